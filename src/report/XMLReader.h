@@ -52,6 +52,8 @@ class TfrxXMLReader {
   bool OldFormat() const { return FOldFormat; }
 
  private:
+  friend class TfrxXMLDocument;
+  friend class TfrxXMLWriter;
   // Reads the next tag; empty name at the end of the data. The views stay valid until the
   // next call.
   void ReadTag(std::string_view& Name, std::string_view& Attrs);

@@ -38,6 +38,7 @@ class TfrxXMLWriter {
   TStream& FStream;
   TStream* FTempStream = nullptr;
   TStream* FSourceStream = nullptr;  // source of a partial load, when the document has both
+  bool FSourceOldFormat = false;     // that source is an old-format document
   std::string FBuffer;
   bool FAutoIndent = false;
 };
