@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+
+#include "report/Utils.h"
 
 namespace vemora {
 
@@ -15,12 +14,6 @@ namespace {
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string SystemTempFolder() {
-  const char* dir = std::getenv("TMPDIR");
-  if (dir && *dir && DirectoryExists(dir)) return dir;
-  return "/tmp";
 }
 
 }  // namespace
@@ -41,16 +34,8 @@ void TfrxXMLDocument::DeleteTempFile() {
 }
 
 void TfrxXMLDocument::CreateTempFile() {
-  std::string dir = UnicodeToUtf8(FTempDir);
-  if (dir.empty() || !DirectoryExists(dir)) dir = SystemTempFolder();
-  if (dir.back() != '/') dir += '/';
-  std::string name = dir + "frXXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd == -1) {
-    throw EFOpenError("Cannot create file \"" + name + "\". " + std::strerror(errno));
-  }
-  ::close(fd);
-  FTempFile = Utf8ToUnicode(name);
+  const bool useTempDir = !FTempDir.empty() && DirectoryExists(UnicodeToUtf8(FTempDir));
+  FTempFile = frxNewTempFileNameIn(useTempDir ? FTempDir : UnicodeString());
   FTempFileCreated = true;
   FTempStream = std::make_unique<TFileStream>(FTempFile, fmOpenReadWrite);
 }

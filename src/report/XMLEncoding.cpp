@@ -1,40 +1,13 @@
 #include "report/XMLEncoding_p.h"
 
-#include <array>
+#include "platform/rtl/CodePages.h"
+
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace vemora::xml_detail {
 
 namespace {
-
-// Code page 1251, bytes 0x80..0xFF. 0x98 has no character; it maps to the C1 control of the
-// same value so that it survives a round trip.
-constexpr char16_t kCp1251High[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
-    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
-    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
-    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
-    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
-    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
-
-// Reverse table over the whole BMP, built once: 0 means "not in the code page".
-const std::array<uint8_t, 65536>& Cp1251Reverse() {
-  static const auto table = [] {
-    auto t = std::make_unique<std::array<uint8_t, 65536>>();
-    t->fill(0);
-    for (int i = 0; i < 128; ++i) (*t)[kCp1251High[i]] = static_cast<uint8_t>(0x80 + i);
-    return t;
-  }();
-  return *table;
-}
 
 inline bool AllAscii8(const unsigned char* p) {
   uint64_t v;
@@ -93,13 +66,13 @@ void AppendUtf8AsUnicode(UnicodeString& Out, std::string_view Bytes) {
 }
 
 void AppendAnsiAsUnicode(UnicodeString& Out, std::string_view Bytes) {
+  // Names and old-format texts are nearly always ASCII; only the rest goes through the code page.
+  size_t i = 0;
+  while (i < Bytes.size() && static_cast<unsigned char>(Bytes[i]) < 0x80) ++i;
   const size_t old = Out.size();
-  Out.resize(old + Bytes.size());
-  char16_t* d = Out.data() + old;
-  for (const char ch : Bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    *d++ = c < 0x80 ? static_cast<char16_t>(c) : kCp1251High[c - 0x80];
-  }
+  Out.resize(old + i);
+  for (size_t k = 0; k < i; ++k) Out[old + k] = static_cast<char16_t>(Bytes[k]);
+  if (i < Bytes.size()) Out += AnsiToUnicode(Bytes.substr(i), 1251);
 }
 
 void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
@@ -146,16 +119,12 @@ void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
 }
 
 void AppendUnicodeAsAnsi(std::string& Out, UnicodeStringView Text) {
-  const auto& rev = Cp1251Reverse();
-  Out.reserve(Out.size() + Text.size());
-  for (const char16_t c : Text) {
-    if (c < 0x80) {
-      Out.push_back(static_cast<char>(c));
-    } else {
-      const uint8_t b = rev[c];
-      Out.push_back(b ? static_cast<char>(b) : '?');
-    }
-  }
+  size_t i = 0;
+  while (i < Text.size() && Text[i] < 0x80) ++i;
+  const size_t old = Out.size();
+  Out.resize(old + i);
+  for (size_t k = 0; k < i; ++k) Out[old + k] = static_cast<char>(Text[k]);
+  if (i < Text.size()) Out += UnicodeToAnsi(Text.substr(i), 1251);
 }
 
 char16_t UpperChar(char16_t c) {

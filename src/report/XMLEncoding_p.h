@@ -1,7 +1,7 @@
 #pragma once
 // Private to the template XML layer: the text conversions its reader and writer run on every
-// element, written for speed (ASCII runs are widened eight bytes at a time), and the letter-case
-// folding used for names.
+// element, written for speed (ASCII runs never leave the loop; code page 1251 is reached only
+// for other bytes), and the letter-case folding used for names.
 
 #include <string>
 #include <string_view>
