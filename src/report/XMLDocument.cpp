@@ -41,8 +41,11 @@ void TfrxXMLDocument::CreateTempFile() {
 }
 
 TStream* TfrxXMLDocument::StoreOf(const TfrxXMLItem* Item) const {
-  if (Item->FInTempFile || !FSourceStream) return FTempStream.get();
-  return FSourceStream.get();
+  switch (Item->FStore) {
+    case TfrxXMLItem::TStore::TempFile: return FTempStream.get();
+    case TfrxXMLItem::TStore::Source: return FSourceStream.get();
+    default: return nullptr;
+  }
 }
 
 void TfrxXMLDocument::Clear() {
@@ -116,14 +119,18 @@ void TfrxXMLDocument::UnloadItem(TfrxXMLItem* Item) {
   const int64_t offset = FTempStream->Seek(0, TSeekOrigin::soEnd);
   FTempStream->WriteBuffer(text.Memory(), text.Size());
   Item->SetOffset(offset);
-  Item->FInTempFile = true;
+  Item->FStore = TfrxXMLItem::TStore::TempFile;
   Item->Clear();
 }
 
 void TfrxXMLDocument::LoadItem(TfrxXMLItem* Item) {
   if (Item->FLoaded || !Item->FUnloadable) return;
   TStream* store = StoreOf(Item);
-  if (!store) return;
+  if (!store) {
+    // Emptied before anything was stored: there are no children to bring back.
+    Item->FLoaded = true;
+    return;
+  }
   TfrxXMLReader reader(*store);
   // A partial load's source keeps its own encoding; the temporary file is always UTF-8.
   reader.FOldFormat = store == FSourceStream.get() && FOldVersion;

@@ -99,9 +99,11 @@ class TfrxXMLItem {
   bool FLoaded = true;
   bool FModified = false;
   bool FUnloadable = false;
-  // Which backing store an unloaded item's children live in: the document's temporary file
-  // (true) or the source stream of a partial load (false).
-  bool FInTempFile = false;
+  // Where the stored copy of the children is: nowhere (an unloadable item emptied by Clear
+  // before it was ever stored has nothing to read back), in the source stream of a partial
+  // load, or in the document's temporary file.
+  enum class TStore : uint8_t { None, Source, TempFile };
+  TStore FStore = TStore::None;
 };
 
 }  // namespace vemora

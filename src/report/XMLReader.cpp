@@ -256,7 +256,7 @@ bool TfrxXMLReader::ReadElement(TfrxXMLItem* Item, bool KeepOwn, bool ReadChildr
     Item->SetOffset(start);
     Item->FUnloadable = true;
     Item->FLoaded = false;
-    Item->FInTempFile = false;
+    Item->FStore = TfrxXMLItem::TStore::Source;
   }
   return true;
 }

@@ -54,8 +54,11 @@ void TfrxXMLWriter::WriteRootItem(TfrxXMLItem* RootItem) {
 }
 
 TStream* TfrxXMLWriter::StoreOf(const TfrxXMLItem* Item) const {
-  if (Item->FInTempFile || !FSourceStream) return FTempStream;
-  return FSourceStream;
+  switch (Item->FStore) {
+    case TfrxXMLItem::TStore::TempFile: return FTempStream;
+    case TfrxXMLItem::TStore::Source: return FSourceStream ? FSourceStream : FTempStream;
+    default: return nullptr;
+  }
 }
 
 void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {

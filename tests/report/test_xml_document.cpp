@@ -218,6 +218,38 @@ TEST(XMLReader, OldFormatIsVersionOneWithoutStandalone) {
   }
 }
 
+TEST(XMLReader, MutatedInputEitherLoadsOrRaisesInvalidFileFormat) {
+  // Deterministic byte mutations of a small template: the reader must never crash or raise
+  // anything else, and a loaded tree must save without error.
+  const std::string base = kHeader + "<r a=\"1\"><!-- c --><p  ld=\"0\"><m x=\"&#1090;\"/></p><q/></r>";
+  const char alphabet[] = "<>/!- \"=\x00\xD0ld0";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int n = 0; n < 3000; ++n) {
+    std::string input = base;
+    const int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const size_t pos = next() % (input.size() + 1);
+      const char c = alphabet[next() % (sizeof alphabet - 1)];
+      switch (next() % 3) {
+        case 0: if (pos < input.size()) input[pos] = c; break;
+        case 1: input.insert(pos, 1, c); break;
+        default: if (pos < input.size()) input.erase(pos, 1); break;
+      }
+    }
+    for (bool partial : {false, true}) {
+      TfrxXMLDocument doc;
+      try {
+        doc.LoadFromStream(std::make_unique<TMemoryStream>(input), partial);
+      } catch (const TfrxInvalidXMLException&) {
+        continue;
+      }
+      TMemoryStream out;
+      EXPECT_NO_THROW(doc.SaveToStream(out)) << input;
+    }
+  }
+}
+
 // ---- writing ----
 
 TEST(XMLWriter, IndentedTemplateBytes) {
@@ -504,6 +536,48 @@ TEST(XMLDocument, NestedUnloadedItemsAreWrittenIntoTheirParent) {
   doc.LoadItem(outer);
   EXPECT_EQ(Dump(doc.Root()), "r[](outer[](inner[](leaf[a=\"1\"])))");
   EXPECT_FALSE(outer->GetItems(0)->Unloadable());
+}
+
+TEST(XMLDocument, ChildlessUnloadedItemReadsBackWithoutChildren) {
+  TempFolder tmp;
+  TfrxXMLDocument doc;
+  doc.SetTempDir(Utf8ToUnicode(tmp.Path()));
+  doc.Root()->SetName(u"r");
+  TfrxXMLItem* empty = doc.Root()->Add(u"page0");
+  empty->SetUnloadable(true);
+  empty->SetProp(u"a", u"1");
+  TfrxXMLItem* full = doc.Root()->Add(u"page1");
+  full->SetUnloadable(true);
+  full->Add(u"obj");
+  const std::string before = Save(doc);
+  doc.UnloadItem(empty);  // written as a closed start tag
+  doc.UnloadItem(full);   // stored right after it
+  EXPECT_EQ(Save(doc), before);
+  doc.LoadItem(empty);
+  EXPECT_TRUE(empty->Loaded());
+  EXPECT_EQ(empty->Count(), 0);  // the next stored item is not taken as its children
+  doc.LoadItem(full);
+  EXPECT_EQ(Dump(doc.Root()), "r[](page0[a=\"1\"],page1[](obj[]))");
+}
+
+TEST(XMLDocument, ItemEmptiedBeforeItWasStoredHasNothingToReadBack) {
+  TempFolder tmp;
+  TfrxXMLDocument doc;
+  doc.SetTempDir(Utf8ToUnicode(tmp.Path()));
+  doc.Root()->SetName(u"r");
+  TfrxXMLItem* stored = doc.Root()->Add(u"stored");
+  stored->SetUnloadable(true);
+  stored->Add(u"child");
+  doc.UnloadItem(stored);  // the temporary file now holds data at offset 0
+  TfrxXMLItem* fresh = doc.Root()->Add(u"fresh");
+  fresh->SetUnloadable(true);
+  fresh->Add(u"old");
+  fresh->Clear();
+  EXPECT_FALSE(fresh->Loaded());
+  EXPECT_EQ(Save(doc), kHeader + "<r><stored  ld=\"0\"><child/></stored><fresh  ld=\"0\"/></r>");
+  doc.LoadItem(fresh);
+  EXPECT_TRUE(fresh->Loaded());
+  EXPECT_EQ(fresh->Count(), 0);
 }
 
 TEST(XMLDocument, ClearAndNewLoadsDeleteTheTemporaryFile) {
