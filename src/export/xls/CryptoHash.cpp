@@ -148,7 +148,8 @@ void TCryptoHash::Push(const void* Data, int64_t Size) {
 
 void TCryptoHash::Push(TStream& Stream) {
   Stream.SetPosition(0);
-  std::vector<uint8_t> buf(FChunk.size());
+  // Reads in large pieces; the framing gives the same digest whatever the piece size.
+  std::vector<uint8_t> buf(size_t(64) * 1024);
   for (;;) {
     const int64_t n = Stream.Read(buf.data(), static_cast<int64_t>(buf.size()));
     if (n <= 0) break;
