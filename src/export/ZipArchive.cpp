@@ -41,6 +41,13 @@ bool IsDirectory(const AnsiString& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A folder met while enumerating; a link to a folder is not followed, so a link loop cannot
+// recurse without end.
+bool IsRealSubfolder(const AnsiString& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The file's creation time where the file system keeps one, else its last modification.
 std::tm FileCreationLocalTime(const AnsiString& path) {
   time_t stamp = 0;
@@ -222,7 +229,7 @@ void TfrxZipArchive::AddDir(const AnsiString& Dir) {
   std::sort(names.begin(), names.end());
   for (const AnsiString& name : names) {
     const AnsiString path = folder + name;
-    if (IsDirectory(path))
+    if (IsRealSubfolder(path))
       AddDir(path);
     else if (IsRegularFile(path))
       AddFile(path);

@@ -204,6 +204,15 @@ TEST_F(ZipArchiveTest, NamesComeFromTheRootFolder) {
   EXPECT_EQ(header.FileNameLength(), 24);
 }
 
+TEST_F(ZipArchiveTest, LinkedFoldersAreNotFollowed) {
+  folder.Put("loop/a.xml", "a");
+  ASSERT_EQ(::symlink(folder.Path().c_str(), (folder.Path() + "loop/back").c_str()), 0);
+  TfrxZipArchive zip;
+  zip.AddDir(folder.Path() + "loop");
+  ASSERT_EQ(zip.FileCount(), 1);
+  EXPECT_EQ(zip.EntryName(zip.FileList()[0]), "a.xml");
+}
+
 TEST_F(ZipArchiveTest, MissingFilesAreReportedAndMissingFoldersIgnored) {
   TfrxZipArchive zip;
   zip.AddFile("/nonexistent/x.xml");
