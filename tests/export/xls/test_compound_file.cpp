@@ -74,7 +74,7 @@ void AddProperties(TCbffDocument& doc) {
   s->Add(19, VT_I4)->WriteBuffer(&access, 4);
   TOlepsStream docSummary;
   TOlepsPropSet* d = docSummary.Add(FMTID_DocSummaryInformation);
-  d->AddAnsi(2, "Specifications");
+  d->AddAnsi(2, "Catalogue");
   d->AddAnsi(15, "Torvel");
   d->AddAnsi(14, "");
   TCbffDir* si = doc.Root->Add(kSummary);
@@ -253,6 +253,6 @@ TEST(CompoundFile, OlefileReadsStreamsAndProperties) {
     EXPECT_NE(out2.find("title Cable trays\n"), std::string::npos) << out2;
     EXPECT_NE(out2.find("author Vemora user\n"), std::string::npos) << out2;
     EXPECT_NE(out2.find("company Torvel\n"), std::string::npos) << out2;
-    EXPECT_NE(out2.find("category Specifications\n"), std::string::npos) << out2;
+    EXPECT_NE(out2.find("category Catalogue\n"), std::string::npos) << out2;
   }
 }
