@@ -1,0 +1,243 @@
+#pragma once
+// The ZIP container of the office documents. Write-only: files are queued with AddFile/AddDir
+// and packed by SaveToStream, entries of at most 128 bytes stored, larger ones deflated. One
+// disk, no encryption, no data descriptors, no ZIP64, no comments written.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/UnicodeString.h"
+
+namespace vemora {
+
+// Local file header: 30 bytes, the name and the extra field; the entry data follow at once.
+class TfrxZipLocalFileHeader {
+ public:
+  TfrxZipLocalFileHeader() = default;
+  void SaveToStream(TStream& Stream) const;
+
+  uint32_t LocalFileHeaderSignature() const { return FLocalFileHeaderSignature; }
+  uint16_t Version() const { return FVersion; }
+  void SetVersion(uint16_t v) { FVersion = v; }
+  uint16_t GeneralPurpose() const { return FGeneralPurpose; }
+  void SetGeneralPurpose(uint16_t v) { FGeneralPurpose = v; }
+  uint16_t CompressionMethod() const { return FCompressionMethod; }
+  void SetCompressionMethod(uint16_t v) { FCompressionMethod = v; }
+  uint16_t LastModFileTime() const { return FLastModFileTime; }
+  void SetLastModFileTime(uint16_t v) { FLastModFileTime = v; }
+  uint16_t LastModFileDate() const { return FLastModFileDate; }
+  void SetLastModFileDate(uint16_t v) { FLastModFileDate = v; }
+  uint32_t Crc32() const { return FCrc32; }
+  void SetCrc32(uint32_t v) { FCrc32 = v; }
+  uint32_t CompressedSize() const { return FCompressedSize; }
+  void SetCompressedSize(uint32_t v) { FCompressedSize = v; }
+  uint32_t UnCompressedSize() const { return FUnCompressedSize; }
+  void SetUnCompressedSize(uint32_t v) { FUnCompressedSize = v; }
+  uint16_t FileNameLength() const { return FFileNameLength; }
+  uint16_t ExtraFieldLength() const { return FExtraFieldLength; }
+  const AnsiString& FileName() const { return FFileName; }
+  // Stores the name with every "\" turned into "/" and sets its length.
+  void SetFileName(const AnsiString& v);
+  const AnsiString& ExtraField() const { return FExtraField; }
+  void SetExtraField(const AnsiString& v);
+
+ private:
+  uint32_t FLocalFileHeaderSignature = 0x04034B50;
+  uint16_t FVersion = 20;
+  uint16_t FGeneralPurpose = 0;
+  uint16_t FCompressionMethod = 0;
+  uint32_t FCrc32 = 0;
+  uint16_t FLastModFileDate = 0;
+  uint16_t FLastModFileTime = 0;
+  uint32_t FCompressedSize = 0;
+  uint32_t FUnCompressedSize = 0;
+  AnsiString FExtraField;
+  AnsiString FFileName;
+  uint16_t FFileNameLength = 0;
+  uint16_t FExtraFieldLength = 0;
+};
+
+// Central directory file header: 46 bytes, the name, the extra field and the comment.
+class TfrxZipFileHeader {
+ public:
+  TfrxZipFileHeader() = default;
+  void SaveToStream(TStream& Stream) const;
+
+  uint32_t CentralFileHeaderSignature() const { return FCentralFileHeaderSignature; }
+  uint16_t VersionMadeBy() const { return FVersionMadeBy; }
+  void SetVersionMadeBy(uint16_t v) { FVersionMadeBy = v; }
+  uint16_t VersionNeeded() const { return FVersionNeeded; }
+  void SetVersionNeeded(uint16_t v) { FVersionNeeded = v; }
+  uint16_t GeneralPurpose() const { return FGeneralPurpose; }
+  void SetGeneralPurpose(uint16_t v) { FGeneralPurpose = v; }
+  uint16_t CompressionMethod() const { return FCompressionMethod; }
+  void SetCompressionMethod(uint16_t v) { FCompressionMethod = v; }
+  uint16_t LastModFileTime() const { return FLastModFileTime; }
+  void SetLastModFileTime(uint16_t v) { FLastModFileTime = v; }
+  uint16_t LastModFileDate() const { return FLastModFileDate; }
+  void SetLastModFileDate(uint16_t v) { FLastModFileDate = v; }
+  uint32_t Crc32() const { return FCrc32; }
+  void SetCrc32(uint32_t v) { FCrc32 = v; }
+  uint32_t CompressedSize() const { return FCompressedSize; }
+  void SetCompressedSize(uint32_t v) { FCompressedSize = v; }
+  uint32_t UnCompressedSize() const { return FUnCompressedSize; }
+  void SetUnCompressedSize(uint32_t v) { FUnCompressedSize = v; }
+  uint16_t FileNameLength() const { return FFileNameLength; }
+  uint16_t ExtraFieldLength() const { return FExtraFieldLength; }
+  uint16_t FileCommentLength() const { return FFileCommentLength; }
+  uint16_t DiskNumberStart() const { return FDiskNumberStart; }
+  void SetDiskNumberStart(uint16_t v) { FDiskNumberStart = v; }
+  uint16_t InternalFileAttribute() const { return FInternalFileAttribute; }
+  void SetInternalFileAttribute(uint16_t v) { FInternalFileAttribute = v; }
+  uint32_t ExternalFileAttribute() const { return FExternalFileAttribute; }
+  void SetExternalFileAttribute(uint32_t v) { FExternalFileAttribute = v; }
+  uint32_t RelativeOffsetLocalHeader() const { return FRelativeOffsetLocalHeader; }
+  void SetRelativeOffsetLocalHeader(uint32_t v) { FRelativeOffsetLocalHeader = v; }
+  const AnsiString& FileName() const { return FFileName; }
+  // Stores the name with every "\" turned into "/" and sets its length.
+  void SetFileName(const AnsiString& v);
+  const AnsiString& ExtraField() const { return FExtraField; }
+  void SetExtraField(const AnsiString& v);
+  const AnsiString& FileComment() const { return FFileComment; }
+  void SetFileComment(const AnsiString& v);
+
+ private:
+  uint32_t FCentralFileHeaderSignature = 0x02014B50;
+  uint32_t FRelativeOffsetLocalHeader = 0;
+  uint32_t FUnCompressedSize = 0;
+  uint32_t FCompressedSize = 0;
+  uint32_t FCrc32 = 0;
+  uint32_t FExternalFileAttribute = 0;
+  AnsiString FExtraField;
+  AnsiString FFileComment;
+  AnsiString FFileName;
+  uint16_t FCompressionMethod = 0;
+  uint16_t FDiskNumberStart = 0;
+  uint16_t FLastModFileDate = 0;
+  uint16_t FLastModFileTime = 0;
+  uint16_t FVersionMadeBy = 20;
+  uint16_t FGeneralPurpose = 0;
+  uint16_t FFileNameLength = 0;
+  uint16_t FInternalFileAttribute = 0;
+  uint16_t FExtraFieldLength = 0;
+  uint16_t FVersionNeeded = 20;
+  uint16_t FFileCommentLength = 0;
+};
+
+// End of central directory record: 22 bytes and the comment.
+class TfrxZipCentralDirectory {
+ public:
+  TfrxZipCentralDirectory() = default;
+  void SaveToStream(TStream& Stream) const;
+
+  uint32_t EndOfChentralDirSignature() const { return FEndOfChentralDirSignature; }
+  uint16_t NumberOfTheDisk() const { return FNumberOfTheDisk; }
+  void SetNumberOfTheDisk(uint16_t v) { FNumberOfTheDisk = v; }
+  uint16_t NumberOfTheDiskStartCentralDir() const { return FNumberOfTheDiskStartCentralDir; }
+  void SetNumberOfTheDiskStartCentralDir(uint16_t v) { FNumberOfTheDiskStartCentralDir = v; }
+  uint16_t TotalOfEntriesCentralDirOnDisk() const { return FTotalOfEntriesCentralDirOnDisk; }
+  void SetTotalOfEntriesCentralDirOnDisk(uint16_t v) { FTotalOfEntriesCentralDirOnDisk = v; }
+  uint16_t TotalOfEntriesCentralDir() const { return FTotalOfEntriesCentralDir; }
+  void SetTotalOfEntriesCentralDir(uint16_t v) { FTotalOfEntriesCentralDir = v; }
+  uint32_t SizeOfCentralDir() const { return FSizeOfCentralDir; }
+  void SetSizeOfCentralDir(uint32_t v) { FSizeOfCentralDir = v; }
+  uint32_t OffsetStartingDiskDir() const { return FOffsetStartingDiskDir; }
+  void SetOffsetStartingDiskDir(uint32_t v) { FOffsetStartingDiskDir = v; }
+  uint16_t CommentLength() const { return FCommentLength; }
+  const AnsiString& Comment() const { return FComment; }
+  void SetComment(const AnsiString& v);
+
+ private:
+  uint32_t FEndOfChentralDirSignature = 0x06054B50;
+  uint16_t FNumberOfTheDisk = 0;
+  uint16_t FTotalOfEntriesCentralDirOnDisk = 0;
+  uint16_t FNumberOfTheDiskStartCentralDir = 0;
+  uint16_t FTotalOfEntriesCentralDir = 0;
+  uint32_t FSizeOfCentralDir = 0;
+  uint32_t FOffsetStartingDiskDir = 0;
+  AnsiString FComment;
+  uint16_t FCommentLength = 0;
+};
+
+// One entry while it is written: its local header, its stored or deflated bytes and the
+// position of its local header in the output.
+class TfrxZipLocalFile {
+ public:
+  TfrxZipLocalFile() = default;
+  // Writes the local header, then the whole entry data.
+  void SaveToStream(TStream& Stream) const;
+
+  TfrxZipLocalFileHeader& LocalFileHeader() { return FLocalFileHeader; }
+  const TfrxZipLocalFileHeader& LocalFileHeader() const { return FLocalFileHeader; }
+  // Null outside the writing of the entry.
+  TMemoryStream* FileData() const { return FFileData.get(); }
+  void SetFileData(std::unique_ptr<TMemoryStream> Data) { FFileData = std::move(Data); }
+  uint32_t Offset() const { return FOffset; }
+  void SetOffset(uint32_t v) { FOffset = v; }
+
+ private:
+  TfrxZipLocalFileHeader FLocalFileHeader;
+  std::unique_ptr<TMemoryStream> FFileData;
+  uint32_t FOffset = 0;
+};
+
+class TfrxZipArchive;
+using TfrxZipProgressEvent = std::function<void(TfrxZipArchive* Sender)>;
+// Gives the local time stamped on the entry of a file (path in its 8-bit form).
+using TfrxZipFileTimeSource = std::function<std::tm(const AnsiString& Path)>;
+
+class TfrxZipArchive {
+ public:
+  TfrxZipArchive() { Clear(); }
+  TfrxZipArchive(const TfrxZipArchive&) = delete;
+  TfrxZipArchive& operator=(const TfrxZipArchive&) = delete;
+
+  // Empties the queue and the errors, clears the root folder and the comment.
+  void Clear();
+  // Queues one existing file; the first one fixes RootFolder when it is still empty. A missing
+  // file adds the line "File <path> not found!" to Errors instead.
+  void AddFile(const AnsiString& FileName);
+  // Queues every file below an existing folder, subfolders where they are met; a missing
+  // folder adds nothing.
+  void AddDir(const AnsiString& Dir);
+  // Writes the whole archive at the stream's position; offsets count from the stream's start.
+  void SaveToStream(TStream& Stream);
+  // Creates or truncates the file and writes the archive into it.
+  void SaveToFile(const UnicodeString& FileName);
+
+  const AnsiString& RootFolder() const { return FRootFolder; }
+  void SetRootFolder(const AnsiString& v) { FRootFolder = v; }
+  const std::vector<AnsiString>& Errors() const { return FErrors; }
+  const AnsiString& Comment() const { return FComment; }
+  void SetComment(const AnsiString& v) { FComment = v; }
+  int FileCount() const { return static_cast<int>(FFileList.size()); }
+  const std::vector<AnsiString>& FileList() const { return FFileList; }
+  const TfrxZipProgressEvent& OnProgress() const { return FProgress; }
+  void SetOnProgress(TfrxZipProgressEvent v) { FProgress = std::move(v); }
+
+  // The entry name of a queued path: the first occurrence of RootFolder removed, "\" -> "/".
+  AnsiString EntryName(const AnsiString& Path) const;
+
+  // The time stamp of entries comes from here; by default the file's creation time (its last
+  // modification where the file system keeps no creation time) in local time. Tests install
+  // a fixed source; an empty function restores the default.
+  static void SetFileTimeSource(TfrxZipFileTimeSource Source);
+  // MS-DOS date and time (2-second resolution) of a local time; years before 1980 give
+  // 1980-01-01 00:00, after 2107 2107-12-31 23:59:58.
+  static uint16_t DosDate(const std::tm& Local);
+  static uint16_t DosTime(const std::tm& Local);
+
+ private:
+  AnsiString FRootFolder;
+  std::vector<AnsiString> FErrors;
+  std::vector<AnsiString> FFileList;
+  AnsiString FComment;
+  TfrxZipProgressEvent FProgress;
+};
+
+}  // namespace vemora
