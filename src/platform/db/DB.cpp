@@ -1,0 +1,736 @@
+#include "platform/db/DB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vemora {
+
+namespace {
+
+const TFieldCell& NullCell() {
+  static const TFieldCell cell;
+  return cell;
+}
+
+UnicodeString CellText(const TFieldCell& c) {
+  switch (c.kind) {
+    case TFieldCell::Null: return {};
+    case TFieldCell::Int: return IntToStr(c.i);
+    case TFieldCell::Float: return FloatToStr(c.d);
+    case TFieldCell::Text: return Utf8ToUnicode(c.s);
+    case TFieldCell::Bytes: return AnsiToUnicode(c.s);
+  }
+  return {};
+}
+
+double CellFloat(const TFieldCell& c) {
+  switch (c.kind) {
+    case TFieldCell::Int: return static_cast<double>(c.i);
+    case TFieldCell::Float: return c.d;
+    case TFieldCell::Text:
+    case TFieldCell::Bytes: {
+      // The database keeps numbers as text with a "." whatever the desktop says.
+      double v = 0;
+      TFormatSettings fs = FormatSettings();
+      fs.DecimalSeparator = u'.';
+      if (TryStrToFloat(Utf8ToUnicode(c.s), v, fs)) return v;
+      if (TryStrToFloat(Utf8ToUnicode(c.s), v)) return v;
+      throw EDatabaseError("'" + c.s + "' is not a valid floating point value");
+    }
+    case TFieldCell::Null: break;
+  }
+  return 0;
+}
+
+int64_t CellInt(const TFieldCell& c) {
+  switch (c.kind) {
+    case TFieldCell::Int: return c.i;
+    case TFieldCell::Float: return static_cast<int64_t>(std::llround(c.d));
+    case TFieldCell::Text:
+    case TFieldCell::Bytes: {
+      int64_t v = 0;
+      if (TryStrToInt64(Utf8ToUnicode(c.s), v)) return v;
+      return static_cast<int64_t>(std::llround(CellFloat(c)));
+    }
+    case TFieldCell::Null: break;
+  }
+  return 0;
+}
+
+// Dates come as ISO text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]", "HH:MM:SS"), as Julian day
+// numbers (what SQLite's date functions give) or as day counts since 1899-12-30.
+double CellDateTime(const TFieldCell& c) {
+  if (c.kind == TFieldCell::Int || c.kind == TFieldCell::Float) {
+    const double v = c.kind == TFieldCell::Int ? static_cast<double>(c.i) : c.d;
+    return v > 1000000.0 ? v - 2415018.5 : v;
+  }
+  const std::string& s = c.s;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+  double date = 0, time = 0;
+  size_t pos = 0;
+  auto num = [&](int digits, int& out) {
+    out = 0;
+    int n = 0;
+    while (pos < s.size() && n < digits && s[pos] >= '0' && s[pos] <= '9') out = out * 10 + (s[pos++] - '0'), ++n;
+    return n > 0;
+  };
+  bool haveDate = false;
+  if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+    num(4, y); ++pos; num(2, mo); ++pos; num(2, d);
+    if (!TryEncodeDate(y, mo, d, date)) throw EDatabaseError("'" + s + "' is not a valid date");
+    haveDate = true;
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) ++pos;
+  }
+  if (pos < s.size()) {
+    if (!num(2, h) || pos >= s.size() || s[pos] != ':') {
+      if (!haveDate) {
+        double v = 0;
+        if (TryStrToDateTime(Utf8ToUnicode(s), v)) return v;
+        throw EDatabaseError("'" + s + "' is not a valid date and time");
+      }
+    } else {
+      ++pos;
+      num(2, mi);
+      if (pos < s.size() && s[pos] == ':') { ++pos; num(2, sec); }
+      if (pos < s.size() && s[pos] == '.') {
+        ++pos;
+        int frac = 0, digits = 0;
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+          if (digits < 3) frac = frac * 10 + (s[pos] - '0'), ++digits;
+          ++pos;
+        }
+        while (digits < 3) frac *= 10, ++digits;
+        ms = frac;
+      }
+      if (!TryEncodeTime(h, mi, sec, ms, time)) throw EDatabaseError("'" + s + "' is not a valid time");
+    }
+  }
+  return date + time;
+}
+
+}  // namespace
+
+const std::vector<UnicodeString>& FieldTypeNames() {
+  static const std::vector<UnicodeString> names = {
+      u"ftUnknown", u"ftString", u"ftSmallint", u"ftInteger", u"ftWord", u"ftBoolean", u"ftFloat",
+      u"ftCurrency", u"ftBCD", u"ftDate", u"ftTime", u"ftDateTime", u"ftBytes", u"ftVarBytes",
+      u"ftAutoInc", u"ftBlob", u"ftMemo", u"ftGraphic", u"ftFmtMemo", u"ftParadoxOle",
+      u"ftDBaseOle", u"ftTypedBinary", u"ftCursor", u"ftFixedChar", u"ftWideString", u"ftLargeint",
+      u"ftADT", u"ftArray", u"ftReference", u"ftDataSet", u"ftOraBlob", u"ftOraClob", u"ftVariant",
+      u"ftInterface", u"ftIDispatch", u"ftGuid", u"ftTimeStamp", u"ftFMTBcd", u"ftFixedWideChar",
+      u"ftWideMemo", u"ftOraTimeStamp", u"ftOraInterval", u"ftLongWord", u"ftShortint", u"ftByte",
+      u"ftExtended", u"ftConnection", u"ftParams", u"ftStream", u"ftTimeStampOffset", u"ftObject",
+      u"ftSingle"};
+  return names;
+}
+
+TFieldType FieldTypeFromName(UnicodeStringView name) {
+  const auto& names = FieldTypeNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameText(names[i], name)) return static_cast<TFieldType>(i);
+  return ftUnknown;
+}
+
+// --- field definitions ------------------------------------------------------------------------
+
+const TFieldDef* TFieldDefs::Find(UnicodeStringView name) const {
+  const int i = IndexOf(name);
+  return i < 0 ? nullptr : FItems[static_cast<size_t>(i)].get();
+}
+
+int TFieldDefs::IndexOf(UnicodeStringView name) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (AnsiSameText(FItems[i]->Name(), name)) return static_cast<int>(i);
+  return -1;
+}
+
+void TFieldDefs::Add(UnicodeString name, TFieldType type, int size) {
+  FItems.push_back(std::make_unique<TFieldDef>(std::move(name), type, size, Count() + 1));
+}
+
+// --- fields -------------------------------------------------------------------------------------
+
+TField::TField(TDataSet* dataSet, const TFieldDef& def, int index)
+    : FDataSet(dataSet), FFieldName(def.Name()), FDataType(def.DataType()), FSize(def.Size()), FIndex(index) {}
+
+const TFieldCell& TField::Cell() const { return FDataSet ? FDataSet->CurrentCell(FIndex) : NullCell(); }
+
+bool TField::IsNull() const { return Cell().kind == TFieldCell::Null; }
+
+Variant TField::Value() const {
+  const TFieldCell& c = Cell();
+  switch (c.kind) {
+    case TFieldCell::Null: return Variant::Null();
+    case TFieldCell::Int: return Variant(static_cast<long long>(c.i));
+    case TFieldCell::Float: return Variant(c.d);
+    case TFieldCell::Text: return Variant(Utf8ToUnicode(c.s));
+    case TFieldCell::Bytes: return Variant::FromAnsiString(AnsiToUnicode(c.s));
+  }
+  return Variant::Null();
+}
+
+UnicodeString TField::AsString() const { return CellText(Cell()); }
+UnicodeString TField::DisplayText() const { return AsString(); }
+
+int32_t TField::AsInteger() const {
+  const int64_t v = AsLargeInt();
+  if (v < INT32_MIN || v > INT32_MAX)
+    throw EDatabaseError(UnicodeToUtf8(IntToStr(v)) + " is not a valid integer value for field '" +
+                         UnicodeToUtf8(FFieldName) + "'");
+  return static_cast<int32_t>(v);
+}
+
+int64_t TField::AsLargeInt() const { return CellInt(Cell()); }
+double TField::AsFloat() const { return CellFloat(Cell()); }
+double TField::AsDateTime() const {
+  const TFieldCell& c = Cell();
+  return c.kind == TFieldCell::Null ? 0 : CellDateTime(c);
+}
+bool TField::AsBoolean() const {
+  const TFieldCell& c = Cell();
+  if (c.kind == TFieldCell::Text) {
+    bool b = false;
+    if (TryStrToBool(Utf8ToUnicode(c.s), b)) return b;
+  }
+  return CellInt(c) != 0;
+}
+
+Variant TStringField::Value() const {
+  const TFieldCell& c = Cell();
+  if (c.kind == TFieldCell::Null) return Variant::Null();
+  return Variant(CellText(c));
+}
+
+Variant TIntegerField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(AsInteger());
+}
+
+UnicodeString TIntegerField::DisplayText() const {
+  if (IsNull()) return {};
+  if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), static_cast<double>(AsLargeInt()));
+  return IntToStr(AsLargeInt());
+}
+
+Variant TLargeintField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(static_cast<long long>(AsLargeInt()));
+}
+
+UnicodeString TLargeintField::DisplayText() const {
+  if (IsNull()) return {};
+  if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), static_cast<double>(AsLargeInt()));
+  return IntToStr(AsLargeInt());
+}
+
+Variant TFloatField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(AsFloat());
+}
+
+UnicodeString TFloatField::DisplayText() const {
+  if (IsNull()) return {};
+  if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), AsFloat());
+  return FloatToStr(AsFloat());
+}
+
+Variant TBooleanField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(AsBoolean());
+}
+
+UnicodeString TBooleanField::DisplayText() const {
+  if (IsNull()) return {};
+  return AsBoolean() ? u"True" : u"False";
+}
+
+Variant TDateTimeField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant::FromDate(AsDateTime());
+}
+
+UnicodeString TDateTimeField::DisplayText() const {
+  if (IsNull()) return {};
+  if (!DisplayFormat().empty()) return FormatDateTime(DisplayFormat(), AsDateTime());
+  return DateTimeToStr(AsDateTime());
+}
+
+UnicodeString TDateField::DisplayText() const {
+  if (IsNull()) return {};
+  if (!DisplayFormat().empty()) return FormatDateTime(DisplayFormat(), AsDateTime());
+  return DateToStr(AsDateTime());
+}
+
+UnicodeString TTimeField::DisplayText() const {
+  if (IsNull()) return {};
+  if (!DisplayFormat().empty()) return FormatDateTime(DisplayFormat(), AsDateTime());
+  return TimeToStr(AsDateTime());
+}
+
+std::string TBlobField::AsBytes() const {
+  const TFieldCell& c = Cell();
+  if (c.kind == TFieldCell::Text || c.kind == TFieldCell::Bytes) return c.s;
+  if (c.kind == TFieldCell::Null) return {};
+  return UnicodeToUtf8(CellText(c));
+}
+
+Variant TBlobField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant::FromAnsiString(AnsiToUnicode(AsBytes()));
+}
+
+UnicodeString TBlobField::AsString() const { return AnsiToUnicode(AsBytes()); }
+
+// A grid shows the kind of a blob, not its bytes.
+UnicodeString TBlobField::DisplayText() const { return IsNull() ? u"(BLOB)" : u"(BLOB)"; }
+
+void TBlobField::SaveToStream(TStream& stream) const { stream.WriteString(AsBytes()); }
+
+// Memo text is stored as UTF-8 by the database.
+UnicodeString TMemoField::AsString() const {
+  const TFieldCell& c = Cell();
+  if (c.kind == TFieldCell::Text) return Utf8ToUnicode(c.s);
+  return TBlobField::AsString();
+}
+
+Variant TMemoField::Value() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(AsString());
+}
+
+TField* TFields::FindField(UnicodeStringView name) const {
+  for (const auto& f : FItems)
+    if (AnsiSameText(f->FieldName(), name)) return f.get();
+  return nullptr;
+}
+
+// --- parameters ---------------------------------------------------------------------------------
+
+void TParam::SetValue(const Variant& v) {
+  FValue = v;
+  FBound = true;
+}
+
+TParam* TParams::CreateParam(TFieldType type, UnicodeString name, TParamType paramType) {
+  auto p = std::make_unique<TParam>(std::move(name));
+  p->SetDataType(type);
+  p->SetParamType(paramType);
+  FItems.push_back(std::move(p));
+  return FItems.back().get();
+}
+
+TParam* TParams::FindParam(UnicodeStringView name) const {
+  for (const auto& p : FItems)
+    if (AnsiSameText(p->Name(), name)) return p.get();
+  return nullptr;
+}
+
+TParam* TParams::ParamByName(UnicodeStringView name) const {
+  if (TParam* p = FindParam(name)) return p;
+  throw EDatabaseError("Parameter '" + UnicodeToUtf8(name) + "' not found");
+}
+
+void TParams::AssignValues(const TParams& source) {
+  for (const auto& p : FItems) {
+    if (const TParam* s = source.FindParam(p->Name())) {
+      p->SetDataType(s->DataType());
+      if (s->Bound()) p->SetValue(s->Value()); else p->SetBound(false);
+    }
+  }
+}
+
+void TParams::Rebuild(UnicodeStringView sql) {
+  TParams old;
+  for (const auto& p : FItems) {
+    TParam* o = old.CreateParam(p->DataType(), p->Name(), p->ParamType());
+    if (p->Bound()) o->SetValue(p->Value());
+  }
+  ParseSQL(sql, true);
+  AssignValues(old);
+}
+
+namespace {
+bool IsNameChar(char16_t c) {
+  if (c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+  // Letters of other scripts (Cyrillic names are common in these databases).
+  return c >= 0x00C0 && c != 0x00D7 && c != 0x00F7 && !(c >= 0x2000 && c <= 0x206F) && c != 0x00A0;
+}
+}  // namespace
+
+UnicodeString TParams::ParseSQL(UnicodeStringView sql, bool doCreate) {
+  if (doCreate) Clear();
+  UnicodeString out;
+  out.reserve(sql.size());
+  const size_t n = sql.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = sql[i];
+    if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+      const char16_t close = c == u'[' ? u']' : c;
+      out += c;
+      ++i;
+      while (i < n) {
+        out += sql[i];
+        if (sql[i] == close) {
+          if (i + 1 < n && sql[i + 1] == close && close != u']') { out += sql[++i]; ++i; continue; }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      continue;
+    }
+    if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+      while (i < n && sql[i] != u'\n') out += sql[i++];
+      continue;
+    }
+    if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+      const size_t end = sql.find(u"*/", i + 2);
+      const size_t stop = end == UnicodeStringView::npos ? n : end + 2;
+      out.append(sql.substr(i, stop - i));
+      i = stop;
+      continue;
+    }
+    if (c == u':') {
+      if (i + 1 < n && sql[i + 1] == u':') {
+        out += u':';
+        i += 2;
+        continue;
+      }
+      UnicodeString name;
+      size_t j = i + 1;
+      if (j < n && sql[j] == u'"') {
+        const size_t end = sql.find(u'"', j + 1);
+        if (end != UnicodeStringView::npos) {
+          name = UnicodeString(sql.substr(j + 1, end - j - 1));
+          j = end + 1;
+        }
+      } else {
+        while (j < n && IsNameChar(sql[j])) name += sql[j++];
+      }
+      if (!name.empty()) {
+        if (doCreate) CreateParam(ftUnknown, name, ptInput);
+        out += u'?';
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// --- data sources -------------------------------------------------------------------------------
+
+TDataSource::~TDataSource() {
+  SetDataSet(nullptr);
+  for (TDataSet* d : FDetails) d->FMasterSource = nullptr;
+}
+
+void TDataSource::SetDataSet(TDataSet* value) {
+  if (value == FDataSet) return;
+  if (FDataSet) {
+    auto& v = FDataSet->FSources;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  FDataSet = value;
+  if (FDataSet) FDataSet->FSources.push_back(this);
+  MasterChanged();
+}
+
+void TDataSource::AddDetail(TDataSet* detail) {
+  if (std::find(FDetails.begin(), FDetails.end(), detail) == FDetails.end()) FDetails.push_back(detail);
+}
+
+void TDataSource::RemoveDetail(TDataSet* detail) {
+  FDetails.erase(std::remove(FDetails.begin(), FDetails.end(), detail), FDetails.end());
+}
+
+void TDataSource::MasterChanged() {
+  if (!FEnabled) return;
+  // A detail that reopens may master others in turn; copy, as the list can change meanwhile.
+  const auto details = FDetails;
+  for (TDataSet* d : details) d->MasterChanged();
+}
+
+// --- datasets -----------------------------------------------------------------------------------
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet() {
+  for (TDataSource* s : FSources) s->FDataSet = nullptr;
+  if (FMasterSource) FMasterSource->RemoveDetail(this);
+}
+
+void TDataSet::CheckActive() const {
+  if (!FActive) throw EDatabaseError(UnicodeToUtf8(FName) + ": Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::CheckInactive() const {
+  if (FActive) throw EDatabaseError(UnicodeToUtf8(FName) + ": Cannot perform this operation on an open dataset");
+}
+
+void TDataSet::CreateFields() {
+  FFields.Clear();
+  for (int i = 0; i < FFieldDefs.Count(); ++i) {
+    const TFieldDef& def = FFieldDefs.Items(i);
+    std::unique_ptr<TField> f;
+    switch (def.DataType()) {
+      case ftString: case ftFixedChar: f = std::make_unique<TStringField>(this, def, i); break;
+      case ftWideString: case ftFixedWideChar: f = std::make_unique<TWideStringField>(this, def, i); break;
+      case ftSmallint: case ftShortint: case ftByte: f = std::make_unique<TSmallintField>(this, def, i); break;
+      case ftInteger: case ftWord: case ftAutoInc: case ftLongWord: f = std::make_unique<TIntegerField>(this, def, i); break;
+      case ftLargeint: f = std::make_unique<TLargeintField>(this, def, i); break;
+      case ftFloat: case ftCurrency: case ftExtended: case ftSingle: f = std::make_unique<TFloatField>(this, def, i); break;
+      case ftBCD: case ftFMTBcd: f = std::make_unique<TFMTBCDField>(this, def, i); break;
+      case ftBoolean: f = std::make_unique<TBooleanField>(this, def, i); break;
+      case ftDate: f = std::make_unique<TDateField>(this, def, i); break;
+      case ftTime: f = std::make_unique<TTimeField>(this, def, i); break;
+      case ftDateTime: f = std::make_unique<TDateTimeField>(this, def, i); break;
+      case ftTimeStamp: f = std::make_unique<TSQLTimeStampField>(this, def, i); break;
+      case ftMemo: case ftFmtMemo: f = std::make_unique<TMemoField>(this, def, i); break;
+      case ftWideMemo: f = std::make_unique<TWideMemoField>(this, def, i); break;
+      case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: case ftTypedBinary:
+        f = std::make_unique<TBlobField>(this, def, i); break;
+      default: f = std::make_unique<TField>(this, def, i); break;
+    }
+    FFields.Add(std::move(f));
+  }
+}
+
+void TDataSet::SetActive(bool value) {
+  if (value == FActive) return;
+  if (value) {
+    if (BeforeOpen) BeforeOpen(this);
+    FRows.clear();
+    FAllFetched = false;
+    FCurrent = -1;
+    try {
+      InternalOpen();
+    } catch (...) {
+      InternalClose();
+      throw;
+    }
+    FFieldDefs.SetUpdated(true);
+    CreateFields();
+    FActive = true;
+    FBof = true;
+    FEof = !FetchTo(0);
+    FCurrent = FEof ? -1 : 0;
+    if (AfterOpen) AfterOpen(this);
+    Scrolled();
+  } else {
+    if (BeforeClose) BeforeClose(this);
+    InternalClose();
+    FActive = false;
+    FRows.clear();
+    FCurrent = -1;
+    FEof = FBof = true;
+    if (AfterClose) AfterClose(this);
+    Scrolled();
+  }
+}
+
+void TDataSet::Refresh() {
+  CheckActive();
+  if (BeforeRefresh) BeforeRefresh(this);
+  const int64_t keep = FCurrent;
+  ++FInRefresh;
+  try {
+    // Reopen quietly: refresh is not a close and an open to those who watch the dataset.
+    InternalClose();
+    FRows.clear();
+    FAllFetched = false;
+    InternalOpen();
+    CreateFields();
+    FEof = !FetchTo(0);
+    FBof = true;
+    FCurrent = FEof ? -1 : 0;
+    if (keep > 0 && FetchTo(keep)) FCurrent = keep;
+  } catch (...) {
+    --FInRefresh;
+    throw;
+  }
+  --FInRefresh;
+  if (AfterRefresh) AfterRefresh(this);
+  Scrolled();
+}
+
+bool TDataSet::FetchTo(int64_t row) {
+  while (!FAllFetched && static_cast<int64_t>(FRows.size()) <= row) {
+    std::vector<TFieldCell> cells;
+    cells.reserve(static_cast<size_t>(FFieldDefs.Count()));
+    if (!FetchRow(cells)) {
+      FAllFetched = true;
+      break;
+    }
+    FRows.push_back(std::move(cells));
+  }
+  return row >= 0 && row < static_cast<int64_t>(FRows.size());
+}
+
+void TDataSet::FetchAll() { FetchTo(INT64_MAX - 1); }
+
+void TDataSet::Scrolled() {
+  if (AfterScroll && FActive) AfterScroll(this);
+  for (TDataSource* s : FSources) s->MasterChanged();
+}
+
+void TDataSet::First() {
+  CheckActive();
+  FBof = true;
+  FEof = !FetchTo(0);
+  FCurrent = FEof ? -1 : 0;
+  Scrolled();
+}
+
+void TDataSet::Next() {
+  CheckActive();
+  if (FEof) return;
+  if (FetchTo(FCurrent + 1)) {
+    ++FCurrent;
+    FBof = false;
+    Scrolled();
+  } else {
+    FEof = true;
+  }
+}
+
+void TDataSet::Prior() {
+  CheckActive();
+  if (FCurrent > 0) {
+    --FCurrent;
+    FEof = false;
+    Scrolled();
+  } else {
+    FBof = true;
+  }
+}
+
+void TDataSet::Last() {
+  CheckActive();
+  FetchAll();
+  FCurrent = static_cast<int64_t>(FRows.size()) - 1;
+  FEof = true;
+  FBof = FCurrent <= 0;
+  Scrolled();
+}
+
+int TDataSet::MoveBy(int distance) {
+  int moved = 0;
+  while (distance > 0 && !FEof) {
+    const int64_t before = FCurrent;
+    Next();
+    if (FCurrent != before) ++moved;
+    --distance;
+  }
+  while (distance < 0 && !FBof) {
+    const int64_t before = FCurrent;
+    Prior();
+    if (FCurrent != before) --moved;
+    ++distance;
+  }
+  return moved;
+}
+
+bool TDataSet::IsEmpty() const { return !FActive || FRows.empty(); }
+
+int TDataSet::RecNo() const { return FActive && FCurrent >= 0 ? static_cast<int>(FCurrent + 1) : 0; }
+
+int TDataSet::RecordCount() {
+  if (!FActive) return 0;
+  FetchAll();
+  return static_cast<int>(FRows.size());
+}
+
+TField* TDataSet::FieldByName(UnicodeStringView name) const {
+  if (TField* f = FindField(name)) return f;
+  throw EDatabaseError(UnicodeToUtf8(FName) + ": Field '" + UnicodeToUtf8(name) + "' not found");
+}
+
+void TDataSet::GetFieldNames(TStrings& list) const {
+  list.Clear();
+  if (FFields.Count() > 0) {
+    for (int i = 0; i < FFields.Count(); ++i) list.Add(FFields[i]->FieldName());
+  } else {
+    for (int i = 0; i < FFieldDefs.Count(); ++i) list.Add(FFieldDefs.Items(i).Name());
+  }
+}
+
+void TDataSet::UpdateFieldDefs() {
+  if (FActive || FFieldDefs.Updated()) return;
+  Open();
+  Close();
+}
+
+TBookmark TDataSet::GetBookmark() const {
+  if (!FActive || FCurrent < 0) return {};
+  TBookmark b(sizeof(int64_t));
+  std::memcpy(b.data(), &FCurrent, sizeof FCurrent);
+  return b;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  if (bookmark.size() != sizeof(int64_t)) return false;
+  int64_t row = 0;
+  std::memcpy(&row, bookmark.data(), sizeof row);
+  return FActive && row >= 0 && row < static_cast<int64_t>(FRows.size());
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  CheckActive();
+  if (!BookmarkValid(bookmark)) throw EDatabaseError("Record not found");
+  std::memcpy(&FCurrent, bookmark.data(), sizeof FCurrent);
+  FEof = false;
+  FBof = false;
+  Scrolled();
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  auto row = [](const TBookmark& m) -> int64_t {
+    if (m.size() != sizeof(int64_t)) return -1;
+    int64_t r = 0;
+    std::memcpy(&r, m.data(), sizeof r);
+    return r;
+  };
+  const int64_t ra = row(a), rb = row(b);
+  return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+void TDataSet::SetFilter(const UnicodeString& v) {
+  if (v == FFilter) return;
+  FFilter = v;
+  if (FActive && FFiltered) Refresh();
+}
+
+void TDataSet::SetFiltered(bool v) {
+  if (v == FFiltered) return;
+  FFiltered = v;
+  if (FActive) Refresh();
+}
+
+void TDataSet::SetDataSource(TDataSource* source) {
+  if (source == FMasterSource) return;
+  if (source && source->DataSet() == this) throw EDatabaseError("Circular datalinks are not allowed");
+  if (FMasterSource) FMasterSource->RemoveDetail(this);
+  FMasterSource = source;
+  if (FMasterSource) FMasterSource->AddDetail(this);
+}
+
+void TDataSet::MasterChanged() {
+  if (FActive && FInRefresh == 0) Refresh();
+}
+
+const TFieldCell& TDataSet::CurrentCell(int fieldIndex) const {
+  if (!FActive || FCurrent < 0 || FCurrent >= static_cast<int64_t>(FRows.size())) return NullCell();
+  const auto& row = FRows[static_cast<size_t>(FCurrent)];
+  if (fieldIndex < 0 || fieldIndex >= static_cast<int>(row.size())) return NullCell();
+  return row[static_cast<size_t>(fieldIndex)];
+}
+
+}  // namespace vemora

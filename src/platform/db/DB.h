@@ -1,0 +1,435 @@
+#pragma once
+// The data-access layer the report's datasets stand on: fields, field definitions, parameters,
+// data sources and the dataset base with bookmarks, master links and open/close/refresh events.
+// The concrete SQL datasets (SqlExpr.h) fill it from SQLite.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Variant.h"
+
+namespace vemora {
+
+// Field types in the platform's order: the ordinal is what binary component data stores.
+enum TFieldType : uint8_t {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+  ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+  ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
+  ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
+  ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
+};
+// "ftUnknown", "ftString" ... indexed by the type's ordinal.
+const std::vector<UnicodeString>& FieldTypeNames();
+// The type of a name from FieldTypeNames (letter case ignored); ftUnknown when not found.
+TFieldType FieldTypeFromName(UnicodeStringView name);
+
+// Failures of the data-access layer: connections, statements, fields and parameters.
+class EDatabaseError : public Exception { using Exception::Exception; };
+
+class TDataSet;
+class TDataSource;
+
+// One cell of a fetched row. Text is kept in UTF-8 as the database hands it over and converted
+// when a field is read, so rows nobody reads cost no conversion.
+struct TFieldCell {
+  enum Kind : uint8_t { Null, Int, Float, Text, Bytes } kind = Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+};
+
+// A column description as the dataset learns it when it opens.
+class TFieldDef {
+ public:
+  TFieldDef(UnicodeString name, TFieldType type, int size, int fieldNo)
+      : FName(std::move(name)), FDataType(type), FSize(size), FFieldNo(fieldNo) {}
+  const UnicodeString& Name() const { return FName; }
+  TFieldType DataType() const { return FDataType; }
+  int Size() const { return FSize; }
+  int FieldNo() const { return FFieldNo; }
+
+ private:
+  UnicodeString FName;
+  TFieldType FDataType;
+  int FSize;
+  int FFieldNo;
+};
+
+class TFieldDefs {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const TFieldDef& Items(int index) const { return *FItems.at(static_cast<size_t>(index)); }
+  // The definition of that name (letter case ignored), or null.
+  const TFieldDef* Find(UnicodeStringView name) const;
+  int IndexOf(UnicodeStringView name) const;
+  bool Updated() const { return FUpdated; }
+  void SetUpdated(bool v) { FUpdated = v; }
+  void Clear() { FItems.clear(); FUpdated = false; }
+  void Add(UnicodeString name, TFieldType type, int size);
+
+ private:
+  std::vector<std::unique_ptr<TFieldDef>> FItems;
+  bool FUpdated = false;
+};
+
+// A column of the current row. Fields are created by their dataset when it opens and read the
+// dataset's current row; the classes below differ in how a value is typed and shown.
+class TField {
+ public:
+  TField(TDataSet* dataSet, const TFieldDef& def, int index);
+  virtual ~TField() = default;
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  TDataSet* DataSet() const { return FDataSet; }
+  const UnicodeString& FieldName() const { return FFieldName; }
+  TFieldType DataType() const { return FDataType; }
+  int Size() const { return FSize; }
+  int FieldNo() const { return FIndex + 1; }
+  int Index() const { return FIndex; }
+  const UnicodeString& DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+  void SetDisplayLabel(UnicodeString v) { FDisplayLabel = std::move(v); }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool v) { FVisible = v; }
+  // Width in characters a grid or report column gives the field.
+  int DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : DefaultDisplayWidth(); }
+  void SetDisplayWidth(int v) { FDisplayWidth = v; }
+  const UnicodeString& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(UnicodeString v) { FDisplayFormat = std::move(v); }
+
+  bool IsNull() const;
+  virtual bool IsBlob() const { return false; }
+  // The typed value: Null for a null cell.
+  virtual Variant Value() const;
+  // The text a user sees, with the format settings (and DisplayFormat where set); "" for null.
+  virtual UnicodeString DisplayText() const;
+  virtual UnicodeString AsString() const;
+  int32_t AsInteger() const;
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  double AsDateTime() const;
+  bool AsBoolean() const;
+
+ protected:
+  virtual int DefaultDisplayWidth() const { return 10; }
+  const TFieldCell& Cell() const;
+
+ private:
+  TDataSet* FDataSet;
+  UnicodeString FFieldName;
+  TFieldType FDataType;
+  int FSize;
+  int FIndex;
+  UnicodeString FDisplayLabel;
+  UnicodeString FDisplayFormat;
+  int FDisplayWidth = 0;
+  bool FVisible = true;
+};
+
+class TStringField : public TField {
+ public:
+  using TField::TField;
+  Variant Value() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return Size() > 0 ? Size() : 20; }
+};
+// 16-bit text (the database's TEXT columns with a declared length).
+class TWideStringField : public TStringField { using TStringField::TStringField; };
+
+class TNumericField : public TField { using TField::TField; };
+class TIntegerField : public TNumericField {
+ public:
+  using TNumericField::TNumericField;
+  Variant Value() const override;
+  UnicodeString DisplayText() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return 11; }
+};
+class TSmallintField : public TIntegerField {
+  using TIntegerField::TIntegerField;
+ protected:
+  int DefaultDisplayWidth() const override { return 6; }
+};
+class TLargeintField : public TNumericField {
+ public:
+  using TNumericField::TNumericField;
+  Variant Value() const override;
+  UnicodeString DisplayText() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return 15; }
+};
+class TFloatField : public TNumericField {
+ public:
+  using TNumericField::TNumericField;
+  Variant Value() const override;
+  UnicodeString DisplayText() const override;
+};
+// Decimal columns (NUMERIC/DECIMAL); the value is a double.
+class TFMTBCDField : public TFloatField { using TFloatField::TFloatField; };
+class TBooleanField : public TField {
+ public:
+  using TField::TField;
+  Variant Value() const override;
+  UnicodeString DisplayText() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return 5; }
+};
+class TDateTimeField : public TField {
+ public:
+  using TField::TField;
+  Variant Value() const override;
+  UnicodeString DisplayText() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return 20; }
+};
+class TDateField : public TDateTimeField {
+ public:
+  using TDateTimeField::TDateTimeField;
+  UnicodeString DisplayText() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return 10; }
+};
+class TTimeField : public TDateTimeField {
+ public:
+  using TDateTimeField::TDateTimeField;
+  UnicodeString DisplayText() const override;
+ protected:
+  int DefaultDisplayWidth() const override { return 8; }
+};
+// TIMESTAMP columns.
+class TSQLTimeStampField : public TDateTimeField { using TDateTimeField::TDateTimeField; };
+
+class TBlobField : public TField {
+ public:
+  using TField::TField;
+  bool IsBlob() const override { return true; }
+  // Raw bytes as 8-bit text in the ANSI code page.
+  Variant Value() const override;
+  UnicodeString AsString() const override;
+  UnicodeString DisplayText() const override;
+  // The stored bytes; empty for null.
+  std::string AsBytes() const;
+  void SaveToStream(TStream& stream) const;
+};
+class TMemoField : public TBlobField {
+ public:
+  using TBlobField::TBlobField;
+  UnicodeString AsString() const override;
+  Variant Value() const override;
+};
+// Unbounded 16-bit text (TEXT columns without a length).
+class TWideMemoField : public TMemoField { using TMemoField::TMemoField; };
+
+class TFields {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TField* Fields(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
+  TField* operator[](int index) const { return Fields(index); }
+  TField* FindField(UnicodeStringView name) const;
+  void Clear() { FItems.clear(); }
+  void Add(std::unique_ptr<TField> f) { FItems.push_back(std::move(f)); }
+
+ private:
+  std::vector<std::unique_ptr<TField>> FItems;
+};
+
+// --- parameters -------------------------------------------------------------------------------
+enum TParamType : uint8_t { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+
+class TParam {
+ public:
+  explicit TParam(UnicodeString name) : FName(std::move(name)) {}
+  const UnicodeString& Name() const { return FName; }
+  void SetName(UnicodeString v) { FName = std::move(v); }
+  TFieldType DataType() const { return FDataType; }
+  void SetDataType(TFieldType v) { FDataType = v; }
+  TParamType ParamType() const { return FParamType; }
+  void SetParamType(TParamType v) { FParamType = v; }
+  // Assigning a value marks the parameter bound.
+  const Variant& Value() const { return FValue; }
+  void SetValue(const Variant& v);
+  bool Bound() const { return FBound; }
+  void SetBound(bool v) { FBound = v; }
+  bool IsNull() const { return FValue.IsNull() || FValue.IsEmpty(); }
+  // Empties the value (Null) without changing the type; the parameter stays as bound as it was.
+  void Clear() { FValue = Variant::Null(); }
+  void SetAsString(const UnicodeString& v) { SetValue(Variant(v)); if (FDataType == ftUnknown) FDataType = ftWideString; }
+  void SetAsInteger(int32_t v) { SetValue(Variant(v)); if (FDataType == ftUnknown) FDataType = ftInteger; }
+  void SetAsFloat(double v) { SetValue(Variant(v)); if (FDataType == ftUnknown) FDataType = ftFloat; }
+  void SetAsDateTime(double v) { SetValue(Variant::FromDate(v)); if (FDataType == ftUnknown) FDataType = ftDateTime; }
+  UnicodeString AsString() const { return VarToStr(FValue); }
+
+ private:
+  UnicodeString FName;
+  TFieldType FDataType = ftUnknown;
+  TParamType FParamType = ptInput;
+  Variant FValue;
+  bool FBound = false;
+};
+
+class TParams {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TParam* Items(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
+  TParam* operator[](int index) const { return Items(index); }
+  TParam* CreateParam(TFieldType type, UnicodeString name, TParamType paramType);
+  // The first parameter of that name (letter case ignored), or null.
+  TParam* FindParam(UnicodeStringView name) const;
+  // As FindParam; raises EDatabaseError "Parameter 'X' not found" when there is none.
+  TParam* ParamByName(UnicodeStringView name) const;
+  void Clear() { FItems.clear(); }
+  // Copies names, types, values and bound flags of the parameters whose names stay.
+  void AssignValues(const TParams& source);
+  // Re-derives the list from SQL text, keeping type, value and bound flag of names that stay.
+  void Rebuild(UnicodeStringView sql);
+  // Parses the parameter markers out of SQL text: one parameter per occurrence, in text order,
+  // when doCreate; returns the text with every marker replaced by "?". A marker is ":" followed
+  // by a name (letters of any script, digits, "_") or by a double-quoted name; "::" stands for a
+  // single ":"; markers inside quoted text and comments are not parameters.
+  UnicodeString ParseSQL(UnicodeStringView sql, bool doCreate);
+
+ private:
+  std::vector<std::unique_ptr<TParam>> FItems;
+};
+
+// --- data sources and datasets ------------------------------------------------------------------
+using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
+
+// A link to a dataset that masters others: details follow its current record.
+class TDataSource {
+ public:
+  TDataSource() = default;
+  ~TDataSource();
+  TDataSource(const TDataSource&) = delete;
+  TDataSource& operator=(const TDataSource&) = delete;
+
+  TDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TDataSet* value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool v) { FEnabled = v; }
+
+ private:
+  friend class TDataSet;
+  void AddDetail(TDataSet* detail);
+  void RemoveDetail(TDataSet* detail);
+  void MasterChanged();
+
+  TDataSet* FDataSet = nullptr;
+  bool FEnabled = true;
+  std::vector<TDataSet*> FDetails;
+};
+
+// A bookmark: an opaque token of one record of its dataset.
+using TBookmark = std::vector<uint8_t>;
+
+// A dataset over fetched rows. Derived classes say how rows come (InternalOpen/FetchRow);
+// the base keeps them, so moving back, bookmarks and record counts work on any source.
+class TDataSet {
+ public:
+  TDataSet();
+  virtual ~TDataSet();
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  const UnicodeString& Name() const { return FName; }
+  void SetName(UnicodeString v) { FName = std::move(v); }
+
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  // Closes and opens again, keeping the record number where the data allow.
+  void Refresh();
+
+  void First();
+  void Next();
+  void Prior();
+  void Last();
+  // Moves by distance records; returns how far it moved.
+  int MoveBy(int distance);
+  bool Eof() const { return FEof; }
+  bool Bof() const { return FBof; }
+  bool IsEmpty() const;
+  // 1-based number of the current record; 0 when empty or closed.
+  int RecNo() const;
+  int RecordCount();
+
+  TFields& Fields() { return FFields; }
+  const TFields& Fields() const { return FFields; }
+  TFieldDefs& FieldDefs() { return FFieldDefs; }
+  // The field of that name (letter case ignored) or null.
+  TField* FindField(UnicodeStringView name) const { return FFields.FindField(name); }
+  // As FindField; raises EDatabaseError "<dataset>: Field 'X' not found" when there is none.
+  TField* FieldByName(UnicodeStringView name) const;
+  void GetFieldNames(TStrings& list) const;
+  // Reads the field definitions without opening for good (opens and closes when needed).
+  virtual void UpdateFieldDefs();
+
+  TBookmark GetBookmark() const;
+  void GotoBookmark(const TBookmark& bookmark);
+  void FreeBookmark(TBookmark& bookmark) { bookmark.clear(); }
+  bool BookmarkValid(const TBookmark& bookmark) const;
+  // <0, 0, >0 as a lies before, at or after b; empty bookmarks sort first.
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+
+  // Filter text in SQL expression syntax; applied by the source while Filtered.
+  const UnicodeString& Filter() const { return FFilter; }
+  void SetFilter(const UnicodeString& v);
+  bool Filtered() const { return FFiltered; }
+  void SetFiltered(bool v);
+
+  // The master of this dataset (parameter source of a query, master source of a table).
+  TDataSource* DataSource() const { return FMasterSource; }
+  void SetDataSource(TDataSource* source);
+
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeRefresh, AfterRefresh,
+      AfterScroll;
+
+  // The cell of the current row behind field index; a closed or empty dataset has none.
+  const TFieldCell& CurrentCell(int fieldIndex) const;
+
+ protected:
+  // Runs the query and fills FieldDefs; rows come through FetchRow afterwards.
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() = 0;
+  // Fetches the next row into cells (one per field def); false at the end.
+  virtual bool FetchRow(std::vector<TFieldCell>& cells) = 0;
+  // The master's record changed: a linked detail requeries.
+  virtual void MasterChanged();
+  void CheckActive() const;
+  void CheckInactive() const;
+  // Creates the field objects from the definitions.
+  void CreateFields();
+
+ private:
+  friend class TDataSource;
+  bool FetchTo(int64_t row);
+  void FetchAll();
+  void Scrolled();
+
+  UnicodeString FName;
+  bool FActive = false;
+  bool FEof = true;
+  bool FBof = true;
+  bool FAllFetched = false;
+  int64_t FCurrent = -1;
+  std::vector<std::vector<TFieldCell>> FRows;
+  TFields FFields;
+  TFieldDefs FFieldDefs;
+  UnicodeString FFilter;
+  bool FFiltered = false;
+  TDataSource* FMasterSource = nullptr;
+  std::vector<TDataSource*> FSources;  // data sources whose DataSet is this
+  int FInRefresh = 0;
+};
+
+}  // namespace vemora
