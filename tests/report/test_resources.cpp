@@ -6,6 +6,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/Resources.h"
 #include "report/Utils.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace vemora;
 
@@ -13,7 +14,8 @@ namespace {
 
 std::string Table(const std::string& entries, const std::string& header = "<?xml version=\"1.1\" encoding=\"utf-8\"?>",
                   const std::string& root = "<Resources CodePage=\"1251\">") {
-  return header + "\r\n" + root + "\r\n" + entries + "\r\n</Resources>\r\n";
+  const std::string name = root.substr(1, root.find_first_of(" >") - 1);
+  return header + "\r\n" + root + "\r\n" + entries + "\r\n</" + name + ">\r\n";
 }
 
 }  // namespace
@@ -228,10 +230,17 @@ TEST(Resources, CodePageIsRequiredAndNumeric) {
 }
 
 TEST(Resources, MalformedDocumentsRaise) {
-  TfrxResources r;
-  EXPECT_ANY_THROW(r.AddXML("<Resources CodePage=\"1251\"></Resources>"));
-  EXPECT_ANY_THROW(r.AddXML("<?xml version=\"1.1\"?><Resources CodePage=\"1251\"><StrRes Name=\"a\" <"));
-  EXPECT_ANY_THROW(r.AddXML("<?xml version=\"1.1\"?><Resources CodePage=\"1251\"><StrRes Name=\"a\""));
+  for (const std::string doc : {"<Resources CodePage=\"1251\"></Resources>",
+                                "<?xml version=\"1.1\"?><Resources CodePage=\"1251\"><StrRes Name=\"a\" <",
+                                "<?xml version=\"1.1\"?><Resources CodePage=\"1251\"><StrRes Name=\"a\""}) {
+    TfrxResources r;
+    try {
+      r.AddXML(doc);
+      FAIL() << doc;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Invalid file format");
+    }
+  }
 }
 
 TEST(Resources, ScriptMessagesFollowTheTable) {
@@ -264,7 +273,7 @@ TEST(Resources, FilesAndLanguages) {
   r.Help(u"TfrxDialogPage");  // no help viewer: nothing happens
   r.Help();
   for (int i = 1; i < r.Languages().Count(); ++i)
-    EXPECT_LE(CompareTextUnicode(r.Languages()[i - 1], r.Languages()[i]), 0);
+    EXPECT_LE(AnsiCompareText(r.Languages()[i - 1], r.Languages()[i]), 0);
 }
 
 TEST(Resources, LanguageFilesBesideTheLibraryAreListed) {
