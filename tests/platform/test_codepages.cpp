@@ -59,6 +59,11 @@ TEST(CodePages, Oem866RoundTripsEveryByte) {
   EXPECT_EQ(UnicodeToAnsi(text, CP_OEMCP), all);
 }
 
+TEST(CodePages, StatefulPageKeepsTheLastCharacter) {
+  EXPECT_EQ(AnsiToUnicode("abc", 1258), u"abc");
+  EXPECT_EQ(UnicodeToAnsi(u"abc", 1258), "abc");
+}
+
 TEST(CodePages, UnsupportedCodePageRaises) {
   EXPECT_FALSE(IsCodePageSupported(12345));
   EXPECT_TRUE(IsCodePageSupported(1251));
