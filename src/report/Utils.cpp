@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 
 namespace vemora {
@@ -23,93 +24,12 @@ namespace {
 
 UnicodeString Ascii(std::string_view s) { return UnicodeString(s.begin(), s.end()); }
 
-// The platform's locale-aware conversions with the Russian desktop's settings. They stand in here
-// until the rtl's own conversions are in place.
-constexpr char16_t kDecimalSeparator = u',';
-
-int StrToIntLocal(UnicodeStringView text) {
-  const std::string s = UnicodeToUtf8(text);
-  auto fail = [&]() -> int { throw EConvertError(u"'" + UnicodeString(text) + u"' is not a valid integer value"); };
-  size_t p = 0;
-  while (p < s.size() && s[p] == ' ') ++p;
-  bool negative = false;
-  if (p < s.size() && (s[p] == '-' || s[p] == '+')) negative = s[p++] == '-';
-  int base = 10;
-  if (p < s.size() && s[p] == '$') { base = 16; ++p; }
-  else if (p + 1 < s.size() && s[p] == '0' && (s[p + 1] == 'x' || s[p + 1] == 'X')) { base = 16; p += 2; }
-  if (p >= s.size()) return fail();
-  long long value = 0;
-  auto [end, ec] = std::from_chars(s.data() + p, s.data() + s.size(), value, base);
-  if (ec != std::errc() || end != s.data() + s.size()) return fail();
-  if (negative) value = -value;
-  if (base == 10 && (value < INT_MIN || value > INT_MAX)) return fail();
-  if (base == 16 && (value < INT_MIN || value > UINT_MAX)) return fail();
-  return static_cast<int>(value);
-}
-
-double StrToFloatLocal(UnicodeStringView text) {
-  auto fail = [&]() -> double {
-    throw EConvertError(u"'" + UnicodeString(text) + u"' is not a valid floating point value");
-  };
-  // Sign, digits, one decimal separator, digits, an optional exponent; blanks around.
-  std::string c;
-  size_t p = 0;
-  const size_t n = text.size();
-  while (p < n && text[p] == u' ') ++p;
-  if (p < n && (text[p] == u'+' || text[p] == u'-')) c.push_back(static_cast<char>(text[p++]));
-  bool digits = false;
-  while (p < n && text[p] >= u'0' && text[p] <= u'9') { c.push_back(static_cast<char>(text[p++])); digits = true; }
-  if (p < n && text[p] == kDecimalSeparator) {
-    c.push_back('.');
-    ++p;
-    while (p < n && text[p] >= u'0' && text[p] <= u'9') { c.push_back(static_cast<char>(text[p++])); digits = true; }
-  }
-  if (!digits) return fail();
-  if (p < n && (text[p] == u'E' || text[p] == u'e')) {
-    c.push_back('e');
-    ++p;
-    if (p < n && (text[p] == u'+' || text[p] == u'-')) c.push_back(static_cast<char>(text[p++]));
-    bool expDigits = false;
-    while (p < n && text[p] >= u'0' && text[p] <= u'9') { c.push_back(static_cast<char>(text[p++])); expDigits = true; }
-    if (!expDigits) return fail();
-  }
-  while (p < n && text[p] == u' ') ++p;
-  if (p != n) return fail();
-  const char* begin = c.data();
-  if (*begin == '+') ++begin;
-  double value = 0;
-  auto [end, ec] = std::from_chars(begin, c.data() + c.size(), value);
-  if (ec == std::errc::result_out_of_range) return fail();
-  if (ec != std::errc() || end != c.data() + c.size()) return fail();
-  return value;
-}
-
 // Fixed-point text through to_chars, which never looks at the process locale.
 std::string FixedText(double value, int digits) {
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
   if (ec != std::errc()) return std::to_string(value);
   return std::string(buf, end);
-}
-
-// The general float text for whole values: plain digits below 1E15, else mantissa and exponent.
-UnicodeString WholeFloatText(double value) {
-  if (std::fabs(value) < 1e15) return Ascii(FixedText(value, 0));
-  if (!std::isfinite(value)) return value != value ? u"NAN" : (value > 0 ? u"INF" : u"-INF");
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-  std::string s(buf, end);
-  const auto e = s.find('e');
-  std::string mantissa = s.substr(0, e);
-  int exponent = std::atoi(s.c_str() + e + 1);
-  if (mantissa.find('.') != std::string::npos) {
-    while (mantissa.back() == '0') mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
-  UnicodeString out = Ascii(mantissa);
-  for (auto& ch : out)
-    if (ch == u'.') ch = kDecimalSeparator;
-  return out + u"E" + Ascii(std::to_string(exponent));
 }
 
 // Default system colours of the desktop, as RGB, by system colour index.
@@ -257,11 +177,11 @@ void frxExpandPageRanges(UnicodeStringView text, TStrings& list, int lastPage) {
   int rangeStart = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == u'-') {
-      rangeStart = StrToIntLocal(UnicodeStringView(s).substr(pieceStart, i - pieceStart));
+      rangeStart = StrToInt(UnicodeStringView(s).substr(pieceStart, i - pieceStart));
       inRange = true;
       pieceStart = i + 1;
     } else if (s[i] == u',') {
-      const int value = StrToIntLocal(UnicodeStringView(s).substr(pieceStart, i - pieceStart));
+      const int value = StrToInt(UnicodeStringView(s).substr(pieceStart, i - pieceStart));
       if (inRange) {
         for (int page = rangeStart; page <= value; ++page) list.Add(Ascii(std::to_string(page)));
       } else {
@@ -278,17 +198,14 @@ double frxParseFloatAnySep(UnicodeStringView text) {
   s.reserve(text.size());
   for (char16_t c : text) {
     if (c == u' ') continue;
-    s.push_back(c == u'.' || c == u',' ? kDecimalSeparator : c);
+    s.push_back(c == u'.' || c == u',' ? FormatSettings().DecimalSeparator : c);
   }
-  return StrToFloatLocal(s);
+  return StrToFloat(s);
 }
 
 UnicodeString frxFormatFloat2Dec(double value) {
-  if (std::isfinite(value) && value == std::trunc(value)) return WholeFloatText(value);
-  UnicodeString out = Ascii(FixedText(value, 2));
-  for (auto& c : out)
-    if (c == u'.') c = kDecimalSeparator;
-  return out;
+  if (!std::isfinite(value) || value == std::trunc(value)) return FloatToStr(value);
+  return Format(u"%2.2f", {value});
 }
 
 UnicodeString frxFixedFloatText(double value, int digits, char16_t separator) {

@@ -1,35 +1,13 @@
 #include "platform/rtl/Classes.h"
 
-#include <QChar>
-
 #include <algorithm>
 #include <string>
+
+#include "platform/rtl/SysUtils.h"
 
 namespace vemora {
 
 namespace {
-
-// Reads one code point at i (a surrogate pair as one) and advances i.
-char32_t NextCodePoint(UnicodeStringView s, size_t& i) {
-  const char16_t c = s[i++];
-  if (c >= 0xD800 && c <= 0xDBFF && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
-    const char16_t lo = s[i++];
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (lo - 0xDC00);
-  }
-  return c;
-}
-
-int CompareOrdinal(UnicodeStringView a, UnicodeStringView b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const char32_t ca = NextCodePoint(a, i);
-    const char32_t cb = NextCodePoint(b, j);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
 
 UnicodeString ListIndexMessage(int index) {
   return u"List index out of bounds (" + Utf8ToUnicode(std::to_string(index)) + u")";
@@ -71,18 +49,6 @@ UnicodeString ExtractQuotedStr(UnicodeStringView text, size_t& p, char16_t quote
 bool IsBlankOrControl(char16_t c) { return c >= 1 && c <= u' '; }
 
 }  // namespace
-
-int CompareTextUnicode(UnicodeStringView a, UnicodeStringView b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const char32_t ca = QChar::toCaseFolded(NextCodePoint(a, i));
-    const char32_t cb = QChar::toCaseFolded(NextCodePoint(b, j));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // TList
@@ -457,7 +423,7 @@ void TStrings::EndUpdate() {
   if (FUpdateCount == 0) SetUpdateState(false);
 }
 
-int TStrings::CompareStrings(UnicodeStringView a, UnicodeStringView b) const { return CompareTextUnicode(a, b); }
+int TStrings::CompareStrings(UnicodeStringView a, UnicodeStringView b) const { return AnsiCompareText(a, b); }
 
 // ---------------------------------------------------------------------------------------------
 // TStringList
@@ -611,7 +577,7 @@ void TStringList::SetUpdateState(bool updating) {
 }
 
 int TStringList::CompareStrings(UnicodeStringView a, UnicodeStringView b) const {
-  return FCaseSensitive ? CompareOrdinal(a, b) : CompareTextUnicode(a, b);
+  return FCaseSensitive ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
 void TStringList::Changed() {

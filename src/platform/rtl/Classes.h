@@ -12,10 +12,6 @@
 
 namespace vemora {
 
-// Case-insensitive comparison of two texts over all of Unicode, independent of the process
-// locale: <0, 0 or >0.
-int CompareTextUnicode(UnicodeStringView a, UnicodeStringView b);
-
 // A growable list of untyped pointers; it owns nothing.
 class TList {
  public:
@@ -143,7 +139,7 @@ class TStrings {
  protected:
   // Called when the update count leaves or returns to 0.
   virtual void SetUpdateState(bool updating) {}
-  // The comparison used by IndexOf and the names lookups.
+  // The comparison used by IndexOf and the names lookups: AnsiCompareText.
   virtual int CompareStrings(UnicodeStringView a, UnicodeStringView b) const;
   [[noreturn]] static void ListError(int index);
 
@@ -158,8 +154,8 @@ class TStrings {
   bool FStrictDelimiter = false;
 };
 
-// The concrete string list: optionally kept sorted (binary search), case-insensitive unless
-// CaseSensitive, with a duplicates rule for sorted lists.
+// The concrete string list: optionally kept sorted (binary search), compared as AnsiCompareText
+// does unless CaseSensitive (then as AnsiCompareStr), with a duplicates rule for sorted lists.
 class TStringList : public TStrings {
  public:
   using TStringListSortCompare = std::function<int(TStringList&, int, int)>;

@@ -192,6 +192,12 @@ UnicodeString AnsiToUnicode(std::string_view s, int codePage) {
       inLeft = 0;
     }
   }
+  // Stateful decoders (1258) hold back the last character until told the input has ended.
+  for (;;) {
+    if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1)) break;
+    if (errno != E2BIG) break;
+    grow();
+  }
   const size_t bytes = outPtr - out.data();
   UnicodeString result(bytes / 2, u'\0');
   std::memcpy(result.data(), out.data(), result.size() * 2);
