@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "export/pdf/TrueTypeCollection.h"
 #include "font_fixtures.h"
@@ -239,6 +240,53 @@ TEST(TrueTypeChecksums, LargeKernSubtablesDoNotStopReading) {
   EXPECT_EQ(face->kerning_table->kerning_subtables_collection.size(), 1u);
   EXPECT_EQ(face->kerning_table->get_Item(36u * 65536 + 37), 0);
   EXPECT_NO_THROW(collection.PackFont(face, {36, 37}));
+}
+
+// Random damage to a small font made from Liberation Sans (its first 100 outlines, no GPOS):
+// whatever happens, only ETrueTypeError leaves the subsetter, and the sanitizer build sees
+// no access outside the buffer.
+TEST(TrueTypeMalformed, RandomDamageOnlyRaisesFontErrors) {
+  Bytes src = ReadBytes(kLiberationSans);
+  if (src.empty()) GTEST_SKIP() << "font not installed";
+  std::vector<std::pair<std::string, Bytes>> tables;
+  Bytes longLoca;
+  for (auto& t : SplitFont(src))
+    if (t.first == "loca") longLoca = t.second;
+  const uint32_t end = Get32(longLoca, 4 * 100);
+  for (auto& [tag, bytes] : SplitFont(src)) {
+    if (tag == "GPOS" || tag == "post") continue;
+    if (tag == "glyf") bytes.resize(end);
+    if (tag == "loca")
+      for (size_t i = 101; i < bytes.size() / 4; ++i) Put32(bytes, 4 * i, end);
+    tables.push_back({tag, bytes});
+  }
+  const Bytes small = BuildFont(tables);
+  std::mt19937 random(20240601);
+  int raised = 0, packed = 0;
+  for (int round = 0; round < 300; ++round) {
+    Bytes data = small;
+    const int hits = 1 + static_cast<int>(random() % 8);
+    for (int h = 0; h < hits; ++h) {
+      const size_t limit = (random() % 2) ? std::min<size_t>(data.size(), 12 + 16 * tables.size() + 512) : data.size();
+      data[random() % limit] = static_cast<uint8_t>(random());
+    }
+    if (random() % 10 == 0) data.resize(random() % data.size());
+    try {
+      TrueTypeCollection collection;
+      collection.Initialize(data);
+      TrueTypeFont* face = collection.LoadFont(u"Liberation Sans", false, false);
+      if (face) {
+        std::vector<uint16_t> glyphs;
+        for (int g = 0; g < 20; ++g) glyphs.push_back(static_cast<uint16_t>(random() % 110));
+        collection.PackFont(face, glyphs);
+        ++packed;
+      }
+    } catch (const ETrueTypeError&) {
+      ++raised;
+    }
+  }
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(packed, 0);
 }
 
 }  // namespace
