@@ -63,6 +63,7 @@ void TrueTypeFont::LoadTable(TrueTypeTable& table) {
 
 void TrueTypeFont::PrepareFont(const std::vector<uint32_t>& skipList) {
   const TTF_FontData& font = beginfile_ptr;
+  if (FPrepared) return;  // the tables are read once per face
   FPrepared = true;
   // Directory.
   font.Check(selector_ptr, 12);

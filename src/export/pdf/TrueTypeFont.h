@@ -47,6 +47,7 @@ class TrueTypeFont : public TTF_Helpers {
 
   // Reads the directory (tables whose tag is in skipList are dropped), loads the tables and
   // verifies their checksums. Raises ETrueTypeError for a directory or table that does not fit.
+  // A face is prepared once; later calls do nothing.
   void PrepareFont(const std::vector<uint32_t>& skipList);
   bool Prepared() const { return FPrepared; }
 
