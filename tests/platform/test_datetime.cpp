@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -204,6 +205,27 @@ TEST(StrToTime, HoursMinutesSecondsAndMarkers) {
 TEST(DateTime, TextRoundTrip) {
   const TDateTime dt = EncodeDate(1999, 12, 31) + EncodeTime(23, 59, 58, 0);
   EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(dt)), dt);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(DateUtils, PartsOfADateTime) {
+  const TDateTime dt = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);
+  EXPECT_EQ(YearOf(dt), 2024);
+  EXPECT_EQ(MonthOf(dt), 3);
+  EXPECT_EQ(DayOf(dt), 5);
+  EXPECT_EQ(HourOf(dt), 14);
+  EXPECT_EQ(MinuteOf(dt), 7);
+  EXPECT_EQ(SecondOf(dt), 9);
+  EXPECT_EQ(MilliSecondOf(dt), 45);
+  EXPECT_EQ(DaysInMonth(2024, 2), 29);
+  EXPECT_EQ(DaysInMonth(1900, 2), 28);
+  EXPECT_EQ(DaysInMonth(2023, 4), 30);
+  EXPECT_THROW((void)DaysInMonth(2023, 13), EConvertError);
+  EXPECT_DOUBLE_EQ(IncDay(dt, 2), dt + 2);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 
 using namespace vemora;
@@ -48,6 +51,17 @@ TEST(Math, RoundTo) {
   EXPECT_DOUBLE_EQ(SimpleRoundTo(2.5, 0), 3);
   EXPECT_DOUBLE_EQ(SimpleRoundTo(-2.5, 0), -3);
   EXPECT_DOUBLE_EQ(SimpleRoundTo(1.234), 1.23);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Math, IntegerResultsOutsideSixtyFourBitsRaise) {
+  EXPECT_THROW((void)Round(1e300), vemora::EInvalidOp);
+  EXPECT_THROW((void)Trunc(std::nan("")), vemora::EInvalidOp);
+  EXPECT_THROW((void)Floor(-1e19), vemora::EInvalidOp);
+  EXPECT_EQ(Trunc(-9.2e18), -9200000000000000000LL);
 }
 
 }  // namespace

@@ -165,15 +165,15 @@ TEST(Strings, ReplaceAndQuote) {
 }
 
 TEST(FileNames, SlashDelimitsFolders) {
-  EXPECT_EQ(ExtractFileName(u"/tmp/dir/report.fr3"), u"report.fr3");
-  EXPECT_EQ(ExtractFileName(u"report.fr3"), u"report.fr3");
-  EXPECT_EQ(ExtractFilePath(u"/tmp/dir/report.fr3"), u"/tmp/dir/");
-  EXPECT_EQ(ExtractFilePath(u"report.fr3"), u"");
-  EXPECT_EQ(ExtractFileDir(u"/tmp/dir/report.fr3"), u"/tmp/dir");
-  EXPECT_EQ(ExtractFileDir(u"/report.fr3"), u"/");
-  EXPECT_EQ(ExtractFileExt(u"/tmp/a.b/report.fr3"), u".fr3");
+  EXPECT_EQ(ExtractFileName(u"/tmp/dir/report.tmpl"), u"report.tmpl");
+  EXPECT_EQ(ExtractFileName(u"report.tmpl"), u"report.tmpl");
+  EXPECT_EQ(ExtractFilePath(u"/tmp/dir/report.tmpl"), u"/tmp/dir/");
+  EXPECT_EQ(ExtractFilePath(u"report.tmpl"), u"");
+  EXPECT_EQ(ExtractFileDir(u"/tmp/dir/report.tmpl"), u"/tmp/dir");
+  EXPECT_EQ(ExtractFileDir(u"/report.tmpl"), u"/");
+  EXPECT_EQ(ExtractFileExt(u"/tmp/a.b/report.tmpl"), u".tmpl");
   EXPECT_EQ(ExtractFileExt(u"/tmp/a.b/report"), u"");
-  EXPECT_EQ(ChangeFileExt(u"/tmp/a.b/report.fr3", u".pdf"), u"/tmp/a.b/report.pdf");
+  EXPECT_EQ(ChangeFileExt(u"/tmp/a.b/report.tmpl", u".pdf"), u"/tmp/a.b/report.pdf");
   EXPECT_EQ(ChangeFileExt(u"/tmp/a.b/report", u".pdf"), u"/tmp/a.b/report.pdf");
   EXPECT_EQ(ChangeFileExt(u"x.tar.gz", u""), u"x.tar");
   EXPECT_EQ(IncludeTrailingPathDelimiter(u"/tmp"), u"/tmp/");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -278,6 +279,10 @@ TEST(Variant, ObjectsTravelAsSixtyFourBitIntegers) {
   EXPECT_EQ(v.VType(), varInt64);
   EXPECT_EQ(v.AsObject<int>(), &object);
   EXPECT_EQ(Variant::FromObject(nullptr).AsInt64(), 0);
+  // A bare pointer does not turn into a Boolean by accident.
+  static_assert(!std::is_constructible_v<Variant, int*>);
+  static_assert(std::is_constructible_v<Variant, const char*>);
+  static_assert(std::is_constructible_v<Variant, const char16_t*>);
 }
 
 TEST(Variant, ArraysHaveBoundsPerDimensionAndCopyByValue) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
@@ -517,5 +518,37 @@ TDateTime StrToDateTime(UnicodeStringView s, const TFormatSettings& fs) {
 TDateTime StrToDate(UnicodeStringView s) { return StrToDate(s, FormatSettings()); }
 TDateTime StrToTime(UnicodeStringView s) { return StrToTime(s, FormatSettings()); }
 TDateTime StrToDateTime(UnicodeStringView s) { return StrToDateTime(s, FormatSettings()); }
+
+}  // namespace vemora
+
+// --- parts ----------------------------------------------------------------------------------
+
+
+namespace vemora {
+
+namespace {
+
+struct TParts {
+  uint16_t Year, Month, Day, Hour, Min, Sec, MSec;
+  explicit TParts(TDateTime dt) { DecodeDateTime(dt, Year, Month, Day, Hour, Min, Sec, MSec); }
+};
+
+}  // namespace
+
+int YearOf(TDateTime dt) { return TParts(dt).Year; }
+int MonthOf(TDateTime dt) { return TParts(dt).Month; }
+int DayOf(TDateTime dt) { return TParts(dt).Day; }
+int HourOf(TDateTime dt) { return TParts(dt).Hour; }
+int MinuteOf(TDateTime dt) { return TParts(dt).Min; }
+int SecondOf(TDateTime dt) { return TParts(dt).Sec; }
+int MilliSecondOf(TDateTime dt) { return TParts(dt).MSec; }
+
+int DaysInMonth(int year, int month) {
+  const int days = DaysInAMonth(year, month);
+  if (days == 0) throw EConvertError("Invalid argument to date encode");
+  return days;
+}
+
+TDateTime IncDay(TDateTime dt, int days) { return dt + days; }
 
 }  // namespace vemora

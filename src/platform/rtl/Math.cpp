@@ -2,7 +2,20 @@
 
 #include <cmath>
 
+#include "platform/rtl/Exception.h"
+
 namespace vemora {
+
+namespace {
+
+// A float whose integer part does not fit 64 bits has no integer result.
+int64_t ToInt64(double r) {
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+    throw EInvalidOp("Invalid floating point operation");
+  return static_cast<int64_t>(r);
+}
+
+}  // namespace
 
 int64_t Round(double x) {
   const double f = std::floor(x);
@@ -11,14 +24,14 @@ int64_t Round(double x) {
   if (diff > 0.5) r = f + 1;
   else if (diff < 0.5) r = f;
   else r = std::fmod(f, 2.0) == 0 ? f : f + 1;
-  return static_cast<int64_t>(r);
+  return ToInt64(r);
 }
 
-int64_t Trunc(double x) { return static_cast<int64_t>(std::trunc(x)); }
+int64_t Trunc(double x) { return ToInt64(std::trunc(x)); }
 double Int(double x) { return std::trunc(x); }
 double Frac(double x) { return x - std::trunc(x); }
-int64_t Floor(double x) { return static_cast<int64_t>(std::floor(x)); }
-int64_t Ceil(double x) { return static_cast<int64_t>(std::ceil(x)); }
+int64_t Floor(double x) { return ToInt64(std::floor(x)); }
+int64_t Ceil(double x) { return ToInt64(std::ceil(x)); }
 
 double IntPower(double base, int exponent) {
   // Square-and-multiply on the magnitude, inverted at the end, as the platform does.

@@ -7,6 +7,7 @@
 namespace vemora {
 
 // Nearest integer; halves go to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Results outside 64 bits and NaN raise EInvalidOp (also for Trunc, Floor, Ceil).
 int64_t Round(double x);
 // Toward zero (-2.7 -> -2).
 int64_t Trunc(double x);

@@ -180,9 +180,8 @@ int32_t Variant::AsInteger() const {
   } catch (const EVariantError&) {
     RaiseCast(FType, varInteger);
   }
-  if (FType == varLongWord || FType == varUInt64) {
-    if (FType == varLongWord) return static_cast<int32_t>(static_cast<uint32_t>(v));
-  }
+  // A 32-bit unsigned value keeps its bits, as a cast between 32-bit kinds does.
+  if (FType == varLongWord) return static_cast<int32_t>(static_cast<uint32_t>(v));
   if (!FitsInt32(v)) RaiseCast(FType, varInteger);
   return static_cast<int32_t>(v);
 }

@@ -95,6 +95,9 @@ class Variant {
   // UTF-8 text.
   Variant(const char* utf8) : FType(varUString), FStr(Utf8ToUnicode(utf8)) {}
   Variant(const std::string& utf8) : FType(varUString), FStr(Utf8ToUnicode(utf8)) {}
+  // A pointer would silently become a Boolean; objects go through FromObject.
+  template <class T>
+  Variant(T*) = delete;
 
   static Variant Null() { Variant v; v.FType = varNull; return v; }
   static Variant FromDate(double dateTime) { Variant v; v.FType = varDate; v.FDouble = dateTime; return v; }
