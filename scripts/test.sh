@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# runs the whole test suite. Set VEMORA_TEST_RELEASE=1 to also run it on a plain build.
+# Installs what is missing, then builds and runs the whole test suite twice: with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and as a plain optimised build.
+# VEMORA_TEST_PLAIN=0 skips the second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -15,6 +16,6 @@ run_suite() {
 }
 
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DVEMORA_SANITIZE=ON -DVEMORA_BUILD_BENCH=OFF
-if [ "${VEMORA_TEST_RELEASE:-0}" = 1 ]; then
-  run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "${VEMORA_TEST_PLAIN:-1}" = 1 ]; then
+  run_suite build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMORA_BUILD_BENCH=OFF
 fi
