@@ -1,6 +1,8 @@
 #include "script/fs_iilparser.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -115,8 +117,7 @@ UnicodeString DecodeTextFile(const std::string& bytes) {
 }  // namespace
 
 TfsILParser::TfsILParser(TfsScript* AProgram)
-    : FGrammar(std::make_unique<TfsXMLDocument>()),
-      FILScript(std::make_unique<TfsXMLDocument>()),
+    : FILScript(std::make_unique<TfsXMLDocument>()),
       FParser(std::make_unique<TfsParser>()),
       FProgram(AProgram),
       FHost(this) {}
@@ -127,60 +128,113 @@ TfsILParser::TfsILParser(TfsILParser& host) : TfsILParser(host.FProgram) {
 
 TfsILParser::~TfsILParser() = default;
 
+// A grammar document with everything the walk needs decoded once: the tokenizer settings and
+// one node per grammar element. Immutable once built, shared by all parsers that use it.
+struct TfsILParser::CompiledGrammar {
+  UnicodeString text;
+  TfsXMLDocument doc;
+  std::deque<GNode> nodes;
+  const GNode* programRule = nullptr;
+  TfsParser settings;
+  bool needDeclareVars = true;
+
+  explicit CompiledGrammar(const UnicodeString& grammarText);
+  void CompileRules();
+};
+
+TfsILParser::CompiledGrammar::CompiledGrammar(const UnicodeString& grammarText) : text(grammarText) {
+  TMemoryStream stream(UnicodeToUtf8(grammarText));
+  doc.LoadFromStream(stream);
+  TfsXMLItem* root = doc.Root();
+  // Looked up (and so created when missing) once here, so that nothing changes the shared
+  // document later.
+  TfsXMLItem* parser = root->FindItem(u"parser");
+  TfsXMLItem* keywords = parser->FindItem(u"keywords");
+  parser->FindItem(u"errors");
+  root->FindItem(u"types");
+
+  for (int i = 0; i < keywords->Count(); ++i) settings.AddKeyword(keywords->Items(i)->Name());
+  for (int i = 0; i < parser->Count(); ++i) {
+    TfsXMLItem* item = parser->Items(i);
+    UnicodeString name = LowerCase(item->Name());
+    UnicodeString value = item->GetProp(u"text");
+    if (name == u"identchars") settings.ConstructCharset(value);
+    else if (name == u"commentline1") settings.SetCommentLine1(value);
+    else if (name == u"commentline2") settings.SetCommentLine2(value);
+    else if (name == u"commentblock1") settings.SetCommentBlock1(value);
+    else if (name == u"commentblock2") settings.SetCommentBlock2(value);
+    else if (name == u"stringquotes") settings.SetStringQuotes(value);
+    else if (name == u"hexsequence") settings.SetHexSequence(value);
+    else if (name == u"specstrchar") { if (value == u"1") settings.SetSpecStrChar(true); }
+    else if (name == u"declarevars") { if (value == u"0") needDeclareVars = false; }
+    else if (name == u"skipeol") { if (value == u"0") settings.SetSkipEOL(false); }
+    else if (name == u"skipchar") settings.SetSkiPChar(value);
+    else if (name == u"casesensitive") { if (value == u"1") settings.SetCaseSensitive(true); }
+  }
+  CompileRules();
+}
+
+namespace {
+
+std::mutex gGrammarCacheLock;
+// Lower-cased language name -> the grammar compiled from its current text.
+std::vector<std::pair<UnicodeString, std::shared_ptr<const TfsILParser::CompiledGrammar>>>& GrammarCache() {
+  static std::vector<std::pair<UnicodeString, std::shared_ptr<const TfsILParser::CompiledGrammar>>> cache;
+  return cache;
+}
+
+}  // namespace
+
 void TfsILParser::SelectLanguage(const UnicodeString& LangName) {
   FParser->Clear();
   FNeedDeclareVars = true;
   FLangName = LangName;
   UnicodeString grammar = fsLanguageGrammar(LangName);
-  TMemoryStream stream(UnicodeToUtf8(grammar));
-  FGrammar->LoadFromStream(stream);
-  FRoot = FGrammar->Root();
 
-  TfsXMLItem* parser = FRoot->FindItem(u"parser");
-  TfsXMLItem* keywords = parser->FindItem(u"keywords");
-  for (int i = 0; i < keywords->Count(); ++i) FParser->AddKeyword(keywords->Items(i)->Name());
-
-  for (int i = 0; i < parser->Count(); ++i) {
-    TfsXMLItem* item = parser->Items(i);
-    UnicodeString name = LowerCase(item->Name());
-    UnicodeString value = item->GetProp(u"text");
-    if (name == u"identchars") FParser->ConstructCharset(value);
-    else if (name == u"commentline1") FParser->SetCommentLine1(value);
-    else if (name == u"commentline2") FParser->SetCommentLine2(value);
-    else if (name == u"commentblock1") FParser->SetCommentBlock1(value);
-    else if (name == u"commentblock2") FParser->SetCommentBlock2(value);
-    else if (name == u"stringquotes") FParser->SetStringQuotes(value);
-    else if (name == u"hexsequence") FParser->SetHexSequence(value);
-    else if (name == u"specstrchar") { if (value == u"1") FParser->SetSpecStrChar(true); }
-    else if (name == u"declarevars") { if (value == u"0") FNeedDeclareVars = false; }
-    else if (name == u"skipeol") { if (value == u"0") FParser->SetSkipEOL(false); }
-    else if (name == u"skipchar") FParser->SetSkiPChar(value);
-    else if (name == u"casesensitive") { if (value == u"1") FParser->SetCaseSensitive(true); }
+  UnicodeString key = LowerCase(LangName);
+  std::shared_ptr<const CompiledGrammar> compiled;
+  {
+    std::lock_guard<std::mutex> lock(gGrammarCacheLock);
+    for (auto& [name, entry] : GrammarCache())
+      if (name == key && entry->text == grammar) compiled = entry;
   }
+  if (!compiled) {
+    compiled = std::make_shared<const CompiledGrammar>(grammar);
+    std::lock_guard<std::mutex> lock(gGrammarCacheLock);
+    auto& cache = GrammarCache();
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const auto& e) { return e.first == key; });
+    if (it != cache.end()) it->second = compiled;
+    else cache.emplace_back(key, compiled);
+  }
+
+  FCompiled = compiled;
+  FGrammar = const_cast<TfsXMLDocument*>(&compiled->doc);
+  FRoot = FGrammar->Root();
+  FProgramRule = compiled->programRule;
+  FParser->AssignSettings(compiled->settings);
+  FNeedDeclareVars = compiled->needDeclareVars;
 
   if (ExtendedCharset()) {
     TfsIdentifierCharset set = FParser->IdentifierCharset();
     for (int c = 128; c <= 255; ++c) set.set(c);
     FParser->SetIdentifierCharset(set);
   }
-  CompileGrammar();
 }
 
-void TfsILParser::CompileGrammar() {
-  FNodes.clear();
-  FProgramRule = nullptr;
-  TfsXMLItem* errors = FRoot->FindItem(u"parser")->FindItem(u"errors");
+void TfsILParser::CompiledGrammar::CompileRules() {
+  TfsXMLItem* root = doc.Root();
+  TfsXMLItem* errors = root->FindItem(u"parser")->FindItem(u"errors");
 
   auto isRuleName = [](const UnicodeString& lower) { return lower != u"parser" && lower != u"types"; };
 
   // Rule definitions first, so that references can point at them.
   std::vector<std::pair<UnicodeString, GNode*>> rules;
-  for (int i = 0; i < FRoot->Count(); ++i) {
-    UnicodeString lower = LowerCase(FRoot->Items(i)->Name());
+  for (int i = 0; i < root->Count(); ++i) {
+    UnicodeString lower = LowerCase(root->Items(i)->Name());
     if (!isRuleName(lower)) continue;
-    FNodes.emplace_back();
-    FNodes.back().kind = TermKind::Rule;
-    rules.emplace_back(lower, &FNodes.back());
+    nodes.emplace_back();
+    nodes.back().kind = TermKind::Rule;
+    rules.emplace_back(lower, &nodes.back());
   }
   auto findRule = [&](const UnicodeString& lower) -> const GNode* {
     for (const auto& [name, node] : rules)
@@ -228,21 +282,21 @@ void TfsILParser::CompileGrammar() {
     g.hasAddText = item->PropExists(u"addtext");
     if (g.hasAddText) g.addText = item->GetProp(u"addtext");
     for (int i = 0; i < item->Count(); ++i) {
-      FNodes.emplace_back();
-      GNode& child = FNodes.back();
+      nodes.emplace_back();
+      GNode& child = nodes.back();
       self(self, child, item->Items(i));
       g.children.push_back(&child);
     }
   };
 
   size_t r = 0;
-  for (int i = 0; i < FRoot->Count(); ++i) {
-    UnicodeString lower = LowerCase(FRoot->Items(i)->Name());
+  for (int i = 0; i < root->Count(); ++i) {
+    UnicodeString lower = LowerCase(root->Items(i)->Name());
     if (!isRuleName(lower)) continue;
-    fill(fill, *rules[r].second, FRoot->Items(i));
+    fill(fill, *rules[r].second, root->Items(i));
     ++r;
   }
-  FProgramRule = findRule(u"program");
+  programRule = findRule(u"program");
 }
 
 UnicodeString TfsILParser::PositionAfterBlanks(int P0) {

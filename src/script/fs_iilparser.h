@@ -16,7 +16,6 @@
 // Parser() (still holding the source of the last MakeILScript), NeedDeclareVars(), UnitName()
 // and Program().
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +56,8 @@ class TfsILParser {
   // The intermediate code.
   TfsXMLDocument* ILScript() const { return FILScript.get(); }
   // The selected language's grammar.
-  TfsXMLDocument* Grammar() const { return FGrammar.get(); }
+  // Shared by every parser of the same language and grammar text: read it, do not change it.
+  TfsXMLDocument* Grammar() const { return FGrammar; }
   TfsParser* Parser() const { return FParser.get(); }
   TfsScript* Program() const { return FProgram; }
   const UnicodeString& LangName() const { return FLangName; }
@@ -87,16 +87,18 @@ class TfsILParser {
   void SetErrorPos(const UnicodeString& v) { FHost->FScriptErrorPos = v; }
   void SetErrorUnit(const UnicodeString& v) { FHost->FScriptErrorUnit = v; }
 
+  // A grammar decoded for walking (opaque; shared between parsers of one language).
+  struct GNode;
+  struct CompiledGrammar;
+
   // Message recorded when the source nests deeper than MaxNesting.
   static const char16_t* const SNestingTooDeep;
 
  protected:
-  struct GNode;
 
   // A parser for a unit, sharing the script-side state of host.
   explicit TfsILParser(TfsILParser& host);
 
-  void CompileGrammar();
   bool Match(const GNode& g, int depth);
   bool MatchLoop(const GNode& g, int P0, int depth);
   void MatchFRString(UnicodeString& s);
@@ -109,7 +111,7 @@ class TfsILParser {
 
   // Fields in the order the engine keeps them.
   UnicodeString FErrorPos;  // element the builder read last (set by the builder)
-  std::unique_ptr<TfsXMLDocument> FGrammar;
+  TfsXMLDocument* FGrammar = nullptr;
   std::unique_ptr<TfsXMLDocument> FILScript;
   UnicodeString FLangName;
   bool FNeedDeclareVars = true;
@@ -127,8 +129,8 @@ class TfsILParser {
   TfsGetUnitEvent FOnGetUnit;
   UnicodeString FScriptErrorMsg, FScriptErrorPos, FScriptErrorUnit;
 
-  // The grammar compiled for walking: one node per grammar element.
-  std::deque<GNode> FNodes;
+  // The selected grammar, compiled for walking (cached per language and grammar text).
+  std::shared_ptr<const CompiledGrammar> FCompiled;
   const GNode* FProgramRule = nullptr;
   // Walk state of one MakeILScript call.
   std::vector<UnicodeString> FOutput;

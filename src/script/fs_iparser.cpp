@@ -91,6 +91,28 @@ void TfsParser::Clear() {
   FSkipSpace = true;
 }
 
+void TfsParser::AssignSettings(const TfsParser& source) {
+  FCaseSensitive = source.FCaseSensitive;
+  FCommentBlock1 = source.FCommentBlock1;
+  FCommentBlock11 = source.FCommentBlock11;
+  FCommentBlock12 = source.FCommentBlock12;
+  FCommentBlock2 = source.FCommentBlock2;
+  FCommentBlock21 = source.FCommentBlock21;
+  FCommentBlock22 = source.FCommentBlock22;
+  FCommentLine1 = source.FCommentLine1;
+  FCommentLine2 = source.FCommentLine2;
+  FHexSequence = source.FHexSequence;
+  FIdentifierCharset = source.FIdentifierCharset;
+  FKeywords = source.FKeywords;
+  FKeywordsExact = source.FKeywordsExact;
+  FKeywordsUpper = source.FKeywordsUpper;
+  FSkiPChar = source.FSkiPChar;
+  FSkipEOL = source.FSkipEOL;
+  FSkipSpace = source.FSkipSpace;
+  FStringQuotes = source.FStringQuotes;
+  FSpecStrChar = source.FSpecStrChar;
+}
+
 void TfsParser::ConstructCharset(const UnicodeString& s) {
   FIdentifierCharset.reset();
   for (char16_t c : s) FIdentifierCharset.set(c & 0xFF);

@@ -30,6 +30,8 @@ class TfsParser {
   // letters and "_", no continuation character, line ends are blanks, "'" quotes, blanks
   // skipped. UseY and the text stay.
   void Clear();
+  // Copies every setting of source (keywords included) but not its text, position or UseY.
+  void AssignSettings(const TfsParser& source);
   // The identifier characters become exactly the characters of s (low 8 bits each).
   void ConstructCharset(const UnicodeString& s);
 
