@@ -326,3 +326,57 @@ TEST(ILParser, ExtendedCharsetAndKeywordsCase) {
   EXPECT_FALSE(upper.ok);
   EXPECT_EQ(upper.msg, "';' expected");
 }
+
+TEST(ILParser, SavedCodeLoadsBackUnchanged) {
+  TfsILParser parser;
+  Result r = Compile(parser, kCpp, "#define N 3\r\nint a[N];\r\n{ a[0] = \"q\\\"<>&\"; if (a[0] != \"\") { a[1] = -N; } }");
+  ASSERT_TRUE(r.ok) << r.msg;
+  TfsXMLDocument again;
+  TMemoryStream in(r.xml);
+  again.LoadFromStream(in);
+  TMemoryStream out;
+  again.SaveToStream(out);
+  EXPECT_EQ(out.DataString(), r.xml);
+  EXPECT_EQ(testing_il::BodyOutline(again.Root()), r.outline);
+  EXPECT_NE(r.outline.find("string:'q\"<>&'"), std::string::npos) << r.outline;
+}
+
+TEST(ILParser, EveryPrefixOfAProgramCompilesOrReportsAnError) {
+  // Truncated sources must give a result or an error message, never a crash or a hang.
+  const std::pair<const char*, const char*> programs[] = {
+      {kPas,
+       "program P; uses 'u'; const C = 1; var a: array[0..2] of Integer; s: String = 'x''y'#13;\r\n"
+       "function F(var x: Integer; y: String = 'a'): Integer; begin Result := x * 2 end;\r\n"
+       "begin with a do begin case s of 'a'..'b': ; else ; end; try F(a[0]) except end; end;\r\n"
+       "repeat a[1] := <Data.Field> until not (a[1] in [1, 2..3]); { c } (* d *) end."},
+      {kCpp,
+       "#include \"u\"\r\n#define C 1\r\nint a[3]; float f(int &x, string y = \"a\\n\") { return x * 2; }\r\n"
+       "{ switch (a[0]) { case 1: f(a[0]); default: ; } for (int i = 0; i < 3; i++) { a[i] += 0x1F; } "
+       "try { delete a; } finally { } /* c */ do { } while (!(a[1] == 2)); }"},
+      {kBas,
+       "Imports \"u\"\r\nDim a[3], s As String = \"x\"\"y\"\r\nFunction F(ByRef x) As Integer\r\n  Return x * 2\r\nEnd Function\r\n"
+       "Select Case s\r\n  Case \"a\" : F(a[0])\r\n  Case Else : s = s & 1\r\nEnd Select\r\n"
+       "For i = 1 To 3 Step 2 ' c\r\n  a[0] = _\r\n    i\r\nNext\r\nIf a Then b : c\r\n"},
+      {kJs,
+       "import \"u\"\r\nvar a[3], s = \"x\\x41\";\r\nfunction f(&x, y) { return x * 2; }\r\n"
+       "switch (a[0]) { case 1: f(a[0]); default: a = 1; }\r\nfor (var i = 0; i < 3; i++) { a[i] += 0x1F; }\r\n"
+       "try { delete a; } except { } do { } while (!(a[1] == 2));\r\n"},
+  };
+  for (const auto& [lang, source] : programs) {
+    std::string text = source;
+    TfsILParser parser;
+    parser.SetOnGetUnit([](const UnicodeString&, UnicodeString& t) { t.clear(); });
+    Result full = Compile(parser, lang, text);
+    EXPECT_TRUE(full.ok) << lang << ": " << full.msg << " at " << full.pos;
+    for (size_t n = 0; n < text.size(); n += 3) {
+      Result r;
+      try {
+        r = Compile(parser, lang, text.substr(0, n));
+      } catch (const Exception& e) {
+        ADD_FAILURE() << lang << " prefix " << n << ": " << e.what();
+        continue;
+      }
+      if (!r.ok) EXPECT_TRUE(r.msg.empty() == r.pos.empty()) << lang << " prefix " << n;
+    }
+  }
+}
