@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers private to the script engine's front end: case mapping that does not
-// depend on the process locale, and the 1251 code page used for XML element names.
+// Small text helpers private to the script engine's front end: the platform's locale-free case
+// mapping and integer conversion under short names, and the 1251 code page used for XML
+// element names.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace vemora::fs_detail {
 
-// Upper / lower case of one UTF-16 unit: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic.
+// Upper / lower case as the platform's AnsiUpperCase / AnsiLowerCase.
 char16_t UpCaseChar(char16_t c);
 char16_t LowCaseChar(char16_t c);
 
