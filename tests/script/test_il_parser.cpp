@@ -380,3 +380,29 @@ TEST(ILParser, EveryPrefixOfAProgramCompilesOrReportsAnError) {
     }
   }
 }
+
+TEST(ILParser, ExpressionWrappersOfEveryLanguage) {
+  // The forms in which single expressions are compiled, one per language.
+  struct Case {
+    const char* lang;
+    const char* source;
+    const char* outline;
+  } cases[] = {
+      {kPas, "function fsEvaluateFUNC: Variant; begin Result := 1+2 end; begin end.\r\n",
+       "function{name:fsEvaluateFUNC type:Variant compoundstmt{assignstmt{dsgn{node:Result} "
+       "expr{number:1 op:+ number:2}}}} compoundstmt"},
+      {kCpp, "Variant fsEvaluateFUNC() { return 1+2; } {}\r\n",
+       "function{type:Variant name:fsEvaluateFUNC parameters compoundstmt{return{expr{number:1 op:+ number:2}}}} "
+       "compoundstmt"},
+      {kBas, "function fsEvaluateFUNC\r\nreturn 1+2\r\nend function\r\n",
+       "compoundstmt{function{name:fsEvaluateFUNC compoundstmt{return{expr{number:1 op:+ number:2}}} exit}}"},
+      {kJs, "function fsEvaluateFUNC() { return (1+2); }\r\n",
+       "compoundstmt{function{name:fsEvaluateFUNC parameters compoundstmt{return{expr{op:( expr{number:1 op:+ "
+       "number:2} op:)}}}}}"},
+  };
+  for (const auto& c : cases) {
+    Result r = Compile(c.lang, c.source);
+    EXPECT_TRUE(r.ok) << c.lang << ": " << r.msg << " at " << r.pos;
+    EXPECT_EQ(r.outline, c.outline) << c.lang;
+  }
+}
