@@ -32,7 +32,7 @@ class TfsScript;
 class TfsILParser {
  public:
   // Supplies the source of a unit named in a uses clause (the script's OnGetUnit).
-  using TfsGetUnitEvent = std::function<void(const UnicodeString& unitName, UnicodeString& unitText)>;
+  using TfsUnitTextEvent = std::function<void(const UnicodeString& unitName, UnicodeString& unitText)>;
 
   // The source may nest at most this many grammar steps deep (about 200 levels of brackets or
   // blocks); deeper text records the error SNestingTooDeep instead of exhausting the stack.
@@ -75,8 +75,8 @@ class TfsILParser {
   bool ExtendedCharset() const { return FHost->FExtendedCharset; }
   void SetExtendedCharset(bool v) { FHost->FExtendedCharset = v; }
   std::vector<UnicodeString>& IncludePath() { return FHost->FIncludePath; }
-  const TfsGetUnitEvent& OnGetUnit() const { return FHost->FOnGetUnit; }
-  void SetOnGetUnit(TfsGetUnitEvent v) { FHost->FOnGetUnit = std::move(v); }
+  const TfsUnitTextEvent& OnGetUnit() const { return FHost->FOnGetUnit; }
+  void SetOnGetUnit(TfsUnitTextEvent v) { FHost->FOnGetUnit = std::move(v); }
 
   // The last error, as the script reports it: message, position ("line:column") and the unit
   // it occurred in (empty for the main text). Shared with unit parsers; the builder may set them.
@@ -110,7 +110,6 @@ class TfsILParser {
   UnicodeString PositionAfterBlanks(int P0);
 
   // Fields in the order the engine keeps them.
-  UnicodeString FErrorPos;  // element the builder read last (set by the builder)
   TfsXMLDocument* FGrammar = nullptr;
   std::unique_ptr<TfsXMLDocument> FILScript;
   UnicodeString FLangName;
@@ -126,7 +125,7 @@ class TfsILParser {
   // Script-side state, used on the main parser only.
   bool FExtendedCharset = false;
   std::vector<UnicodeString> FIncludePath{UnicodeString()};
-  TfsGetUnitEvent FOnGetUnit;
+  TfsUnitTextEvent FOnGetUnit;
   UnicodeString FScriptErrorMsg, FScriptErrorPos, FScriptErrorUnit;
 
   // The selected grammar, compiled for walking (cached per language and grammar text).
