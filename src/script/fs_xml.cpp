@@ -1,0 +1,396 @@
+#include "script/fs_xml.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exception.h"
+#include "script/fs_text_p.h"
+
+namespace vemora {
+
+using namespace fs_detail;
+
+namespace {
+
+const char* const kInvalidFormat = "Invalid file format";
+
+UnicodeString DecimalRef(char16_t c) {
+  std::string d = std::to_string(static_cast<unsigned>(c));
+  return u"&#" + Ascii(d) + u";";
+}
+
+}  // namespace
+
+UnicodeString fsEscapeXMLChars(const UnicodeString& s) {
+  UnicodeString r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (c == u'\r' || c == u'\n' || c == u'"' || c == u'<' || c == u'>') {
+      r += DecimalRef(c);
+    } else if (c == u'&' && s.compare(i, 6, u"&quot;") == 0) {
+      r += u"&#34;";
+      i += 5;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+UnicodeString fsUnescapeXMLChars(const UnicodeString& s) {
+  UnicodeString r;
+  r.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    char16_t c = s[i];
+    if (c == u'&' && i + 1 < s.size() && s[i + 1] == u'#' && s.size() - i >= 4) {
+      size_t semi = s.find(u';', i + 2);
+      size_t end = semi == UnicodeString::npos ? s.size() : semi;
+      int code = StrToInt(UnicodeStringView(s).substr(i + 2, end - (i + 2)));
+      r += static_cast<char16_t>(code & 0xFFFF);
+      i = semi == UnicodeString::npos ? s.size() : semi + 1;
+    } else if (c == u'&' && s.compare(i + 1, 5, u"quot;") == 0) {
+      r += u'"';
+      i += 6;
+    } else {
+      r += c;
+      ++i;
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TfsXMLItem
+
+TfsXMLItem::~TfsXMLItem() {
+  Clear();
+  if (FParent) FParent->RemoveChild(this);
+}
+
+void TfsXMLItem::RemoveChild(TfsXMLItem* item) {
+  auto it = std::find(FItems.begin(), FItems.end(), item);
+  if (it != FItems.end()) FItems.erase(it);
+}
+
+TfsXMLItem* TfsXMLItem::Add() {
+  auto* item = new TfsXMLItem;
+  AddItem(item);
+  return item;
+}
+
+void TfsXMLItem::AddItem(TfsXMLItem* item) {
+  if (item->FParent) item->FParent->RemoveChild(item);
+  FItems.push_back(item);
+  item->FParent = this;
+}
+
+void TfsXMLItem::InsertItem(int index, TfsXMLItem* item) {
+  AddItem(item);
+  if (index < 0 || index >= Count()) throw EListError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
+  FItems.pop_back();
+  FItems.insert(FItems.begin() + index, item);
+}
+
+void TfsXMLItem::Clear() {
+  std::vector<TfsXMLItem*> items;
+  items.swap(FItems);
+  for (TfsXMLItem* item : items) {
+    item->FParent = nullptr;
+    delete item;
+  }
+}
+
+int TfsXMLItem::Find(const UnicodeString& name) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (SameText(FItems[i]->FName, name)) return static_cast<int>(i);
+  return -1;
+}
+
+TfsXMLItem* TfsXMLItem::FindItem(const UnicodeString& name) {
+  int i = Find(name);
+  if (i >= 0) return FItems[i];
+  TfsXMLItem* item = Add();
+  item->FName = name;
+  return item;
+}
+
+TfsXMLItem* TfsXMLItem::Root() {
+  TfsXMLItem* r = this;
+  while (r->FParent) r = r->FParent;
+  return r;
+}
+
+int TfsXMLItem::IndexOf(const TfsXMLItem* item) const {
+  auto it = std::find(FItems.begin(), FItems.end(), item);
+  return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TfsXMLItem::Assign(const TfsXMLItem* item) {
+  Clear();
+  if (!item || item == this) return;
+  FName = item->FName;
+  FText = item->FText;
+  FData = item->FData;
+  for (const TfsXMLItem* child : item->FItems) Add()->Assign(child);
+}
+
+TfsXMLItem* TfsXMLItem::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError(u"List index out of bounds (" + Ascii(std::to_string(index)) + u")");
+  return FItems[index];
+}
+
+size_t TfsXMLItem::FindAttr(const UnicodeString& name, size_t* valueStart) const {
+  UnicodeString pattern = u" " + UpperCase(name) + u"=\"";
+  UnicodeString hay = u" " + UpperCase(FText);
+  size_t p = hay.find(pattern);
+  if (p == UnicodeString::npos) return p;
+  // hay has one extra leading blank: the name starts at p + 1 in hay, at p in FText.
+  if (valueStart) *valueStart = p + pattern.size() - 1;
+  return p;
+}
+
+UnicodeString TfsXMLItem::GetProp(const UnicodeString& name) const {
+  size_t valueStart = 0;
+  if (FindAttr(name, &valueStart) == UnicodeString::npos) return UnicodeString();
+  size_t q = FText.find(u'"', valueStart);
+  UnicodeString value = FText.substr(valueStart, q == UnicodeString::npos ? UnicodeString::npos : q - valueStart);
+  return fsUnescapeXMLChars(value);
+}
+
+bool TfsXMLItem::PropExists(const UnicodeString& name) const {
+  return FindAttr(name, nullptr) != UnicodeString::npos;
+}
+
+void TfsXMLItem::SetProp(const UnicodeString& name, const UnicodeString& value) {
+  size_t valueStart = 0;
+  size_t at = FindAttr(name, &valueStart);
+  if (at != UnicodeString::npos) {
+    size_t q = FText.find(u'"', valueStart);
+    size_t end = q == UnicodeString::npos ? FText.size() : q + 1;
+    FText.erase(at, end - at);
+  } else {
+    at = FText.size();
+  }
+  UnicodeString attr = name + u"=\"" + fsEscapeXMLChars(value) + u"\"";
+  if (at > 0 && FText[at - 1] != u' ') attr.insert(attr.begin(), u' ');
+  FText.insert(at, attr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TfsXMLReader
+
+TfsXMLReader::TfsXMLReader(TStream& stream) : FBuffer(4096), FStream(&stream) {
+  FSize = stream.Size();
+  FPosition = stream.Position();
+}
+
+TfsXMLReader::~TfsXMLReader() {
+  try {
+    FStream->SetPosition(FPosition);
+  } catch (...) {
+    // A destructor must not throw; the stream position is only a courtesy to the caller.
+  }
+}
+
+void TfsXMLReader::SetPosition(int64_t value) {
+  FPosition = value;
+  FStream->SetPosition(value);
+  FBufPos = 0;
+  FBufEnd = 0;
+}
+
+void TfsXMLReader::RaiseException() { throw Exception(kInvalidFormat); }
+
+bool TfsXMLReader::ReadByte(unsigned char& b) {
+  if (FBufPos >= FBufEnd) {
+    if (FPosition >= FSize) return false;
+    int64_t want = std::min<int64_t>(static_cast<int64_t>(FBuffer.size()), FSize - FPosition);
+    int64_t got = FStream->Read(FBuffer.data(), want);
+    if (got <= 0) return false;
+    FBufPos = 0;
+    FBufEnd = static_cast<int32_t>(got);
+  }
+  b = FBuffer[FBufPos++];
+  ++FPosition;
+  return true;
+}
+
+void TfsXMLReader::ReadTag(std::string& name, std::string& text) {
+  name.clear();
+  text.clear();
+  unsigned char b = 0;
+  for (;;) {
+    // Element text content is dropped.
+    do {
+      if (!ReadByte(b)) return;
+    } while (b != '<');
+
+    std::string tag;
+    bool comment = false;
+    for (;;) {
+      if (!ReadByte(b)) RaiseException();
+      if (b == '>') break;
+      if (b == '<') RaiseException();
+      tag += static_cast<char>(b);
+      if (tag.size() == 3 && tag == "!--") {
+        comment = true;
+        break;
+      }
+    }
+    if (comment) {
+      int dashes = 0;
+      for (;;) {
+        if (!ReadByte(b)) RaiseException();
+        if (b == '-') {
+          dashes = dashes < 2 ? dashes + 1 : 0;
+        } else if (b == '>' && dashes == 2) {
+          break;
+        } else {
+          dashes = 0;
+        }
+      }
+      continue;
+    }
+
+    if (!tag.empty() && tag.back() == ' ') tag.pop_back();
+    size_t blank = tag.find(' ');
+    if (blank == std::string::npos) {
+      name = tag;
+    } else {
+      name = tag.substr(0, blank);
+      text = tag.substr(blank + 1);
+    }
+    return;
+  }
+}
+
+void TfsXMLReader::ReadHeader() {
+  std::string name, text;
+  ReadTag(name, text);
+  if (name.compare(0, 4, "?xml") != 0) RaiseException();
+}
+
+void TfsXMLReader::ReadRootItem(TfsXMLItem* item) {
+  FLastName.clear();
+  ReadItem(item, 0);
+}
+
+bool TfsXMLReader::ReadItem(TfsXMLItem* item, int depth) {
+  if (depth > MaxDepth) RaiseException();
+  std::string name, text;
+  ReadTag(name, text);
+  UnicodeString uname = AnsiToUnicode(name);
+  UnicodeString utext = Utf8ToUnicode(text);
+  FLastName = uname;
+  item->SetName(uname);
+  item->SetText(utext);
+  if (uname.empty() || uname[0] == u'/') return true;
+
+  if (uname.back() == u'/') {
+    uname.pop_back();
+    item->SetName(uname);
+    return false;
+  }
+  if (!utext.empty() && utext.back() == u'/') {
+    utext.pop_back();
+    item->SetText(utext);
+    return false;
+  }
+
+  for (;;) {
+    auto* child = new TfsXMLItem;
+    bool closing;
+    try {
+      closing = ReadItem(child, depth + 1);
+    } catch (...) {
+      delete child;
+      throw;
+    }
+    if (closing) {
+      delete child;
+      if (!FLastName.empty() && !SameText(FLastName, u"/" + item->Name())) RaiseException();
+      return false;
+    }
+    item->AddItem(child);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TfsXMLWriter
+
+TfsXMLWriter::TfsXMLWriter(TStream& stream, bool autoIndent) : FAutoIndent(autoIndent), FStream(&stream) {}
+
+void TfsXMLWriter::Flush() {
+  if (!FBuffer.empty()) FStream->WriteString(FBuffer);
+  FBuffer.clear();
+}
+
+void TfsXMLWriter::WriteLn(const std::string& line) {
+  FBuffer += line;
+  if (FAutoIndent) FBuffer += "\r\n";
+  if (FBuffer.size() > 4096) Flush();
+}
+
+void TfsXMLWriter::WriteHeader() { WriteLn("<?xml version=\"1.0\"?>"); }
+
+void TfsXMLWriter::WriteItem(const TfsXMLItem* item, int level) {
+  std::string indent(FAutoIndent ? static_cast<size_t>(level) * 2 : 0, ' ');
+  std::string line = indent + "<" + UnicodeToAnsi(item->Name());
+  if (!item->Text().empty()) {
+    if (item->Text()[0] != u' ') line += ' ';
+    line += UnicodeToUtf8(item->Text());
+  }
+  line += item->Count() > 0 ? ">" : "/>";
+  WriteLn(line);
+  if (item->Count() == 0) return;
+  for (int i = 0; i < item->Count(); ++i) WriteItem(item->Items(i), level + 1);
+  WriteLn(indent + "</" + UnicodeToAnsi(item->Name()) + ">");
+}
+
+void TfsXMLWriter::WriteRootItem(TfsXMLItem* item) {
+  WriteItem(item, 0);
+  Flush();
+}
+
+std::string fsXMLItemToText(const TfsXMLItem* item) {
+  TMemoryStream stream;
+  TfsXMLWriter writer(stream, false);
+  writer.WriteRootItem(const_cast<TfsXMLItem*>(item));
+  return stream.DataString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TfsXMLDocument
+
+TfsXMLDocument::TfsXMLDocument() : FRoot(new TfsXMLItem) {}
+
+TfsXMLDocument::~TfsXMLDocument() { delete FRoot; }
+
+void TfsXMLDocument::Clear() { FRoot->Clear(); }
+
+void TfsXMLDocument::LoadFromStream(TStream& stream) {
+  FRoot->Clear();
+  TfsXMLReader reader(stream);
+  reader.ReadHeader();
+  reader.ReadRootItem(FRoot);
+}
+
+void TfsXMLDocument::SaveToStream(TStream& stream) {
+  TfsXMLWriter writer(stream, FAutoIndent);
+  writer.WriteHeader();
+  writer.WriteRootItem(FRoot);
+}
+
+void TfsXMLDocument::LoadFromFile(const UnicodeString& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void TfsXMLDocument::SaveToFile(const UnicodeString& fileName) {
+  TFileStream stream(fileName, fmCreate);
+  SaveToStream(stream);
+}
+
+}  // namespace vemora

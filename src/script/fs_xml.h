@@ -1,0 +1,164 @@
+#pragma once
+// The script engine's own small XML tree. It carries language grammars, the intermediate code
+// between the parser and the program builder, and the copies of intermediate code that
+// late-bound designators keep. Deliberately thin: an element is a name, its attributes as one
+// raw text, its children and an untyped user value; text between tags is dropped on reading.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/UnicodeString.h"
+
+namespace vemora {
+
+// Attribute-value escaping: CR, LF, '"', '<' and '>' become "&#NN;"; "&quot;" becomes "&#34;";
+// every other character, lone ampersands included, stays.
+UnicodeString fsEscapeXMLChars(const UnicodeString& s);
+// Reverses the two forms above only: "&#NN;" (needs at least four characters from the
+// ampersand; the digits run to the next ';' or the end) and "&quot;". "&amp;" and the like stay.
+// Digits that are not a number raise EConvertError.
+UnicodeString fsUnescapeXMLChars(const UnicodeString& s);
+
+class TfsXMLItem {
+ public:
+  TfsXMLItem() = default;
+  // Destroys the children and leaves the parent's child list.
+  virtual ~TfsXMLItem();
+  TfsXMLItem(const TfsXMLItem&) = delete;
+  TfsXMLItem& operator=(const TfsXMLItem&) = delete;
+
+  // A new unnamed last child.
+  TfsXMLItem* Add();
+  // Appends item as the last child, taking it out of its former parent first.
+  void AddItem(TfsXMLItem* item);
+  // AddItem, then moves the item to position index.
+  void InsertItem(int index, TfsXMLItem* item);
+  // Destroys all children, first to last.
+  void Clear();
+  // Index of the first child named name (case ignored), or -1.
+  int Find(const UnicodeString& name) const;
+  // First child named name; a missing one is appended (so lookups create empty elements).
+  TfsXMLItem* FindItem(const UnicodeString& name);
+  // The topmost item above this one (this one when it has no parent).
+  TfsXMLItem* Root();
+  int IndexOf(const TfsXMLItem* item) const;
+  // Deep copy of name, attribute text, Data and children; nullptr only clears the children.
+  void Assign(const TfsXMLItem* item);
+
+  // Attribute access through the raw text; names compare ignoring case. A missing attribute
+  // reads as the empty string.
+  UnicodeString GetProp(const UnicodeString& name) const;
+  void SetProp(const UnicodeString& name, const UnicodeString& value);
+  bool PropExists(const UnicodeString& name) const;
+  UnicodeString Prop(const UnicodeString& name) const { return GetProp(name); }
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Raises EListError for an index outside 0..Count-1.
+  TfsXMLItem* Items(int index) const;
+  TfsXMLItem* operator[](int index) const { return Items(index); }
+
+  const UnicodeString& Name() const { return FName; }
+  void SetName(const UnicodeString& v) { FName = v; }
+  // The raw attribute text, values still escaped.
+  const UnicodeString& Text() const { return FText; }
+  void SetText(const UnicodeString& v) { FText = v; }
+  void* Data() const { return FData; }
+  void SetData(void* v) { FData = v; }
+  TfsXMLItem* Parent() const { return FParent; }
+
+ private:
+  void RemoveChild(TfsXMLItem* item);
+  // Index of the attribute's name within FText, or npos.
+  size_t FindAttr(const UnicodeString& name, size_t* valueStart) const;
+
+  void* FData = nullptr;
+  std::vector<TfsXMLItem*> FItems;  // owned
+  UnicodeString FName;
+  TfsXMLItem* FParent = nullptr;
+  UnicodeString FText;
+};
+
+// Reads one document from a stream: a header tag, then the root element. Only
+// TfsXMLDocument uses it. The stream is left just after the last byte consumed.
+class TfsXMLReader {
+ public:
+  explicit TfsXMLReader(TStream& stream);
+  ~TfsXMLReader();
+  TfsXMLReader(const TfsXMLReader&) = delete;
+  TfsXMLReader& operator=(const TfsXMLReader&) = delete;
+
+  void ReadHeader();
+  void ReadRootItem(TfsXMLItem* item);
+  [[noreturn]] void RaiseException();
+
+  int64_t Position() const { return FPosition; }
+  void SetPosition(int64_t value);
+  int64_t Size() const { return FSize; }
+
+  // Elements nested deeper than this are rejected ("Invalid file format") so that a hostile
+  // document cannot exhaust the native stack.
+  static constexpr int MaxDepth = 4096;
+
+ private:
+  bool ReadByte(unsigned char& b);
+  // Reads one tag; the name is empty at the end of the data outside a tag.
+  void ReadTag(std::string& name, std::string& text);
+  bool ReadItem(TfsXMLItem* item, int depth);
+
+  std::vector<unsigned char> FBuffer;
+  int32_t FBufPos = 0;
+  int32_t FBufEnd = 0;
+  int64_t FPosition = 0;
+  int64_t FSize = 0;
+  TStream* FStream;
+  UnicodeString FLastName;  // name of the tag read last, shared by the whole recursion
+};
+
+class TfsXMLWriter {
+ public:
+  TfsXMLWriter(TStream& stream, bool autoIndent);
+  void WriteHeader();
+  // Writes the element tree and flushes everything pending.
+  void WriteRootItem(TfsXMLItem* item);
+
+ private:
+  void WriteLn(const std::string& line);
+  void WriteItem(const TfsXMLItem* item, int level);
+  void Flush();
+
+  bool FAutoIndent;
+  std::string FBuffer;
+  TStream* FStream;
+};
+
+class TfsXMLDocument {
+ public:
+  TfsXMLDocument();
+  virtual ~TfsXMLDocument();
+  TfsXMLDocument(const TfsXMLDocument&) = delete;
+  TfsXMLDocument& operator=(const TfsXMLDocument&) = delete;
+
+  // Clears the root's children; its name and text stay.
+  void Clear();
+  // Reads into the existing root item (so references to the root stay valid).
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream);
+  void LoadFromFile(const UnicodeString& fileName);
+  void SaveToFile(const UnicodeString& fileName);
+
+  TfsXMLItem* Root() const { return FRoot; }
+  bool AutoIndent() const { return FAutoIndent; }
+  void SetAutoIndent(bool v) { FAutoIndent = v; }
+
+ private:
+  bool FAutoIndent = false;
+  TfsXMLItem* FRoot;
+};
+
+// One element (and its children) as the single-line text the writer produces without
+// indentation, with no header: used to inline a compiled unit into intermediate code.
+std::string fsXMLItemToText(const TfsXMLItem* item);
+
+}  // namespace vemora

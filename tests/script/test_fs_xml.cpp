@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
+#include "script/fs_xml.h"
+
+using namespace vemora;
+
+namespace {
+
+void LoadText(TfsXMLDocument& doc, const std::string& text) {
+  TMemoryStream s(text);
+  doc.LoadFromStream(s);
+}
+
+std::string SaveText(TfsXMLDocument& doc) {
+  TMemoryStream s;
+  doc.SaveToStream(s);
+  return s.DataString();
+}
+
+std::string RoundTrip(const std::string& text) {
+  TfsXMLDocument doc;
+  LoadText(doc, text);
+  return SaveText(doc);
+}
+
+}  // namespace
+
+TEST(FsXml, ParseAndWriteTable) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      // Empty-element forms all give an element without children.
+      {R"(<?xml version="1.0"?><a x="1"/>)", R"(<?xml version="1.0"?><a x="1"/>)"},
+      {R"(<?xml version="1.0"?><a x="1" />)", R"(<?xml version="1.0"?><a x="1" />)"},
+      {R"(<?xml version="1.0"?><a/>)", R"(<?xml version="1.0"?><a/>)"},
+      {R"(<?xml version="1.0"?><a></a>)", R"(<?xml version="1.0"?><a/>)"},
+      // Text content is dropped.
+      {R"(<?xml version="1.0"?><a>hello</a>)", R"(<?xml version="1.0"?><a/>)"},
+      {R"(<?xml version="1.0"?><a><b t="x">text<c/></b><d/></a>)",
+       R"(<?xml version="1.0"?><a><b t="x"><c/></b><d/></a>)"},
+      // Comments between tags are skipped, also with ">" inside them.
+      {R"(<?xml version="1.0"?><!-- c > d --><a><!--x--><b/></a>)", R"(<?xml version="1.0"?><a><b/></a>)"},
+      // Three dashes and ">" do not close a comment.
+      {R"(<?xml version="1.0"?><a><!-- x ---> <c/> --><b/></a>)", R"(<?xml version="1.0"?><a><b/></a>)"},
+      // A truncated document closes every open element.
+      {R"(<?xml version="1.0"?><a><b><c/>)", R"(<?xml version="1.0"?><a><b><c/></b></a>)"},
+      // Closing tags match ignoring case.
+      {R"(<?xml version="1.0"?><a><B></b></A>)", R"(<?xml version="1.0"?><a><B/></a>)"},
+      // Attribute text is kept raw, escapes included.
+      {R"(<?xml version="1.0"?><a text="&#60;&#62;" pos="1:2"/>)",
+       R"(<?xml version="1.0"?><a text="&#60;&#62;" pos="1:2"/>)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RoundTrip(c.input), c.expected) << c.input;
+}
+
+TEST(FsXml, InvalidFormats) {
+  const char* bad[] = {
+      R"(<a/>)",                                   // no header
+      R"(<?xml version="1.0"?><a><b></c></a>)",    // mismatched closing tag
+      R"(<?xml version="1.0"?><a x="<"/>)",        // '<' inside a tag
+      R"(<?xml version="1.0"?><a x="1")",          // end of data inside a tag
+  };
+  for (const char* text : bad) {
+    TfsXMLDocument doc;
+    try {
+      LoadText(doc, text);
+      ADD_FAILURE() << "no error for " << text;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Invalid file format") << text;
+    }
+  }
+}
+
+TEST(FsXml, AutoIndentPutsEveryTagOnItsOwnLine) {
+  TfsXMLDocument doc;
+  LoadText(doc, R"(<?xml version="1.0"?><a><b x="1"><c/></b></a>)");
+  doc.SetAutoIndent(true);
+  EXPECT_EQ(SaveText(doc),
+            "<?xml version=\"1.0\"?>\r\n<a>\r\n  <b x=\"1\">\r\n    <c/>\r\n  </b>\r\n</a>\r\n");
+}
+
+TEST(FsXml, LargeDocumentCrossesBufferBoundaries) {
+  std::string text = "<?xml version=\"1.0\"?><root>";
+  for (int i = 0; i < 3000; ++i) text += "<item n=\"" + std::to_string(i) + "\"/>";
+  text += "</root>";
+  TfsXMLDocument doc;
+  LoadText(doc, text);
+  ASSERT_EQ(doc.Root()->Count(), 3000);
+  EXPECT_EQ(doc.Root()->Items(2999)->GetProp(u"n"), u"2999");
+  EXPECT_EQ(SaveText(doc), text);
+}
+
+TEST(FsXml, ReaderLeavesStreamAfterLastByteConsumed) {
+  TMemoryStream s(std::string(R"(<?xml version="1.0"?><a/>tail)"));
+  TfsXMLDocument doc;
+  doc.LoadFromStream(s);
+  EXPECT_EQ(s.Position(), 25);
+}
+
+TEST(FsXml, DeepNestingIsRejectedInsteadOfOverflowing) {
+  std::string text = "<?xml version=\"1.0\"?>";
+  for (int i = 0; i < 100000; ++i) text += "<a>";
+  TfsXMLDocument doc;
+  EXPECT_THROW(LoadText(doc, text), Exception);
+}
+
+TEST(FsXml, UnicodeAttributeTextIsUtf8) {
+  TfsXMLDocument doc;
+  doc.Root()->SetName(u"r");
+  doc.Root()->SetProp(u"t", u"Привет");
+  std::string saved = SaveText(doc);
+  EXPECT_EQ(saved, "<?xml version=\"1.0\"?><r t=\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\"/>");
+  TfsXMLDocument back;
+  LoadText(back, saved);
+  EXPECT_EQ(back.Root()->GetProp(u"T"), u"Привет");
+}
+
+TEST(FsXmlItem, PropAccess) {
+  TfsXMLItem item;
+  item.SetProp(u"text", u"a<b");
+  EXPECT_EQ(item.Text(), u"text=\"a&#60;b\"");
+  EXPECT_EQ(item.GetProp(u"TEXT"), u"a<b");
+  EXPECT_TRUE(item.PropExists(u"Text"));
+  EXPECT_FALSE(item.PropExists(u"ext"));
+  EXPECT_EQ(item.GetProp(u"missing"), u"");
+
+  item.SetProp(u"pos", u"1:2");
+  item.SetProp(u"z", u"3");
+  EXPECT_EQ(item.Text(), u"text=\"a&#60;b\" pos=\"1:2\" z=\"3\"");
+  // Replacing keeps the attribute's place.
+  item.SetProp(u"POS", u"7:8");
+  EXPECT_EQ(item.Text(), u"text=\"a&#60;b\" POS=\"7:8\" z=\"3\"");
+  // A name must be preceded by a blank or stand first: "ext" is not found inside "text".
+  item.SetText(u"text=\"1\"");
+  EXPECT_EQ(item.GetProp(u"ext"), u"");
+}
+
+TEST(FsXmlItem, EscapeAndUnescape) {
+  struct Case {
+    const char16_t* raw;
+    const char16_t* escaped;
+  } cases[] = {
+      {u"plain", u"plain"},
+      {u"\r\n\"<>", u"&#13;&#10;&#34;&#60;&#62;"},
+      {u"a&b", u"a&b"},
+      {u"&quot;x", u"&#34;x"},
+      {u"&amp;", u"&amp;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fsEscapeXMLChars(c.raw), c.escaped);
+  EXPECT_EQ(fsUnescapeXMLChars(u"&#60;&#1087;&quot;&amp;&lt;"), u"<\u043F\"&amp;&lt;");
+  // A reference needs four characters from the ampersand; "&#" at the end stays.
+  EXPECT_EQ(fsUnescapeXMLChars(u"a&#"), u"a&#");
+  // No ';' before the end: the digits run to the end.
+  EXPECT_EQ(fsUnescapeXMLChars(u"&#65"), u"A");
+  EXPECT_THROW(fsUnescapeXMLChars(u"&#zz;"), EConvertError);
+}
+
+TEST(FsXmlItem, TreeOperations) {
+  TfsXMLItem root;
+  root.SetName(u"root");
+  TfsXMLItem* a = root.Add();
+  a->SetName(u"a");
+  TfsXMLItem* b = root.Add();
+  b->SetName(u"b");
+  EXPECT_EQ(root.Find(u"B"), 1);
+  EXPECT_EQ(root.Find(u"c"), -1);
+  // FindItem creates a missing child once.
+  TfsXMLItem* c = root.FindItem(u"c");
+  EXPECT_EQ(root.Count(), 3);
+  EXPECT_EQ(root.FindItem(u"C"), c);
+  EXPECT_EQ(root.Count(), 3);
+  EXPECT_EQ(c->Root(), &root);
+  EXPECT_EQ(root.IndexOf(b), 1);
+
+  // InsertItem moves an item between parents.
+  TfsXMLItem* x = a->Add();
+  x->SetName(u"x");
+  root.InsertItem(0, x);
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_EQ(root.Items(0), x);
+  EXPECT_EQ(x->Parent(), &root);
+  EXPECT_THROW(root.Items(10), EListError);
+
+  // Destroying a child removes it from its parent.
+  delete b;
+  EXPECT_EQ(root.Count(), 3);
+  EXPECT_EQ(root.Find(u"b"), -1);
+
+  // Assign is a deep copy.
+  a->SetText(u"k=\"v\"");
+  a->Add()->SetName(u"inner");
+  TfsXMLItem copy;
+  copy.Assign(&root);
+  EXPECT_EQ(fsXMLItemToText(&copy), fsXMLItemToText(&root));
+  EXPECT_EQ(fsXMLItemToText(&copy), "<root><x/><a k=\"v\"><inner/></a><c/></root>");
+  copy.Assign(nullptr);
+  EXPECT_EQ(copy.Count(), 0);
+  EXPECT_EQ(copy.Name(), u"root");
+
+  root.Clear();
+  EXPECT_EQ(root.Count(), 0);
+}
+
+TEST(FsXml, DocumentLoadKeepsRootObject) {
+  TfsXMLDocument doc;
+  TfsXMLItem* root = doc.Root();
+  LoadText(doc, R"(<?xml version="1.0"?><program a="1"><x/></program>)");
+  EXPECT_EQ(doc.Root(), root);
+  EXPECT_EQ(root->Name(), u"program");
+  EXPECT_EQ(root->Text(), u"a=\"1\"");
+  LoadText(doc, R"(<?xml version="1.0"?><other/>)");
+  EXPECT_EQ(root->Name(), u"other");
+  EXPECT_EQ(root->Count(), 0);
+  doc.Clear();
+  EXPECT_EQ(root->Name(), u"other");
+}
+
+TEST(FsXml, FileRoundTrip) {
+  std::string path = ::testing::TempDir() + "fs_xml_roundtrip.xml";
+  TfsXMLDocument doc;
+  LoadText(doc, R"(<?xml version="1.0"?><a><b c="d"/></a>)");
+  doc.SaveToFile(Utf8ToUnicode(path));
+  TfsXMLDocument back;
+  back.LoadFromFile(Utf8ToUnicode(path));
+  EXPECT_EQ(SaveText(back), R"(<?xml version="1.0"?><a><b c="d"/></a>)");
+  EXPECT_THROW(back.LoadFromFile(u"/nonexistent/dir/x.xml"), EFOpenError);
+}
