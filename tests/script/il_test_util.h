@@ -34,7 +34,9 @@ inline std::string Str(const std::string& Text, const std::string& Pos = "1:1") 
   return "<string text=\"'" + Text + "'\" pos=\"" + Pos + "\"/>";
 }
 inline std::string Op(const std::string& Text, const std::string& Pos = "1:1") {
-  return "<op text=\"" + Text + "\" pos=\"" + Pos + "\"/>";
+  std::string Escaped;
+  for (char C : Text) Escaped += C == '<' ? "&#60;" : C == '>' ? "&#62;" : std::string(1, C);
+  return "<op text=\"" + Escaped + "\" pos=\"" + Pos + "\"/>";
 }
 inline std::string Expr(const std::string& Inner, const std::string& Pos = "1:1") {
   return "<expr pos=\"" + Pos + "\" pos1=\"" + Pos + "\">" + Inner + "</expr>";
