@@ -1,64 +1,69 @@
 #pragma once
-// Helpers for tests that build programs from intermediate code written by hand.
+// Helpers for intermediate-code tests: compile a source in a language and show the result as
+// text, either as the exact document or as a compact outline without positions.
 
 #include <string>
 
 #include "platform/rtl/Streams.h"
-#include "script/fs_script.h"
+#include "script/fs_iilparser.h"
+#include "script/fs_xml.h"
 
-namespace vemora::iltest {
+namespace vemora::testing_il {
 
-// Loads "<?xml version=\"1.0\"?><program>" + Body + "</program>" into Script (which gets
-// the built-in library first) and builds it; the build result.
-inline bool BuildIL(TfsScript& Script, const std::string& Body) {
-  Script.AddRTTI();
-  std::string Text = "<?xml version=\"1.0\"?><program>" + Body + "</program>";
-  TMemoryStream Stream;
-  Stream.Write(Text.data(), static_cast<int64_t>(Text.size()));
-  Stream.SetPosition(0);
-  return Script.SetILCode(Stream);
-}
+struct Result {
+  bool ok = false;
+  std::string msg;
+  std::string pos;
+  std::string unit;
+  std::string outline;  // compact form of the program's children, `types` left out
+  std::string xml;      // the whole document as saved
+};
 
-// Small builders of intermediate-code elements.
-inline std::string Node(const std::string& Name, const std::string& Pos = "1:1") {
-  return "<node text=\"" + Name + "\" pos=\"" + Pos + "\"/>";
-}
-inline std::string Dsgn(const std::string& Inner, const std::string& Pos = "1:1") {
-  return "<dsgn pos=\"" + Pos + "\">" + Inner + "</dsgn>";
-}
-inline std::string Var(const std::string& Name) { return Dsgn(Node(Name)); }
-inline std::string Num(const std::string& Text, const std::string& Pos = "1:1") {
-  return "<number text=\"" + Text + "\" pos=\"" + Pos + "\"/>";
-}
-inline std::string Str(const std::string& Text, const std::string& Pos = "1:1") {
-  return "<string text=\"'" + Text + "'\" pos=\"" + Pos + "\"/>";
-}
-inline std::string Op(const std::string& Text, const std::string& Pos = "1:1") {
-  std::string Escaped;
-  for (char C : Text) Escaped += C == '<' ? "&#60;" : C == '>' ? "&#62;" : std::string(1, C);
-  return "<op text=\"" + Escaped + "\" pos=\"" + Pos + "\"/>";
-}
-inline std::string Expr(const std::string& Inner, const std::string& Pos = "1:1") {
-  return "<expr pos=\"" + Pos + "\" pos1=\"" + Pos + "\">" + Inner + "</expr>";
-}
-inline std::string Assign(const std::string& Name, const std::string& ExprInner, const std::string& Pos = "1:1") {
-  return "<assignstmt pos=\"" + Pos + "\">" + Var(Name) + Expr(ExprInner) + "</assignstmt>";
-}
-inline std::string DeclVar(const std::string& Names, const std::string& Type) {
-  std::string R = "<var pos=\"1:1\">";
-  size_t Start = 0;
-  while (Start <= Names.size()) {
-    size_t Comma = Names.find(',', Start);
-    std::string N = Names.substr(Start, Comma == std::string::npos ? std::string::npos : Comma - Start);
-    R += "<ident text=\"" + N + "\" pos=\"1:1\"/>";
-    if (Comma == std::string::npos) break;
-    Start = Comma + 1;
+// name, or name:text, followed by {children} when there are any.
+inline std::string Outline(const TfsXMLItem* item) {
+  std::string r = UnicodeToUtf8(item->Name());
+  if (item->PropExists(u"text")) r += ":" + UnicodeToUtf8(item->GetProp(u"text"));
+  if (item->PropExists(u"unit")) r += "=" + UnicodeToUtf8(item->GetProp(u"unit"));
+  if (item->Count() > 0) {
+    r += "{";
+    for (int i = 0; i < item->Count(); ++i) {
+      if (i) r += " ";
+      r += Outline(item->Items(i));
+    }
+    r += "}";
   }
-  if (!Type.empty()) R += "<type text=\"" + Type + "\" pos=\"1:1\"/>";
-  return R + "</var>";
-}
-inline std::string Call(const std::string& Name, const std::string& Args = "") {
-  return "<callstmt pos=\"1:1\">" + Dsgn(Node(Name) + Args) + "</callstmt>";
+  return r;
 }
 
-}  // namespace vemora::iltest
+inline std::string BodyOutline(const TfsXMLItem* root) {
+  std::string r;
+  for (int i = 0; i < root->Count(); ++i) {
+    if (root->Items(i)->Name() == u"types") continue;
+    if (!r.empty()) r += " ";
+    r += Outline(root->Items(i));
+  }
+  return r;
+}
+
+inline Result Compile(TfsILParser& parser, const std::string& language, const std::string& source) {
+  parser.SelectLanguage(Utf8ToUnicode(language));
+  Result r;
+  r.ok = parser.MakeILScript(Utf8ToUnicode(source));
+  r.msg = UnicodeToUtf8(parser.ErrorMsg());
+  r.pos = UnicodeToUtf8(parser.ErrorPos());
+  r.unit = UnicodeToUtf8(parser.ErrorUnit());
+  if (r.ok) {
+    r.outline = BodyOutline(parser.ILScript()->Root());
+    TMemoryStream s;
+    parser.ILScript()->SaveToStream(s);
+    r.xml = s.DataString();
+  }
+  return r;
+}
+
+inline Result Compile(const std::string& language, const std::string& source) {
+  TfsILParser parser;
+  return Compile(parser, language, source);
+}
+
+}  // namespace vemora::testing_il

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "il_test_util.h"
+#include "hand_il_util.h"
 #include "platform/rtl/Exception.h"
 #include "script/fs_expression.h"
 #include "script/fs_script.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "il_test_util.h"
+#include "hand_il_util.h"
 #include "platform/rtl/Exception.h"
 #include "script/fs_classes.h"
 #include "script/fs_objects.h"

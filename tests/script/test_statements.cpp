@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "il_test_util.h"
+#include "hand_il_util.h"
 #include "platform/rtl/Exception.h"
 #include "script/fs_script.h"
 #include "script/fs_value.h"

@@ -1,0 +1,548 @@
+#include "script/fs_iilparser.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
+#include "script/fs_iconst.h"
+#include "script/fs_languages.h"
+#include "script/fs_text_p.h"
+
+namespace vemora {
+
+using namespace fs_detail;
+
+const char16_t* const TfsILParser::SNestingTooDeep = u"Program nested too deeply";
+
+enum class TermKind {
+  Rule,        // a rule definition (a child of the grammar root)
+  Char,
+  Keyword,
+  Ident,
+  Number,
+  String,
+  FRString,
+  EOL,
+  Sequence,
+  Switch,
+  OptSwitch,
+  Loop,
+  OptLoop,
+  Optional,
+  RuleRef,
+};
+
+// One grammar element, with its attributes decoded once instead of on every visit.
+struct TfsILParser::GNode {
+  TermKind kind = TermKind::Sequence;
+  UnicodeString text;       // `text`, lower-cased (required token or loop separator)
+  bool hasErr = false;
+  UnicodeString errText;    // message of `err`; empty records nothing
+  bool term1 = false;       // term="1"
+  bool skip0 = false;       // skip="0"
+  bool skip1 = false;       // skip="1"
+  UnicodeString node;       // lower-cased
+  bool nodeIsUses = false;
+  bool nodeIsExpr = false;
+  bool hasAdd = false;
+  UnicodeString add;
+  bool hasAddText = false;
+  UnicodeString addText;
+  std::vector<const GNode*> children;
+  const GNode* rule = nullptr;  // RuleRef: the rule, nullptr when the grammar lacks it
+};
+
+namespace {
+
+UnicodeString Attr(const UnicodeString& v) { return u"\"" + v + u"\""; }
+
+// The `text` value of one output line (a leaf element), or nothing.
+bool LeafText(const UnicodeString& line, UnicodeString& text) {
+  size_t at = line.find(u" text=\"");
+  if (at == UnicodeString::npos) return false;
+  at += 7;
+  size_t end = line.find(u'"', at);
+  if (end == UnicodeString::npos) return false;
+  text = fsUnescapeXMLChars(line.substr(at, end - at));
+  return true;
+}
+
+// Splits into lines the way the platform's string lists do and joins them again with CR LF
+// after every line; "no line at all" is an empty result.
+UnicodeString NormalizeLines(const UnicodeString& text) {
+  UnicodeString r;
+  r.reserve(text.size() + 2);
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    size_t e = i;
+    while (e < n && text[e] != u'\r' && text[e] != u'\n') ++e;
+    r.append(text, i, e - i);
+    r += u"\r\n";
+    if (e < n && text[e] == u'\r') ++e;
+    if (e < n && text[e] == u'\n') ++e;
+    i = e;
+  }
+  return r;
+}
+
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 99;
+    if (extra == 99 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += 1 + extra;
+  }
+  return true;
+}
+
+// A text file as the platform reads one: a byte-order mark decides; otherwise UTF-8 when the
+// bytes are valid UTF-8, else the ANSI code page.
+UnicodeString DecodeTextFile(const std::string& bytes) {
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToUnicode(bytes.substr(3));
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    UnicodeString r;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      r += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return r;
+  }
+  if (IsValidUtf8(bytes)) return Utf8ToUnicode(bytes);
+  return AnsiToUnicode(bytes);
+}
+
+}  // namespace
+
+TfsILParser::TfsILParser(TfsScript* AProgram)
+    : FGrammar(std::make_unique<TfsXMLDocument>()),
+      FILScript(std::make_unique<TfsXMLDocument>()),
+      FParser(std::make_unique<TfsParser>()),
+      FProgram(AProgram),
+      FHost(this) {}
+
+TfsILParser::TfsILParser(TfsILParser& host) : TfsILParser(host.FProgram) {
+  FHost = host.FHost;
+}
+
+TfsILParser::~TfsILParser() = default;
+
+void TfsILParser::SelectLanguage(const UnicodeString& LangName) {
+  FParser->Clear();
+  FNeedDeclareVars = true;
+  FLangName = LangName;
+  UnicodeString grammar = fsLanguageGrammar(LangName);
+  TMemoryStream stream(UnicodeToUtf8(grammar));
+  FGrammar->LoadFromStream(stream);
+  FRoot = FGrammar->Root();
+
+  TfsXMLItem* parser = FRoot->FindItem(u"parser");
+  TfsXMLItem* keywords = parser->FindItem(u"keywords");
+  for (int i = 0; i < keywords->Count(); ++i) FParser->AddKeyword(keywords->Items(i)->Name());
+
+  for (int i = 0; i < parser->Count(); ++i) {
+    TfsXMLItem* item = parser->Items(i);
+    UnicodeString name = LowerCase(item->Name());
+    UnicodeString value = item->GetProp(u"text");
+    if (name == u"identchars") FParser->ConstructCharset(value);
+    else if (name == u"commentline1") FParser->SetCommentLine1(value);
+    else if (name == u"commentline2") FParser->SetCommentLine2(value);
+    else if (name == u"commentblock1") FParser->SetCommentBlock1(value);
+    else if (name == u"commentblock2") FParser->SetCommentBlock2(value);
+    else if (name == u"stringquotes") FParser->SetStringQuotes(value);
+    else if (name == u"hexsequence") FParser->SetHexSequence(value);
+    else if (name == u"specstrchar") { if (value == u"1") FParser->SetSpecStrChar(true); }
+    else if (name == u"declarevars") { if (value == u"0") FNeedDeclareVars = false; }
+    else if (name == u"skipeol") { if (value == u"0") FParser->SetSkipEOL(false); }
+    else if (name == u"skipchar") FParser->SetSkiPChar(value);
+    else if (name == u"casesensitive") { if (value == u"1") FParser->SetCaseSensitive(true); }
+  }
+
+  if (ExtendedCharset()) {
+    TfsIdentifierCharset set = FParser->IdentifierCharset();
+    for (int c = 128; c <= 255; ++c) set.set(c);
+    FParser->SetIdentifierCharset(set);
+  }
+  CompileGrammar();
+}
+
+void TfsILParser::CompileGrammar() {
+  FNodes.clear();
+  FProgramRule = nullptr;
+  TfsXMLItem* errors = FRoot->FindItem(u"parser")->FindItem(u"errors");
+
+  auto isRuleName = [](const UnicodeString& lower) { return lower != u"parser" && lower != u"types"; };
+
+  // Rule definitions first, so that references can point at them.
+  std::vector<std::pair<UnicodeString, GNode*>> rules;
+  for (int i = 0; i < FRoot->Count(); ++i) {
+    UnicodeString lower = LowerCase(FRoot->Items(i)->Name());
+    if (!isRuleName(lower)) continue;
+    FNodes.emplace_back();
+    FNodes.back().kind = TermKind::Rule;
+    rules.emplace_back(lower, &FNodes.back());
+  }
+  auto findRule = [&](const UnicodeString& lower) -> const GNode* {
+    for (const auto& [name, node] : rules)
+      if (name == lower) return node;
+    return nullptr;
+  };
+
+  auto fill = [&](auto& self, GNode& g, const TfsXMLItem* item) -> void {
+    UnicodeString name = LowerCase(item->Name());
+    if (g.kind != TermKind::Rule) {
+      if (name == u"char") g.kind = TermKind::Char;
+      else if (name == u"keyword") g.kind = TermKind::Keyword;
+      else if (name == u"ident") g.kind = TermKind::Ident;
+      else if (name == u"number") g.kind = TermKind::Number;
+      else if (name == u"string") g.kind = TermKind::String;
+      else if (name == u"frstring") g.kind = TermKind::FRString;
+      else if (name == u"eol") g.kind = TermKind::EOL;
+      else if (name == u"sequence") g.kind = TermKind::Sequence;
+      else if (name == u"switch") g.kind = TermKind::Switch;
+      else if (name == u"optionalswitch") g.kind = TermKind::OptSwitch;
+      else if (name == u"loop") g.kind = TermKind::Loop;
+      else if (name == u"optionalloop") g.kind = TermKind::OptLoop;
+      else if (name == u"optional") g.kind = TermKind::Optional;
+      else {
+        g.kind = TermKind::RuleRef;
+        g.rule = isRuleName(name) ? findRule(name) : nullptr;
+      }
+    }
+    g.text = LowerCase(item->GetProp(u"text"));
+    UnicodeString err = item->GetProp(u"err");
+    if (!err.empty()) {
+      g.hasErr = true;
+      int at = errors->Find(err);
+      if (at >= 0) g.errText = errors->Items(at)->GetProp(u"text");
+    }
+    g.term1 = item->GetProp(u"term") == u"1";
+    UnicodeString skip = item->GetProp(u"skip");
+    g.skip0 = skip == u"0";
+    g.skip1 = skip == u"1";
+    g.node = LowerCase(item->GetProp(u"node"));
+    g.nodeIsUses = g.node == u"uses";
+    g.nodeIsExpr = g.node == u"expr";
+    g.hasAdd = item->PropExists(u"add");
+    if (g.hasAdd) g.add = item->GetProp(u"add");
+    g.hasAddText = item->PropExists(u"addtext");
+    if (g.hasAddText) g.addText = item->GetProp(u"addtext");
+    for (int i = 0; i < item->Count(); ++i) {
+      FNodes.emplace_back();
+      GNode& child = FNodes.back();
+      self(self, child, item->Items(i));
+      g.children.push_back(&child);
+    }
+  };
+
+  size_t r = 0;
+  for (int i = 0; i < FRoot->Count(); ++i) {
+    UnicodeString lower = LowerCase(FRoot->Items(i)->Name());
+    if (!isRuleName(lower)) continue;
+    fill(fill, *rules[r].second, FRoot->Items(i));
+    ++r;
+  }
+  FProgramRule = findRule(u"program");
+}
+
+UnicodeString TfsILParser::PositionAfterBlanks(int P0) {
+  int save = FParser->Position();
+  FParser->SetPosition(P0);
+  FParser->SkipSpaces();
+  UnicodeString pos = FParser->GetXYPosition();
+  FParser->SetPosition(save);
+  return pos;
+}
+
+void TfsILParser::RecordSyntaxError(const GNode& g, int P0) {
+  if (!g.hasErr || !FRecMsg.empty() || FFatal) return;
+  if (g.errText.empty()) return;
+  FParser->SetPosition(P0);
+  FParser->SkipSpaces();
+  FRecPos = FParser->GetXYPosition();
+  FRecMsg = g.errText;
+  FRecTerm = g.term1;
+}
+
+void TfsILParser::MatchFRString(UnicodeString& s) {
+  s = FParser->GetFRString();
+  UnicodeString pos = Attr(FParser->GetXYPosition());
+  FOutput.push_back(u"<dsgn pos=" + pos + u">");
+  FOutput.push_back(u"<node text=\"Get\" pos=" + pos + u"/>");
+  FOutput.push_back(u"<expr pos=" + pos + u">");
+  FOutput.push_back(u"<string text=\"'" + fsEscapeXMLChars(s) + u"'\" pos=" + pos + u"/>");
+  FOutput.push_back(u"</expr>");
+  FOutput.push_back(u"</dsgn>");
+}
+
+bool TfsILParser::Match(const GNode& g, int depth) {
+  if (FFatal) return false;
+  if (depth + FDepthBase > MaxNesting) {
+    // Deeper text would exhaust the native stack: stop the whole walk with a clear error.
+    FFatal = true;
+    FRecMsg = SNestingTooDeep;
+    FRecPos = FParser->GetXYPosition();
+    FRecTerm = false;
+    return false;
+  }
+  const int P0 = FParser->Position();
+  const size_t L0 = FOutput.size();
+  bool result = true;
+  bool token = false;
+  UnicodeString s;
+
+  switch (g.kind) {
+    case TermKind::Rule:
+    case TermKind::Sequence:
+      break;
+    case TermKind::Char:
+      if (!g.skip0) FParser->SkipSpaces();
+      s = FParser->GetChar();
+      token = true;
+      break;
+    case TermKind::Keyword:
+      s = FParser->GetWord();
+      token = true;
+      break;
+    case TermKind::Ident:
+      s = FParser->GetIdent();
+      token = true;
+      break;
+    case TermKind::Number:
+      s = FParser->GetNumber();
+      token = true;
+      break;
+    case TermKind::String:
+      s = FParser->GetString();
+      token = true;
+      break;
+    case TermKind::FRString:
+      MatchFRString(s);
+      token = true;
+      break;
+    case TermKind::EOL:
+      result = FParser->GetEOL();
+      break;
+    case TermKind::Switch:
+    case TermKind::OptSwitch:
+      for (const GNode* child : g.children)
+        if (Match(*child, depth + 1)) return true;
+      if (g.kind == TermKind::Switch) {
+        RecordSyntaxError(g, P0);
+        return false;
+      }
+      return true;
+    case TermKind::Loop:
+    case TermKind::OptLoop:
+      return MatchLoop(g, P0, depth);
+    case TermKind::Optional:
+      for (const GNode* child : g.children) {
+        if (!Match(*child, depth + 1)) {
+          FParser->SetPosition(P0);
+          break;
+        }
+      }
+      return !FFatal;
+    case TermKind::RuleRef:
+      if (!g.rule) throw Exception(SInvalidLanguage);
+      result = Match(*g.rule, depth + 1);
+      break;
+  }
+
+  if (token) {
+    result = !s.empty() &&
+             (g.text.empty() || (FParser->CaseSensitive() ? s == g.text : SameText(s, g.text)));
+  }
+
+  if (!result) {
+    RecordSyntaxError(g, P0);
+  } else {
+    if (g.kind != TermKind::Rule && !g.node.empty()) EmitNodeLines(g, P0, L0, true, depth);
+    if (g.hasAdd) {
+      FOutput.push_back(u"<" + g.add + u" text=" + Attr(fsEscapeXMLChars(g.hasAddText ? g.addText : s)) +
+                        u" pos=" + Attr(FParser->GetXYPosition()) + u"/>");
+    }
+    for (const GNode* child : g.children) {
+      if (!Match(*child, depth + 1)) {
+        result = false;
+        break;
+      }
+    }
+  }
+
+  if (!result) FParser->SetPosition(P0);
+  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth);
+  return result;
+}
+
+bool TfsILParser::MatchLoop(const GNode& g, int P0, int depth) {
+  int repetitions = 0;
+  int pAfter = P0;
+  bool firstMatched = false;
+  for (;;) {
+    ++repetitions;
+    const int pBefore = FParser->Position();
+    bool ok = true;
+    for (const GNode* child : g.children) {
+      if (!Match(*child, depth + 1)) {
+        ok = false;
+        break;
+      }
+    }
+    pAfter = FParser->Position();
+    if (!ok) break;
+    if (repetitions == 1) firstMatched = true;
+    if (!g.text.empty()) {
+      FParser->SkipSpaces();
+      if (FParser->GetChar() != g.text) {
+        FParser->SetPosition(pAfter);
+        break;
+      }
+    }
+    if (FParser->Position() == pBefore) break;
+  }
+  if (FFatal) return false;
+
+  bool result = firstMatched;
+  if (repetitions > 1) {
+    // A failed repetition after the first only ends the loop.
+    if (g.skip1 || FRecTerm) {
+      FRecMsg.clear();
+      FRecPos.clear();
+      FRecTerm = false;
+    }
+    FParser->SetPosition(pAfter);
+    result = true;
+  }
+  if (g.kind == TermKind::OptLoop) {
+    if (!firstMatched) FParser->SetPosition(P0);
+    return true;
+  }
+  return result;
+}
+
+void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth) {
+  if (g.node.empty()) return;
+  if (g.nodeIsUses) {
+    EmitUses(L0, depth);
+    return;
+  }
+  if (!success) {
+    FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
+    return;
+  }
+  UnicodeString start = u"<" + g.node + u" pos=" + Attr(PositionAfterBlanks(P0));
+  if (g.nodeIsExpr) start += u" pos1=" + Attr(FParser->GetXYPosition());
+  start += u">";
+  FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
+  FOutput.push_back(u"</" + g.node + u">");
+}
+
+void TfsILParser::EmitUses(size_t L0, int depth) {
+  // The lines since L0 are the clause's file elements; each becomes the inlined unit, the
+  // last first, every block inserted after the ones before it.
+  if (FOutput.size() <= L0) return;
+  size_t count = FOutput.size() - L0;
+  for (size_t k = count; k-- > 0;) {
+    UnicodeString text;
+    if (LeafText(FOutput[L0 + k], text) && text.size() >= 2) {
+      UnicodeString name = text.substr(1, text.size() - 2);
+      IncludeUnit(name, L0, depth);
+    }
+    FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0 + k));
+  }
+}
+
+UnicodeString TfsILParser::ReadUnitText(const UnicodeString& name) {
+  UnicodeString text;
+  if (OnGetUnit()) {
+    OnGetUnit()(name, text);
+    return text;
+  }
+  const std::vector<UnicodeString>& path = IncludePath();
+  UnicodeString fileName = name;
+  bool found = false;
+  for (const UnicodeString& entry : path) {
+    UnicodeString dir = entry;
+    if (!dir.empty() && dir.back() != u'/') dir += u'/';
+    if (FileExists(dir + name)) {
+      fileName = dir + name;
+      found = true;
+      break;
+    }
+  }
+  if (!found && !path.empty()) {
+    UnicodeString dir = path.back();
+    if (!dir.empty() && dir.back() != u'/') dir += u'/';
+    fileName = dir + name;
+  }
+  return DecodeTextFile(ReadFileBytes(fileName));
+}
+
+void TfsILParser::IncludeUnit(const UnicodeString& name, size_t& L0, int depth) {
+  for (const UnicodeString& used : FUsesList)
+    if (SameText(used, name)) return;
+  FUsesList.push_back(name);
+
+  UnicodeString text = NormalizeLines(ReadUnitText(name));
+  UnicodeString code;
+  if (!text.empty()) {
+    TfsILParser unit(*this);
+    unit.FUnitName = name;
+    // The unit is walked on top of this walk's stack.
+    unit.FDepthBase = FDepthBase + depth + 1;
+    unit.SelectLanguage(FLangName);
+    unit.FUsesList = FUsesList;
+    if (unit.MakeILScript(text)) {
+      FUsesList = unit.FUsesList;
+      code = Utf8ToUnicode(fsXMLItemToText(unit.ILScript()->Root()));
+    } else {
+      FRecMsg = ErrorMsg();
+      FRecPos = ErrorPos();
+      FRecTerm = false;
+      if (ErrorUnit().empty()) SetErrorUnit(name);
+    }
+  }
+  std::vector<UnicodeString> lines{u"<uses unit=\"" + name + u"\">", code, u"</uses>"};
+  FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), lines.begin(), lines.end());
+  L0 += 3;
+}
+
+bool TfsILParser::MakeILScript(const UnicodeString& Text) {
+  FOutput.clear();
+  FRecMsg.clear();
+  FRecPos.clear();
+  FRecTerm = false;
+  FFatal = false;
+  FParser->SetText(Text);
+
+  // A first line "#language Name" switches the language for the rest of the text.
+  int start = 1;
+  if (FParser->GetChar() == u"#" && SameText(FParser->GetIdent(), u"language")) {
+    size_t from = static_cast<size_t>(FParser->Position() - 1);
+    size_t cr = Text.find(u'\r', from);
+    size_t end = cr == UnicodeString::npos ? Text.size() : cr;
+    SelectLanguage(Trim(UnicodeStringView(Text).substr(from, end - from)));
+    start = static_cast<int>(end) + 1 + 2;
+  }
+  FParser->SetPosition(start);
+
+  if (!FProgramRule) throw Exception(SInvalidLanguage);
+  bool result = Match(*FProgramRule, 0) && FRecMsg.empty();
+  if (result) {
+    std::string doc = "<?xml version=\"1.0\"?><program>";
+    for (const UnicodeString& line : FOutput) {
+      doc += UnicodeToUtf8(line);
+      doc += "\r\n";
+    }
+    doc += "</program>";
+    TMemoryStream stream(std::move(doc));
+    FILScript->LoadFromStream(stream);
+    FILScript->Root()->Add()->Assign(FRoot->FindItem(u"types"));
+  }
+  SetErrorPos(FRecPos);
+  SetErrorMsg(FRecMsg);
+  return result;
+}
+
+}  // namespace vemora

@@ -1,0 +1,141 @@
+#pragma once
+// TfsILParser, front half: selects a language, walks the language's grammar over the source
+// text with the tokenizer and writes the program as intermediate code, an XML document with
+// one element per construct and the source position of each. Units named in the script are
+// compiled the same way and inlined. Syntax errors are recorded, not thrown: a message from
+// the grammar and a position (ErrorMsg / ErrorPos / ErrorUnit).
+//
+// Typical use by the script facade:
+//   TfsILParser parser(script);
+//   parser.SetExtendedCharset(...); parser.IncludePath() = ...; parser.SetOnGetUnit(...);
+//   parser.SelectLanguage(syntaxType);               // raises for an unknown language
+//   if (parser.MakeILScript(text)) { ... build from parser.ILScript() ... }
+//   errorMsg = parser.ErrorMsg(); errorPos = parser.ErrorPos(); errorUnit = parser.ErrorUnit();
+//
+// The program builder (the back half) reads ILScript(), Grammar() (for its type aliases),
+// Parser() (still holding the source of the last MakeILScript), NeedDeclareVars(), UnitName()
+// and Program().
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/UnicodeString.h"
+#include "script/fs_iparser.h"
+#include "script/fs_xml.h"
+
+namespace vemora {
+
+class TfsScript;
+
+class TfsILParser {
+ public:
+  // Supplies the source of a unit named in a uses clause (the script's OnGetUnit).
+  using TfsGetUnitEvent = std::function<void(const UnicodeString& unitName, UnicodeString& unitText)>;
+
+  // The source may nest at most this many grammar steps deep (about 200 levels of brackets or
+  // blocks); deeper text records the error SNestingTooDeep instead of exhausting the stack.
+  static constexpr int MaxNesting = 2500;
+
+  explicit TfsILParser(TfsScript* AProgram = nullptr);
+  virtual ~TfsILParser();
+  TfsILParser(const TfsILParser&) = delete;
+  TfsILParser& operator=(const TfsILParser&) = delete;
+
+  // Prepares the tokenizer and loads the grammar of the language. Raises Exception with
+  // "Language '%s' not found" (SLangNotFound) for a name that is not registered.
+  void SelectLanguage(const UnicodeString& LangName);
+  // Compiles the source into ILScript(); true when the program rule matched and no syntax
+  // error is recorded. Sets ErrorMsg and ErrorPos whenever it returns (both empty when nothing
+  // was recorded). Raises (ending the compilation) for a grammar that refers to a missing rule
+  // (SInvalidLanguage), an oversized character code (EConvertError) and a unit file that cannot
+  // be read (EFOpenError).
+  bool MakeILScript(const UnicodeString& Text);
+
+  // The intermediate code.
+  TfsXMLDocument* ILScript() const { return FILScript.get(); }
+  // The selected language's grammar.
+  TfsXMLDocument* Grammar() const { return FGrammar.get(); }
+  TfsParser* Parser() const { return FParser.get(); }
+  TfsScript* Program() const { return FProgram; }
+  const UnicodeString& LangName() const { return FLangName; }
+  // Variables must be declared (false when the grammar says declarevars "0").
+  bool NeedDeclareVars() const { return FNeedDeclareVars; }
+  // The unit being compiled or built; empty for the main script.
+  const UnicodeString& UnitName() const { return FUnitName; }
+  void SetUnitName(const UnicodeString& v) { FUnitName = v; }
+  // Units already included in this compilation.
+  const std::vector<UnicodeString>& UsesList() const { return FUsesList; }
+
+  // What the parser takes from the script: characters 128-255 in identifiers, the folders
+  // searched for unit files (one empty entry, the current folder, by default), and the unit
+  // text provider. Unit parsers share these with the parser that created them.
+  bool ExtendedCharset() const { return FHost->FExtendedCharset; }
+  void SetExtendedCharset(bool v) { FHost->FExtendedCharset = v; }
+  std::vector<UnicodeString>& IncludePath() { return FHost->FIncludePath; }
+  const TfsGetUnitEvent& OnGetUnit() const { return FHost->FOnGetUnit; }
+  void SetOnGetUnit(TfsGetUnitEvent v) { FHost->FOnGetUnit = std::move(v); }
+
+  // The last error, as the script reports it: message, position ("line:column") and the unit
+  // it occurred in (empty for the main text). Shared with unit parsers; the builder may set them.
+  const UnicodeString& ErrorMsg() const { return FHost->FScriptErrorMsg; }
+  const UnicodeString& ErrorPos() const { return FHost->FScriptErrorPos; }
+  const UnicodeString& ErrorUnit() const { return FHost->FScriptErrorUnit; }
+  void SetErrorMsg(const UnicodeString& v) { FHost->FScriptErrorMsg = v; }
+  void SetErrorPos(const UnicodeString& v) { FHost->FScriptErrorPos = v; }
+  void SetErrorUnit(const UnicodeString& v) { FHost->FScriptErrorUnit = v; }
+
+  // Message recorded when the source nests deeper than MaxNesting.
+  static const char16_t* const SNestingTooDeep;
+
+ protected:
+  struct GNode;
+
+  // A parser for a unit, sharing the script-side state of host.
+  explicit TfsILParser(TfsILParser& host);
+
+  void CompileGrammar();
+  bool Match(const GNode& g, int depth);
+  bool MatchLoop(const GNode& g, int P0, int depth);
+  void MatchFRString(UnicodeString& s);
+  void RecordSyntaxError(const GNode& g, int P0);
+  void EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth);
+  void EmitUses(size_t L0, int depth);
+  void IncludeUnit(const UnicodeString& name, size_t& L0, int depth);
+  UnicodeString ReadUnitText(const UnicodeString& name);
+  UnicodeString PositionAfterBlanks(int P0);
+
+  // Fields in the order the engine keeps them.
+  UnicodeString FErrorPos;  // element the builder read last (set by the builder)
+  std::unique_ptr<TfsXMLDocument> FGrammar;
+  std::unique_ptr<TfsXMLDocument> FILScript;
+  UnicodeString FLangName;
+  bool FNeedDeclareVars = true;
+  std::unique_ptr<TfsParser> FParser;
+  TfsScript* FProgram;
+  TfsXMLItem* FRoot = nullptr;  // root element of the grammar
+  UnicodeString FUnitName;
+  std::vector<UnicodeString> FUsesList;
+
+ private:
+  TfsILParser* FHost;  // the main parser (this one for the main script)
+  // Script-side state, used on the main parser only.
+  bool FExtendedCharset = false;
+  std::vector<UnicodeString> FIncludePath{UnicodeString()};
+  TfsGetUnitEvent FOnGetUnit;
+  UnicodeString FScriptErrorMsg, FScriptErrorPos, FScriptErrorUnit;
+
+  // The grammar compiled for walking: one node per grammar element.
+  std::deque<GNode> FNodes;
+  const GNode* FProgramRule = nullptr;
+  // Walk state of one MakeILScript call.
+  std::vector<UnicodeString> FOutput;
+  UnicodeString FRecMsg, FRecPos;
+  bool FRecTerm = false;
+  bool FFatal = false;   // nesting limit reached: nothing matches any more
+  int FDepthBase = 0;    // grammar depth at which this (unit) parser started
+};
+
+}  // namespace vemora
