@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/rtl/Exception.h"
-#include "script/fs_build_texts.h"
+#include "script/fs_iconst.h"
 #include "script/fs_classes.h"
 #include "script/fs_expression.h"
 #include "script/fs_objects.h"
@@ -35,44 +35,6 @@ bool Named(TfsXMLItem* Item, const char16_t* Name) { return Item && Lower(Item->
 UnicodeString IntText(int N) { return Utf8ToUnicode(std::to_string(N)); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- texts
-
-TfsBuildTexts& fsBuildTexts() {
-  static TfsBuildTexts Texts;
-  return Texts;
-}
-
-bool fsSetBuildText(const UnicodeString& Key, const UnicodeString& Text) {
-  TfsBuildTexts& T = fsBuildTexts();
-  struct Slot {
-    const char16_t* Key;
-    UnicodeString TfsBuildTexts::*Field;
-  };
-  static const Slot Slots[] = {
-      {u"SIdRedeclared", &TfsBuildTexts::SIdRedeclared},
-      {u"SUnknownType", &TfsBuildTexts::SUnknownType},
-      {u"SIncompatibleTypes", &TfsBuildTexts::SIncompatibleTypes},
-      {u"SIdUndeclared", &TfsBuildTexts::SIdUndeclared},
-      {u"SClassRequired", &TfsBuildTexts::SClassRequired},
-      {u"SIndexRequired", &TfsBuildTexts::SIndexRequired},
-      {u"SStringError", &TfsBuildTexts::SStringError},
-      {u"SClassError", &TfsBuildTexts::SClassError},
-      {u"SArrayRequired", &TfsBuildTexts::SArrayRequired},
-      {u"SVarRequired", &TfsBuildTexts::SVarRequired},
-      {u"SNotEnoughParams", &TfsBuildTexts::SNotEnoughParams},
-      {u"STooManyParams", &TfsBuildTexts::STooManyParams},
-      {u"SLeftCantAssigned", &TfsBuildTexts::SLeftCantAssigned},
-      {u"SForError", &TfsBuildTexts::SForError},
-      {u"SEventError", &TfsBuildTexts::SEventError},
-  };
-  for (const Slot& S : Slots)
-    if (Key == S.Key) {
-      T.*S.Field = Text;
-      return true;
-    }
-  return false;
-}
 
 // ---------------------------------------------------------------- builder
 
@@ -151,7 +113,7 @@ TfsProcVariable* TfsILBuilder::DeclareRoutine(TfsXMLItem* Element, TfsScript* Pr
     Name = TextOf(Element->Items(0));
   }
   SetPos(Element);
-  if (Prog->FindLocal(Name)) Raise(fsBuildTexts().SIdRedeclared + Quoted(Name));
+  if (Prog->FindLocal(Name)) Raise(SIdRedeclared + Quoted(Name));
   const bool IsFunc = IsFunction && Lower(TypeName) != u"void";
   auto* Proc = new TfsProcVariable(Name, Typ, TypeName, Prog, IsFunc);
   Proc->SetSourcePos(Element->Prop(u"pos"));
@@ -179,7 +141,7 @@ TfsProcVariable* TfsILBuilder::DeclareRoutine(TfsXMLItem* Element, TfsScript* Pr
         if (!Named(Child, u"ident")) continue;
         SetPos(Child);
         UnicodeString ParamName = TextOf(Child);
-        if (Proc->Prog()->FindLocal(ParamName)) Raise(fsBuildTexts().SIdRedeclared + Quoted(ParamName));
+        if (Proc->Prog()->FindLocal(ParamName)) Raise(SIdRedeclared + Quoted(ParamName));
         auto* P = static_cast<TfsParamItem*>(
             BuildVariable(Group, Proc->Prog(), ParamName, nullptr, true, GroupByRef || NameByRef));
         P->SetDefValue(P->Value());
@@ -212,7 +174,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     S->FDesignator = DoDesignator(Element->Items(0), Prog);
     if (Element->Count() > 1) {
       S->FModificator = TextOf(Element->Items(1));
-      if (S->FDesignator->IsReadOnly()) Raise(fsBuildTexts().SLeftCantAssigned);
+      if (S->FDesignator->IsReadOnly()) Raise(SLeftCantAssigned);
     }
     Done();
   } else if (Kind == u"ifstmt") {
@@ -375,7 +337,7 @@ TfsCustomVariable* TfsILBuilder::BuildLoopVariable(TfsXMLItem* Element, TfsScrip
   TfsCustomVariable* V = FindOrDeclare(Prog, TextOf(Ident));
   if (!dynamic_cast<TfsVariable*>(V) ||
       !(V->Typ() == fvtInt || V->Typ() == fvtFloat || V->Typ() == fvtVariant || V->Typ() == fvtInt64))
-    Raise(fsBuildTexts().SForError);
+    Raise(SForError);
   return V;
 }
 
@@ -393,7 +355,7 @@ void TfsILBuilder::BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatemen
 void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, UnicodeString Op, TfsScript* Prog,
                                    TfsStatement* List, const UnicodeString& Pos) {
   std::unique_ptr<TfsDesignator> DGuard(D);
-  if (D->IsReadOnly()) Raise(fsBuildTexts().SLeftCantAssigned);
+  if (D->IsReadOnly()) Raise(SLeftCantAssigned);
   std::unique_ptr<TfsExpression> E(BuildExpression(ExprElement, Prog));
   CheckAssignable(D, E.get());
   if (Op == u" ") Op = E->Optimize(D);
@@ -426,7 +388,7 @@ void TfsILBuilder::BuildWith(TfsXMLItem* Element, TfsScript* Prog, TfsStatement*
     TfsDesignator* D = DoDesignator(Child, Prog);
     if (D->Typ() != fvtClass && D->Typ() != fvtVariant) {
       delete D;
-      Raise(fsBuildTexts().SClassRequired);
+      Raise(SClassRequired);
     }
     UnicodeString Name;
     for (int K = 0;; ++K) {
@@ -454,7 +416,7 @@ void TfsILBuilder::BuildVars(TfsXMLItem* Element, TfsScript* Prog, TfsStatement*
     if (!Named(Child, u"ident")) continue;
     SetPos(Child);
     UnicodeString Name = TextOf(Child);
-    if (Prog->FindLocal(Name)) Raise(fsBuildTexts().SIdRedeclared + Quoted(Name));
+    if (Prog->FindLocal(Name)) Raise(SIdRedeclared + Quoted(Name));
     TfsCustomVariable* V = BuildVariable(Element, Prog, Name, List, false, false);
     Prog->Add(Name, V);
   }
@@ -576,7 +538,7 @@ void TfsILBuilder::BuildConst(TfsXMLItem* Element, TfsScript* Prog) {
   if (Element->Count() < 2) return;
   SetPos(Element->Items(0));
   UnicodeString Name = TextOf(Element->Items(0));
-  if (Prog->FindLocal(Name)) Raise(fsBuildTexts().SIdRedeclared + Quoted(Name));
+  if (Prog->FindLocal(Name)) Raise(SIdRedeclared + Quoted(Name));
   std::unique_ptr<TfsExpression> E(BuildExpression(Element->Items(1), Prog));
   auto* C = new TfsVariable(Name, E->Typ(), E->TypeName());
   *C->PValue() = E->Value();
@@ -633,13 +595,13 @@ TfsVarType TfsILBuilder::ResolveTypeName(const UnicodeString& TypeName) {
     if (G >= 0) Name = GTypes->Items(G)->Prop(u"type");
   }
   TfsVarType T = fsVarTypeByName(Name, FProgram);
-  if (T == fvtClass && !FProgram->FindClass(Name)) Raise(fsBuildTexts().SUnknownType + Quoted(Name));
+  if (T == fvtClass && !FProgram->FindClass(Name)) Raise(SUnknownType + Quoted(Name));
   return T;
 }
 
 TfsCustomVariable* TfsILBuilder::FindOrDeclare(TfsScript* Prog, const UnicodeString& Name) {
   if (TfsCustomVariable* Item = Prog->Find(Name)) return Item;
-  if (FNeedDeclareVars) Raise(fsBuildTexts().SIdUndeclared + Quoted(Name));
+  if (FNeedDeclareVars) Raise(SIdUndeclared + Quoted(Name));
   auto* V = new TfsVariable(Name, fvtVariant, u"");
   FProgram->Add(Name, V);
   return V;
@@ -647,7 +609,7 @@ TfsCustomVariable* TfsILBuilder::FindOrDeclare(TfsScript* Prog, const UnicodeStr
 
 void TfsILBuilder::CheckAssignable(TfsCustomVariable* Var, TfsCustomVariable* Expr) {
   if (!fsAssignCompatible(Var, Expr, FProgram))
-    Raise(fsBuildTexts().SIncompatibleTypes + u": " + Quoted(Var->GetFullTypeName()) + u", " +
+    Raise(SIncompatibleTypes + u": " + Quoted(Var->GetFullTypeName()) + u", " +
           Quoted(Expr->GetFullTypeName()));
 }
 
@@ -676,7 +638,7 @@ TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Pro
   UnicodeString Bad = E->Finalize();
   if (!Bad.empty()) {
     if (Bad != u" ") FErrorPos = Bad;
-    Raise(fsBuildTexts().SIncompatibleTypes);
+    Raise(SIncompatibleTypes);
   }
   return Guard.release();
 }
@@ -738,7 +700,7 @@ int TfsILBuilder::ResolveInWith(TfsDesignator* D, TfsDesignatorItem* Item, const
       return 2;
     }
     TfsClassVariable* Cls = FProgram->FindClass(WithVar->TypeName());
-    if (!Cls) Raise(fsBuildTexts().SUnknownType + Quoted(WithVar->TypeName()));
+    if (!Cls) Raise(SUnknownType + Quoted(WithVar->TypeName()));
     if (TfsCustomHelper* Member = Cls->Find(Name)) {
       Item->SetRef(Member);
       auto* Front = new TfsDesignatorItem();
@@ -774,8 +736,8 @@ void TfsILBuilder::CheckArguments(TfsDesignator* D) {
     TfsCustomVariable* Ref = Item->Ref();
     if (!Ref || dynamic_cast<TfsDesignator*>(Ref)) continue;
     FErrorPos = Item->SourcePos();
-    if (Item->Count() < Ref->GetNumberOfRequiredParams()) Raise(fsBuildTexts().SNotEnoughParams);
-    if (Item->Count() > Ref->Count()) Raise(fsBuildTexts().STooManyParams);
+    if (Item->Count() < Ref->GetNumberOfRequiredParams()) Raise(SNotEnoughParams);
+    if (Item->Count() > Ref->Count()) Raise(STooManyParams);
     for (int j = Item->Count(); j < Ref->Count(); ++j) {
       auto* E = new TfsExpression(FProgram);
       E->AddConst(Ref->GetParam(j)->DefValue());
@@ -816,9 +778,9 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         if (With == 0) Item->SetRef(FindOrDeclare(Prog, Text));
         if (EmitOp == emCreate) {
           auto* Cls = dynamic_cast<TfsClassVariable*>(D->GetItem(D->Count() - 1)->Ref());
-          if (!Cls) Raise(fsBuildTexts().SClassRequired);
+          if (!Cls) Raise(SClassRequired);
           TfsCustomHelper* Create = Cls->Find(u"Create");
-          if (!Create) Raise(fsBuildTexts().SIdUndeclared + Quoted(u"Create"));
+          if (!Create) Raise(SIdUndeclared + Quoted(u"Create"));
           auto* CreateItem = new TfsDesignatorItem();
           CreateItem->SetSourcePos(FErrorPos);
           CreateItem->SetRef(Create);
@@ -831,7 +793,7 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
       auto* Method = dynamic_cast<TfsMethodHelper*>(PrevRef);
       if (Method && Method->IndexMethod() && !Prev->Flag()) {
         Prev->SetFlag(true);
-        if (Text != u"[") Raise(fsBuildTexts().SIndexRequired);
+        if (Text != u"[") Raise(SIndexRequired);
         continue;
       }
       TfsVarType PrevTyp = PrevRef ? PrevRef->Typ() : fvtVariant;
@@ -870,9 +832,9 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
           D->Finalize();
           return Guard.release();
         } else if (fsIsArray(V)) {
-          if (Text != u"[") Raise(fsBuildTexts().SIndexRequired);
+          if (Text != u"[") Raise(SIndexRequired);
           Item->SetRef(Prog->Find(u"__ArrayHelper"));
-          if (!Item->Ref()) Raise(fsBuildTexts().SArrayRequired);
+          if (!Item->Ref()) Raise(SArrayRequired);
           D->Add(ItemGuard.release());
           continue;
         } else {
@@ -884,16 +846,16 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         }
       }
       if (PrevTyp == fvtString) {
-        if (Text != u"[") Raise(fsBuildTexts().SStringError);
+        if (Text != u"[") Raise(SStringError);
         Item->SetRef(Prog->Find(u"__StringHelper"));
-        if (!Item->Ref()) Raise(fsBuildTexts().SStringError);
+        if (!Item->Ref()) Raise(SStringError);
       } else if (PrevTyp == fvtClass) {
         TfsClassVariable* Cls = FProgram->FindClass(PrevTypeName);
-        if (!Cls) Raise(fsBuildTexts().SUnknownType + Quoted(PrevTypeName));
+        if (!Cls) Raise(SUnknownType + Quoted(PrevTypeName));
         if (Text == u"[") {
           Item->SetFlag(true);
           if (!Cls->DefProperty()) {
-            UnicodeString Msg = fsBuildTexts().SClassError;
+            UnicodeString Msg = SClassError;
             size_t P = Msg.find(u"%s");
             if (P != UnicodeString::npos) Msg.replace(P, 2, PrevTypeName);
             Raise(Msg);
@@ -918,13 +880,13 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
             D->SetLateBindingXmlSource(Copy);
             return Guard.release();
           }
-          Raise(fsBuildTexts().SIdUndeclared + Quoted(Text));
+          Raise(SIdUndeclared + Quoted(Text));
         }
       } else if (PrevTyp == fvtArray) {
         Item->SetRef(PrevRef->RefItem());
-        if (!Item->Ref()) Raise(fsBuildTexts().SArrayRequired);
+        if (!Item->Ref()) Raise(SArrayRequired);
       } else {
-        Raise(fsBuildTexts().SArrayRequired);
+        Raise(SArrayRequired);
       }
       D->Add(ItemGuard.release());
     } else if (Kind == u"expr") {
@@ -932,7 +894,7 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
       TfsExpression* E = BuildExpression(Child, Prog);
       D->GetItem(D->Count() - 1)->Add(E);
     } else if (Kind == u"addr") {
-      if (N != 2) Raise(fsBuildTexts().SVarRequired);
+      if (N != 2) Raise(SVarRequired);
       TfsXMLItem* Target = Element->Items(1);
       SetPos(Target);
       auto* S = new TfsStringVariable(u"", fvtString, u"");
@@ -947,10 +909,10 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
   }
   if (EmitOp == emFree) {
     TfsCustomVariable* Last = D->Count() ? D->GetItem(D->Count() - 1)->Ref() : nullptr;
-    if (!Last || (Last->Typ() != fvtClass && Last->Typ() != fvtVariant)) Raise(fsBuildTexts().SClassRequired);
+    if (!Last || (Last->Typ() != fvtClass && Last->Typ() != fvtVariant)) Raise(SClassRequired);
     TfsClassVariable* TObject = FProgram->FindClass(u"TObject");
     TfsCustomHelper* Free = TObject ? TObject->Find(u"Free") : nullptr;
-    if (!Free) Raise(fsBuildTexts().SIdUndeclared + Quoted(u"Free"));
+    if (!Free) Raise(SIdUndeclared + Quoted(u"Free"));
     auto* Item = new TfsDesignatorItem();
     Item->SetSourcePos(FErrorPos);
     Item->SetRef(Free);

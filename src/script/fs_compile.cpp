@@ -1,11 +1,31 @@
+#include <memory>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
 #include "script/fs_builder.h"
+#include "script/fs_iilparser.h"
 #include "script/fs_script.h"
 #include "script/fs_statements.h"
 #include "script/fs_xml.h"
 
 namespace vemora {
+
+namespace {
+
+// A source parser that takes its settings from the script and reports into it.
+std::unique_ptr<TfsILParser> MakeParser(TfsScript* S) {
+  auto P = std::make_unique<TfsILParser>(S);
+  P->SetExtendedCharset(S->ExtendedCharset());
+  P->IncludePath() = S->IncludePath();
+  if (S->OnGetUnit()) {
+    TfsGetUnitEvent Event = S->OnGetUnit();
+    P->SetOnGetUnit([S, Event](const UnicodeString& UnitName, UnicodeString& UnitText) { Event(S, UnitName, UnitText); });
+  }
+  P->SelectLanguage(S->SyntaxType());
+  return P;
+}
+
+}  // namespace
 
 bool TfsScript::BuildFromIL(TfsXMLItem* Root, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
                             const UnicodeString& SourceText) {
@@ -15,20 +35,38 @@ bool TfsScript::BuildFromIL(TfsXMLItem* Root, TfsXMLItem* GrammarRoot, bool Need
 }
 
 bool TfsScript::Compile() {
-  FErrorMsg = u"The source parser is not available";
-  return false;
+  FErrorMsg.clear();
+  std::unique_ptr<TfsILParser> P = MakeParser(this);
+  const UnicodeString Source = Text();
+  bool Made = P->MakeILScript(Source);
+  FErrorMsg = P->ErrorMsg();
+  FErrorPos = P->ErrorPos();
+  FErrorUnit = P->ErrorUnit();
+  if (Made) BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+  bool Ok = FErrorMsg.empty();
+  if (Ok) FErrorPos.clear();
+  return Ok;
 }
 
-bool TfsScript::GetILCode(TStream&) {
-  FErrorMsg = u"The source parser is not available";
-  return false;
+bool TfsScript::GetILCode(TStream& Stream) {
+  FErrorMsg.clear();
+  std::unique_ptr<TfsILParser> P = MakeParser(this);
+  bool Made = P->MakeILScript(Text());
+  FErrorMsg = P->ErrorMsg();
+  FErrorPos = P->ErrorPos();
+  FErrorUnit = P->ErrorUnit();
+  if (Made) P->ILScript()->SaveToStream(Stream);
+  bool Ok = FErrorMsg.empty();
+  if (Ok) FErrorPos.clear();
+  return Ok;
 }
 
 bool TfsScript::SetILCode(TStream& Stream) {
   FErrorMsg.clear();
-  TfsXMLDocument Doc;
-  Doc.LoadFromStream(Stream);
-  bool Ok = BuildFromIL(Doc.Root(), nullptr, true, UnicodeString());
+  std::unique_ptr<TfsILParser> P = MakeParser(this);
+  P->ILScript()->LoadFromStream(Stream);
+  BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), UnicodeString());
+  bool Ok = FErrorMsg.empty();
   if (Ok) FErrorPos.clear();
   return Ok;
 }
