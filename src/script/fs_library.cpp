@@ -167,6 +167,7 @@ Variant Group6(const UnicodeString& Name, const Args& A) {
     int32_t V;
     return Variant(TryStrToInt(A.S(0), V));
   }
+  if (Name == u"PI") return Variant(3.141592653589793);
   const double X = A.M(0);
   if (Name == u"ROUND") return Variant(static_cast<int64_t>(Round(X)));
   if (Name == u"TRUNC") return Variant(static_cast<int64_t>(Trunc(X)));
@@ -187,7 +188,6 @@ Variant Group6(const UnicodeString& Name, const Args& A) {
     if (X == 0) throw EZeroDivide("Floating point division by zero");
     return Variant(std::log(X));
   }
-  if (Name == u"PI") return Variant(3.141592653589793);
   return Variant(0);
 }
 
