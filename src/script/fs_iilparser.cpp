@@ -370,7 +370,13 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     }
   }
 
-  if (!result) FParser->SetPosition(P0);
+  if (!result) {
+    FParser->SetPosition(P0);
+    // A failed sequence takes back what it wrote: otherwise an alternative tried after it
+    // (array[3] after the attempt at array[1..3]) would find the first attempt's operands
+    // still in its element.
+    if (g.kind == TermKind::Sequence) FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
+  }
   if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth);
   return result;
 }
@@ -424,7 +430,10 @@ bool TfsILParser::MatchLoop(const GNode& g, int P0, int depth) {
 void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth) {
   if (g.node.empty()) return;
   if (g.nodeIsUses) {
-    EmitUses(L0, depth);
+    // Once a syntax error is recorded the compilation has failed: the clause's units are not
+    // read (a missing file would otherwise hide the syntax error behind a file error).
+    if (FRecMsg.empty() && !FFatal) EmitUses(L0, depth);
+    else FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
     return;
   }
   if (!success) {
