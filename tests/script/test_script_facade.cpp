@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_classes.h"
+#include "script/fs_objects.h"
 #include "script/fs_script.h"
 #include "script/fs_value.h"
 
@@ -239,4 +240,77 @@ TEST(ScriptFacade, ProgramsInTheFourLanguages) {
     }
     EXPECT_EQ(Str(S.GetVariables(u"s")), "1 1 2 3 5 8 13 21 34 55 five") << UnicodeToUtf8(C.Lang);
   }
+}
+
+namespace {
+
+struct TPointObj {
+  int X = 0;
+};
+
+// Registers a small host class TPoint: constructor Create, property X, method Sum(n).
+void RegisterPoint(TfsScript& S) {
+  TfsClassVariable* C = S.AddClass(u"TPoint", u"");
+  C->SetFactory([] { return static_cast<void*>(new TPointObj()); });
+  C->AddConstructor(u"constructor Create", [](void* Instance, const TfsClassVariable*, const UnicodeString&,
+                                               TfsMethodHelper*) { return Variant::FromObject(Instance); });
+  C->AddProperty(
+      u"X", u"Integer",
+      [](void* I, const TfsClassVariable*, const UnicodeString&) { return Variant(static_cast<TPointObj*>(I)->X); },
+      [](void* I, const TfsClassVariable*, const UnicodeString&, const Variant& V) {
+        static_cast<TPointObj*>(I)->X = fsToInt(V);
+      });
+  C->AddMethod(u"function Sum(n: Integer): Integer",
+               TfsCallMethodNewEvent([](void* I, const TfsClassVariable*, const UnicodeString& Name,
+                                        TfsMethodHelper* Caller) {
+                 EXPECT_EQ(Name, u"SUM");
+                 return Variant(static_cast<TPointObj*>(I)->X + fsToInt(Caller->GetVParam(0)));
+               }));
+}
+
+}  // namespace
+
+TEST(ScriptFacade, HostClassConstructorPropertyMethodAndWith) {
+  TfsScript S;
+  S.AddRTTI();
+  RegisterPoint(S);
+  ASSERT_TRUE(Compile(S,
+                      "var p: TPoint; r, q: Integer; ok: Boolean;\r\n"
+                      "begin p := TPoint.Create; p.X := 5; r := p.Sum(2);\r\n"
+                      "  with p do q := X + Sum(10); ok := p is TPoint; end."));
+  S.Execute();
+  EXPECT_EQ(fsToInt(S.GetVariables(u"r")), 7);
+  EXPECT_EQ(fsToInt(S.GetVariables(u"q")), 20);
+  EXPECT_TRUE(fsToBool(S.GetVariables(u"ok")));
+  auto* Obj = reinterpret_cast<TPointObj*>(static_cast<intptr_t>(fsToInt64(S.GetVariables(u"p"))));
+  TfsObjectRegistry::Instance().Unregister(Obj);
+  delete Obj;
+}
+
+TEST(ScriptFacade, LateBoundMembersOfAVariantVariable) {
+  TfsScript S;
+  S.AddRTTI();
+  RegisterPoint(S);
+  // JScript: p is a variant whose value is unknown at compile time; p.X binds when it runs
+  ASSERT_TRUE(Compile(S, "var p = TPoint.Create(); p.X = 3; var r = p.Sum(4);", u"JScript"));
+  S.Execute();
+  EXPECT_EQ(fsToInt(S.GetVariables(u"r")), 7);
+  auto* Obj = reinterpret_cast<TPointObj*>(static_cast<intptr_t>(fsToInt64(S.GetVariables(u"p"))));
+  TfsObjectRegistry::Instance().Unregister(Obj);
+  delete Obj;
+}
+
+TEST(ScriptFacade, EvaluateSeesTheRunningProcedure) {
+  TfsScript S;
+  S.AddRTTI();
+  Variant Seen;
+  TfsScript* Main = &S;
+  S.AddMethod(u"procedure Probe", TfsCallMethodNewEvent([&](void*, const TfsClassVariable*, const UnicodeString&,
+                                                            TfsMethodHelper*) {
+                Seen = Main->Evaluate(u"n * 2");
+                return Variant();
+              }));
+  ASSERT_TRUE(Compile(S, "procedure P(n: Integer); begin Probe; end; begin P(21); end."));
+  S.Execute();
+  EXPECT_EQ(fsToInt(Seen), 42);
 }
