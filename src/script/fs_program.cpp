@@ -119,7 +119,9 @@ Variant TfsStringVariable::GetValue() {
 TfsParamItem::TfsParamItem(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName,
                            bool AIsOptional, bool AIsVarParam)
     : TfsCustomVariable(AName, ATyp, ATypeName), FDefValue(fsNull()), FIsOptional(AIsOptional),
-      FIsVarParam(AIsVarParam) {}
+      FIsVarParam(AIsVarParam) {
+  FItemKind = ikParam;
+}
 
 // ---------------------------------------------------------------- TfsProcVariable
 
@@ -148,6 +150,7 @@ TfsScript* FindMainProg(TfsScript* S) {
 TfsProcVariable::TfsProcVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName,
                                  TfsScript* AParent, bool AIsFunc)
     : TfsCustomVariable(AName, ATyp, ATypeName), FIsFunc(AIsFunc) {
+  FItemKind = ikProc;
   FIsReadOnly = true;
   FProgram = new TfsScript(nullptr);
   FProgram->SetParent(AParent);
@@ -214,7 +217,7 @@ int TfsProcVariable::SaveLocalVariables() {
   std::vector<TfsLocalVariablesHelper> Frame;
   for (int i = 0; i < FProgram->Count(); ++i) {
     TfsCustomVariable* Item = FProgram->GetItem(i);
-    if (Item && (dynamic_cast<TfsVariable*>(Item) || dynamic_cast<TfsParamItem*>(Item)))
+    if (Item && Item->IsKind(ikVariable | ikParam))
       Frame.push_back({Item->Value(), Item});
   }
   FVarsStack.push_back(std::move(Frame));
@@ -236,8 +239,8 @@ void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams,
       if (GetParam(i)->IsVarParam()) VarParamValues[i] = GetParam(i)->Value();
   }
   for (TfsLocalVariablesHelper& Saved : FVarsStack[StackIndex]) {
-    auto* P = dynamic_cast<TfsParamItem*>(Saved.FVariableLink);
-    if (bSkipVarParams && P && P->IsVarParam()) continue;
+    TfsCustomVariable* Link = Saved.FVariableLink;
+    if (bSkipVarParams && Link->IsKind(ikParam) && static_cast<TfsParamItem*>(Link)->IsVarParam()) continue;
     Saved.FVariableLink->SetValue(Saved.FValue);
   }
   if (dItem) {
@@ -326,6 +329,7 @@ void TfsStringHelper::SetValue(const Variant& Value) {
 // ---------------------------------------------------------------- TfsDesignator
 
 TfsDesignator::TfsDesignator(TfsScript* AProgram) : TfsCustomVariable(u"", fvtInt64, u""), FProgram(AProgram) {
+  FItemKind = ikDesignator;
   FMainProg = AProgram;
   for (TfsScript* S = AProgram; S; S = S->Parent())
     if (S->MainProg()) {
@@ -412,12 +416,12 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
   for (int StepIndex = 0; StepIndex < N; ++StepIndex) {
     TfsDesignatorItem* Step = GetItem(StepIndex);
     TfsCustomVariable* R = Step->Ref();
-    if (auto* D = dynamic_cast<TfsDesignator*>(R)) {
-      CurValue = D->Value();
-      CurItem = D;
+    if (R->IsKind(ikDesignator)) {
+      CurValue = R->Value();
+      CurItem = R;
       continue;
     }
-    auto* Proc = dynamic_cast<TfsProcVariable*>(R);
+    auto* Proc = R->IsKind(ikProc) ? static_cast<TfsProcVariable*>(R) : nullptr;
     int StackIndex = -1;
     if (Proc && Proc->Executing()) StackIndex = Proc->SaveLocalVariables();
     try {
@@ -438,7 +442,8 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
         }
         for (int i = 0; i < ArgCount; ++i) R->GetParam(i)->SetValue(Args[i]);
       }
-      if (auto* H = dynamic_cast<TfsCustomHelper*>(R)) {
+      if (R->IsKind(ikHelper)) {
+        auto* H = static_cast<TfsCustomHelper*>(R);
         H->SetParentRef(CurItem);
         H->SetParentValue(CurValue);
         H->SetProg(FProgram);

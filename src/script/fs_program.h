@@ -83,6 +83,10 @@ class TfsCustomVariable : public TfsItemList {
   const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
   void SetOnGetVarValue(TfsGetVariableValueEvent Value) { FOnGetVarValue = std::move(Value); }
 
+  // What kind of item this is, without a dynamic_cast on the evaluation paths.
+  enum : uint8_t { ikVariable = 1, ikParam = 2, ikProc = 4, ikHelper = 8, ikDesignator = 16 };
+  bool IsKind(uint8_t Kind) const { return (FItemKind & Kind) != 0; }
+
   TfsParamItem* GetParam(int Index) const;
   TfsParamItem* Params(int Index) const { return GetParam(Index); }
   UnicodeString GetFullTypeName() const;
@@ -102,12 +106,16 @@ class TfsCustomVariable : public TfsItemList {
   UnicodeString FUppercaseName;
   Variant FValue;
   TfsGetVariableValueEvent FOnGetVarValue;
+  uint8_t FItemKind = 0;
 };
 
 // A variable or constant of a script or of the registration API, or a function's Result.
 class TfsVariable : public TfsCustomVariable {
  public:
-  using TfsCustomVariable::TfsCustomVariable;
+  TfsVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+      : TfsCustomVariable(AName, ATyp, ATypeName) {
+    FItemKind = ikVariable;
+  }
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
 };
@@ -186,7 +194,10 @@ class TfsCustomExpression : public TfsCustomVariable {
 // Base of members: items that act on the value produced by the preceding step of a path.
 class TfsCustomHelper : public TfsCustomVariable {
  public:
-  using TfsCustomVariable::TfsCustomVariable;
+  TfsCustomHelper(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+      : TfsCustomVariable(AName, ATyp, ATypeName) {
+    FItemKind = ikHelper;
+  }
   TfsCustomVariable* ParentRef() const { return FParentRef; }
   void SetParentRef(TfsCustomVariable* Value) { FParentRef = Value; }
   const Variant& ParentValue() const { return FParentValue; }
