@@ -190,6 +190,11 @@ Variant TfsProcVariable::GetValue() {
     }
     FProgram->FExitCalled = false;
     FProgram->FTerminated = false;
+    // a stop requested from another thread just before this call began must not be lost
+    if (Main && Main->IsRunning() && Main->FTerminated) {
+      FProgram->FExitCalled = true;
+      FProgram->FTerminated = true;
+    }
     FProgram->SetIsRunning(true);
     try {
       FProgram->Statement()->Execute();

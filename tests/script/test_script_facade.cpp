@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/rtl/Exception.h"
 #include "script/fs_classes.h"
 #include "script/fs_objects.h"
@@ -313,4 +317,18 @@ TEST(ScriptFacade, EvaluateSeesTheRunningProcedure) {
   ASSERT_TRUE(Compile(S, "procedure P(n: Integer); begin Probe; end; begin P(21); end."));
   S.Execute();
   EXPECT_EQ(fsToInt(Seen), 42);
+}
+
+TEST(ScriptFacade, TerminateFromAnotherThreadStopsALoopInsideAProcedure) {
+  TfsScript S;
+  ASSERT_TRUE(Compile(S, "procedure P; begin while true do ; end; begin P; end."));
+  std::atomic<bool> Started{false};
+  S.SetOnRunLine([&](TfsScript*, const UnicodeString&, const UnicodeString&) { Started = true; });
+  std::thread Stopper([&] {
+    while (!Started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    S.Terminate();
+  });
+  EXPECT_NO_THROW(S.Execute());
+  Stopper.join();
 }
