@@ -494,10 +494,9 @@ TfsCustomVariable* PrepareArrayAccess(TfsCustomVariable* Array, TfsCustomVariabl
   auto* Helper = static_cast<TfsArrayHelper*>(Ref1);
   Helper->SetParentRef(Array);
   const int N = std::min(Ref2->Count(), Helper->Count());
-  int Idx[3] = {0, 0, 0};
+  // all indexes are read before any is assigned, as for any other call
   Variant Values[3];
   for (int i = 0; i < N && i < 3; ++i) Values[i] = Ref2->Items(i)->Value();
-  (void)Idx;
   for (int i = 0; i < N && i < 3; ++i) Helper->GetParam(i)->SetValue(Values[i]);
   return Helper;
 }
