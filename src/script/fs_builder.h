@@ -1,0 +1,91 @@
+#pragma once
+// The program builder: turns intermediate code (an XML tree, root "program") into the
+// program objects of a script: variables, constants, routines with their scopes,
+// statements, expressions and designators. Names and types are resolved and argument
+// counts and types checked here; every failure becomes the script's error message and
+// position.
+
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/UnicodeString.h"
+#include "script/fs_types.h"
+
+namespace vemora {
+
+class TfsScript;
+class TfsXMLItem;
+class TfsDesignator;
+class TfsDesignatorItem;
+class TfsExpression;
+class TfsSetExpression;
+class TfsStatement;
+class TfsWithStmt;
+class TfsCustomVariable;
+class TfsProcVariable;
+
+enum TfsEmitOp { emNone, emCreate, emFree };
+
+class TfsILBuilder {
+ public:
+  // GrammarRoot (may be null) supplies the language's type aliases; SourceText the text the
+  // intermediate code came from (for the source text of expressions; may be empty).
+  TfsILBuilder(TfsScript* AProgram, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
+               const UnicodeString& SourceText, const UnicodeString& UnitName = UnicodeString());
+
+  // Builds the program element Root into the script. Build errors are caught and become
+  // the script's ErrorMsg, ErrorPos and ErrorUnit; true when none happened.
+  bool ParseILScript(TfsXMLItem* Root);
+  TfsDesignator* DoDesignator(TfsXMLItem* Node, TfsScript* Prog, TfsEmitOp EmitOp = emNone);
+  const UnicodeString& ErrorPos() const { return FErrorPos; }
+
+ private:
+  void SetPos(TfsXMLItem* Item);
+  [[noreturn]] void Raise(const UnicodeString& Message);
+  void BuildProgram(TfsXMLItem* Element, TfsScript* Prog);
+  void DeclareRoutines(TfsXMLItem* Element, TfsScript* Prog);
+  TfsProcVariable* DeclareRoutine(TfsXMLItem* Element, TfsScript* Prog);
+  void BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
+  void BuildChildren(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List, int From = 0, int To = -1);
+  void BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
+  void BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, UnicodeString Op, TfsScript* Prog,
+                       TfsStatement* List, const UnicodeString& Pos);
+  void BuildWith(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
+  void BuildVars(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
+  TfsCustomVariable* BuildVariable(TfsXMLItem* Element, TfsScript* Prog, const UnicodeString& Name,
+                                   TfsStatement* List, bool IsParam, bool ByRef);
+  void BuildConst(TfsXMLItem* Element, TfsScript* Prog);
+  void BuildRoutineBody(TfsXMLItem* Element, TfsScript* Prog);
+  void BuildUses(TfsXMLItem* Element, TfsScript* Prog);
+  TfsCustomVariable* BuildLoopVariable(TfsXMLItem* Element, TfsScript* Prog);
+  TfsExpression* BuildExpression(TfsXMLItem* Element, TfsScript* Prog);
+  void FillExpression(TfsExpression* E, TfsXMLItem* Element, TfsScript* Prog);
+  TfsSetExpression* BuildSet(TfsXMLItem* Element, TfsScript* Prog);
+  TfsVarType ResolveTypeName(const UnicodeString& TypeName);
+  TfsCustomVariable* FindOrDeclare(TfsScript* Prog, const UnicodeString& Name);
+  void CheckAssignable(TfsCustomVariable* Var, TfsCustomVariable* Expr);
+  // 0: not resolved; 1: resolved through a class-typed with; 2: bound late (complete).
+  int ResolveInWith(TfsDesignator* D, TfsDesignatorItem* Item, const UnicodeString& Name, TfsXMLItem* Element,
+                    TfsScript* Prog);
+  TfsDesignator* MakeFast(TfsDesignator* D, TfsScript* Prog);
+  void CheckArguments(TfsDesignator* D);
+  int PlainPosition(const UnicodeString& Pos) const;
+
+  TfsScript* FProgram;
+  TfsXMLItem* FGrammarRoot;
+  bool FNeedDeclareVars;
+  UnicodeString FSourceText;
+  std::vector<int> FLineStarts;
+  UnicodeString FErrorPos;
+  TfsXMLItem* FProgRoot = nullptr;
+  UnicodeString FUnitName;
+  std::vector<std::pair<UnicodeString, TfsWithStmt*>> FWithList;
+};
+
+// Builds a designator from a late-bound path's intermediate code on Script (used at run
+// time by designators whose members bind at their first evaluation). Raises on failure.
+TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script);
+// Frees an XML item owned by a program object.
+void fsFreeXMLItem(TfsXMLItem* Item);
+
+}  // namespace vemora

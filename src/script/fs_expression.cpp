@@ -1,0 +1,398 @@
+#include "script/fs_expression.h"
+
+#include <typeinfo>
+
+#include "platform/rtl/Exception.h"
+#include "script/fs_classes.h"
+#include "script/fs_objects.h"
+#include "script/fs_script.h"
+#include "script/fs_value.h"
+
+namespace vemora {
+
+// ---------------------------------------------------------------- nodes
+
+TfsExpressionNode::~TfsExpressionNode() {
+  delete FLeft;
+  delete FRight;
+}
+
+void TfsExpressionNode::AddNode(TfsExpressionNode* Node) {
+  if (!Node) return;
+  if (!FLeft) FLeft = Node;
+  else if (!FRight) FRight = Node;
+  else return;
+  Node->FParent = this;
+}
+
+void TfsExpressionNode::RemoveNode(TfsExpressionNode* Node) {
+  if (!Node) return;
+  if (FLeft == Node) FLeft = nullptr;
+  else if (FRight == Node) FRight = nullptr;
+}
+
+TfsOperandNode::TfsOperandNode(const Variant& AValue) {
+  FValue = AValue;
+  switch (fsVarType(AValue)) {
+    case varBoolean: FTyp = fvtBool; break;
+    case varSingle:
+    case varDouble:
+    case varCurrency: FTyp = fvtFloat; break;
+    case varInt64: FTyp = fvtInt64; break;
+    case varOleStr:
+    case varString:
+    case varUString: FTyp = fvtString; break;
+    default: FTyp = fvtInt; break;
+  }
+}
+
+TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
+    : TfsOperandNode(fsNull()), FDesignator(ADesignator) {
+  FVar = ADesignator;
+  if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
+  FTyp = ADesignator->Typ();
+  FTypeName = ADesignator->TypeName();
+}
+
+TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
+
+Variant TfsDesignatorNode::GetValue() { return FVar->Value(); }
+
+TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(fsNull()), FSetExpression(ASet) { FTyp = fvtVariant; }
+
+TfsSetNode::~TfsSetNode() { delete FSetExpression; }
+
+Variant TfsSetNode::GetValue() { return FSetExpression->Value(); }
+
+int TfsOperatorNode::Priority() const {
+  switch (FOp) {
+    case opNone: return 7;
+    case opGreat:
+    case opLess:
+    case opLessEq:
+    case opGreatEq:
+    case opNonEq:
+    case opEq:
+    case opIn:
+    case opIs: return 4;
+    case opPlus:
+    case opMinus:
+    case opOr:
+    case opXor: return 3;
+    case opMul:
+    case opDivFloat:
+    case opDivInt:
+    case opMod:
+    case opAnd:
+    case opShl:
+    case opShr: return 2;
+    case opLeftBracket: return 6;
+    case opRightBracket: return 5;
+    case opNot:
+    case opUnMinus: return 1;
+  }
+  return 7;
+}
+
+namespace {
+
+Variant InArray(const Variant& Left, const Variant& Right) {
+  if (!fsIsArray(Right)) return Variant(false);
+  const int H = fsArrayHigh(Right, 1);
+  auto El = [&](int i) { return fsArrayGet(Right, &i, 1); };
+  for (int i = 0; i <= H; ++i) {
+    bool R = fsEq(Left, El(i));
+    if (!R && i + 2 <= H && fsIsNull(El(i + 1))) {
+      R = fsGe(Left, El(i)) && fsLe(Left, El(i + 2));
+      i += 2;
+    }
+    if (R) return Variant(true);
+  }
+  return Variant(false);
+}
+
+bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* ClassNode) {
+  int64_t Handle = fsToInt64(Obj);
+  if (Handle == 0) return false;
+  UnicodeString ObjClass = TfsObjectRegistry::Instance().ClassNameOf(Handle);
+  auto* DN = dynamic_cast<TfsDesignatorNode*>(ClassNode);
+  if (!DN || DN->FDesignator->Count() == 0) return false;
+  auto* Target = dynamic_cast<TfsClassVariable*>(DN->FDesignator->GetItem(0)->Ref());
+  if (!Target) return false;
+  TfsClassVariable* C = Script ? Script->FindClass(ObjClass) : nullptr;
+  if (!C) return fsUpperName(ObjClass) == Target->UppercaseName();
+  return C->InheritsFrom(Target->Name());
+}
+
+}  // namespace
+
+Variant TfsOperatorNode::GetValue() {
+  switch (FOp) {
+    case opNone: return FLeft ? FLeft->Value() : fsNull();
+    case opNot: return fsNot(FLeft->Value());
+    case opUnMinus: return fsNeg(FLeft->Value());
+    case opOr:
+      if (FOptimizeBool) {
+        Variant L = FLeft->Value();
+        if (fsToBool(L)) return L;
+        return FRight->Value();
+      }
+      break;
+    case opAnd:
+      if (FOptimizeBool) {
+        Variant L = FLeft->Value();
+        if (!fsToBool(L)) return L;
+        return FRight->Value();
+      }
+      break;
+    case opIn:
+      if (auto* S = dynamic_cast<TfsSetNode*>(FRight)) return Variant(S->FSetExpression->Check(FLeft->Value()));
+      break;
+    case opIs: return Variant(IsInstanceOf(FScript, FLeft->Value(), FRight));
+    default: break;
+  }
+  Variant L = FLeft->Value();
+  Variant R = FRight->Value();
+  switch (FOp) {
+    case opGreat: return Variant(fsGt(L, R));
+    case opLess: return Variant(fsLt(L, R));
+    case opLessEq: return Variant(fsLe(L, R));
+    case opGreatEq: return Variant(fsGe(L, R));
+    case opNonEq: return Variant(fsNe(L, R));
+    case opEq: return Variant(fsEq(L, R));
+    case opPlus:
+      if (FStrCat && fsIsString(L)) return Variant(fsToStr(L) + fsToStr(R));
+      return fsAdd(L, R);
+    case opMinus: return fsSub(L, R);
+    case opMul: return fsMul(L, R);
+    case opDivFloat: return fsDivFloat(L, R);
+    case opDivInt: return fsDivInt(L, R);
+    case opMod: return fsMod(L, R);
+    case opOr: return fsOr(L, R);
+    case opAnd: return fsAnd(L, R);
+    case opXor: return fsXor(L, R);
+    case opShl: return fsShl(L, R);
+    case opShr: return fsShr(L, R);
+    case opIn: return InArray(L, R);
+    default: return fsNull();
+  }
+}
+
+// ---------------------------------------------------------------- TfsExpression
+
+TfsExpression::TfsExpression(TfsScript* Script)
+    : TfsCustomExpression(u"", fvtVariant, u""), FScript(Script) {
+  auto* Root = new TfsOperatorNode(opNone);
+  Root->FScript = Script;
+  FNode = Root;
+  FCurNode = Root;
+}
+
+TfsExpression::~TfsExpression() { delete FNode; }
+
+void TfsExpression::AddOperand(TfsExpressionNode* Node) {
+  Node->SetSourcePos(FSourcePos);
+  FCurNode->AddNode(Node);
+  FCurNode = Node;
+}
+
+void TfsExpression::AddConst(const Variant& AValue) { AddOperand(new TfsOperandNode(AValue)); }
+
+void TfsExpression::AddDesignator(TfsDesignator* ADesignator) { AddOperand(new TfsDesignatorNode(ADesignator)); }
+
+void TfsExpression::AddSet(TfsSetExpression* ASet) { AddOperand(new TfsSetNode(ASet)); }
+
+void TfsExpression::AddOperator(const UnicodeString& Op) {
+  const UnicodeString U = fsUpperName(Op);
+  struct OpText {
+    const char16_t* Text;
+    TfsOperatorType Kind;
+  };
+  static const OpText Table[] = {
+      {u" ", opNone},       {u">", opGreat},       {u"<", opLess},          {u"<=", opLessEq},
+      {u">=", opGreatEq},   {u"<>", opNonEq},      {u"=", opEq},            {u"+", opPlus},
+      {u"STRCAT", opPlus},  {u"-", opMinus},       {u"OR", opOr},           {u"XOR", opXor},
+      {u"*", opMul},        {u"/", opDivFloat},    {u"DIV", opDivInt},      {u"MOD", opMod},
+      {u"AND", opAnd},      {u"SHL", opShl},       {u"SHR", opShr},         {u"(", opLeftBracket},
+      {u")", opRightBracket}, {u"NOT", opNot},     {u"UNMINUS", opUnMinus}, {u"IN", opIn},
+      {u"IS", opIs},
+  };
+  const OpText* Found = nullptr;
+  for (const OpText& T : Table)
+    if (U == T.Text) {
+      Found = &T;
+      break;
+    }
+  if (!Found) throw Exception(u"Unknown operator: " + Op);
+  auto* Node = new TfsOperatorNode(Found->Kind);
+  Node->FStrCat = U == u"STRCAT";
+  Node->FScript = FScript;
+  Node->SetSourcePos(FSourcePos);
+
+  if (Found->Kind == opLeftBracket || Found->Kind == opUnMinus || Found->Kind == opNot) {
+    AddOperand(Node);
+    return;
+  }
+  if (Found->Kind == opRightBracket) {
+    delete Node;
+    TfsExpressionNode* N = FCurNode;
+    while (N && N->Priority() <= 5) N = N->FParent;
+    auto* Bracket = dynamic_cast<TfsOperatorNode*>(N);
+    if (!Bracket || Bracket->FOp != opLeftBracket || !Bracket->FParent) throw Exception("Unbalanced bracket");
+    TfsExpressionNode* Child = Bracket->FLeft;
+    TfsExpressionNode* Parent = Bracket->FParent;
+    Bracket->FLeft = nullptr;
+    Parent->RemoveNode(Bracket);
+    Parent->AddNode(Child);
+    delete Bracket;
+    FCurNode = Child ? Child : Parent;
+    return;
+  }
+  if (FCurNode == FNode) {
+    FNode->AddNode(Node);
+    FCurNode = Node;
+    return;
+  }
+  TfsExpressionNode* Upper;
+  TfsExpressionNode* Lower;
+  auto* CurOp = dynamic_cast<TfsOperatorNode*>(FCurNode);
+  if (CurOp && CurOp->FOp == opLeftBracket) {
+    Upper = FCurNode;
+    Lower = nullptr;
+  } else {
+    Upper = FCurNode->FParent;
+    Lower = FCurNode;
+  }
+  while (Upper->FParent && Upper->Priority() <= Node->Priority()) {
+    Lower = Upper;
+    Upper = Upper->FParent;
+  }
+  Upper->RemoveNode(Lower);
+  Upper->AddNode(Node);
+  Node->AddNode(Lower);
+  FCurNode = Node;
+}
+
+namespace {
+
+bool KindAllowed(TfsVarType L, TfsOperatorType Op) {
+  switch (L) {
+    case fvtBool: return Op == opNonEq || Op == opEq || Op == opOr || Op == opXor || Op == opAnd || Op == opNot;
+    case fvtChar:
+    case fvtString:
+      return Op == opGreat || Op == opLess || Op == opLessEq || Op == opGreatEq || Op == opNonEq || Op == opEq ||
+             Op == opPlus || Op == opIn;
+    case fvtClass:
+    case fvtArray: return Op == opNonEq || Op == opEq;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+void TfsExpression::TypeNode(TfsExpressionNode* Node) {
+  if (!Node) return;
+  TypeNode(Node->FLeft);
+  TypeNode(Node->FRight);
+  auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
+  if (!Op) return;
+  TfsTypeRec L{fvtVariant, u""}, R{fvtVariant, u""};
+  if (Node->FLeft) L = {Node->FLeft->Typ(), Node->FLeft->TypeName()};
+  if (Node->FRight) R = {Node->FRight->Typ(), Node->FRight->TypeName()};
+  if (L.Typ == fvtBool && R.Typ == fvtBool) Op->FOptimizeBool = true;
+  bool Pass = (Op->FOp == opIs && L.Typ == fvtClass && R.Typ == fvtClass) ||
+              (fsTypesCompatible(L, R, FScript) && KindAllowed(L.Typ, Op->FOp));
+  if (!Pass) {
+    if (FErrorPos.empty()) FErrorPos = Node->SourcePos().empty() ? UnicodeString(u" ") : Node->SourcePos();
+    return;
+  }
+  TfsVarType T = L.Typ;
+  auto Either = [&](TfsVarType A, TfsVarType B) { return (L.Typ == A && R.Typ == B) || (L.Typ == B && R.Typ == A); };
+  auto IntLike = [](TfsVarType X) { return X == fvtInt || X == fvtInt64; };
+  if (Either(fvtInt, fvtFloat)) T = fvtFloat;
+  if (L.Typ == fvtInt && R.Typ == fvtInt && Op->FOp == opDivFloat) T = fvtFloat;
+  if (Either(fvtFloat, fvtInt64)) T = fvtFloat;
+  if (IntLike(L.Typ) && IntLike(R.Typ) && Op->FOp == opDivFloat) T = fvtFloat;
+  if ((Op->FOp >= opGreat && Op->FOp <= opEq) || Op->FOp == opIn || Op->FOp == opIs) T = fvtBool;
+  Node->SetTyp(T);
+  Node->SetTypeName(L.TypeName);
+}
+
+UnicodeString TfsExpression::Finalize() {
+  TfsExpressionNode* Top = FNode->FLeft;
+  FNode->FLeft = nullptr;
+  delete FNode;
+  FNode = Top;
+  FCurNode = nullptr;
+  if (!FNode) {
+    // an expression without operands evaluates to Null
+    FNode = new TfsOperandNode(fsNull());
+  }
+  FNode->FParent = nullptr;
+  FErrorPos.clear();
+  TypeNode(FNode);
+  FTyp = FNode->Typ();
+  FTypeName = FNode->TypeName();
+  FIsReadOnly = true;
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->FDesignator->IsReadOnly();
+  return FErrorPos;
+}
+
+UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
+  const UnicodeString Keep = u" ";
+  if (!dynamic_cast<TfsVariableDesignator*>(Designator)) return Keep;
+  auto* Op = dynamic_cast<TfsOperatorNode*>(FNode);
+  if (!Op) return Keep;
+  if (Op->FOp != opPlus && Op->FOp != opMinus && Op->FOp != opMul && Op->FOp != opDivFloat) return Keep;
+  TfsCustomVariable* Var = Designator->RefItem();
+  auto SameVar = [&](TfsExpressionNode* N) {
+    auto* D = dynamic_cast<TfsDesignatorNode*>(N);
+    return D && dynamic_cast<TfsVariableDesignator*>(D->FDesignator) && D->FDesignator->RefItem() == Var;
+  };
+  auto OpText = [&]() -> UnicodeString {
+    switch (Op->FOp) {
+      case opPlus: return u"+";
+      case opMinus: return u"-";
+      case opMul: return u"*";
+      default: return u"/";
+    }
+  };
+  if (SameVar(Op->FLeft) && Op->FRight) {
+    UnicodeString R = OpText();
+    TfsExpressionNode* NewTop = Op->FRight;
+    Op->FRight = nullptr;
+    delete Op;
+    FNode = NewTop;
+    FNode->FParent = nullptr;
+    return R;
+  }
+  if (SameVar(Op->FRight) && (Op->FOp == opPlus || Op->FOp == opMul) && Var->Typ() != fvtString &&
+      Var->Typ() != fvtVariant && Op->FLeft) {
+    UnicodeString R = OpText();
+    TfsExpressionNode* NewTop = Op->FLeft;
+    Op->FLeft = nullptr;
+    delete Op;
+    FNode = NewTop;
+    FNode->FParent = nullptr;
+    return R;
+  }
+  return Keep;
+}
+
+TfsCustomVariable* TfsExpression::SingleItem() {
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) {
+    if (dynamic_cast<TfsVariableDesignator*>(D->FDesignator)) return D->FDesignator->RefItem();
+    return D->FDesignator;
+  }
+  if (FNode && typeid(*FNode) == typeid(TfsOperandNode)) return FNode;
+  return nullptr;
+}
+
+Variant TfsExpression::GetValue() { return FNode->Value(); }
+
+void TfsExpression::SetValue(const Variant& Value) {
+  if (FIsReadOnly) return;
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) D->FDesignator->SetValue(Value);
+}
+
+}  // namespace vemora

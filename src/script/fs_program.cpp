@@ -1,0 +1,548 @@
+#include "script/fs_program.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exception.h"
+#include "script/fs_builder.h"
+#include "script/fs_classes.h"
+#include "script/fs_expression.h"
+#include "script/fs_script.h"
+#include "script/fs_statements.h"
+#include "script/fs_value.h"
+
+namespace vemora {
+
+// ---------------------------------------------------------------- TfsItemList
+
+TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
+
+void TfsItemList::Clear() {
+  // Taken out before it is freed, so an item whose destructor looks at this list never
+  // meets a dangling entry.
+  while (!FItems.empty()) {
+    TfsItemList* Item = FItems.front();
+    FItems.erase(FItems.begin());
+    delete Item;
+  }
+}
+
+void TfsItemList::Remove(TfsItemList* Item) {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  if (It != FItems.end()) FItems.erase(It);
+}
+
+// ---------------------------------------------------------------- TfsCustomVariable
+
+TfsCustomVariable::TfsCustomVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+    : FName(AName), FTyp(ATyp), FTypeName(ATypeName), FUppercaseName(fsUpperName(AName)), FValue(fsNull()) {}
+
+void TfsCustomVariable::SetValue(const Variant& Value) {
+  if (!FIsReadOnly) FValue = Value;
+}
+
+Variant TfsCustomVariable::GetValue() { return FValue; }
+
+TfsParamItem* TfsCustomVariable::GetParam(int Index) const { return static_cast<TfsParamItem*>(FItems[Index]); }
+
+UnicodeString TfsCustomVariable::GetFullTypeName() const {
+  switch (FTyp) {
+    case fvtInt: return u"Integer";
+    case fvtBool: return u"Boolean";
+    case fvtFloat: return u"Extended";
+    case fvtChar: return u"Char";
+    case fvtString: return u"String";
+    case fvtClass:
+    case fvtEnum: return FTypeName;
+    case fvtArray: return u"Array";
+    case fvtInt64: return u"Int64";
+    case fvtVariant:
+    case fvtConstructor: return u"Variant";
+  }
+  return u"Variant";
+}
+
+int TfsCustomVariable::GetNumberOfRequiredParams() const {
+  int N = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (!GetParam(i)->IsOptional()) ++N;
+  return N;
+}
+
+// ---------------------------------------------------------------- TfsVariable
+
+namespace {
+
+Variant ConvertByType(const Variant& Value, TfsVarType Typ) {
+  switch (Typ) {
+    case fvtInt: return Variant(fsToInt(Value));
+    case fvtBool: return Variant(fsToBool(Value));
+    case fvtFloat: return fsIsDate(Value) ? Value : Variant(fsToFloat(Value));
+    case fvtString: return Variant(fsToStr(Value));
+    case fvtInt64: return Variant(fsToInt64(Value));
+    default: return Value;
+  }
+}
+
+}  // namespace
+
+void TfsVariable::SetValue(const Variant& Value) {
+  if (FIsReadOnly) return;
+  FValue = ConvertByType(Value, FTyp);
+}
+
+Variant TfsVariable::GetValue() {
+  if (FOnGetVarValue) {
+    Variant Result = FOnGetVarValue(FName, FTyp, FValue);
+    if (!fsIsNull(Result)) return Result;
+  }
+  return FValue;
+}
+
+// ---------------------------------------------------------------- TfsStringVariable
+
+TfsStringVariable::TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+    : TfsVariable(AName, ATyp, ATypeName) {}
+
+void TfsStringVariable::SetValue(const Variant& Value) { FStr = fsToStr(Value); }
+
+Variant TfsStringVariable::GetValue() {
+  Variant Stored(FStr);
+  if (FOnGetVarValue) {
+    Variant Result = FOnGetVarValue(FName, FTyp, Stored);
+    if (!fsIsNull(Result)) return Result;
+  }
+  return Stored;
+}
+
+// ---------------------------------------------------------------- TfsParamItem
+
+TfsParamItem::TfsParamItem(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName,
+                           bool AIsOptional, bool AIsVarParam)
+    : TfsCustomVariable(AName, ATyp, ATypeName), FDefValue(fsNull()), FIsOptional(AIsOptional),
+      FIsVarParam(AIsVarParam) {
+  FItemKind = ikParam;
+}
+
+// ---------------------------------------------------------------- TfsProcVariable
+
+namespace {
+
+// Script procedure calls nested on this thread. Each level costs native stack in the
+// evaluator, so the depth is bounded and a deeper call raises instead of overflowing it.
+thread_local int CallDepth = 0;
+
+struct CallDepthGuard {
+  CallDepthGuard() {
+    if (CallDepth >= TfsScript::fsMaxCallDepth) throw Exception("Stack overflow");
+    ++CallDepth;
+  }
+  ~CallDepthGuard() { --CallDepth; }
+};
+
+TfsScript* FindMainProg(TfsScript* S) {
+  for (; S; S = S->Parent())
+    if (S->MainProg()) return S;
+  return nullptr;
+}
+
+}  // namespace
+
+TfsProcVariable::TfsProcVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName,
+                                 TfsScript* AParent, bool AIsFunc)
+    : TfsCustomVariable(AName, ATyp, ATypeName), FIsFunc(AIsFunc) {
+  FItemKind = ikProc;
+  FIsReadOnly = true;
+  FProgram = new TfsScript(nullptr);
+  FProgram->SetParent(AParent);
+  if (AParent) FProgram->SetUseClassLateBinding(AParent->UseClassLateBinding());
+  if (FIsFunc) {
+    FRefItem = new TfsVariable(u"Result", ATyp, ATypeName);
+    FProgram->Add(u"Result", FRefItem);
+  }
+}
+
+TfsProcVariable::~TfsProcVariable() {
+  // The parameters belong to the parameter list; the own script must not free them too.
+  for (int i = 0; i < Count(); ++i) {
+    TfsCustomVariable* P = GetParam(i);
+    for (int j = 0; j < FProgram->Count(); ++j)
+      if (FProgram->GetItem(j) == P) {
+        FProgram->Remove(P);
+        break;
+      }
+  }
+  delete FProgram;
+}
+
+Variant TfsProcVariable::GetValue() {
+  CallDepthGuard Depth;
+  bool WasExecuting = FExecuting;
+  FExecuting = true;
+  TfsScript* Main = nullptr;
+  TfsScript* OldRunning = nullptr;
+  Variant Result;
+  try {
+    if (FIsFunc) FRefItem->SetValue(fsEmpty());
+    Main = FindMainProg(FProgram);
+    if (Main) {
+      OldRunning = Main->ProgRunning();
+      Main->SetProgRunning(FProgram);
+    }
+    FProgram->FExitCalled = false;
+    FProgram->FTerminated = false;
+    // a stop requested from another thread just before this call began must not be lost
+    if (Main && Main->IsRunning() && Main->FTerminated) {
+      FProgram->FExitCalled = true;
+      FProgram->FTerminated = true;
+    }
+    FProgram->SetIsRunning(true);
+    try {
+      FProgram->Statement()->Execute();
+    } catch (...) {
+      FProgram->FExitCalled = false;
+      FProgram->FTerminated = false;
+      FProgram->SetIsRunning(false);
+      throw;
+    }
+    FProgram->FExitCalled = false;
+    FProgram->FTerminated = false;
+    FProgram->SetIsRunning(false);
+    Result = FIsFunc ? FRefItem->Value() : fsNull();
+  } catch (...) {
+    if (Main) Main->SetProgRunning(OldRunning);
+    FExecuting = WasExecuting;
+    throw;
+  }
+  if (Main) Main->SetProgRunning(OldRunning);
+  FExecuting = WasExecuting;
+  return Result;
+}
+
+int TfsProcVariable::SaveLocalVariables() {
+  std::vector<TfsLocalVariablesHelper> Frame;
+  for (int i = 0; i < FProgram->Count(); ++i) {
+    TfsCustomVariable* Item = FProgram->GetItem(i);
+    if (Item && Item->IsKind(ikVariable | ikParam))
+      Frame.push_back({Item->Value(), Item});
+  }
+  FVarsStack.push_back(std::move(Frame));
+  return static_cast<int>(FVarsStack.size()) - 1;
+}
+
+void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams, TfsDesignatorItem* dItem) {
+  if (StackIndex < 0 || StackIndex >= static_cast<int>(FVarsStack.size())) return;
+  struct PopFrame {
+    std::vector<std::vector<TfsLocalVariablesHelper>>& Stack;
+    int Index;
+    ~PopFrame() { Stack.erase(Stack.begin() + Index); }
+  } Pop{FVarsStack, StackIndex};
+
+  std::vector<Variant> VarParamValues;
+  if (dItem) {
+    VarParamValues.resize(Count());
+    for (int i = 0; i < Count(); ++i)
+      if (GetParam(i)->IsVarParam()) VarParamValues[i] = GetParam(i)->Value();
+  }
+  for (TfsLocalVariablesHelper& Saved : FVarsStack[StackIndex]) {
+    TfsCustomVariable* Link = Saved.FVariableLink;
+    if (bSkipVarParams && Link->IsKind(ikParam) && static_cast<TfsParamItem*>(Link)->IsVarParam()) continue;
+    Saved.FVariableLink->SetValue(Saved.FValue);
+  }
+  if (dItem) {
+    for (int i = 0; i < Count() && i < dItem->Count(); ++i)
+      if (GetParam(i)->IsVarParam()) dItem->Items(i)->SetValue(VarParamValues[i]);
+  }
+}
+
+// ---------------------------------------------------------------- string characters
+
+UnicodeString fsStringCharAt(const UnicodeString& S, int64_t Index) {
+  if (Index < 1 || Index > static_cast<int64_t>(S.size()))
+    throw EVariantError(Utf8ToUnicode("String index out of range: " + std::to_string(Index)));
+  return UnicodeString(1, S[static_cast<size_t>(Index - 1)]);
+}
+
+void fsStringSetCharAt(UnicodeString& S, int64_t Index, const UnicodeString& Value) {
+  if (Index < 1 || Index > static_cast<int64_t>(S.size()))
+    throw EVariantError(Utf8ToUnicode("String index out of range: " + std::to_string(Index)));
+  if (Value.empty()) throw EVariantError("Cannot store an empty string in a character");
+  S[static_cast<size_t>(Index - 1)] = Value[0];
+}
+
+// ---------------------------------------------------------------- TfsArrayHelper
+
+TfsArrayHelper::TfsArrayHelper(const UnicodeString& AName, int DimCount, TfsVarType Typ,
+                               const UnicodeString& TypeName)
+    : TfsCustomHelper(AName, Typ, TypeName) {
+  if (DimCount == -1) {
+    Add(new TfsParamItem(u"", fvtInt64, u"", false, false));
+    Add(new TfsParamItem(u"", fvtInt64, u"", true, false));
+    Add(new TfsParamItem(u"", fvtInt64, u"", true, false));
+  } else {
+    for (int i = 0; i < DimCount; ++i) Add(new TfsParamItem(u"", fvtInt64, u"", false, false));
+  }
+}
+
+namespace {
+
+// The indexes of an array access: the first N parameters as 32-bit integers.
+int ArrayIndexes(TfsCustomVariable* Helper, const Variant& Arr, int* Idx) {
+  if (!fsIsArray(Arr)) return 0;
+  int Dims = fsArrayDimCount(Arr);
+  if (Dims < 1 || Dims > 3 || Dims > Helper->Count()) return 0;
+  for (int i = 0; i < Dims; ++i) Idx[i] = fsToInt(Helper->GetParam(i)->Value());
+  return Dims;
+}
+
+}  // namespace
+
+Variant TfsArrayHelper::GetValue() {
+  if (!FParentRef) return fsNull();
+  Variant* Arr = FParentRef->PValue();
+  int Idx[3];
+  int Dims = ArrayIndexes(this, *Arr, Idx);
+  if (Dims == 0) return fsNull();
+  return fsArrayGet(*Arr, Idx, Dims);
+}
+
+void TfsArrayHelper::SetValue(const Variant& Value) {
+  if (!FParentRef) return;
+  Variant* Arr = FParentRef->PValue();
+  int Idx[3];
+  int Dims = ArrayIndexes(this, *Arr, Idx);
+  if (Dims == 0) return;
+  fsArrayPut(*Arr, Idx, Dims, Value);
+}
+
+// ---------------------------------------------------------------- TfsStringHelper
+
+TfsStringHelper::TfsStringHelper() : TfsCustomHelper(u"__StringHelper", fvtChar, u"") {
+  Add(new TfsParamItem(u"", fvtInt, u"", false, false));
+}
+
+Variant TfsStringHelper::GetValue() {
+  UnicodeString S = fsToStr(FParentValue);
+  return Variant(fsStringCharAt(S, fsToInt(GetParam(0)->Value())));
+}
+
+void TfsStringHelper::SetValue(const Variant& Value) {
+  UnicodeString S = fsToStr(FParentValue);
+  fsStringSetCharAt(S, fsToInt(GetParam(0)->Value()), fsToStr(Value));
+  if (FParentRef) FParentRef->SetValue(Variant(S));
+}
+
+// ---------------------------------------------------------------- TfsDesignator
+
+TfsDesignator::TfsDesignator(TfsScript* AProgram) : TfsCustomVariable(u"", fvtInt64, u""), FProgram(AProgram) {
+  FItemKind = ikDesignator;
+  FMainProg = AProgram;
+  for (TfsScript* S = AProgram; S; S = S->Parent())
+    if (S->MainProg()) {
+      FMainProg = S;
+      break;
+    }
+  if (FMainProg && FProgram) FProgram->SetUseClassLateBinding(FMainProg->UseClassLateBinding());
+}
+
+TfsDesignator::~TfsDesignator() { SetLateBindingXmlSource(nullptr); }
+
+void TfsDesignator::SetLateBindingXmlSource(TfsXMLItem* Value) {
+  if (FLateBindingXmlSource && FLateBindingXmlSource != Value) fsFreeXMLItem(FLateBindingXmlSource);
+  FLateBindingXmlSource = Value;
+}
+
+void TfsDesignator::Finalize() {
+  if (Count() == 0) return;
+  TfsCustomVariable* Last = GetItem(Count() - 1)->Ref();
+  if (!Last) return;
+  FTyp = Last->Typ();
+  FTypeName = Last->TypeName();
+  if (FTyp == fvtConstructor) {
+    FTyp = fvtClass;
+    if (Count() >= 2 && GetItem(Count() - 2)->Ref()) FTypeName = GetItem(Count() - 2)->Ref()->TypeName();
+  }
+  FIsReadOnly = Last->IsReadOnly();
+
+  TfsCustomVariable* First = GetItem(0)->Ref();
+  FKind = dkOther;
+  if (Count() == 1 && dynamic_cast<TfsVariable*>(First)) {
+    FKind = dkVariable;
+    FRefItem = First;
+  } else if (Count() == 2 && dynamic_cast<TfsStringVariable*>(First) && GetItem(1)->Count() > 0) {
+    FKind = dkStringArray;
+    FRefItem = First;
+    FRef1 = GetItem(1)->Items(0);
+  } else if (Count() == 2 && dynamic_cast<TfsVariable*>(First) && First->Typ() == fvtArray &&
+             dynamic_cast<TfsArrayHelper*>(First->RefItem()) && GetItem(1)->Ref() == First->RefItem()) {
+    FKind = dkArray;
+    FRefItem = First;
+    FRef1 = First->RefItem();
+    FRef2 = GetItem(1);
+  }
+}
+
+void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
+  std::swap(FItems, ADesignator->FItems);
+  FKind = ADesignator->FKind;
+  FRef1 = ADesignator->FRef1;
+  FRef2 = ADesignator->FRef2;
+  FTyp = ADesignator->FTyp;
+  FTypeName = ADesignator->FTypeName;
+  FIsReadOnly = ADesignator->FIsReadOnly;
+  FRefItem = ADesignator->FRefItem;
+}
+
+void TfsDesignator::BindLate() {
+  if (!FLateBindingXmlSource) return;
+  TfsXMLItem* Source = FLateBindingXmlSource;
+  FLateBindingXmlSource = nullptr;
+  struct FreeSource {
+    TfsXMLItem* S;
+    ~FreeSource() { fsFreeXMLItem(S); }
+  } Guard{Source};
+  std::unique_ptr<TfsDesignator> Built(fsBuildLateDesignator(Source, FProgram));
+  Borrow(Built.get());
+}
+
+Variant TfsDesignator::GetValue() {
+  BindLate();
+  return EvaluatePath(fsNull(), false);
+}
+
+void TfsDesignator::SetValue(const Variant& Value) {
+  BindLate();
+  EvaluatePath(Value, true);
+}
+
+Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
+  TfsCustomVariable* CurItem = nullptr;
+  Variant CurValue = fsNull();
+  const int N = Count();
+  for (int StepIndex = 0; StepIndex < N; ++StepIndex) {
+    TfsDesignatorItem* Step = GetItem(StepIndex);
+    TfsCustomVariable* R = Step->Ref();
+    if (R->IsKind(ikDesignator)) {
+      CurValue = R->Value();
+      CurItem = R;
+      continue;
+    }
+    auto* Proc = R->IsKind(ikProc) ? static_cast<TfsProcVariable*>(R) : nullptr;
+    int StackIndex = -1;
+    if (Proc && Proc->Executing()) StackIndex = Proc->SaveLocalVariables();
+    try {
+      const int ParamCount = R->Count();
+      if (ParamCount > 0) {
+        // Every argument is evaluated before any parameter changes, so an argument that
+        // calls R itself does not disturb this call's parameters.
+        const int ArgCount = std::min(ParamCount, Step->Count());
+        std::vector<Variant> Args(ArgCount);
+        for (int i = 0; i < ArgCount; ++i) {
+          TfsCustomExpression* Arg = Step->Items(i);
+          if (R->IsMacro()) {
+            auto* E = dynamic_cast<TfsExpression*>(Arg);
+            Args[i] = Variant(E ? E->Source() : UnicodeString());
+          } else {
+            Args[i] = Arg->Value();
+          }
+        }
+        for (int i = 0; i < ArgCount; ++i) R->GetParam(i)->SetValue(Args[i]);
+      }
+      if (R->IsKind(ikHelper)) {
+        auto* H = static_cast<TfsCustomHelper*>(R);
+        H->SetParentRef(CurItem);
+        H->SetParentValue(CurValue);
+        H->SetProg(FProgram);
+      }
+      CurItem = R;
+      const bool LastStep = StepIndex == N - 1;
+      if (Setting && LastStep) {
+        R->SetValue(AValue);
+      } else {
+        R->SetNeedResult(LastStep ? FNeedResult : true);
+        CurValue = R->Value();
+      }
+      for (int i = 0; i < ParamCount && i < Step->Count(); ++i)
+        if (R->GetParam(i)->IsVarParam()) Step->Items(i)->SetValue(R->GetParam(i)->Value());
+    } catch (...) {
+      if (Proc && Proc->Executing()) Proc->RestoreLocalVariables(StackIndex, false, Step);
+      throw;
+    }
+    if (Proc && Proc->Executing()) Proc->RestoreLocalVariables(StackIndex, false, Step);
+  }
+  return CurValue;
+}
+
+// ---------------------------------------------------------------- fast designators
+
+Variant TfsVariableDesignator::GetValue() { return FRefItem->Value(); }
+void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(Value); }
+
+Variant TfsStringDesignator::GetValue() {
+  auto* S = static_cast<TfsStringVariable*>(FRefItem);
+  return Variant(fsStringCharAt(S->Str(), fsToInt(FRef1->Value())));
+}
+
+void TfsStringDesignator::SetValue(const Variant& Value) {
+  auto* S = static_cast<TfsStringVariable*>(FRefItem);
+  int32_t Index = fsToInt(FRef1->Value());
+  fsStringSetCharAt(S->Str(), Index, fsToStr(Value));
+}
+
+namespace {
+
+TfsCustomVariable* PrepareArrayAccess(TfsCustomVariable* Array, TfsCustomVariable* Ref1, TfsDesignatorItem* Ref2) {
+  auto* Helper = static_cast<TfsArrayHelper*>(Ref1);
+  Helper->SetParentRef(Array);
+  const int N = std::min(Ref2->Count(), Helper->Count());
+  // all indexes are read before any is assigned, as for any other call
+  Variant Values[3];
+  for (int i = 0; i < N && i < 3; ++i) Values[i] = Ref2->Items(i)->Value();
+  for (int i = 0; i < N && i < 3; ++i) Helper->GetParam(i)->SetValue(Values[i]);
+  return Helper;
+}
+
+}  // namespace
+
+Variant TfsArrayDesignator::GetValue() { return PrepareArrayAccess(FRefItem, FRef1, FRef2)->Value(); }
+
+void TfsArrayDesignator::SetValue(const Variant& Value) {
+  PrepareArrayAccess(FRefItem, FRef1, FRef2)->SetValue(Value);
+}
+
+// ---------------------------------------------------------------- TfsSetExpression
+
+bool TfsSetExpression::Check(const Variant& Value) {
+  const int N = Count();
+  for (int i = 0; i < N; ++i) {
+    TfsCustomVariable* Entry = Items(i);
+    if (!Entry) continue;  // a stray range marker
+    bool Result;
+    if (i == N - 1 || Items(i + 1) != nullptr) {
+      Result = fsEq(Value, Entry->Value());
+    } else {
+      // entry i + 1 marks a range; a list that ends with the marker has no high bound
+      // and its low value matches only itself
+      Variant Low = Entry->Value();
+      if (i + 2 >= N || !Items(i + 2)) {
+        Result = fsEq(Value, Low);
+      } else {
+        Result = fsGe(Value, Low) && fsLe(Value, Items(i + 2)->Value());
+      }
+      i += 2;
+    }
+    if (Result) return true;
+  }
+  return false;
+}
+
+Variant TfsSetExpression::GetValue() {
+  const int N = Count();
+  Variant Result = fsArrayCreate({{0, N - 1}});
+  for (int i = 0; i < N; ++i) {
+    Variant V = Items(i) ? Items(i)->Value() : fsNull();
+    fsArrayPut(Result, &i, 1, V);
+  }
+  return Result;
+}
+
+}  // namespace vemora

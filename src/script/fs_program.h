@@ -1,0 +1,324 @@
+#pragma once
+// The program model: what a compiled script consists of while it runs. Named items
+// (variables, constants, type names, parameters, procedures), access paths through which
+// statements and expressions read and write them (designators), set lists, and the two
+// engine members that index strings and arrays.
+//
+// Every item is read and written only through Value()/SetValue(). Procedures are
+// re-entrant: a recursive call saves the procedure's parameters and locals in a frame and
+// restores them when the inner call returns.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/UnicodeString.h"
+#include "platform/rtl/Variant.h"
+#include "script/fs_types.h"
+
+namespace vemora {
+
+class TfsScript;
+class TfsXMLItem;
+class TfsDesignatorItem;
+
+// A list that owns its items; the base of every program object.
+class TfsItemList {
+ public:
+  TfsItemList() = default;
+  TfsItemList(const TfsItemList&) = delete;
+  TfsItemList& operator=(const TfsItemList&) = delete;
+  virtual ~TfsItemList();
+
+  // Frees every item, first to last, and empties the list.
+  virtual void Clear();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Add(TfsItemList* Item) { FItems.push_back(Item); }
+  // Takes the item out without freeing it; nothing when it is not in the list.
+  void Remove(TfsItemList* Item);
+  TfsItemList* RawItem(int Index) const { return FItems[Index]; }
+
+ protected:
+  std::vector<TfsItemList*> FItems;
+  friend class TfsDesignator;
+};
+
+// Hook through which a host supplies a variable's value when it is read. A Null result
+// keeps the stored value.
+using TfsGetVariableValueEvent =
+    std::function<Variant(const UnicodeString& VarName, TfsVarType VarTyp, const Variant& OldValue)>;
+
+class TfsParamItem;
+
+// Base of every named item. Its list holds its formal parameters (TfsParamItem).
+class TfsCustomVariable : public TfsItemList {
+ public:
+  TfsCustomVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName);
+
+  virtual void SetValue(const Variant& Value);
+  virtual Variant GetValue();
+  Variant Value() { return GetValue(); }
+
+  void* AddedBy() const { return FAddedBy; }
+  void SetAddedBy(void* Value) { FAddedBy = Value; }
+  bool IsMacro() const { return FIsMacro; }
+  void SetIsMacro(bool Value) { FIsMacro = Value; }
+  bool IsReadOnly() const { return FIsReadOnly; }
+  void SetIsReadOnly(bool Value) { FIsReadOnly = Value; }
+  const UnicodeString& Name() const { return FName; }
+  const UnicodeString& UppercaseName() const { return FUppercaseName; }
+  bool NeedResult() const { return FNeedResult; }
+  void SetNeedResult(bool Value) { FNeedResult = Value; }
+  Variant* PValue() { return &FValue; }
+  TfsCustomVariable* RefItem() const { return FRefItem; }
+  void SetRefItem(TfsCustomVariable* Value) { FRefItem = Value; }
+  const UnicodeString& SourcePos() const { return FSourcePos; }
+  void SetSourcePos(const UnicodeString& Value) { FSourcePos = Value; }
+  const UnicodeString& SourceUnit() const { return FSourceUnit; }
+  void SetSourceUnit(const UnicodeString& Value) { FSourceUnit = Value; }
+  TfsVarType Typ() const { return FTyp; }
+  void SetTyp(TfsVarType Value) { FTyp = Value; }
+  const UnicodeString& TypeName() const { return FTypeName; }
+  void SetTypeName(const UnicodeString& Value) { FTypeName = Value; }
+  const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
+  void SetOnGetVarValue(TfsGetVariableValueEvent Value) { FOnGetVarValue = std::move(Value); }
+
+  // What kind of item this is, without a dynamic_cast on the evaluation paths.
+  enum : uint8_t { ikVariable = 1, ikParam = 2, ikProc = 4, ikHelper = 8, ikDesignator = 16 };
+  bool IsKind(uint8_t Kind) const { return (FItemKind & Kind) != 0; }
+
+  TfsParamItem* GetParam(int Index) const;
+  TfsParamItem* Params(int Index) const { return GetParam(Index); }
+  UnicodeString GetFullTypeName() const;
+  int GetNumberOfRequiredParams() const;
+
+ protected:
+  void* FAddedBy = nullptr;
+  bool FIsMacro = false;
+  bool FIsReadOnly = false;
+  UnicodeString FName;
+  bool FNeedResult = true;
+  TfsCustomVariable* FRefItem = nullptr;
+  UnicodeString FSourcePos;
+  UnicodeString FSourceUnit;
+  TfsVarType FTyp;
+  UnicodeString FTypeName;
+  UnicodeString FUppercaseName;
+  Variant FValue;
+  TfsGetVariableValueEvent FOnGetVarValue;
+  uint8_t FItemKind = 0;
+};
+
+// A variable or constant of a script or of the registration API, or a function's Result.
+class TfsVariable : public TfsCustomVariable {
+ public:
+  TfsVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+      : TfsCustomVariable(AName, ATyp, ATypeName) {
+    FItemKind = ikVariable;
+  }
+  void SetValue(const Variant& Value) override;
+  Variant GetValue() override;
+};
+
+// A type name; Typ is the type the name stands for.
+class TfsTypeVariable : public TfsCustomVariable {
+ public:
+  using TfsCustomVariable::TfsCustomVariable;
+};
+
+// A string variable declared in a script: the value is kept as a plain string.
+class TfsStringVariable : public TfsVariable {
+ public:
+  TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName);
+  void SetValue(const Variant& Value) override;
+  Variant GetValue() override;
+  UnicodeString& Str() { return FStr; }
+
+ private:
+  UnicodeString FStr;
+};
+
+// A formal parameter; its current argument is its Value.
+class TfsParamItem : public TfsCustomVariable {
+ public:
+  TfsParamItem(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName,
+               bool AIsOptional, bool AIsVarParam);
+  const Variant& DefValue() const { return FDefValue; }
+  void SetDefValue(const Variant& Value) { FDefValue = Value; }
+  bool IsOptional() const { return FIsOptional; }
+  void SetIsOptional(bool Value) { FIsOptional = Value; }
+  bool IsVarParam() const { return FIsVarParam; }
+
+ private:
+  Variant FDefValue;
+  bool FIsOptional;
+  bool FIsVarParam;
+};
+
+// One saved value of a call frame.
+struct TfsLocalVariablesHelper {
+  Variant FValue;
+  TfsCustomVariable* FVariableLink = nullptr;
+};
+
+// A procedure or function of a script. Its own script holds its parameters, locals,
+// nested routines, the Result variable of a function and, as statement, its body.
+class TfsProcVariable : public TfsCustomVariable {
+ public:
+  TfsProcVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName,
+                  TfsScript* AParent, bool AIsFunc = true);
+  ~TfsProcVariable() override;
+
+  // Calls the procedure with the parameter values already set; Null for a procedure.
+  Variant GetValue() override;
+  bool Executing() const { return FExecuting; }
+  bool IsFunc() const { return FIsFunc; }
+  TfsScript* Prog() const { return FProgram; }
+
+  int SaveLocalVariables();
+  void RestoreLocalVariables(int StackIndex, bool bSkipVarParams, TfsDesignatorItem* dItem);
+
+ private:
+  bool FExecuting = false;
+  bool FIsFunc;
+  TfsScript* FProgram;
+  std::vector<std::vector<TfsLocalVariablesHelper>> FVarsStack;
+};
+
+// Abstract base of expressions.
+class TfsCustomExpression : public TfsCustomVariable {
+ public:
+  using TfsCustomVariable::TfsCustomVariable;
+};
+
+// Base of members: items that act on the value produced by the preceding step of a path.
+class TfsCustomHelper : public TfsCustomVariable {
+ public:
+  TfsCustomHelper(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+      : TfsCustomVariable(AName, ATyp, ATypeName) {
+    FItemKind = ikHelper;
+  }
+  TfsCustomVariable* ParentRef() const { return FParentRef; }
+  void SetParentRef(TfsCustomVariable* Value) { FParentRef = Value; }
+  const Variant& ParentValue() const { return FParentValue; }
+  void SetParentValue(const Variant& Value) { FParentValue = Value; }
+  TfsScript* Prog() const { return FProgram; }
+  void SetProg(TfsScript* Value) { FProgram = Value; }
+
+ protected:
+  TfsCustomVariable* FParentRef = nullptr;
+  Variant FParentValue;
+  TfsScript* FProgram = nullptr;
+};
+
+// Indexes the variant array stored in the preceding step's item, in place.
+class TfsArrayHelper : public TfsCustomHelper {
+ public:
+  // DimCount -1: one required and two optional Int64 indexes.
+  TfsArrayHelper(const UnicodeString& AName, int DimCount, TfsVarType Typ, const UnicodeString& TypeName);
+  void SetValue(const Variant& Value) override;
+  Variant GetValue() override;
+};
+
+// Indexes the characters (1-based) of the preceding step's string value.
+class TfsStringHelper : public TfsCustomHelper {
+ public:
+  TfsStringHelper();
+  void SetValue(const Variant& Value) override;
+  Variant GetValue() override;
+};
+
+// One step of an access path; its list holds the step's argument expressions.
+class TfsDesignatorItem : public TfsItemList {
+ public:
+  TfsCustomExpression* Items(int Index) const { return static_cast<TfsCustomExpression*>(FItems[Index]); }
+  bool Flag() const { return FFlag; }
+  void SetFlag(bool Value) { FFlag = Value; }
+  TfsCustomVariable* Ref() const { return FRef; }
+  void SetRef(TfsCustomVariable* Value) { FRef = Value; }
+  const UnicodeString& SourcePos() const { return FSourcePos; }
+  void SetSourcePos(const UnicodeString& Value) { FSourcePos = Value; }
+
+ private:
+  bool FFlag = false;
+  TfsCustomVariable* FRef = nullptr;
+  UnicodeString FSourcePos;
+};
+
+enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };
+
+// An access path (a.b[c].d), evaluated left to right. Its list holds the steps.
+class TfsDesignator : public TfsCustomVariable {
+ public:
+  explicit TfsDesignator(TfsScript* AProgram);
+  ~TfsDesignator() override;
+
+  void Finalize();
+  // Takes over another designator's steps and classification.
+  void Borrow(TfsDesignator* ADesignator);
+  TfsDesignatorItem* GetItem(int Index) const { return static_cast<TfsDesignatorItem*>(FItems[Index]); }
+  TfsDesignatorItem* Items(int Index) const { return GetItem(Index); }
+  // Puts a step in front of the others.
+  void InsertFront(TfsDesignatorItem* Item) { FItems.insert(FItems.begin(), Item); }
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+
+  TfsDesignatorKind Kind() const { return FKind; }
+  TfsXMLItem* LateBindingXmlSource() const { return FLateBindingXmlSource; }
+  // Takes ownership.
+  void SetLateBindingXmlSource(TfsXMLItem* Value);
+  TfsScript* Program() const { return FProgram; }
+
+ protected:
+  void BindLate();
+  Variant EvaluatePath(const Variant& AValue, bool Setting);
+
+  TfsDesignatorKind FKind = dkOther;
+  TfsScript* FMainProg;
+  TfsScript* FProgram;
+  TfsCustomVariable* FRef1 = nullptr;
+  TfsDesignatorItem* FRef2 = nullptr;
+  TfsXMLItem* FLateBindingXmlSource = nullptr;
+};
+
+// Fast forms the builder substitutes for the three common path shapes.
+class TfsVariableDesignator : public TfsDesignator {
+ public:
+  using TfsDesignator::TfsDesignator;
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+};
+
+class TfsStringDesignator : public TfsDesignator {
+ public:
+  using TfsDesignator::TfsDesignator;
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+};
+
+class TfsArrayDesignator : public TfsDesignator {
+ public:
+  using TfsDesignator::TfsDesignator;
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+};
+
+// The list of a set constructor or of a case label: expressions, with a null entry
+// between the two bounds of a range.
+class TfsSetExpression : public TfsCustomVariable {
+ public:
+  TfsSetExpression(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
+      : TfsCustomVariable(AName, ATyp, ATypeName) {}
+  bool Check(const Variant& Value);
+  Variant GetValue() override;
+  TfsCustomVariable* Items(int Index) const { return static_cast<TfsCustomVariable*>(FItems[Index]); }
+  // Appends an entry; nullptr marks a range.
+  void AddEntry(TfsCustomVariable* Item) { FItems.push_back(Item); }
+};
+
+// Character of a string, 1-based, with the index checked: an index outside the string
+// raises instead of reading past it.
+UnicodeString fsStringCharAt(const UnicodeString& S, int64_t Index);
+void fsStringSetCharAt(UnicodeString& S, int64_t Index, const UnicodeString& Value);
+
+}  // namespace vemora

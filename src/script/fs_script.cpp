@@ -1,0 +1,391 @@
+#include "script/fs_script.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+#include "script/fs_builder.h"
+#include "script/fs_classes.h"
+#include "script/fs_library.h"
+#include "script/fs_statements.h"
+#include "script/fs_value.h"
+
+namespace vemora {
+
+std::vector<TfsRTTIModuleClass>& fsBindingModuleClasses() {
+  static std::vector<TfsRTTIModuleClass> List{[](TfsScript* S) -> TfsRTTIModule* { return new TfsSysFunctions(S); }};
+  return List;
+}
+
+TfsScript::TfsScript(void* AOwner)
+    : FStatement(std::make_unique<TfsStatement>(this, UnicodeString(), UnicodeString())),
+      FSyntaxType(u"PascalScript"),
+      FIncludePath(1) {}
+
+TfsScript::~TfsScript() {
+  Clear();
+  ClearRTTI();
+  // whatever is left (items stamped 1 without modules)
+  while (!FItems.empty()) {
+    Entry E = FItems.back();
+    FItems.pop_back();
+    FreeEntry(E);
+  }
+  FStatement.reset();
+}
+
+// ---------------------------------------------------------------- item table
+
+int TfsScript::LowerBoundOf(const UnicodeString& Key) const {
+  auto It = std::lower_bound(FItems.begin(), FItems.end(), Key,
+                             [](const Entry& E, const UnicodeString& K) { return E.Key < K; });
+  return static_cast<int>(It - FItems.begin());
+}
+
+void TfsScript::InsertEntry(Entry E) {
+  // before the entries of the same name, so a lookup finds the one added last
+  int Pos = LowerBoundOf(E.Key);
+  FItems.insert(FItems.begin() + Pos, std::move(E));
+}
+
+void TfsScript::FreeEntry(Entry& E) {
+  delete E.Item;
+  delete E.Other;
+  E.Item = nullptr;
+  E.Other = nullptr;
+}
+
+void TfsScript::Add(const UnicodeString& Name, TfsCustomVariable* Item) {
+  if (Item) Item->SetAddedBy(FAddedBy);
+  InsertEntry(Entry{fsUpperName(Name), Name, Item, nullptr});
+}
+
+void TfsScript::AddObjectEntry(const UnicodeString& Name, TfsTableObject* Obj) {
+  InsertEntry(Entry{fsUpperName(Name), Name, nullptr, Obj});
+}
+
+void TfsScript::Remove(TfsCustomVariable* Item) {
+  // most removals concern the entries added last under their names; a linear scan is fine
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].Item == Item) {
+      FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      return;
+    }
+  throw EListError("List index out of bounds (-1)");
+}
+
+TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
+  UnicodeString Key = fsUpperName(Name);
+  int Pos = LowerBoundOf(Key);
+  if (Pos < static_cast<int>(FItems.size()) && FItems[Pos].Key == Key) return FItems[Pos].Item;
+  return nullptr;
+}
+
+TfsCustomVariable* TfsScript::Find(const UnicodeString& Name) const {
+  for (const TfsScript* S = this; S; S = S->FParent)
+    if (TfsCustomVariable* Item = S->FindLocal(Name)) return Item;
+  return nullptr;
+}
+
+TfsClassVariable* TfsScript::FindClass(const UnicodeString& Name) const {
+  return dynamic_cast<TfsClassVariable*>(Find(Name));
+}
+
+void TfsScript::Clear() {
+  for (size_t i = FItems.size(); i-- > 0;) {
+    Entry& E = FItems[i];
+    if (dynamic_cast<TfsRTTIModule*>(E.Other)) continue;
+    if (E.Item && E.Item->AddedBy() == fsModuleStamp) continue;
+    Entry Taken = E;
+    FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+    FreeEntry(Taken);
+  }
+  FStatement->Clear();
+  FUnitLines.clear();
+  FErrorPos.clear();
+  FErrorMsg.clear();
+  FErrorUnit.clear();
+}
+
+void TfsScript::ClearItems(void* Owner) {
+  RemoveItems(Owner);
+  FStatement->Clear();
+  FUnitLines.clear();
+}
+
+void TfsScript::RemoveItems(void* Owner) {
+  for (size_t i = FItems.size(); i-- > 0;) {
+    if (FItems[i].Item && FItems[i].Item->AddedBy() == Owner) {
+      Entry Taken = FItems[i];
+      FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      FreeEntry(Taken);
+    }
+  }
+}
+
+Variant TfsScript::GetVariables(const UnicodeString& Index) {
+  TfsCustomVariable* Item = Find(Index);
+  return Item ? Item->Value() : fsNull();
+}
+
+void TfsScript::SetVariables(const UnicodeString& Index, const Variant& Value) {
+  if (TfsCustomVariable* Item = Find(Index)) Item->SetValue(Value);
+  else AddVariable(Index, u"Variant", Value);
+}
+
+void TfsScript::SetText(const UnicodeString& Text) {
+  FLines.clear();
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    size_t End = Text.find_first_of(u"\r\n", Start);
+    if (End == UnicodeString::npos) {
+      if (Start < Text.size()) FLines.push_back(Text.substr(Start));
+      break;
+    }
+    FLines.push_back(Text.substr(Start, End - Start));
+    Start = End + 1;
+    if (Text[End] == u'\r' && Start < Text.size() && Text[Start] == u'\n') ++Start;
+  }
+}
+
+UnicodeString TfsScript::Text() const {
+  UnicodeString R;
+  for (const UnicodeString& L : FLines) {
+    R += L;
+    R += u"\r\n";
+  }
+  return R;
+}
+
+// ---------------------------------------------------------------- running
+
+void TfsScript::Execute() {
+  FExitCalled = false;
+  FTerminated = false;
+  FIsRunning = true;
+  FMainProg = true;
+  try {
+    FStatement->Execute();
+  } catch (...) {
+    FExitCalled = false;
+    FTerminated = false;
+    FIsRunning = false;
+    throw;
+  }
+  FExitCalled = false;
+  FTerminated = false;
+  FIsRunning = false;
+}
+
+bool TfsScript::Run() {
+  bool Result = Compile();
+  if (Result) Execute();
+  return Result;
+}
+
+Variant TfsScript::CallFunction2(TfsProcVariable* Func, const Variant& Params) {
+  if (!Func) return fsNull();
+  if (fsIsArray(Params)) {
+    const int Low = fsArrayLow(Params, 1), High = fsArrayHigh(Params, 1);
+    for (int i = Low; i <= High; ++i) {
+      if (i - Low >= Func->Count())
+        throw EListError(Utf8ToUnicode("List index out of bounds (" + std::to_string(i - Low) + ")"));
+      Func->GetParam(i - Low)->SetValue(fsArrayGet(Params, &i, 1));
+    }
+  }
+  return Func->Value();
+}
+
+Variant TfsScript::CallFunction(const UnicodeString& Name, const Variant& Params, bool sGlobal) {
+  TfsCustomVariable* Item = sGlobal ? Find(Name) : FindLocal(Name);
+  auto* Proc = dynamic_cast<TfsProcVariable*>(Item);
+  if (!Proc) return fsNull();
+  return CallFunction2(Proc, Params);
+}
+
+Variant TfsScript::CallFunction1(const UnicodeString& Name, Variant& Params, bool sGlobal) {
+  TfsCustomVariable* Item = sGlobal ? Find(Name) : FindLocal(Name);
+  auto* Proc = dynamic_cast<TfsProcVariable*>(Item);
+  if (!Proc) return fsNull();
+  Variant Result = CallFunction2(Proc, Params);
+  if (fsIsArray(Params)) {
+    const int Low = fsArrayLow(Params, 1), High = fsArrayHigh(Params, 1);
+    for (int i = Low; i <= High && i - Low < Proc->Count(); ++i)
+      fsArrayPut(Params, &i, 1, Proc->GetParam(i - Low)->Value());
+  }
+  return Result;
+}
+
+void TfsScript::TerminateTree() {
+  FExitCalled = true;
+  FTerminated = true;
+  for (const Entry& E : FItems)
+    if (auto* Proc = dynamic_cast<TfsProcVariable*>(E.Item)) Proc->Prog()->TerminateTree();
+}
+
+void TfsScript::Terminate() { TerminateTree(); }
+
+void TfsScript::RunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
+  for (TfsScript* S = this; S; S = S->FParent)
+    if (S->FOnRunLine) {
+      S->FOnRunLine(this, UnitName, SourcePos);
+      return;
+    }
+}
+
+void TfsScript::AddCodeLine(const UnicodeString& UnitName, const UnicodeString& APos) {
+  size_t Colon = APos.find(u':');
+  UnicodeString LineText = Colon == UnicodeString::npos ? APos : APos.substr(0, Colon);
+  int Line = 0;
+  for (char16_t C : LineText) {
+    if (C < u'0' || C > u'9') return;
+    Line = Line * 10 + (C - u'0');
+  }
+  UnicodeString Key = fsUpperName(UnitName);
+  auto It = std::find_if(FUnitLines.begin(), FUnitLines.end(), [&](auto& P) { return P.first == Key; });
+  if (It == FUnitLines.end()) {
+    FUnitLines.emplace_back(Key, std::vector<int>());
+    It = FUnitLines.end() - 1;
+  }
+  auto Pos = std::lower_bound(It->second.begin(), It->second.end(), Line);
+  if (Pos == It->second.end() || *Pos != Line) It->second.insert(Pos, Line);
+}
+
+bool TfsScript::IsExecutableLine(int LineN, const UnicodeString& UnitName) const {
+  UnicodeString Key = fsUpperName(UnitName);
+  for (auto& P : FUnitLines)
+    if (P.first == Key) return std::binary_search(P.second.begin(), P.second.end(), LineN);
+  return false;
+}
+
+// ---------------------------------------------------------------- registration
+
+void TfsScript::AddType(const UnicodeString& TypeName, TfsVarType ParentType) {
+  if (IsKnown(TypeName)) return;
+  Add(TypeName, new TfsTypeVariable(TypeName, ParentType, u""));
+}
+
+void TfsScript::AddConst(const UnicodeString& Name, const UnicodeString& Typ, const Variant& Value) {
+  if (IsKnown(Name)) return;
+  auto* V = new TfsVariable(Name, fsVarTypeByName(Typ, this), Typ);
+  try {
+    V->SetValue(Value);
+  } catch (...) {
+    delete V;
+    throw;
+  }
+  V->SetIsReadOnly(true);
+  Add(Name, V);
+}
+
+void TfsScript::AddVariable(const UnicodeString& Name, const UnicodeString& Typ, const Variant& Value) {
+  if (IsKnown(Name)) return;
+  auto* V = new TfsVariable(Name, fsVarTypeByName(Typ, this), Typ);
+  try {
+    V->SetValue(Value);
+  } catch (...) {
+    delete V;
+    throw;
+  }
+  V->SetOnGetVarValue(FOnGetVarValue);
+  Add(Name, V);
+}
+
+TfsMethodHelper* TfsScript::AddMethod(const UnicodeString& Syntax, TfsCallMethodNewEvent CallEvent,
+                                      const UnicodeString& Category, const UnicodeString& Description) {
+  auto* M = new TfsMethodHelper(Syntax, this);
+  M->SetOnCallNew(std::move(CallEvent));
+  M->SetDescription(Description.empty() ? M->Name() : Description);
+  M->SetCategory(Category);
+  Add(M->Name(), M);
+  return M;
+}
+
+TfsMethodHelper* TfsScript::AddMethod(const UnicodeString& Syntax, TfsCallMethodEvent CallEvent,
+                                      const UnicodeString& Category, const UnicodeString& Description) {
+  auto* M = new TfsMethodHelper(Syntax, this);
+  M->SetOnCall(std::move(CallEvent));
+  M->SetDescription(Description.empty() ? M->Name() : Description);
+  M->SetCategory(Category);
+  Add(M->Name(), M);
+  return M;
+}
+
+TfsClassVariable* TfsScript::AddClass(const UnicodeString& Name, const UnicodeString& Ancestor) {
+  if (IsKnown(Name)) return nullptr;
+  auto* C = new TfsClassVariable(Name, Ancestor, this);
+  if (TfsClassVariable* A = FindClass(Ancestor)) C->SetDefProperty(A->DefProperty());
+  Add(Name, C);
+  return C;
+}
+
+void TfsScript::AddRTTI() {
+  if (FRTTIAdded) return;
+  FAddedBy = fsModuleStamp;
+  try {
+    for (auto& Factory : fsBindingModuleClasses()) AddObjectEntry(UnicodeString(), Factory(this));
+  } catch (...) {
+    FAddedBy = nullptr;
+    throw;
+  }
+  FAddedBy = nullptr;
+  FRTTIAdded = true;
+}
+
+void TfsScript::ClearRTTI() {
+  if (!FRTTIAdded) return;
+  for (size_t i = FItems.size(); i-- > 0;) {
+    Entry& E = FItems[i];
+    if (dynamic_cast<TfsRTTIModule*>(E.Other) || (E.Item && E.Item->AddedBy() == fsModuleStamp)) {
+      Entry Taken = E;
+      FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      FreeEntry(Taken);
+    }
+  }
+  FRTTIAdded = false;
+}
+
+// ---------------------------------------------------------------- evaluation
+
+Variant TfsScript::Evaluate(const UnicodeString& Expression) {
+  FEvaluteRiseError = false;
+  Variant Result = fsNull();
+  TfsScript* Context = FProgRunning ? FProgRunning : this;
+  TfsScript Temp(nullptr);
+  // the context or one of its parents must see the library; otherwise the temporary
+  // script brings its own
+  bool HasModules = false;
+  for (TfsScript* S = Context; S && !HasModules; S = S->FParent) HasModules = S->FRTTIAdded;
+  if (!HasModules) Temp.AddRTTI();
+  Temp.SetParent(Context);
+  Temp.SetOnGetVarValue(Context->FOnGetVarValue);
+  Temp.SetSyntaxType(FSyntaxType);
+  TfsRunLineEvent SavedRunLine = std::move(FOnRunLine);
+  FOnRunLine = nullptr;
+  struct Reattach {
+    TfsScript* S;
+    TfsRunLineEvent& Saved;
+    ~Reattach() { S->FOnRunLine = std::move(Saved); }
+  } Guard{this, SavedRunLine};
+
+  const UnicodeString Lang = fsUpperName(FSyntaxType);
+  UnicodeString Text;
+  if (Lang == u"C++SCRIPT")
+    Text = u"Variant fsEvaluateFUNC() { return " + Expression + u"; } {}";
+  else if (Lang == u"BASICSCRIPT")
+    Text = u"function fsEvaluateFUNC\r\nreturn " + Expression + u"\r\nend function";
+  else if (Lang == u"JSCRIPT")
+    Text = u"function fsEvaluateFUNC() { return (" + Expression + u"); }";
+  else
+    Text = u"function fsEvaluateFUNC: Variant; begin Result := " + Expression + u" end; begin end.";
+  Temp.SetText(Text);
+  if (Temp.Compile()) {
+    if (auto* F = dynamic_cast<TfsProcVariable*>(Temp.Find(u"fsEvaluateFUNC"))) Result = F->Value();
+  } else {
+    Result = Variant(Temp.ErrorMsg());
+    FEvaluteRiseError = true;
+  }
+  return Result;
+}
+
+}  // namespace vemora

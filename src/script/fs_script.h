@@ -1,0 +1,206 @@
+#pragma once
+// TfsScript: the script engine as hosts see it. Holds source lines and a language name,
+// compiles them into a program, runs it, calls its functions, evaluates expressions, and
+// owns the item table in which everything a script can name is registered.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/UnicodeString.h"
+#include "platform/rtl/Variant.h"
+#include "script/fs_program.h"
+#include "script/fs_types.h"
+
+namespace vemora {
+
+class TfsStatement;
+class TfsClassVariable;
+class TfsMethodHelper;
+class TfsScript;
+class TfsXMLItem;
+
+using TfsGetUnitEvent = std::function<void(TfsScript* Sender, const UnicodeString& UnitName, UnicodeString& UnitText)>;
+using TfsRunLineEvent =
+    std::function<void(TfsScript* Sender, const UnicodeString& UnitName, const UnicodeString& SourcePos)>;
+
+// Old callback form: arguments as a variant array indexed from 0.
+using TfsCallMethodEvent = std::function<Variant(void* Instance, const TfsClassVariable* ClassType,
+                                                 const UnicodeString& MethodName, Variant& Params)>;
+// New callback form: arguments read and written through Caller->Params(i).
+using TfsCallMethodNewEvent = std::function<Variant(void* Instance, const TfsClassVariable* ClassType,
+                                                    const UnicodeString& MethodName, TfsMethodHelper* Caller)>;
+
+// Something other than an item that the item table owns (binding modules, event adapters).
+class TfsTableObject {
+ public:
+  virtual ~TfsTableObject() = default;
+};
+
+// Base of the binding modules: the constructor registers content into the script.
+class TfsRTTIModule : public TfsTableObject {
+ public:
+  explicit TfsRTTIModule(TfsScript* AScript) : FScript(AScript) {}
+  TfsScript* Script() const { return FScript; }
+
+ protected:
+  TfsScript* FScript;
+};
+
+using TfsRTTIModuleClass = std::function<TfsRTTIModule*(TfsScript*)>;
+// Process-wide list of binding-module factories; starts with the built-in library.
+std::vector<TfsRTTIModuleClass>& fsBindingModuleClasses();
+
+// Stamp of items registered by binding modules.
+inline void* const fsModuleStamp = reinterpret_cast<void*>(1);
+
+class TfsScript {
+ public:
+  explicit TfsScript(void* AOwner = nullptr);
+  TfsScript(const TfsScript&) = delete;
+  TfsScript& operator=(const TfsScript&) = delete;
+  virtual ~TfsScript();
+
+  // --- item table
+  void Add(const UnicodeString& Name, TfsCustomVariable* Item);
+  void AddObjectEntry(const UnicodeString& Name, TfsTableObject* Obj);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TfsCustomVariable* GetItem(int Index) const { return FItems[Index].Item; }
+  TfsCustomVariable* Items(int Index) const { return GetItem(Index); }
+  // Removes the entry holding Item without freeing it; raises EListError when absent.
+  void Remove(TfsCustomVariable* Item);
+  TfsCustomVariable* Find(const UnicodeString& Name) const;
+  TfsCustomVariable* FindLocal(const UnicodeString& Name) const;
+  TfsClassVariable* FindClass(const UnicodeString& Name) const;
+  void Clear();
+  void ClearItems(void* Owner);
+  void RemoveItems(void* Owner);
+  Variant GetVariables(const UnicodeString& Index);
+  void SetVariables(const UnicodeString& Index, const Variant& Value);
+
+  // --- compiling and running
+  bool Compile();
+  void Execute();
+  bool Run();
+  bool GetILCode(class TStream& Stream);
+  bool SetILCode(class TStream& Stream);
+  Variant CallFunction(const UnicodeString& Name, const Variant& Params, bool sGlobal = false);
+  Variant CallFunction1(const UnicodeString& Name, Variant& Params, bool sGlobal = false);
+  Variant CallFunction2(TfsProcVariable* Func, const Variant& Params);
+  Variant Evaluate(const UnicodeString& Expression);
+  void Terminate();
+  void RunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  void AddCodeLine(const UnicodeString& UnitName, const UnicodeString& APos);
+  bool IsExecutableLine(int LineN, const UnicodeString& UnitName = UnicodeString()) const;
+  // Builds the program from intermediate code already in Root (used by Compile and
+  // SetILCode, and by tests that hand-write intermediate code).
+  bool BuildFromIL(TfsXMLItem* Root, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
+                   const UnicodeString& SourceText);
+
+  // --- registration needed by the built-in library and hosts
+  virtual void AddType(const UnicodeString& TypeName, TfsVarType ParentType);
+  virtual void AddConst(const UnicodeString& Name, const UnicodeString& Typ, const Variant& Value);
+  virtual void AddVariable(const UnicodeString& Name, const UnicodeString& Typ, const Variant& Value);
+  virtual TfsMethodHelper* AddMethod(const UnicodeString& Syntax, TfsCallMethodNewEvent CallEvent,
+                                     const UnicodeString& Category = UnicodeString(),
+                                     const UnicodeString& Description = UnicodeString());
+  virtual TfsMethodHelper* AddMethod(const UnicodeString& Syntax, TfsCallMethodEvent CallEvent,
+                                     const UnicodeString& Category = UnicodeString(),
+                                     const UnicodeString& Description = UnicodeString());
+  // Registers a host class under Name (a stand-in for the full host-class registration).
+  virtual TfsClassVariable* AddClass(const UnicodeString& Name, const UnicodeString& Ancestor);
+  void AddRTTI();
+  void ClearRTTI();
+
+  // --- properties
+  void* AddedBy() const { return FAddedBy; }
+  void SetAddedBy(void* Value) { FAddedBy = Value; }
+  const UnicodeString& ErrorMsg() const { return FErrorMsg; }
+  void SetErrorMsg(const UnicodeString& Value) { FErrorMsg = Value; }
+  const UnicodeString& ErrorPos() const { return FErrorPos; }
+  void SetErrorPos(const UnicodeString& Value) { FErrorPos = Value; }
+  const UnicodeString& ErrorUnit() const { return FErrorUnit; }
+  void SetErrorUnit(const UnicodeString& Value) { FErrorUnit = Value; }
+  bool ExtendedCharset() const { return FExtendedCharset; }
+  void SetExtendedCharset(bool Value) { FExtendedCharset = Value; }
+  bool IsRunning() const { return FIsRunning; }
+  void SetIsRunning(bool Value) { FIsRunning = Value; }
+  std::vector<UnicodeString>& Lines() { return FLines; }
+  void SetLines(const std::vector<UnicodeString>& Value) { FLines = Value; }
+  // Replaces Lines by Text split at line ends.
+  void SetText(const UnicodeString& Text);
+  UnicodeString Text() const;
+  std::vector<UnicodeString>& Macros() { return FMacros; }
+  bool MainProg() const { return FMainProg; }
+  void SetMainProg(bool Value) { FMainProg = Value; }
+  TfsScript* Parent() const { return FParent; }
+  void SetParent(TfsScript* Value) { FParent = Value; }
+  TfsScript* ProgRunning() const { return FProgRunning; }
+  void SetProgRunning(TfsScript* Value) { FProgRunning = Value; }
+  TfsStatement* Statement() const { return FStatement.get(); }
+  const UnicodeString& SyntaxType() const { return FSyntaxType; }
+  void SetSyntaxType(const UnicodeString& Value) { FSyntaxType = Value; }
+  std::vector<UnicodeString>& IncludePath() { return FIncludePath; }
+  bool UseClassLateBinding() const { return FUseClassLateBinding; }
+  void SetUseClassLateBinding(bool Value) { FUseClassLateBinding = Value; }
+  bool EvaluteRiseError() const { return FEvaluteRiseError; }
+  const TfsGetUnitEvent& OnGetUnit() const { return FOnGetUnit; }
+  void SetOnGetUnit(TfsGetUnitEvent Value) { FOnGetUnit = std::move(Value); }
+  const TfsGetUnitEvent& OnGetILUnit() const { return FOnGetILUnit; }
+  void SetOnGetILUnit(TfsGetUnitEvent Value) { FOnGetILUnit = std::move(Value); }
+  const TfsRunLineEvent& OnRunLine() const { return FOnRunLine; }
+  void SetOnRunLine(TfsRunLineEvent Value) { FOnRunLine = std::move(Value); }
+  const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
+  void SetOnGetVarValue(TfsGetVariableValueEvent Value) { FOnGetVarValue = std::move(Value); }
+  bool RTTIAdded() const { return FRTTIAdded; }
+
+  // Control-flow flags of the statements.
+  // Exit and termination may be requested from another thread (a watchdog stopping a
+  // runaway script), so those two are atomic.
+  bool FBreakCalled = false;
+  bool FContinueCalled = false;
+  std::atomic<bool> FExitCalled{false};
+  std::atomic<bool> FTerminated{false};
+  UnicodeString FLastSourcePos;
+
+  // Depth of nested procedure calls on this thread; calls beyond fsMaxCallDepth raise
+  // instead of exhausting the native stack.
+  static constexpr int fsMaxCallDepth = 2000;
+
+ private:
+  struct Entry {
+    UnicodeString Key;  // upper-cased name
+    UnicodeString Name;
+    TfsCustomVariable* Item = nullptr;
+    TfsTableObject* Other = nullptr;
+  };
+  int LowerBoundOf(const UnicodeString& Key) const;
+  void InsertEntry(Entry E);
+  void FreeEntry(Entry& E);
+  bool IsKnown(const UnicodeString& Name) const { return Find(Name) != nullptr; }
+  void TerminateTree();
+
+  void* FAddedBy = nullptr;
+  UnicodeString FErrorMsg, FErrorPos, FErrorUnit;
+  bool FExtendedCharset = false;
+  std::vector<Entry> FItems;
+  bool FIsRunning = false;
+  std::vector<UnicodeString> FLines;
+  std::vector<UnicodeString> FMacros;
+  bool FMainProg = false;
+  TfsGetUnitEvent FOnGetILUnit, FOnGetUnit;
+  TfsRunLineEvent FOnRunLine;
+  TfsGetVariableValueEvent FOnGetVarValue;
+  TfsScript* FParent = nullptr;
+  TfsScript* FProgRunning = nullptr;
+  bool FRTTIAdded = false;
+  std::unique_ptr<TfsStatement> FStatement;
+  UnicodeString FSyntaxType;
+  std::vector<std::pair<UnicodeString, std::vector<int>>> FUnitLines;
+  std::vector<UnicodeString> FIncludePath;
+  bool FUseClassLateBinding = false;
+  bool FEvaluteRiseError = false;
+};
+
+}  // namespace vemora

@@ -1,0 +1,325 @@
+#include "script/fs_statements.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/rtl/Exception.h"
+#include "script/fs_expression.h"
+#include "script/fs_script.h"
+#include "script/fs_value.h"
+
+namespace vemora {
+
+namespace {
+
+// The class name scripts see for a caught exception ("Exception", "EConvertError" ...).
+UnicodeString ExceptionClassName(const Exception& E) {
+  const char* Mangled = typeid(E).name();
+  int Status = 0;
+  char* Demangled = abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status);
+  std::string Name = Status == 0 && Demangled ? Demangled : Mangled;
+  std::free(Demangled);
+  size_t Colon = Name.rfind("::");
+  if (Colon != std::string::npos) Name = Name.substr(Colon + 2);
+  return Utf8ToUnicode(Name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- compound
+
+TfsStatement::TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
+    : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
+
+bool TfsStatement::RunLine() {
+  FProgram->RunLine(FUnitName, FSourcePos);
+  return FProgram->FTerminated;
+}
+
+void TfsStatement::ExecuteList() {
+  TfsScript* P = FProgram;
+  P->SetErrorPos(UnicodeString());
+  const int N = Count();
+  for (int i = 0; i < N; ++i) {
+    if (P->FTerminated) break;
+    TfsStatement* Child = Items(i);
+    P->FLastSourcePos = Child->FSourcePos;
+    try {
+      Child->Execute();
+    } catch (...) {
+      if (P->ErrorPos().empty()) P->SetErrorPos(P->FLastSourcePos);
+      throw;
+    }
+    if (P->FBreakCalled || P->FContinueCalled || P->FExitCalled) break;
+  }
+}
+
+void TfsStatement::Execute() { ExecuteList(); }
+
+// ---------------------------------------------------------------- assignments
+
+TfsAssignmentStmt::~TfsAssignmentStmt() {
+  delete FDesignator;
+  delete FExpression;
+}
+
+void TfsAssignmentStmt::Optimize() {
+  FVar = FDesignator;
+  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
+  FExpr = FExpression;
+  if (auto* E = dynamic_cast<TfsExpression*>(FExpression))
+    if (TfsCustomVariable* Single = E->SingleItem()) FExpr = Single;
+}
+
+void TfsAssignmentStmt::Execute() {
+  if (RunLine()) return;
+  FVar->SetValue(FExpr->Value());
+}
+
+void TfsAssignPlusStmt::Execute() {
+  if (RunLine()) return;
+  Variant Target = FVar->Value();
+  FVar->SetValue(fsAdd(Target, FExpr->Value()));
+}
+
+void TfsAssignMinusStmt::Execute() {
+  if (RunLine()) return;
+  Variant Target = FVar->Value();
+  FVar->SetValue(fsSub(Target, FExpr->Value()));
+}
+
+void TfsAssignMulStmt::Execute() {
+  if (RunLine()) return;
+  Variant Target = FVar->Value();
+  FVar->SetValue(fsMul(Target, FExpr->Value()));
+}
+
+void TfsAssignDivStmt::Execute() {
+  if (RunLine()) return;
+  Variant Target = FVar->Value();
+  FVar->SetValue(fsDivFloat(Target, FExpr->Value()));
+}
+
+// ---------------------------------------------------------------- call
+
+TfsCallStmt::~TfsCallStmt() { delete FDesignator; }
+
+void TfsCallStmt::Execute() {
+  if (RunLine()) return;
+  if (FModificator.empty()) {
+    FDesignator->SetNeedResult(false);
+    FDesignator->Value();
+  } else if (FModificator == u"+") {
+    FDesignator->SetValue(fsAdd(FDesignator->Value(), Variant(1)));
+  } else if (FModificator == u"-") {
+    FDesignator->SetValue(fsSub(FDesignator->Value(), Variant(1)));
+  }
+}
+
+// ---------------------------------------------------------------- if, case
+
+TfsIfStmt::TfsIfStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
+    : TfsStatement(AProgram, UnitName, SourcePos), FElseStmt(new TfsStatement(AProgram, UnitName, SourcePos)) {}
+
+TfsIfStmt::~TfsIfStmt() {
+  delete FCondition;
+  delete FElseStmt;
+}
+
+void TfsIfStmt::Execute() {
+  if (RunLine()) return;
+  if (fsToBool(FCondition->Value())) ExecuteList();
+  else FElseStmt->Execute();
+}
+
+TfsCaseSelector::~TfsCaseSelector() { delete FSetExpression; }
+
+bool TfsCaseSelector::Check(const Variant& Value) { return FSetExpression->Check(Value); }
+
+TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
+    : TfsStatement(AProgram, UnitName, SourcePos), FElseStmt(new TfsStatement(AProgram, UnitName, SourcePos)) {}
+
+TfsCaseStmt::~TfsCaseStmt() {
+  delete FCondition;
+  delete FElseStmt;
+}
+
+void TfsCaseStmt::Execute() {
+  Variant Value = FCondition->Value();
+  if (RunLine()) return;
+  for (int i = 0; i < Count(); ++i) {
+    auto* Sel = static_cast<TfsCaseSelector*>(Items(i));
+    if (Sel->Check(Value)) {
+      Sel->Execute();
+      return;
+    }
+  }
+  FElseStmt->Execute();
+}
+
+// ---------------------------------------------------------------- loops
+
+TfsRepeatStmt::~TfsRepeatStmt() { delete FCondition; }
+
+void TfsRepeatStmt::Execute() {
+  if (RunLine()) return;
+  TfsScript* P = FProgram;
+  for (;;) {
+    ExecuteList();
+    if (P->FBreakCalled || P->FExitCalled) break;
+    P->FContinueCalled = false;
+    bool C = fsToBool(FCondition->Value());
+    if (FInverseCondition ? !C : C) break;
+  }
+  P->FBreakCalled = false;
+}
+
+TfsWhileStmt::~TfsWhileStmt() { delete FCondition; }
+
+void TfsWhileStmt::Execute() {
+  if (RunLine()) return;
+  TfsScript* P = FProgram;
+  while (fsToBool(FCondition->Value())) {
+    ExecuteList();
+    if (P->FBreakCalled || P->FExitCalled) break;
+    P->FContinueCalled = false;
+  }
+  P->FBreakCalled = false;
+}
+
+TfsForStmt::~TfsForStmt() {
+  delete FBeginValue;
+  delete FEndValue;
+}
+
+void TfsForStmt::Execute() {
+  int32_t Start, End;
+  try {
+    Start = fsToInt(FBeginValue->Value());
+    End = fsToInt(FEndValue->Value());
+  } catch (...) {
+    RunLine();
+    throw;
+  }
+  if (RunLine()) return;
+  TfsScript* P = FProgram;
+  Variant* Stored = FVariable->PValue();
+  // 64-bit counter, so that a loop up to the largest integer ends
+  const int64_t Step = FDown ? -1 : 1;
+  if (FDown ? Start >= End : End >= Start) {
+    for (int64_t i = Start;; i += Step) {
+      *Stored = Variant(static_cast<int32_t>(i));
+      ExecuteList();
+      if (P->FBreakCalled || P->FExitCalled) break;
+      P->FContinueCalled = false;
+      if (i == End) break;
+    }
+  }
+  P->FBreakCalled = false;
+}
+
+TfsVbForStmt::~TfsVbForStmt() {
+  delete FBeginValue;
+  delete FEndValue;
+  delete FStep;
+}
+
+void TfsVbForStmt::Execute() {
+  Variant Start = FBeginValue->Value();
+  Variant End = FEndValue->Value();
+  Variant Step = FStep ? FStep->Value() : Variant(1);
+  const bool Down = fsLt(Step, Variant(0));
+  if (RunLine()) return;
+  TfsScript* P = FProgram;
+  Variant* Stored = FVariable->PValue();
+  Variant i = Start;
+  while (Down ? fsGe(i, End) : fsLe(i, End)) {
+    *Stored = i;
+    ExecuteList();
+    if (P->FBreakCalled || P->FExitCalled) break;
+    P->FContinueCalled = false;
+    i = fsAdd(i, Step);
+  }
+  P->FBreakCalled = false;
+}
+
+TfsCppForStmt::TfsCppForStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
+    : TfsStatement(AProgram, UnitName, SourcePos),
+      FFirstStmt(new TfsStatement(AProgram, UnitName, SourcePos)),
+      FSecondStmt(new TfsStatement(AProgram, UnitName, SourcePos)) {}
+
+TfsCppForStmt::~TfsCppForStmt() {
+  delete FFirstStmt;
+  delete FExpression;
+  delete FSecondStmt;
+}
+
+void TfsCppForStmt::Execute() {
+  if (RunLine()) return;
+  TfsScript* P = FProgram;
+  FFirstStmt->Execute();
+  if (!P->FTerminated) {
+    while (fsToBool(FExpression->Value())) {
+      ExecuteList();
+      if (P->FBreakCalled || P->FExitCalled) break;
+      P->FContinueCalled = false;
+      FSecondStmt->Execute();
+    }
+  }
+  P->FBreakCalled = false;
+}
+
+// ---------------------------------------------------------------- try
+
+TfsTryStmt::TfsTryStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
+    : TfsStatement(AProgram, UnitName, SourcePos), FExceptStmt(new TfsStatement(AProgram, UnitName, SourcePos)) {}
+
+TfsTryStmt::~TfsTryStmt() { delete FExceptStmt; }
+
+void TfsTryStmt::Execute() {
+  if (RunLine()) return;
+  TfsScript* P = FProgram;
+  if (FIsExcept) {
+    try {
+      ExecuteList();
+    } catch (const Exception& E) {
+      P->SetVariables(u"ExceptionClassName", Variant(ExceptionClassName(E)));
+      P->SetVariables(u"ExceptionMessage", Variant(E.Message()));
+      FExceptStmt->Execute();
+    }
+    return;
+  }
+  try {
+    ExecuteList();
+  } catch (...) {
+    bool Exit = P->FExitCalled;
+    P->FExitCalled = false;
+    FExceptStmt->Execute();
+    P->FExitCalled = Exit;
+    throw;
+  }
+  bool Exit = P->FExitCalled;
+  P->FExitCalled = false;
+  FExceptStmt->Execute();
+  P->FExitCalled = Exit;
+}
+
+// ---------------------------------------------------------------- jumps, with
+
+void TfsBreakStmt::Execute() { FProgram->FBreakCalled = true; }
+void TfsContinueStmt::Execute() { FProgram->FContinueCalled = true; }
+void TfsExitStmt::Execute() {
+  RunLine();
+  FProgram->FExitCalled = true;
+}
+
+TfsWithStmt::~TfsWithStmt() { delete FDesignator; }
+
+void TfsWithStmt::Execute() {
+  ExecuteList();
+  FVariable->SetValue(FDesignator->Value());
+}
+
+}  // namespace vemora

@@ -1,0 +1,182 @@
+#pragma once
+// Statements: the executable part of a compiled script. Control flow (break, continue,
+// exit, termination) travels through flags of the statement's script, not exceptions;
+// run-time errors are exceptions, and compound statements record where they happened.
+
+#include "script/fs_program.h"
+
+namespace vemora {
+
+class TfsScript;
+
+class TfsStatement : public TfsItemList {
+ public:
+  TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  virtual void Execute();
+  TfsStatement* Items(int Index) const { return static_cast<TfsStatement*>(FItems[Index]); }
+  const UnicodeString& SourcePos() const { return FSourcePos; }
+  const UnicodeString& UnitName() const { return FUnitName; }
+  TfsScript* Program() const { return FProgram; }
+
+ protected:
+  // Run-line notification; true when the script is terminated afterwards.
+  bool RunLine();
+  // Runs the own list as a compound statement.
+  void ExecuteList();
+  TfsScript* FProgram;
+  UnicodeString FSourcePos;
+  UnicodeString FUnitName;
+};
+
+class TfsAssignmentStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsAssignmentStmt() override;
+  void Execute() override;
+  void Optimize();
+  TfsDesignator* FDesignator = nullptr;
+  TfsCustomExpression* FExpression = nullptr;
+  TfsCustomVariable* FVar = nullptr;
+  TfsCustomVariable* FExpr = nullptr;
+};
+
+class TfsAssignPlusStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+class TfsAssignMinusStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+class TfsAssignMulStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+class TfsAssignDivStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+
+class TfsCallStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsCallStmt() override;
+  void Execute() override;
+  TfsDesignator* FDesignator = nullptr;
+  UnicodeString FModificator;
+};
+
+class TfsIfStmt : public TfsStatement {
+ public:
+  TfsIfStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  ~TfsIfStmt() override;
+  void Execute() override;
+  TfsCustomExpression* FCondition = nullptr;
+  TfsStatement* FElseStmt;
+};
+
+class TfsCaseSelector : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsCaseSelector() override;
+  bool Check(const Variant& Value);
+  TfsSetExpression* FSetExpression = nullptr;
+};
+
+class TfsCaseStmt : public TfsStatement {
+ public:
+  TfsCaseStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  ~TfsCaseStmt() override;
+  void Execute() override;
+  TfsCustomExpression* FCondition = nullptr;
+  TfsStatement* FElseStmt;
+};
+
+class TfsRepeatStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsRepeatStmt() override;
+  void Execute() override;
+  TfsCustomExpression* FCondition = nullptr;
+  bool FInverseCondition = false;
+};
+
+class TfsWhileStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsWhileStmt() override;
+  void Execute() override;
+  TfsCustomExpression* FCondition = nullptr;
+};
+
+class TfsForStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsForStmt() override;
+  void Execute() override;
+  TfsCustomExpression* FBeginValue = nullptr;
+  bool FDown = false;
+  TfsCustomExpression* FEndValue = nullptr;
+  TfsCustomVariable* FVariable = nullptr;
+};
+
+class TfsVbForStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsVbForStmt() override;
+  void Execute() override;
+  TfsCustomExpression* FBeginValue = nullptr;
+  TfsCustomExpression* FEndValue = nullptr;
+  TfsCustomExpression* FStep = nullptr;
+  TfsCustomVariable* FVariable = nullptr;
+};
+
+class TfsCppForStmt : public TfsStatement {
+ public:
+  TfsCppForStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  ~TfsCppForStmt() override;
+  void Execute() override;
+  TfsStatement* FFirstStmt;
+  TfsCustomExpression* FExpression = nullptr;
+  TfsStatement* FSecondStmt;
+};
+
+class TfsTryStmt : public TfsStatement {
+ public:
+  TfsTryStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  ~TfsTryStmt() override;
+  void Execute() override;
+  bool FIsExcept = false;
+  TfsStatement* FExceptStmt;
+};
+
+class TfsBreakStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void Execute() override;
+};
+class TfsContinueStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void Execute() override;
+};
+class TfsExitStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  void Execute() override;
+};
+
+class TfsWithStmt : public TfsStatement {
+ public:
+  using TfsStatement::TfsStatement;
+  ~TfsWithStmt() override;
+  void Execute() override;
+  TfsDesignator* FDesignator = nullptr;
+  TfsCustomVariable* FVariable = nullptr;
+};
+
+}  // namespace vemora
