@@ -13,19 +13,6 @@ UnicodeString ListIndexMessage(int index) {
   return u"List index out of bounds (" + Utf8ToUnicode(std::to_string(index)) + u")";
 }
 
-// A quoted piece: the quotes doubled inside and one around.
-UnicodeString QuotedStr(UnicodeStringView s, char16_t quote) {
-  UnicodeString out;
-  out.reserve(s.size() + 2);
-  out.push_back(quote);
-  for (char16_t c : s) {
-    out.push_back(c);
-    if (c == quote) out.push_back(quote);
-  }
-  out.push_back(quote);
-  return out;
-}
-
 // Reads a quoted piece starting at the opening quote at p; p ends after the closing quote (or at
 // the end when there is none). A doubled quote stands for one.
 UnicodeString ExtractQuotedStr(UnicodeStringView text, size_t& p, char16_t quote) {
@@ -332,7 +319,7 @@ UnicodeString TStrings::DelimitedTextWith(char16_t delimiter, char16_t quote) co
       return c == quote || c == delimiter || c == 0 || (!FStrictDelimiter && c <= u' ');
     });
     if (i > 0) out.push_back(delimiter);
-    out += needsQuotes ? QuotedStr(s, quote) : s;
+    out += needsQuotes ? AnsiQuotedStr(s, quote) : s;
   }
   return out;
 }

@@ -2,22 +2,11 @@
 
 #include <ctime>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace vemora {
 
 namespace {
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-// 1899-12-30 is 25569 days before 1970-01-01.
-constexpr int64_t kUnixEpochDays = 25569;
 
 class TSystemClock : public TClock {
  public:
@@ -41,12 +30,10 @@ double SystemNow() {
   tm local{};
   const time_t secs = ts.tv_sec;
   localtime_r(&secs, &local);
-  const int64_t days =
-      DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                    static_cast<unsigned>(local.tm_mday)) + kUnixEpochDays;
+  const double days = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   const double msOfDay = ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) * 1000.0 +
                          static_cast<double>(ts.tv_nsec / 1000000);
-  return static_cast<double>(days) + msOfDay / 86400000.0;
+  return days + msOfDay / 86400000.0;
 }
 
 uint32_t TLinearRandom::NextUInt32() {
