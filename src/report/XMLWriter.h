@@ -1,0 +1,46 @@
+#pragma once
+// Writes XML items as text: names in the ANSI code page, attribute text and values in UTF-8,
+// optionally one element per line indented by two blanks per level with CR LF line ends.
+
+#include <string>
+
+#include "platform/rtl/Streams.h"
+#include "report/XMLItem.h"
+
+namespace vemora {
+
+class TfrxXMLWriter {
+ public:
+  // The stream is not owned.
+  explicit TfrxXMLWriter(TStream& Stream);
+  ~TfrxXMLWriter();
+  TfrxXMLWriter(const TfrxXMLWriter&) = delete;
+  TfrxXMLWriter& operator=(const TfrxXMLWriter&) = delete;
+
+  // <?xml version="1.0" encoding="utf-8" standalone="no"?> (CR LF after it with AutoIndent).
+  void WriteHeader();
+  // Writes the item and its subtree; unloaded children are read back from TempStream for the
+  // time of the write.
+  void WriteRootItem(TfrxXMLItem* RootItem);
+
+  bool AutoIndent() const { return FAutoIndent; }
+  void SetAutoIndent(bool Value) { FAutoIndent = Value; }
+  // Backing store of unloaded items (not owned); may be null.
+  TStream* TempStream() const { return FTempStream; }
+  void SetTempStream(TStream* Value) { FTempStream = Value; }
+
+ private:
+  friend class TfrxXMLDocument;
+  void WriteItem(TfrxXMLItem* Item, int Level);
+  void Flush();
+  TStream* StoreOf(const TfrxXMLItem* Item) const;
+
+  TStream& FStream;
+  TStream* FTempStream = nullptr;
+  TStream* FSourceStream = nullptr;  // source of a partial load, when the document has both
+  bool FSourceOldFormat = false;     // that source is an old-format document
+  std::string FBuffer;
+  bool FAutoIndent = false;
+};
+
+}  // namespace vemora
