@@ -270,7 +270,7 @@ void TWriter::WriteProperty(const TPersistent& Instance, const TPropInfo& p) {
       Variant v = p.GetVar(&Instance);
       if (anc) {
         Variant a = p.GetVar(anc);
-        if (v.VType() == a.VType() && v.Equals(a)) return;
+        if (v.VType() == a.VType() && (v.IsEmpty() || v.IsNull() || VarSameValue(v, a))) return;
       } else if (v.IsEmpty()) {
         return;
       }
