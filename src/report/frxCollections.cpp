@@ -89,7 +89,7 @@ TfrxVariables::TfrxVariables() : TfrxCollection(TfrxVariable::StaticClassInfo())
 
 int TfrxVariables::IndexOf(const UnicodeString& Name) const {
   for (int i = 0; i < Count(); ++i)
-    if (CompareTextUnicode(GetItems(i)->Name(), Name) == 0) return i;
+    if (AnsiCompareText(GetItems(i)->Name(), Name) == 0) return i;
   return -1;
 }
 
@@ -220,7 +220,7 @@ TfrxArray::TfrxArray() : TCollection(TfrxVariable::StaticClassInfo()) {}
 int TfrxArray::IndexOf(const Variant& Name) const {
   UnicodeString key = VarToStr(Name);
   for (int i = 0; i < Count(); ++i)
-    if (CompareTextUnicode(GetItems(i)->Name(), key) == 0) return i;
+    if (AnsiCompareText(GetItems(i)->Name(), key) == 0) return i;
   return -1;
 }
 

@@ -145,7 +145,7 @@ void TfrxComponent::Clear() {
 
 TfrxComponent* TfrxComponent::FindObject(UnicodeStringView AName) {
   for (TfrxComponent* c : AllObjects())
-    if (AsciiSameText(c->Name(), AName) || (c->Name().size() == AName.size() && CompareTextUnicode(c->Name(), AName) == 0))
+    if (AsciiSameText(c->Name(), AName) || (c->Name().size() == AName.size() && AnsiCompareText(c->Name(), AName) == 0))
       return c;
   return nullptr;
 }
@@ -171,7 +171,7 @@ void TfrxComponent::CreateUniqueName() {
 }
 
 void TfrxComponent::SetName(const UnicodeString& NewName) {
-  if (CompareTextUnicode(NewName, Name()) == 0) return;
+  if (AnsiCompareText(NewName, Name()) == 0) return;
   TfrxComponent* report = ReportComponent();
   if (!NewName.empty() && report) {
     TfrxComponent* other = nullptr;

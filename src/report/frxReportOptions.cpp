@@ -305,7 +305,7 @@ TfrxDataSetItem* TfrxReportDataSets::Find(const TfrxComponent* ds) const {
 TfrxDataSetItem* TfrxReportDataSets::Find(const UnicodeString& Name) const {
   for (int i = 0; i < Count(); ++i) {
     TfrxDataSetItem* it = GetItem(i);
-    if (it->DataSet() && CompareTextUnicode(frxDataSetUserName(it->DataSet()), Name) == 0) return it;
+    if (it->DataSet() && AnsiCompareText(frxDataSetUserName(it->DataSet()), Name) == 0) return it;
   }
   return nullptr;
 }
@@ -381,7 +381,7 @@ TfrxStyles::TfrxStyles(TfrxComponent* AReport) : TfrxCollection(TfrxStyleItem::S
 
 TfrxStyleItem* TfrxStyles::Find(const UnicodeString& Name) const {
   for (int i = 0; i < Count(); ++i)
-    if (CompareTextUnicode(GetItem(i)->Name(), Name) == 0) return GetItem(i);
+    if (AnsiCompareText(GetItem(i)->Name(), Name) == 0) return GetItem(i);
   return nullptr;
 }
 
