@@ -47,8 +47,12 @@ TFloatRec FloatToDecimal(double value, int precision, int decimals) {
     return rec;
   }
   if (value == 0) return rec;
+  // Exact decimal expansion, correctly rounded at kMaxPrecision digits (as printf's %e gives,
+  // several times faster: templates write thousands of coordinates).
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", kMaxPrecision - 1, std::fabs(value));
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
+                                 kMaxPrecision - 1);
+  *res.ptr = '\0';
   // buf: d.ddddddddddddddddde[+-]xx
   std::string digits;
   const char* p = buf;
