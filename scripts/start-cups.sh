@@ -41,6 +41,9 @@ if ! lpstat -p "$queue" >/dev/null 2>&1; then
     exit 1
   fi
 fi
+# Pages reach cups-pdf as PostScript; made by pdftocairo their text stays readable in the PDF
+# that comes out (other renderers lose the characters behind the glyphs).
+$SUDO lpadmin -p "$queue" -o pdftops-renderer-default=pdftocairo >/dev/null 2>&1 || true
 $SUDO cupsenable "$queue" >/dev/null 2>&1 || true
 $SUDO cupsaccept "$queue" >/dev/null 2>&1 || true
 echo "start-cups: queue $queue ready"
