@@ -105,10 +105,17 @@ class FakePrinterDevice : public TPrinterDevice {
   TDeviceCanvas* FBound = nullptr;
 };
 
+// The system the whole test program runs on (the process-wide printer list is built from it
+// and keeps its printers); systems of single tests go back to it when they end.
+inline TPrinterSystem*& ProgramPrinterSystem() {
+  static TPrinterSystem* system = nullptr;
+  return system;
+}
+
 class FakePrinterSystem : public TPrinterSystem {
  public:
   FakePrinterSystem() { SetPrinterSystem(this); }
-  ~FakePrinterSystem() override { SetPrinterSystem(nullptr); }
+  ~FakePrinterSystem() override { SetPrinterSystem(ProgramPrinterSystem()); }
   std::vector<FakePrinterSpec> printers;
   UnicodeString defaultName;
   std::map<std::u16string, FakeLog> logs;

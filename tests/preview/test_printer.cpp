@@ -321,6 +321,9 @@ TEST(CupsPdfQueue, ThreePagesOfTextComeBackFromThePdf) {
   const char* queueEnv = std::getenv("VEMORA_PDF_QUEUE");
   const UnicodeString queue = Utf8ToUnicode(queueEnv ? queueEnv : "VemoraPDF");
   SetPrinterSystem(nullptr);
+  struct Restore {
+    ~Restore() { SetPrinterSystem(testing::ProgramPrinterSystem()); }
+  } restore;
   Application();
   bool found = false;
   for (const UnicodeString& n : PrinterSystem().PrinterNames()) found = found || n == queue;

@@ -91,6 +91,9 @@ void TControl::SetFont(const UnicodeString& name, int sizePoints) {
   // GDI sizes a font by its character height at the screen's resolution.
   const int ppi = Application().ScreenPixelsPerInch();
   f.setPixelSize(std::max(1, (sizePoints * ppi + 36) / 72));
+  // DejaVu Sans runs wider than Tahoma: its condensed face (where installed) keeps captions
+  // inside the sizes the windows were laid out for.
+  if (ToQString(name).trimmed().compare(u"Tahoma", Qt::CaseInsensitive) == 0) f.setStretch(QFont::SemiCondensed);
   w->setFont(f);
 }
 

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QBitmap>
+#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -344,8 +346,11 @@ void TComboBox::SetImageSize(int width, int height) {
 void TComboBox::SetItemPicture(int index, const uint8_t* data, size_t size) {
   auto* w = static_cast<QComboBox*>(Widget());
   if (w == nullptr || index < 0 || index >= w->count()) return;
-  QPixmap pm;
-  pm.loadFromData(data, static_cast<uint>(size));
+  QImage img;
+  if (!img.loadFromData(data, static_cast<int>(size))) return;
+  QPixmap pm = QPixmap::fromImage(img);
+  // The bottom-left pixel names the colour left out, as for pictures elsewhere.
+  pm.setMask(pm.createMaskFromColor(img.pixelColor(0, img.height() - 1), Qt::MaskInColor));
   w->setItemIcon(index, QIcon(pm));
 }
 

@@ -107,7 +107,8 @@ class TComboBox : public TControl {
   void SetText(const UnicodeString& v);
   // Height of each item in the list, pixels.
   void SetItemHeight(int v);
-  // Size of the item pictures; each item may carry a picture (PNG or BMP bytes).
+  // Size of the item pictures; each item may carry a picture (PNG or BMP bytes), drawn without
+  // the colour of its bottom-left pixel.
   void SetImageSize(int width, int height);
   void SetItemPicture(int index, const uint8_t* data, size_t size);
   int DropDownCount() const;
