@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
+# The printing test prints through a CUPS queue to PDF; it skips itself when none can start.
+scripts/start-cups.sh || echo "CUPS is not available: the printing test will be skipped"
 
 jobs=$(nproc)
 run_suite() {
