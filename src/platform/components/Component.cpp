@@ -52,7 +52,28 @@ void TComponent::SetName(const UnicodeString& NewName) {
     FOwner->ValidateRename(this, FName, NewName);
   else
     ValidateRename(nullptr, FName, NewName);
+  if (FOwner) FOwner->UnindexName(this);
   ChangeName(NewName);
+  if (FOwner) FOwner->IndexName(this);
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+  if (AComponent->FName.empty()) return;
+  if (!FNameIndex.emplace(AsciiUpperCase(AComponent->FName), AComponent).second) FSharedNames = true;
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+  if (AComponent->FName.empty() || HasState(csDestroying)) return;
+  auto it = FNameIndex.find(AsciiUpperCase(AComponent->FName));
+  if (it == FNameIndex.end() || it->second != AComponent) return;
+  FNameIndex.erase(it);
+  if (!FSharedNames) return;
+  // Another owned component may bear the same name (names set before joining); keep it findable.
+  for (TComponent* c : FComponents)
+    if (c != AComponent && AsciiSameText(c->FName, AComponent->FName)) {
+      FNameIndex.emplace(AsciiUpperCase(c->FName), c);
+      break;
+    }
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const UnicodeString& CurName,
@@ -99,9 +120,8 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(UnicodeStringView AName) const {
   if (AName.empty()) return nullptr;
-  for (TComponent* c : FComponents)
-    if (AsciiSameText(c->FName, AName)) return c;
-  return nullptr;
+  auto it = FNameIndex.find(AsciiUpperCase(AName));
+  return it == FNameIndex.end() ? nullptr : it->second;
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -122,9 +142,11 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
+  UnindexName(AComponent);
   AComponent->FOwner = nullptr;
   // Children are usually removed from the end (DestroyComponents) or near it.
   for (size_t i = FComponents.size(); i-- > 0;)

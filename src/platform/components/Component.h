@@ -6,6 +6,7 @@
 // tells all its components when one of them that has holders goes away.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/components/Persistent.h"
@@ -91,6 +92,8 @@ class TComponent : public TPersistent {
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent);
 
   TComponent* FOwner = nullptr;
   UnicodeString FName;
@@ -98,6 +101,10 @@ class TComponent : public TPersistent {
   TComponentState FComponentState = 0;
   int32_t FDesignInfo = 0;
   std::vector<TComponent*> FComponents;
+  // Owned components by upper-case name: templates hold tens of thousands of objects, all
+  // owned by the report, and every one is looked up by name while it is read.
+  std::unordered_map<UnicodeString, TComponent*> FNameIndex;
+  bool FSharedNames = false;  // two owned components once bore the same name
   std::vector<TComponent*> FFreeNotifies;
 };
 

@@ -17,7 +17,6 @@ enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 
 constexpr int32_t clBlack = 0;
 constexpr int32_t clWindowText = static_cast<int32_t>(0x80000008u);
-constexpr uint8_t DEFAULT_CHARSET = 1;
 
 class TFont : public TPersistent {
  public:
@@ -62,7 +61,7 @@ class TFont : public TPersistent {
   int32_t FHeight = -11;
   int32_t FColor = clWindowText;
   TFontStyles FStyle = 0;
-  uint8_t FCharset = DEFAULT_CHARSET;
+  uint8_t FCharset = 1;  // the default character set
   TFontPitch FPitch = fpDefault;
   int32_t FOrientation = 0;
   int32_t FPixelsPerInch = 96;

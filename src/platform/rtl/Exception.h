@@ -40,6 +40,8 @@ class EVariantError : public Exception { using Exception::Exception; };
 class EMathError : public Exception { using Exception::Exception; };
 class EZeroDivide : public EMathError { using EMathError::EMathError; };
 class EDivByZero : public EMathError { using EMathError::EMathError; };
+// 0/0 and other operations without a defined float result.
+class EInvalidOp : public EMathError { using EMathError::EMathError; };
 // A user's deliberate stop (Cancel in a dialog); reported by nobody.
 class EAbort : public Exception { using Exception::Exception; };
 
