@@ -93,7 +93,7 @@ void TfrxHTMLTagsList::StartLine() {
 
 TfrxHTMLTag& TfrxHTMLTagsList::AppendTag() {
   if (FCount == 0) NewLine();
-  auto& items = FItems[static_cast<size_t>(FCount - 1)].Items();
+  auto& items = FItems[static_cast<size_t>(FCount - 1)].FItems;
   items.emplace_back();
   return items.back();
 }
@@ -229,23 +229,26 @@ void TfrxHTMLTagsList::ExpandHTMLTags(UnicodeString& s) {
 }
 
 void TfrxHTMLTagsList::SplitLastLine(int n, bool addHyphen) {
-  if (FCount == 0) return;
+  if (FCount == 0 || n < 0) return;
   size_t lastIndex = static_cast<size_t>(FCount - 1);
   if (FItems[lastIndex].Count() <= n) return;
-  TfrxHTMLTags& fresh = NewLine();  // may move FItems
+  NewLine();
+  // The records stay in their storage, which becomes the new last line; the first n are copied
+  // to the line before it.
+  std::swap(FItems[lastIndex], FItems[lastIndex + 1]);
   TfrxHTMLTags& old = FItems[lastIndex];
-  auto& src = old.Items();
-  fresh.Items().assign(src.begin() + n, src.end());
-  src.resize(static_cast<size_t>(n));
-  if (src.empty()) return;
+  TfrxHTMLTags& fresh = FItems[lastIndex + 1];
+  auto from = fresh.FItems.begin() + static_cast<std::ptrdiff_t>(fresh.FStart);
+  old.FItems.assign(from, from + n);
+  old.FStart = 0;
+  fresh.FStart += static_cast<size_t>(n);
+  if (old.FItems.empty()) return;
   if (addHyphen) {
     TfrxHTMLTag h;
-    h.Assign(src.back());
-    src.push_back(h);
-  } else if (!fresh.Items().empty() && fresh.Items().front().Default) {
-    bool keepWrap = fresh.Items().front().DontWRAP;
-    fresh.Items().front().Assign(src.back());
-    fresh.Items().front().DontWRAP = keepWrap;
+    h.Assign(old.FItems.back());
+    old.FItems.push_back(h);
+  } else if (fresh.Count() > 0 && fresh.GetItems(0)->Default) {
+    fresh.GetItems(0)->Assign(old.FItems.back());
   }
 }
 

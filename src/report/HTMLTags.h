@@ -36,16 +36,19 @@ class TfrxHTMLTag {
 // The records of one display line.
 class TfrxHTMLTags {
  public:
-  void Clear() { FItems.clear(); }
-  TfrxHTMLTag* GetItems(int index) { return &FItems[static_cast<size_t>(index)]; }
-  const TfrxHTMLTag* GetItems(int index) const { return &FItems[static_cast<size_t>(index)]; }
+  void Clear() { FItems.clear(); FStart = 0; }
+  TfrxHTMLTag* GetItems(int index) { return &FItems[FStart + static_cast<size_t>(index)]; }
+  const TfrxHTMLTag* GetItems(int index) const { return &FItems[FStart + static_cast<size_t>(index)]; }
   TfrxHTMLTag* operator[](int index) { return GetItems(index); }
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return static_cast<int>(FItems.size() - FStart); }
   void Add(const TfrxHTMLTag& tag) { FItems.push_back(tag); }
-  std::vector<TfrxHTMLTag>& Items() { return FItems; }
 
  private:
+  friend class TfrxHTMLTagsList;
+  // Records before FStart were split off to the line before; splitting a long line this way
+  // copies each record once.
   std::vector<TfrxHTMLTag> FItems;
+  size_t FStart = 0;
 };
 
 class TfrxHTMLTagsList {
