@@ -17,8 +17,15 @@ TCanvas::~TCanvas() {
 }
 
 void TCanvas::BrushChanged() {
-  FBkColor = FBrush.Color();
-  FBkMode = FBrush.Style() == bsClear ? bkTransparent : bkOpaque;
+  // A solid brush makes text cells and pen gaps opaque in its colour; hatched and clear
+  // brushes make them transparent (with the inverted colour, so a hatch stays visible).
+  if (FBrush.Style() == bsSolid) {
+    FBkColor = FBrush.Color();
+    FBkMode = bkOpaque;
+  } else {
+    FBkColor = ColorToRGB(FBrush.Color()) ^ 0xFFFFFF;
+    FBkMode = bkTransparent;
+  }
 }
 
 void TCanvas::FontChanged() { FInstance = nullptr; }

@@ -62,8 +62,8 @@ class TCanvas {
   virtual bool IsPrinterCanvas() const { return false; }
 
   // Background mode and colour of text cells, hatches and styled pens. Setting the brush sets
-  // them as the platform does: its colour becomes the background colour, and bsClear makes the
-  // mode transparent, any other style opaque.
+  // them as the platform does: a solid brush makes them opaque in its colour, any other style
+  // transparent.
   TBkMode BkMode() const { return FBkMode; }
   void SetBkMode(TBkMode m) { FBkMode = m; }
   TColor BkColor() const { return FBkColor; }
