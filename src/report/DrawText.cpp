@@ -16,9 +16,20 @@ constexpr UnicodeStringView kConsonants = u"БВГДЖЗЙКЛМНПРСТФХЦ
 constexpr UnicodeStringView kSigns = u"ЬЪ";
 constexpr char16_t kShortI = u'Й';
 
-bool IsVowel(char16_t c) { return kVowels.find(c) != UnicodeStringView::npos; }
-bool IsConsonant(char16_t c) { return kConsonants.find(c) != UnicodeStringView::npos; }
-bool IsSign(char16_t c) { return kSigns.find(c) != UnicodeStringView::npos; }
+// Letter classes of the upper-case Cyrillic block: 1 vowel, 2 consonant, 4 sign.
+struct TLetterClasses {
+  uint8_t Of[0x60] = {};
+  TLetterClasses() {
+    for (char16_t c : kVowels) Of[c - 0x400] |= 1;
+    for (char16_t c : kConsonants) Of[c - 0x400] |= 2;
+    for (char16_t c : kSigns) Of[c - 0x400] |= 4;
+  }
+};
+const TLetterClasses kLetterClasses;
+uint8_t LetterClass(char16_t c) { return (c >= 0x400 && c < 0x460) ? kLetterClasses.Of[c - 0x400] : 0; }
+bool IsVowel(char16_t c) { return LetterClass(c) & 1; }
+bool IsConsonant(char16_t c) { return LetterClass(c) & 2; }
+bool IsSign(char16_t c) { return LetterClass(c) & 4; }
 
 constexpr TFontStyles kBold = 1 << fsBold, kItalic = 1 << fsItalic, kUnderline = 1 << fsUnderline;
 
