@@ -504,6 +504,16 @@ void BlitImage(TBitmapCanvas& canvas, const QImage& image, const TRect& dest, st
   QImage& img = canvas.Impl().Image;
   int w = std::abs(dest.Width()), h = std::abs(dest.Height());
   QImage src = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (transparentRgb && smooth) {
+    // The key colour becomes transparent before smoothing, so that blended edges stay masked.
+    src = src.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < src.height(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(src.scanLine(y));
+      for (int x = 0; x < src.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == (*transparentRgb & 0xFFFFFF)) line[x] = 0;
+    }
+    transparentRgb.reset();
+  }
   QImage scaled = (src.width() == w && src.height() == h)
                       ? src
                       : src.scaled(w, h, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
