@@ -126,3 +126,22 @@ TEST(FontEngine, CanvasExtentsAreSumsOfAdvancesWithoutKerning) {
   EXPECT_EQ(c.TextWidth(u"AV"), f.CharWidth(u'A') + f.CharWidth(u'V'));
   EXPECT_EQ(c.GetTextMetrics().tmHeight, s.cy);
 }
+
+TEST(FontEngine, WingdingsMarksShowAsCheckAndCross) {
+  EXPECT_EQ(WingdingsToUnicode(0xFC), 0x2713u);
+  EXPECT_EQ(WingdingsToUnicode(0xF0FB), 0x2717u);
+  EXPECT_EQ(WingdingsToUnicode(u'A'), static_cast<char32_t>(u'A'));
+  const TFontInstance& w = GetFontInstance(u"Wingdings", -20, 0);
+  const TFontInstance& d = GetFontInstance(u"DejaVu Sans", -20, 0);
+  EXPECT_EQ(w.CharWidth(0xFC), d.CharWidth(0x2713));
+  EXPECT_NE(w.CharWidth(0xFC), d.CharWidth(0xFC));
+  TBitmapCanvas c(30, 30);
+  c.Font().SetName(u"Wingdings");
+  c.Font().SetHeight(-24);
+  c.SetBkMode(bkTransparent);
+  c.TextOut(2, 2, u"\u00FC");
+  int dark = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) dark += (c.Pixel(x, y) & 0xFF) < 100;
+  EXPECT_GT(dark, 10);
+}

@@ -307,3 +307,31 @@ TEST(DrawText, DrawsOnABitmapInsideTheBox) {
   EXPECT_GT(dark, 50);
   EXPECT_EQ(outside, 0);
 }
+
+namespace {
+// A printer's canvas at 600 dots per inch, as the printer layer provides it.
+class TTestPrinterCanvas : public TRecordingCanvas {
+ public:
+  TTestPrinterCanvas() : TRecordingCanvas(5000, 5000) { SetPixelsPerInch(600, 600); }
+  bool IsPrinterCanvas() const override { return true; }
+};
+}  // namespace
+
+TEST(DrawText, PrinterCanvasSizesFontsByItsResolution) {
+  Layout l;
+  TTestPrinterCanvas printer;
+  TRect box{0, 0, 200, 100};
+  TRect scaled{0, 0, 1250, 625};
+  l.dt.SetDimensions(6.25, 6.25, 1, box, scaled);
+  l.Text({"Лоток перфорированный 100х50 оцинкованный"});
+  l.dt.DrawText(printer, haLeft, vaTop);
+  std::vector<const TRecord*> runs;
+  for (const TRecord& r : printer.Recording().Records())
+    if (r.Kind == TRecordKind::Text) runs.push_back(&r);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0]->Font.Height, -83);  // 10 pt at 600 dpi
+  // At the measuring resolution the widths need no correction: the advances are the font's own.
+  const TFontInstance& f = GetFontInstance(u"Arial", -83, 0);
+  for (size_t i = 0; i < runs[0]->Run.Text.size(); ++i) EXPECT_EQ(runs[0]->Run.Dx[i], f.CharWidth(runs[0]->Run.Text[i]));
+  EXPECT_EQ(runs[1]->Run.Y - runs[0]->Run.Y, 83);
+}

@@ -145,11 +145,26 @@ UnicodeString MapFontFamily(UnicodeStringView name) {
   if (l == u"times new roman") return u"Liberation Serif";
   if (l == u"courier new") return u"Liberation Mono";
   if (l == u"tahoma") return u"DejaVu Sans";
+  if (l == u"wingdings") return u"DejaVu Sans";
   return UnicodeString(name);
 }
 
-TFontInstance::TFontInstance(std::shared_ptr<TFontFaceImpl> face, int32_t ppem, bool syntheticBold, bool syntheticItalic)
-    : FFace(std::move(face)), FPpem(ppem), FSyntheticBold(syntheticBold), FSyntheticItalic(syntheticItalic) {
+char32_t WingdingsToUnicode(char32_t c) {
+  char32_t code = (c >= 0xF020 && c <= 0xF0FF) ? c - 0xF000 : c;
+  switch (code) {
+    case 0xA8: return 0x25FB;  // empty square
+    case 0xFB: return 0x2717;  // ballot x
+    case 0xFC: return 0x2713;  // check mark
+    case 0xFD: return 0x2612;  // ballot box with x
+    case 0xFE: return 0x2611;  // ballot box with check
+    default: return c;
+  }
+}
+
+TFontInstance::TFontInstance(std::shared_ptr<TFontFaceImpl> face, int32_t ppem, bool syntheticBold, bool syntheticItalic,
+                             bool symbolMap)
+    : FFace(std::move(face)), FPpem(ppem), FSyntheticBold(syntheticBold), FSyntheticItalic(syntheticItalic),
+      FSymbolMap(symbolMap) {
   for (auto& b : FBlocks) b.store(nullptr, std::memory_order_relaxed);
   FGlyphIndex.assign(65536, 0);
   FT_Face f = FFace->FFace;
@@ -210,7 +225,9 @@ const int16_t* TFontInstance::FillBlock(unsigned block) const {
     if (h != FFace->FHdmx.end()) hdmx = &h->second;
     int32_t missing = -1;
     for (int i = 0; i < 256; ++i) {
-      FT_UInt gi = FT_Get_Char_Index(f, (block << 8) | i);
+      char32_t ch = (block << 8) | i;
+      if (FSymbolMap) ch = WingdingsToUnicode(ch);
+      FT_UInt gi = FT_Get_Char_Index(f, ch);
       int32_t w;
       if (gi == 0 && missing >= 0) {
         w = missing;
@@ -247,7 +264,7 @@ void TFontInstance::Render(char32_t c, int32_t angleTenths, TGlyphImage& out) co
     m = r;
   }
   FT_Set_Transform(f, &m, nullptr);
-  FT_UInt gi = FT_Get_Char_Index(f, c);
+  FT_UInt gi = FT_Get_Char_Index(f, FSymbolMap ? WingdingsToUnicode(c) : c);
   FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
   if (angleTenths % 3600 != 0 || FSyntheticItalic) flags |= FT_LOAD_NO_HINTING;
   if (FT_Load_Glyph(f, gi, flags) == 0) {
@@ -302,10 +319,11 @@ const TFontInstance& GetFontInstance(UnicodeStringView name, int32_t height, TFo
   } else {
     ppem = 16;
   }
-  auto key = std::make_tuple(UnicodeString(u"") + UnicodeString(Utf8ToUnicode(file)), synthBold, synthItalic, ppem);
+  bool symbol = LowerAscii(name) == u"wingdings";
+  auto key = std::make_tuple(Utf8ToUnicode(file) + (symbol ? u"#symbol" : u""), synthBold, synthItalic, ppem);
   auto it = e.Instances.find(key);
   if (it != e.Instances.end()) return *it->second;
-  auto inst = std::make_unique<TFontInstance>(face, ppem, synthBold, synthItalic);
+  auto inst = std::make_unique<TFontInstance>(face, ppem, synthBold, synthItalic, symbol);
   const TFontInstance& ref = *inst;
   e.Instances[key] = std::move(inst);
   return ref;

@@ -51,7 +51,10 @@ class TFontFaceImpl;
 // One face selected at one pixel size: what a device context holds after SelectObject.
 class TFontInstance {
  public:
-  TFontInstance(std::shared_ptr<TFontFaceImpl> face, int32_t ppem, bool syntheticBold, bool syntheticItalic);
+  // symbolMap: the face stands in for the Wingdings symbol font; its character codes are
+  // translated to the Unicode shapes they show.
+  TFontInstance(std::shared_ptr<TFontFaceImpl> face, int32_t ppem, bool syntheticBold, bool syntheticItalic,
+                bool symbolMap = false);
   ~TFontInstance();
   TFontInstance(const TFontInstance&) = delete;
   TFontInstance& operator=(const TFontInstance&) = delete;
@@ -84,7 +87,7 @@ class TFontInstance {
 
   std::shared_ptr<TFontFaceImpl> FFace;
   int32_t FPpem;
-  bool FSyntheticBold, FSyntheticItalic;
+  bool FSyntheticBold, FSyntheticItalic, FSymbolMap;
   TTextMetric FMetrics;
   int32_t FUnderlinePos = 1, FUnderlineSize = 1, FStrikeoutPos = 1, FStrikeoutSize = 1;
   mutable std::atomic<const int16_t*> FBlocks[256];
@@ -93,9 +96,13 @@ class TFontInstance {
   mutable std::vector<int32_t> FGlyphIndex;                       // character -> cache slot + 1
 };
 
-// The family fontconfig is asked for: the Windows core names map to their metric twins, other
-// names pass unchanged.
+// The family fontconfig is asked for: the Windows core names map to their metric twins (and the
+// Wingdings symbol font to DejaVu Sans, whose check and cross marks stand in for its symbols),
+// other names pass unchanged.
 UnicodeString MapFontFamily(UnicodeStringView name);
+// The Unicode character a Wingdings code (0x20..0xFF, or the same in the U+F0xx symbol area)
+// shows; other codes pass unchanged.
+char32_t WingdingsToUnicode(char32_t c);
 // The font instance for a logical font: height < 0 selects the character height (ppem =
 // -height), height > 0 the cell height, 0 a default of 16 pixels. Only fsBold and fsItalic of
 // style select the face. Never fails: a name fontconfig does not know gets its best match.
