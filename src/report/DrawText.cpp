@@ -600,7 +600,21 @@ void TfrxDrawText::PaintLine(TCanvas& C, const UnicodeString& line, int32_t x, i
     return tags->GetItems(static_cast<int>(u));
   };
   int32_t dy = 0;
-  if (TfrxHTMLTag* r0 = record(0)) dy = R(r0->AddY * r0->Size * FScaleY);
+  bool printer = IsPrinterCanvas(C);
+  auto applyRecord = [&](const TfrxHTMLTag& r) {
+    cf.SetHeight(printer ? -R(r.Size * dpiX * FPrintScale / 72.0) : -R(r.Size * FScaleY * 96.0 / 72.0));
+    cf.SetStyle(r.Style);
+    cf.SetColor(FMonoFont ? clBlack : r.Color);
+  };
+  if (TfrxHTMLTag* r0 = record(0)) {
+    // A style that changes exactly where a wrapped line starts is applied before its first
+    // run, as the first line's is (otherwise its colour and size would be lost).
+    if (!r0->Default) {
+      applyRecord(*r0);
+      r0->Default = true;
+    }
+    dy = R(r0->AddY * r0->Size * FScaleY);
+  }
   size_t start = 0;
   while (start < m) {
     size_t end = start + 1;
@@ -618,10 +632,7 @@ void TfrxDrawText::PaintLine(TCanvas& C, const UnicodeString& line, int32_t x, i
     C.ExtTextOut(x + R(dy * s), y + R(dy * c), FOptions, &FScaledRect, run, FWysiwyg ? widths + start : nullptr);
     if (end >= m) break;
     if (next) {
-      bool printer = IsPrinterCanvas(C);
-      cf.SetHeight(printer ? -R(next->Size * dpiX * FPrintScale / 72.0) : -R(next->Size * FScaleY * 96.0 / 72.0));
-      cf.SetStyle(next->Style);
-      cf.SetColor(FMonoFont ? clBlack : next->Color);
+      applyRecord(*next);
       dy = R(next->AddY * next->Size * FScaleY);
     }
     int64_t w = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -334,4 +335,64 @@ TEST(DrawText, PrinterCanvasSizesFontsByItsResolution) {
   const TFontInstance& f = GetFontInstance(u"Arial", -83, 0);
   for (size_t i = 0; i < runs[0]->Run.Text.size(); ++i) EXPECT_EQ(runs[0]->Run.Dx[i], f.CharWidth(runs[0]->Run.Text[i]));
   EXPECT_EQ(runs[1]->Run.Y - runs[0]->Run.Y, 83);
+}
+
+namespace {
+
+void DrawSampleMemos(TBitmapCanvas& c) {
+  c.Brush().SetColor(clWhite);
+  c.FillRect(TRect{0, 0, c.DeviceSize().cx, c.DeviceSize().cy});
+  struct Memo {
+    TRect box;
+    TfrxHAlign h;
+    TfrxVAlign v;
+    int rotation;
+    bool tags;
+    const char* text;
+  } memos[] = {
+      {{4, 4, 154, 64}, haLeft, vaTop, 0, false, "Лоток перфорированный 100х50 оцинкованный"},
+      {{160, 4, 310, 64}, haRight, vaCenter, 0, false, "Лоток перфорированный 100х50 оцинкованный"},
+      {{4, 70, 154, 130}, haCenter, vaBottom, 0, true, "<b>Крышка</b> <i>лотка</i> H<sub>2</sub>O <font color=red>красная</font>"},
+      {{160, 70, 310, 130}, haBlock, vaTop, 0, false, "Лоток перфорированный 100х50 оцинкованный с крышкой"},
+      {{316, 4, 356, 130}, haLeft, vaTop, 90, false, "Повёрнутый текст"},
+  };
+  for (const Memo& m : memos) {
+    Layout l;
+    l.dt.SetOptions(true, m.tags, false, true, true, true, m.rotation);
+    TRect r = m.box;
+    l.dt.SetDimensions(1, 1, 1, TRect{0, 0, r.Width(), r.Height()}, r);
+    l.Text({m.text});
+    c.Pen().SetColor(clSilver);
+    c.Brush().SetStyle(bsClear);
+    c.Rectangle(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
+    l.dt.DrawText(c, m.h, m.v);
+  }
+}
+
+}  // namespace
+
+TEST(DrawText, GoldenMemos) {
+  TBitmapCanvas c(360, 136);
+  DrawSampleMemos(c);
+  std::string path = std::string(VEMORA_TEST_DATA) + "/graphics/memos.png";
+  if (std::getenv("VEMORA_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(c.SavePng(path));
+    return;
+  }
+  TPngImage golden;
+  golden.LoadFromFile(Utf8ToUnicode(path));
+  TBitmapCanvas g(360, 136);
+  g.Draw(0, 0, golden);
+  int bad = 0;
+  for (int y = 0; y < 136; ++y)
+    for (int x = 0; x < 360; ++x) {
+      int32_t a = c.Pixel(x, y), b = g.Pixel(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)) > 64) {
+          ++bad;
+          break;
+        }
+    }
+  // Glyph rendering may differ slightly between FreeType versions.
+  EXPECT_LE(bad, 360 * 136 / 200);
 }
