@@ -48,6 +48,7 @@ struct TEngine {
     Instances.clear();
     Faces.clear();
     if (Library) FT_Done_FreeType(Library);
+    if (FcReady) FcFini();
   }
 };
 
