@@ -350,3 +350,16 @@ TEST(Pictures, BitmapCanvasAndTransparentDraw) {
   EXPECT_EQ(d.Pixel(9, 10), clRed);
   EXPECT_EQ(d.Pixel(10, 10), clWhite);
 }
+
+TEST(Canvas, ZeroLengthDashesWithRoundCapsAreDots) {
+  TBitmapCanvas c(60, 20);
+  c.Pen().SetWidth(4);
+  c.Pen().SetStyle(psUserStyle);
+  c.Pen().SetGeometric(pecRound, {0, 8});
+  c.MoveTo(4, 10);
+  c.LineTo(56, 10);
+  // Dots every 8 pixels from the start, nothing half-way between them.
+  EXPECT_EQ(c.Pixel(4, 10), clBlack);
+  EXPECT_EQ(c.Pixel(12, 10), clBlack);
+  EXPECT_EQ(c.Pixel(8, 10), clWhite);
+}

@@ -231,6 +231,61 @@ class TRasterOps {
     int w = PenWidth(pen);
     QRect bounds = Bounds(pts).adjusted(-w - 2, -w - 2, w + 2, w + 2);
     QPen qp = WidePen(pen);
+    if (pen.Style() == psUserStyle && !pen.UserDashes().empty()) {
+      // Dashes walked by hand: a dash of length 0 with round caps is a dot, which the painter's
+      // own dasher leaves out.
+      qp.setStyle(Qt::SolidLine);
+      const std::vector<int32_t>& dashes = pen.UserDashes();
+      WithMask(bounds, [&](QPainter& p) {
+        p.setPen(qp);
+        size_t di = 0;
+        double left = std::max(dashes[0], 0);
+        bool on = true;
+        std::vector<TPoint> path = pts;
+        if (closed) path.push_back(pts.front());
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+          QPointF a(path[i].X + 0.5, path[i].Y + 0.5), b(path[i + 1].X + 0.5, path[i + 1].Y + 0.5);
+          double len = std::hypot(b.x() - a.x(), b.y() - a.y()), pos = 0;
+          if (len == 0) continue;
+          QPointF dir = (b - a) / len;
+          while (pos < len) {
+            double step = std::min(left, len - pos);
+            if (on) {
+              QPointF s0 = a + dir * pos, s1 = a + dir * (pos + step);
+              if (step == 0) {
+                if (pen.EndCap() == pecRound) {
+                  p.setPen(Qt::NoPen);
+                  p.setBrush(Qt::white);
+                  p.drawEllipse(s0, w / 2.0, w / 2.0);
+                  p.setPen(qp);
+                }
+              } else {
+                p.drawLine(s0, s1);
+              }
+            }
+            pos += step;
+            left -= step;
+            if (left <= 0) {
+              // Zero-length entries are visited once each, so the walk always moves on.
+              for (size_t guard = 0; guard < dashes.size() && left <= 0; ++guard) {
+                di = (di + 1) % dashes.size();
+                on = !on;
+                left = std::max(dashes[di], 0);
+                if (left == 0 && on && pen.EndCap() == pecRound) {
+                  QPointF s0 = a + dir * pos;
+                  p.setPen(Qt::NoPen);
+                  p.setBrush(Qt::white);
+                  p.drawEllipse(s0, w / 2.0, w / 2.0);
+                  p.setPen(qp);
+                }
+              }
+              if (left <= 0) break;
+            }
+          }
+        }
+      }, nullptr, ToQRgb(pen.Color()) & 0xFFFFFF, pen.Mode());
+      return;
+    }
     WithMask(bounds, [&](QPainter& p) {
       p.setPen(qp);
       QPainterPath path;
