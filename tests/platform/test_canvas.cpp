@@ -363,3 +363,51 @@ TEST(Canvas, ZeroLengthDashesWithRoundCapsAreDots) {
   EXPECT_EQ(c.Pixel(12, 10), clBlack);
   EXPECT_EQ(c.Pixel(8, 10), clWhite);
 }
+
+TEST(Pictures, FormatIsDetectedFromTheBytes) {
+  auto detect = [](std::string bytes) -> std::string {
+    TMemoryStream s;
+    s.WriteString(bytes);
+    s.SetPosition(0);
+    auto g = NewGraphicForStream(s);
+    EXPECT_EQ(s.Position(), 0);
+    return g ? g->ClassName() : "";
+  };
+  EXPECT_EQ(detect("BM" + std::string(12, '\0')), "TBitmap");
+  EXPECT_EQ(detect("\xFF\xD8"), "TJPEGImage");
+  EXPECT_EQ(detect("\x89PNG\r\n\x1a\n"), "TPngImage");
+  EXPECT_EQ(detect(std::string("\xD7\xCD\xC6\x9A", 4) + std::string(18, '\0')), "TMetafile");
+  std::string emf(108, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, " EMF");
+  EXPECT_EQ(detect(emf), "TMetafile");
+  EXPECT_EQ(detect(std::string("\0\0\1\0\1\0", 6)), "TIcon");
+  EXPECT_EQ(detect("x"), "");
+}
+
+TEST(Pictures, MetafileBytesAreKeptAndSizedFromTheirHeader) {
+  // An enhanced metafile header whose frame is 0..2540 x 0..1270 hundredths of a millimetre.
+  std::string emf(108, '\0');
+  auto put32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) emf[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put32(0, 1);
+  put32(4, 108);
+  put32(32, 2540);
+  put32(36, 1270);
+  emf.replace(40, 4, " EMF");
+  TMemoryStream in;
+  in.WriteString(emf);
+  in.SetPosition(0);
+  TPicture pic;
+  pic.LoadFromStream(in);
+  EXPECT_EQ(pic.Width(), 96);
+  EXPECT_EQ(pic.Height(), 48);
+  TMemoryStream out;
+  pic.SaveToStream(out);
+  out.SetPosition(0);
+  EXPECT_EQ(out.ReadAll(), emf);
+  TBitmapCanvas c(100, 50);
+  c.StretchDraw(TRect{0, 0, 100, 50}, *pic.Graphic());  // no records are played: nothing drawn
+  EXPECT_EQ(c.Pixel(50, 25), clWhite);
+}

@@ -93,11 +93,8 @@ void TRasterGraphic::SaveToStream(TStream& stream) const {
 
 void TRasterGraphic::DrawOn(TCanvas& canvas, const TRect& r) const {
   const TRasterImpl* raster = Raster();
-  if (auto* bc = dynamic_cast<TBitmapCanvas*>(&canvas)) {
-    BlitImage(*bc, raster->Image, r, std::nullopt, false);
-    return;
-  }
-  canvas.StretchDraw(r, *this);
+  // Other devices take pictures in their own DoStretchDraw (a recording keeps a copy).
+  if (auto* bc = dynamic_cast<TBitmapCanvas*>(&canvas)) BlitImage(*bc, raster->Image, r, std::nullopt, false);
 }
 
 void TRasterGraphic::CopyFrom(const TRasterGraphic& other) {
