@@ -400,3 +400,44 @@ TEST(DrawText, GoldenMemos) {
 // fontconfig keeps a few bytes of its parsed configuration for the life of the process; that is
 // not ours to free. Weak, so that another test file may say the same.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+TEST(DrawText, EightBitCharsetDrawsWhatItsCodePageHas) {
+  Layout l;
+  l.font.SetCharset(RUSSIAN_CHARSET);
+  l.dt.SetFont(l.font);
+  l.Box(200, 40);
+  l.Text({"Ωя"});  // Omega is not in code page 1251: it is drawn, and measured, as "?"
+  TRecordingCanvas rec(200, 40);
+  rec.Font().SetCharset(RUSSIAN_CHARSET);
+  l.dt.DrawText(rec, haLeft, vaTop);
+  const TRecord* run = nullptr;
+  for (const TRecord& r : rec.Recording().Records())
+    if (r.Kind == TRecordKind::Text) run = &r;
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(UnicodeToUtf8(run->Run.Text), "?я");
+  // With UseDefaultCharset the wide text is kept.
+  l.dt.SetUseDefaultCharset(true);
+  l.Text({"Ωя"});
+  TRecordingCanvas rec2(200, 40);
+  rec2.Font().SetCharset(RUSSIAN_CHARSET);
+  l.dt.DrawText(rec2, haLeft, vaTop);
+  for (const TRecord& r : rec2.Recording().Records())
+    if (r.Kind == TRecordKind::Text) run = &r;
+  EXPECT_EQ(UnicodeToUtf8(run->Run.Text), "Ωя");
+  l.dt.SetUseDefaultCharset(false);
+}
+
+TEST(DrawText, CalcWidthCountsStylesSpacingAndIndent) {
+  Layout l;
+  l.dt.SetOptions(false, true, false, false, true, true, 0);
+  l.Box(1000, 100);
+  l.Text({"ab<b>cd</b>"});
+  const TFontInstance& regular = GetFontInstance(u"Arial", -83, 0);
+  const TFontInstance& bold = GetFontInstance(u"Arial", -83, 1 << fsBold);
+  int32_t expected = regular.CharWidth(u'a') + regular.CharWidth(u'b') + bold.CharWidth(u'c') + bold.CharWidth(u'd');
+  EXPECT_DOUBLE_EQ(l.dt.CalcWidth(), expected / 6.25);
+  l.dt.SetGaps(2, 1, 0);  // indent 2, one report pixel after every character
+  l.Text({"ab<b>cd</b>"});
+  // 4 x 6.25 = 25 for the spacing, 2 x 6.25 = 12.5 rounds to the even 12 for the indent.
+  EXPECT_DOUBLE_EQ(l.dt.CalcWidth(), (expected + 25 + 12) / 6.25);
+}
