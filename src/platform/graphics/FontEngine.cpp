@@ -167,7 +167,6 @@ TFontInstance::TFontInstance(std::shared_ptr<TFontFaceImpl> face, int32_t ppem, 
     : FFace(std::move(face)), FPpem(ppem), FSyntheticBold(syntheticBold), FSyntheticItalic(syntheticItalic),
       FSymbolMap(symbolMap) {
   for (auto& b : FBlocks) b.store(nullptr, std::memory_order_relaxed);
-  FGlyphIndex.assign(65536, 0);
   FT_Face f = FFace->FFace;
   FMetrics.tmWeight = syntheticBold ? 700 : 400;
   if (!f) {
@@ -288,12 +287,14 @@ void TFontInstance::Render(char32_t c, int32_t angleTenths, TGlyphImage& out) co
 const TGlyphImage& TFontInstance::Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch) const {
   std::lock_guard<std::mutex> guard(FFace->FLock);
   if (angleTenths % 3600 == 0 && c < 0x10000) {
-    int32_t slot = FGlyphIndex[c];
-    if (slot) return *FGlyphCache[slot - 1];
+    auto& block = FGlyphIndex[c >> 8];
+    if (!block) block = std::make_unique<int32_t[]>(256);  // zero-filled
+    int32_t& slot = block[c & 0xFF];
+    if (slot) return *FGlyphCache[static_cast<size_t>(slot - 1)];
     auto g = std::make_unique<TGlyphImage>();
     Render(c, 0, *g);
     FGlyphCache.push_back(std::move(g));
-    FGlyphIndex[c] = static_cast<int32_t>(FGlyphCache.size());
+    slot = static_cast<int32_t>(FGlyphCache.size());
     return *FGlyphCache.back();
   }
   Render(c, angleTenths, scratch);

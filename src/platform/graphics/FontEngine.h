@@ -93,7 +93,7 @@ class TFontInstance {
   mutable std::atomic<const int16_t*> FBlocks[256];
   mutable std::vector<std::unique_ptr<int16_t[]>> FBlockStore;
   mutable std::vector<std::unique_ptr<TGlyphImage>> FGlyphCache;  // angle 0, BMP characters
-  mutable std::vector<int32_t> FGlyphIndex;                       // character -> cache slot + 1
+  mutable std::unique_ptr<int32_t[]> FGlyphIndex[256];            // character -> cache slot + 1, by block
 };
 
 // The family fontconfig is asked for: the Windows core names map to their metric twins (and the
