@@ -326,7 +326,7 @@ void TfrxXMLSerializer::FixupReferences() {
         c = nullptr;
       }
     }
-    if (c && c->InheritsFrom(*f.PropInfo->PropClass)) f.PropInfo->SetObj(f.Obj, c);
+    if (c && c->InheritsFrom(*f.PropInfo->PropClass())) f.PropInfo->SetObj(f.Obj, c);
   }
 }
 

@@ -637,30 +637,31 @@ void TReader::ReadProperty(TPersistent& Instance) {
     rest = rest.substr(dot + 1);
   }
   FPropName = UnicodeString(rest);
-  target->DefineProperties(*this);
-  if (FPropName.empty()) return;  // a defined property took it
-  const TPropInfo* p = target->ClassInfo().FindProp(FPropName);
-  if (!p && FPropName.size() > 8 && AsciiSameText(UnicodeStringView(FPropName).substr(FPropName.size() - 8), u".Strings")) {
-    p = target->ClassInfo().FindProp(UnicodeStringView(FPropName).substr(0, FPropName.size() - 8));
+  // Published properties first; what they do not know is offered to the defined ones.
+  if (const TPropInfo* p = target->ClassInfo().FindProp(FPropName)) {
+    FPropName.clear();
+    ReadPropValue(*target, *p);
+    return;
+  }
+  if (FPropName.size() > 8 &&
+      AsciiSameText(UnicodeStringView(FPropName).substr(FPropName.size() - 8), u".Strings")) {
+    const TPropInfo* p = target->ClassInfo().FindProp(UnicodeStringView(FPropName).substr(0, FPropName.size() - 8));
     if (p && (p->Kind == TTypeKind::tkStrings || p->Kind == TTypeKind::tkWideStrings)) {
+      FPropName.clear();
       UnicodeString text;
       ReadListBegin();
       while (!EndOfList()) text += ReadString() + u"\r\n";
       ReadListEnd();
       if (p->SetStr) p->SetStr(target, text);
-      FPropName.clear();
       return;
     }
-    p = nullptr;
   }
-  if (!p) {
-    UnicodeString name = FPropName;
-    FPropName.clear();
-    SkipValue();
-    throw EReadError(u"Property " + name + u" does not exist");
-  }
+  target->DefineProperties(*this);
+  if (FPropName.empty()) return;  // a defined property took it
+  UnicodeString name = FPropName;
   FPropName.clear();
-  ReadPropValue(*target, *p);
+  SkipValue();
+  throw EReadError(u"Property " + name + u" does not exist");
 }
 
 void TReader::ReadPropValue(TPersistent& Instance, const TPropInfo& p) {
@@ -751,7 +752,7 @@ void TReader::FixupReferences() {
         found = FRoot->FindComponent(name.substr(dot + 1));
       }
     }
-    if (found && found->InheritsFrom(*f.Prop->PropClass)) f.Prop->SetObj(f.Instance, found);
+    if (found && found->InheritsFrom(*f.Prop->PropClass())) f.Prop->SetObj(f.Instance, found);
   }
 }
 

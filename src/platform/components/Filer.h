@@ -142,7 +142,7 @@ class TReader : public TFiler {
   UnicodeString ReadIdent();
   Variant ReadVariant();
   void ReadCollection(TCollection* Collection);
-  // Reads one entry (name and value) into Instance: defined properties first, then published.
+  // Reads one entry (name and value) into Instance: published properties first, then defined.
   // An unknown name raises EReadError "Property X does not exist".
   void ReadProperty(TPersistent& Instance);
   void SkipValue();

@@ -56,7 +56,10 @@ struct TPropInfo {
   TTypeKind Kind = TTypeKind::tkInteger;
   const TEnumNames* EnumNames = nullptr;  // tkEnumeration, tkSet
   bool IsBoolean = false;                 // tkEnumeration over False, True
-  const TClassInfo* PropClass = nullptr;  // tkClass, tkComponent: the class the property accepts
+  // tkClass, tkComponent: the class the property accepts. Reached through a function, since a
+  // class may hold references to its own kind while its table is being built.
+  const TClassInfo& (*PropClassFn)() = nullptr;
+  const TClassInfo* PropClass() const { return PropClassFn ? &PropClassFn() : nullptr; }
   bool HasDefault = false;                // a declared default (ordinal kinds only)
   int64_t Default = 0;
 
@@ -182,9 +185,9 @@ template <class T, auto M, class V> void Set(TPersistent* o, V&& v) {
     t->*M = std::forward<V>(v);
 }
 
-template <class P> const TClassInfo* ClassOf() {
+template <class P> const TClassInfo& ClassOf() {
   using C = std::remove_cv_t<std::remove_pointer_t<std::decay_t<P>>>;
-  return &C::StaticClassInfo();
+  return C::StaticClassInfo();
 }
 
 }  // namespace detail
@@ -362,7 +365,7 @@ template <class T> class TClassBuilder {
   template <auto G, auto S> TClassBuilder& Obj(const char* name, TTypeKind kind) {
     using P = std::decay_t<decltype(detail::Get<T, G>(nullptr))>;
     TPropInfo p = Base(name, kind);
-    p.PropClass = detail::ClassOf<P>();
+    p.PropClassFn = &detail::ClassOf<P>;
     p.GetObj = [](const TPersistent* o) -> TPersistent* {
       return const_cast<TPersistent*>(static_cast<const TPersistent*>(detail::Get<T, G>(o)));
     };
