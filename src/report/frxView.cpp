@@ -42,7 +42,7 @@ const TClassInfo& TfrxView::StaticClassInfo() {
           .Event<&T::OnPreviewDblClick, &T::SetOnPreviewDblClick>("OnPreviewDblClick")
           .Object<&T::Hyperlink, &T::SetHyperlink>("Hyperlink")
           .String<&T::Hint, &T::SetHint>("Hint")
-          .Bool<&T::ShowHint, &T::SetShowHint>("ShowHint", false)
+          .Bool<&T::ShowHint, &T::SetShowHint>("ShowHint")
           .Set<&T::Visibility, &T::SetVisibility>("Visibility", frxVisibilityNames, frxAllVisibility)
           .Build();
   return *info;
