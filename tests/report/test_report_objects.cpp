@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/frxBands.h"
+#include "report/frxDMPPage.h"
 #include "report/frxDataSet.h"
 #include "report/frxMemoView.h"
 #include "report/frxPages.h"
@@ -302,6 +303,23 @@ TEST(Bands, DotMatrixPageSnapsToTheCharacterGrid) {
   band->SetLeft(15);
   EXPECT_DOUBLE_EQ(band->Top(), 17);
   EXPECT_DOUBLE_EQ(band->Left(), 19.2);
+}
+
+TEST(ReportPage, DotMatrixPageLiesOnTheGrid) {
+  TfrxDMPPage page(nullptr);
+  EXPECT_EQ(page.Font()->Name(), u"Courier New");
+  EXPECT_EQ(page.Font()->Size(), 12);
+  page.SetDefaults();
+  EXPECT_NEAR(page.LeftMargin(), 9.6 / fr01cm, 1e-12);
+  EXPECT_NEAR(page.TopMargin(), 17 / fr01cm, 1e-12);
+  // 210 mm = 793.7 px = 82.67 cells -> 82 cells.
+  EXPECT_NEAR(page.PaperWidth(), 82 * 9.6 / fr01cm, 1e-6);
+  EXPECT_NEAR(page.PaperHeight(), 66 * 17 / fr01cm, 1e-6);
+  page.SetPaperWidth(100);  // 377.95 px = 39.37 cells -> 39
+  EXPECT_NEAR(page.PaperWidth(), 39 * 9.6 / fr01cm, 1e-6);
+  EXPECT_EQ(page.PaperSize(), 256);
+  page.SetFontStyle(1);
+  EXPECT_TRUE(page.Font()->Style() & 1);
 }
 
 TEST(Bands, GroupHeaderDiffAddsTheDrillName) {
