@@ -217,6 +217,21 @@ UnicodeString TfrxCustomDBDataSet::GetAlias(const UnicodeString& Value) const {
   return Value;
 }
 
+// ---- the report's dataset list at run time ---------------------------------------------------
+
+void TfrxReportDataSets::Initialize() {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* ds = dynamic_cast<TfrxDataSet*>(GetItem(i)->DataSet())) {
+      ds->SetReportRef(Report());
+      ds->Initialize();
+    }
+}
+
+void TfrxReportDataSets::Finalize() {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* ds = dynamic_cast<TfrxDataSet*>(GetItem(i)->DataSet())) ds->Finalize();
+}
+
 // ---- other bases -----------------------------------------------------------------------------
 
 const TClassInfo& TfrxDBComponents::StaticClassInfo() {
