@@ -25,15 +25,20 @@ TfrxGlobalDataSetList& frxGlobalDataSetList() {
   return list;
 }
 
-TfrxDataSet* frxLookupGlobalDataSet(const UnicodeString& Name) {
+TfrxComponent* frxLookupGlobalDataSet(TfrxComponent* DataSet, const UnicodeString& Name, TfrxComponent* Owner) {
+  if (Name.empty()) return nullptr;
+  if (!Owner) return DataSet;
+  const bool ownerIsReport = Owner->AsReport() != nullptr;
   TfrxGlobalDataSetList& list = frxGlobalDataSetList();
   list.Lock();
-  TfrxDataSet* found = nullptr;
-  for (TfrxDataSet* ds : list.Items())
-    if (CompareTextUnicode(ds->UserName(), Name) == 0) {
-      found = ds;
-      break;
-    }
+  TfrxComponent* found = DataSet;
+  for (TfrxDataSet* ds : list.Items()) {
+    if (CompareTextUnicode(ds->UserName(), Name) != 0) continue;
+    auto* dsOwner = dynamic_cast<TfrxComponent*>(ds->Owner());
+    if (ownerIsReport && dsOwner && dsOwner->AsReport() && dsOwner != Owner) continue;
+    found = ds;
+    break;
+  }
   list.Unlock();
   return found;
 }

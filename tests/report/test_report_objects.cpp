@@ -400,12 +400,30 @@ TEST(DataSets, FieldAliases) {
 TEST(DataSets, GlobalListFollowsLifetimes) {
   auto* ds = new TfrxUserDataSet(nullptr);
   ds->SetName(u"GlobalOne");
-  EXPECT_EQ(frxLookupGlobalDataSet(u"globalone"), ds);
+  TfrxReport r;
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"globalone", &r), ds);
+  EXPECT_EQ(frxLookupGlobalDataSet(ds, u"", &r), nullptr);
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"globalone", nullptr), nullptr);
   TStringList list;
   frxListGlobalDataSets(list);
   EXPECT_GE(list.IndexOf(u"GlobalOne"), 0);
   delete ds;
-  EXPECT_EQ(frxLookupGlobalDataSet(u"GlobalOne"), nullptr);
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"GlobalOne", &r), nullptr);
+}
+
+TEST(DataSets, GlobalLookupPassesOverAnotherReportsDataSet) {
+  TfrxReport a, b;
+  auto* mine = new TfrxUserDataSet(&a);
+  mine->SetName(u"Shared");
+  auto* theirs = new TfrxUserDataSet(&b);
+  theirs->SetName(u"Shared");
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"shared", &a), mine);
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"shared", &b), theirs);
+  // A band of report b resolves its dataset name to b's dataset.
+  auto* page = new TfrxReportPage(&b);
+  auto* band = new TfrxMasterData(page);
+  band->SetDataSetName(u"Shared");
+  EXPECT_EQ(band->DataSet(), theirs);
 }
 
 TEST(DataSets, ListingWhileOtherThreadsCreateAndDestroy) {
