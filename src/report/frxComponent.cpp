@@ -1,0 +1,463 @@
+#include "report/frxComponent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "report/WideStrings.h"
+#include "report/XMLText.h"
+#include "report/frxReportOptions.h"
+#include "report/frxXMLSerializer.h"
+
+namespace vemora {
+
+const TEnumNames frxRestrictionNames = {u"rfDontModify", u"rfDontSize", u"rfDontMove", u"rfDontDelete",
+                                        u"rfDontEdit"};
+const TEnumNames frxPrintOnNames = {u"ptFirstPage", u"ptLastPage", u"ptOddPages", u"ptEvenPages",
+                                    u"ptRepeatedBand"};
+
+namespace {
+
+// The process-wide template lock, held around template reads when EnableThreadSafe is on.
+std::mutex& TemplateLock() {
+  static std::mutex m;
+  return m;
+}
+
+TComponent* PlatformOwnerFor(TComponent* AOwner) {
+  if (auto* c = dynamic_cast<TfrxComponent*>(AOwner)) return c->ReportComponent();
+  return AOwner;
+}
+
+UnicodeString Quoted(UnicodeStringView name, const UnicodeString& value) {
+  UnicodeString s = u" ";
+  s += name;
+  s += u"=\"";
+  s += value;
+  s += u"\"";
+  return s;
+}
+
+UnicodeString BoolText(bool b) { return b ? u"1" : u"0"; }
+
+}  // namespace
+
+// ---- TfrxComponent ---------------------------------------------------------------------------
+
+const TClassInfo& TfrxComponent::StaticClassInfo() {
+  static const TClassInfo* info =
+      TClassBuilder<TfrxComponent>("TfrxComponent", &TComponent::StaticClassInfo()).Build();
+  return *info;
+}
+
+TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(AOwner)) {
+  FFont = std::make_unique<TFont>();
+  FFont->SetPixelsPerInch(96);
+  FFont->SetName(u"Arial");
+  FFont->SetSize(10);
+  FFont->SetColor(clBlack);
+  FFont->SetCharset(DEFAULT_CHARSET);
+  FFont->OnChange = [this](TFont* f) { FontChanged(f); };
+  FVisible = true;
+  SetParentFont(true);
+  if (auto* parent = dynamic_cast<TfrxComponent*>(AOwner)) SetParent(parent);
+}
+
+TfrxComponent::~TfrxComponent() {
+  SetParent(nullptr);
+  Clear();
+  if (FFont) FFont->OnChange = nullptr;
+}
+
+void TfrxComponent::Assign(const TPersistent* Source) {
+  auto* src = dynamic_cast<const TfrxComponent*>(Source);
+  if (!src) return;
+  TMemoryStream ms;
+  const_cast<TfrxComponent*>(src)->SaveToStream(ms, false, true, false);
+  ms.SetPosition(0);
+  LoadFromStream(ms);
+}
+
+void TfrxComponent::AssignAll(TfrxComponent* Source, bool Streaming) {
+  if (!Source) return;
+  TMemoryStream ms;
+  Source->SaveToStream(ms, true, true, Streaming);
+  ms.SetPosition(0);
+  LoadFromStream(ms);
+}
+
+void TfrxComponent::CollectAll(std::vector<TfrxComponent*>& list) const {
+  for (TfrxComponent* c : FObjects) {
+    list.push_back(c);
+    c->CollectAll(list);
+  }
+}
+
+const std::vector<TfrxComponent*>& TfrxComponent::AllObjects() {
+  FAllObjects.clear();
+  CollectAll(FAllObjects);
+  return FAllObjects;
+}
+
+void TfrxComponent::SetParent(TfrxComponent* Value) {
+  if (FParent != Value) {
+    if (FParent) {
+      auto& list = FParent->FObjects;
+      auto it = std::find(list.begin(), list.end(), this);
+      if (it != list.end()) list.erase(it);
+    }
+    if (Value) Value->FObjects.push_back(this);
+  }
+  FParent = Value;
+  if (FParent) SetParentFont(FParentFont);
+}
+
+TfrxPage* TfrxComponent::Page() const {
+  for (const TfrxComponent* c = this; c; c = c->FParent)
+    if (auto* p = const_cast<TfrxComponent*>(c)->AsPage()) return p;
+  return nullptr;
+}
+
+TfrxReport* TfrxComponent::Report() const {
+  for (const TfrxComponent* c = this; c; c = c->FParent)
+    if (auto* r = const_cast<TfrxComponent*>(c)->AsReport()) return r;
+  return nullptr;
+}
+
+TfrxComponent* TfrxComponent::ReportComponent() const {
+  for (const TfrxComponent* c = this; c; c = c->FParent)
+    if (const_cast<TfrxComponent*>(c)->AsReport()) return const_cast<TfrxComponent*>(c);
+  return nullptr;
+}
+
+void TfrxComponent::Clear() {
+  // Detach first, then free: freeing one by one from the front would shift the list each time.
+  std::vector<TfrxComponent*> kept, freed;
+  for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
+  FObjects = kept;
+  for (TfrxComponent* c : freed) c->FParent = nullptr;
+  for (TfrxComponent* c : freed) delete c;
+  for (TfrxComponent* c : kept) c->Clear();
+}
+
+TfrxComponent* TfrxComponent::FindObject(UnicodeStringView AName) {
+  for (TfrxComponent* c : AllObjects())
+    if (AsciiSameText(c->Name(), AName) || (c->Name().size() == AName.size() && CompareTextUnicode(c->Name(), AName) == 0))
+      return c;
+  return nullptr;
+}
+
+void TfrxComponent::CreateUniqueName() {
+  TfrxComponent* scope = ReportComponent();
+  if (!scope) scope = FParent;
+  TStringList names;
+  names.SetSorted(true);
+  names.SetCaseSensitive(false);
+  if (scope)
+    for (TfrxComponent* c : scope->AllObjects())
+      if (c != this && !c->Name().empty()) names.Add(c->Name());
+  const UnicodeString base = BaseName();
+  for (int64_t n = 1;; ++n) {
+    UnicodeString candidate = base + IntToStr(n);
+    int idx;
+    if (!names.Find(candidate, idx)) {
+      TComponent::SetName(candidate);
+      return;
+    }
+  }
+}
+
+void TfrxComponent::SetName(const UnicodeString& NewName) {
+  if (CompareTextUnicode(NewName, Name()) == 0) return;
+  TfrxComponent* report = ReportComponent();
+  if (!NewName.empty() && report) {
+    TfrxComponent* other = nullptr;
+    if (IsLoading()) {
+      // While a template is read every object is owned by the report: its name index answers
+      // at once instead of a walk over the whole tree per object.
+      auto* c = dynamic_cast<TfrxComponent*>(report->FindComponent(NewName));
+      if (c && c != this && c->ReportComponent() == report) other = c;
+    } else {
+      other = report->FindObject(NewName);
+      if (other == this) other = nullptr;
+    }
+    if (other) throw EDuplicateName(frxResources().Get(u"prDupl"));
+    if (IsAncestor())
+      throw Exception(Format(frxResources().Get(u"clCantRen"), {Variant(Name())}));
+  }
+  TComponent::SetName(NewName);
+}
+
+void TfrxComponent::SetLeft(double Value) {
+  if (!IsDesigning() || !(FRestrictions & (1 << rfDontMove))) FLeft = Value;
+}
+
+void TfrxComponent::SetTop(double Value) {
+  if (!IsDesigning() || !(FRestrictions & (1 << rfDontMove))) FTop = Value;
+}
+
+void TfrxComponent::SetWidth(double Value) {
+  if (!IsDesigning() || !(FRestrictions & (1 << rfDontSize))) FWidth = Value;
+}
+
+void TfrxComponent::SetHeight(double Value) {
+  if (!IsDesigning() || !(FRestrictions & (1 << rfDontSize))) FHeight = Value;
+}
+
+void TfrxComponent::SetBounds(double ALeft, double ATop, double AWidth, double AHeight) {
+  SetLeft(ALeft);
+  SetTop(ATop);
+  SetWidth(AWidth);
+  SetHeight(AHeight);
+}
+
+double TfrxComponent::AbsLeft() const {
+  if (!FParent || FParent->InheritsFrom(u"TfrxDialogPage")) return FLeft;
+  return FParent->AbsLeft() + FLeft;
+}
+
+double TfrxComponent::AbsTop() const {
+  if (!FParent || FParent->InheritsFrom(u"TfrxDialogPage")) return FTop;
+  return FParent->AbsTop() + FTop;
+}
+
+void TfrxComponent::SetFont(TFont* Value) {
+  if (Value) FFont->Assign(Value);
+  FParentFont = false;
+}
+
+void TfrxComponent::SetParentFont(bool Value) {
+  if (Value && FParent) SetFont(FParent->Font());
+  FParentFont = Value;
+}
+
+void TfrxComponent::FontChanged(TFont*) {
+  FParentFont = false;
+  for (TfrxComponent* c : FObjects)
+    if (c->ParentFont()) c->SetParentFont(true);
+}
+
+UnicodeString TfrxComponent::BaseName() const {
+  if (FBaseNameSet) return FBaseName;
+  UnicodeString s = ClassName();
+  size_t p = s.find(u"Tfrx");
+  if (p != UnicodeString::npos) s.erase(p, 4);
+  p = s.find(u"View");
+  if (p != UnicodeString::npos) s.erase(p, 4);
+  return s;
+}
+
+void TfrxComponent::SetBaseName(const UnicodeString& v) {
+  FBaseName = v;
+  FBaseNameSet = true;
+}
+
+void TfrxComponent::GetChildren(std::vector<TComponent*>& children, TComponent*) const {
+  for (TfrxComponent* c : FObjects) children.push_back(c);
+}
+
+TfrxComponent* TfrxComponent::FindDataSet(TfrxComponent* DataSet, const UnicodeString& DSName) {
+  TfrxComponent* report = AsReport() ? this : ReportComponent();
+  if (!report) return DataSet;
+  TfrxEngineOptions* eo = report->EngineOptions();
+  if (eo && eo->UseGlobalDataSetList()) return DataSet;
+  TfrxReportDataSets* list = report->DataSets();
+  if (!list) return nullptr;
+  TfrxDataSetItem* item = list->Find(DSName);
+  return item ? item->DataSet() : nullptr;
+}
+
+void TfrxComponent::LoadFromStream(TStream& Stream) {
+  if (!FAncestorOnlyStream) Clear();
+  TfrxComponent* report = ReportComponent();
+  TfrxXMLSerializer serializer(&Stream);
+  serializer.SetHandleNestedProperties(true);
+  serializer.SetOwner(report);
+  if (report) {
+    report->SetXMLSerializer(&serializer);
+    report->BindSerializer(serializer, TfrxSerializerUse::Load);
+  }
+  struct Restore {
+    TfrxComponent* report;
+    ~Restore() {
+      if (report) report->SetXMLSerializer(nullptr);
+    }
+  } restore{report};
+  TfrxEngineOptions* eo = report ? report->EngineOptions() : nullptr;
+  if (eo && eo->EnableThreadSafe()) {
+    std::lock_guard<std::mutex> lock(TemplateLock());
+    serializer.ReadRootComponent(this, nullptr);
+  } else {
+    serializer.ReadRootComponent(this, nullptr);
+  }
+  if (report && report->Errors()) report->Errors()->AddStrings(serializer.Errors());
+}
+
+void TfrxComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming) {
+  TfrxComponent* report = ReportComponent();
+  TfrxXMLSerializer serializer(&Stream);
+  serializer.SetHandleNestedProperties(true);
+  serializer.SetSaveAncestorOnly(FAncestorOnlyStream);
+  serializer.SetOwner(report);
+  serializer.SetSerializeDefaultValues(SaveDefaultValues);
+  if ((AsReport() || FAncestorOnlyStream) && report)
+    report->BindSerializer(serializer,
+                           FAncestorOnlyStream ? TfrxSerializerUse::SaveAncestorOnly : TfrxSerializerUse::Save);
+  serializer.WriteRootComponent(this, SaveChildren, nullptr, Streaming);
+}
+
+UnicodeString TfrxComponent::Diff(TfrxComponent* AComponent) { return frxCommonPropsDiff(this, AComponent); }
+
+UnicodeString TfrxComponent::AllDiff(TfrxComponent* AComponent) {
+  TMemoryStream ms;
+  {
+    TfrxXMLSerializer serializer(&ms);
+    serializer.SetOwner(ReportComponent());
+    serializer.WriteComponent(this);
+  }
+  UnicodeString s = Utf8ToUnicode(ms.DataString());
+  size_t blank = s.find(u' ');
+  if (blank == UnicodeString::npos) {
+    s.clear();
+  } else {
+    s.erase(0, blank + 1);
+    s.resize(s.size() >= 2 ? s.size() - 2 : 0);
+  }
+  if (AComponent) s += u" " + frxCommonPropsDiff(this, AComponent);
+  if (InheritsFrom(u"TfrxNullBand"))
+    s += Quoted(u"l", FloatToStr(FLeft)) + Quoted(u"t", FloatToStr(FTop));
+  return s;
+}
+
+// Aligning children by their Align property (baNone .. baHidden) needs the view classes, which
+// declare that property; the algorithm reads it through the property table.
+void TfrxComponent::AlignChildren() {
+  enum { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient, baHidden };
+  auto alignOf = [](TfrxComponent* c) -> int64_t {
+    const TPropInfo* p = c->ClassInfo().FindProp(u"Align");
+    return p && p->GetOrd ? p->GetOrd(c) : baNone;
+  };
+  auto isView = [](TfrxComponent* c) { return c->InheritsFrom(u"TfrxView"); };
+
+  struct Entry {
+    UnicodeString key;
+    TfrxComponent* obj;
+  };
+  std::vector<Entry> list;
+  for (TfrxComponent* c : FObjects) {
+    if (!isView(c) || !c->Visible() || alignOf(c) == baHidden) continue;
+    double l = c->Left();
+    UnicodeString key = (l >= 0 ? u"1" : u"0") + Format(u"%9.2f", {Variant(std::fabs(l))});
+    list.push_back({key, c});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+
+  auto place = [&](int i, int d) {
+    TfrxComponent* o = list[static_cast<size_t>(i)].obj;
+    int64_t oa = alignOf(o);
+    TfrxComponent* found = nullptr;
+    for (int j = i; j >= 0 && j < static_cast<int>(list.size()); j -= d) {
+      TfrxComponent* c = list[static_cast<size_t>(j)].obj;
+      if (c == o) continue;
+      bool overlap = o->AbsTop() + o->Height() - 0.0001 > c->AbsTop() &&
+                     c->AbsTop() + c->Height() - 0.0001 > o->AbsTop();
+      if (!overlap) continue;
+      if (oa == baWidth && ((d == 1 && c->Left() > o->Left()) ||
+                            (d == -1 && o->Left() + o->Width() > c->Left() + c->Width())))
+        continue;
+      found = c;
+      break;
+    }
+    if (d == 1 && (oa == baLeft || oa == baWidth))
+      o->SetLeft(found ? found->Left() + found->Width() : 0);
+    if (oa == baRight) o->SetLeft(found ? found->Left() - o->Width() : Width() - o->Width());
+    if (d == -1 && oa == baWidth) o->SetWidth(found ? found->Left() - o->Left() : Width() - o->Left());
+  };
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    int64_t a = alignOf(list[static_cast<size_t>(i)].obj);
+    if (a == baLeft || a == baWidth) place(i, 1);
+  }
+  for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
+    int64_t a = alignOf(list[static_cast<size_t>(i)].obj);
+    if (a == baRight || a == baWidth) place(i, -1);
+  }
+  for (TfrxComponent* c : FObjects) {
+    if (!isView(c)) continue;
+    int64_t a = alignOf(c);
+    if (a == baHidden) continue;
+    if (a == baCenter) c->SetLeft((Width() - c->Width()) / 2);
+    if (a == baBottom) c->SetTop(Height() - c->Height());
+    if (a == baClient) {
+      c->SetLeft(0);
+      c->SetTop(0);
+      c->SetWidth(Width());
+      c->SetHeight(Height());
+    }
+  }
+}
+
+// ---- TfrxReportComponent ---------------------------------------------------------------------
+
+const TClassInfo& TfrxReportComponent::StaticClassInfo() {
+  static const TClassInfo* info =
+      TClassBuilder<TfrxReportComponent>("TfrxReportComponent", &TfrxComponent::StaticClassInfo())
+          .String<&TfrxComponent::Description, &TfrxComponent::SetDescription>("Description")
+          .Build();
+  return *info;
+}
+
+TfrxReportComponent::TfrxReportComponent(TComponent* AOwner) : TfrxComponent(AOwner) {}
+
+void TfrxReportComponent::Draw(TCanvas*, double, double, double, double) { throw Exception("Abstract error"); }
+
+void TfrxReportComponent::BeforePrint() { FOriginalRect = frxMakeRectF(Left(), Top(), Width(), Height()); }
+
+void TfrxReportComponent::AfterPrint() {
+  SetBounds(FOriginalRect.Left, FOriginalRect.Top, FOriginalRect.Right, FOriginalRect.Bottom);
+}
+
+TfrxRect TfrxReportComponent::GetRealBounds() {
+  return frxMakeRectF(AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height());
+}
+
+// ---- unit routines ---------------------------------------------------------------------------
+
+double frxRoundEightDecimals(double x) { return std::nearbyint(x * 1e8) / 1e8; }
+
+bool frxFloatsDiffer(double a, double b) { return std::fabs(a - b) > 0.0001; }
+
+int32_t frxShiftStateByte(uint32_t Shift) { return static_cast<int32_t>(Shift & 0xFF); }
+
+UnicodeString frxFontPropsDiff(const TFont* Font, const TFont* DefaultFont) {
+  UnicodeString s;
+  if (Font->Name() != DefaultFont->Name()) s += Quoted(u"Font.Name", frxEscapeXMLChars(Font->Name()));
+  if (Font->Size() != DefaultFont->Size()) s += Quoted(u"Font.Size", IntToStr(Font->Size()));
+  if (Font->Color() != DefaultFont->Color()) s += Quoted(u"Font.Color", IntToStr(Font->Color()));
+  if (Font->Style() != DefaultFont->Style()) s += Quoted(u"Font.Style", IntToStr(Font->Style()));
+  if (Font->Charset() != DefaultFont->Charset()) s += Quoted(u"Font.Charset", IntToStr(Font->Charset()));
+  return s;
+}
+
+UnicodeString frxCommonPropsDiff(TfrxComponent* Obj, TfrxComponent* Default) {
+  UnicodeString s;
+  if (frxFloatsDiffer(Obj->Left(), Default->Left())) s += Quoted(u"l", FloatToStr(Obj->Left()));
+  if (Obj->InheritsFrom(u"TfrxBand") || frxFloatsDiffer(Obj->Top(), Default->Top()))
+    s += Quoted(u"t", FloatToStr(Obj->Top()));
+  if (frxFloatsDiffer(Obj->Width(), Default->Width())) {
+    bool autoWidth = false;
+    if (Obj->InheritsFrom(u"TfrxCustomMemoView"))
+      if (const TPropInfo* p = Obj->ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd) autoWidth = p->GetOrd(Obj) != 0;
+    if (!autoWidth) s += Quoted(u"w", FloatToStr(Obj->Width()));
+  }
+  if (frxFloatsDiffer(Obj->Height(), Default->Height())) s += Quoted(u"h", FloatToStr(Obj->Height()));
+  if (Obj->Visible() != Default->Visible()) s += Quoted(u"Visible", BoolText(Obj->Visible()));
+  if (!Obj->ParentFont()) s += frxFontPropsDiff(Obj->Font(), Default->Font());
+  if (Obj->ParentFont() != Default->ParentFont()) s += Quoted(u"ParentFont", BoolText(Obj->ParentFont()));
+  if (Obj->Tag() != Default->Tag()) s += Quoted(u"Tag", IntToStr(Obj->Tag()));
+  return s;
+}
+
+}  // namespace vemora

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include "TestReportClasses.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "report/XMLDocument.h"
+
+using namespace vemora;
+using namespace vemora::test;
+
+namespace {
+
+std::string Save(TfrxComponent* root) {
+  TMemoryStream ms;
+  root->SaveToStream(ms);
+  return ms.DataString();
+}
+
+void Load(TfrxComponent* root, const std::string& text) {
+  TMemoryStream ms(text);
+  root->LoadFromStream(ms);
+}
+
+// Every published property of every object, as text, in tree order.
+std::string Dump(TfrxComponent* root) {
+  TfrxXMLSerializer ser(nullptr);
+  ser.SetOwner(root);
+  ser.SetSerializeDefaultValues(true);
+  std::string out = UnicodeToUtf8(ser.ObjToXML(root)) + "\n";
+  for (TfrxComponent* c : root->AllObjects())
+    out += UnicodeToUtf8(c->ClassName() + u" " + c->Name() + ser.ObjToXML(c)) + "\n";
+  return out;
+}
+
+class Serializer : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterTestClasses(); }
+};
+
+std::unique_ptr<TTestReport> SampleReport() {
+  auto r = std::make_unique<TTestReport>();
+  r->FEngineOptions.SetDoublePass(true);
+  r->SetScriptText(u"begin\r\n\r\nend.\r\n");
+  auto* page = new TTestPage(r.get());
+  page->SetName(u"Page1");
+  auto* ds = new TTestDataSet(r.get());
+  ds->SetName(u"Orders");
+  ds->SetParent(page);
+  ds->FUserName = u"Заказы";
+  auto* m = new TTestMemo(page);
+  m->SetName(u"Memo1");
+  m->SetBounds(10.5, 20.25, 100, 18.9);
+  m->FText = u"Лоток \"100\" & <50>\r\nвторая строка\r\n";
+  m->FAlign = taCenter;
+  m->FWordWrap = false;
+  m->FBig = 5000000000LL;
+  m->SetDataSet(ds);
+  m->Font()->SetStyle(1 << fsBold);
+  m->SetRestrictions((1 << rfDontMove) | (1 << rfDontSize));
+  m->SetOnBeforePrint(u"Memo1OnBeforePrint");
+  m->FValue = Variant(u"v");
+  auto* v = new TTestView(page);
+  v->SetName(u"View1");
+  v->SetLeft(-3);
+  v->SetTop(1e-5);
+  auto* dlg = new TTestDialogComponent(r.get());
+  dlg->SetName(u"Dialog1");
+  dlg->SetParent(page);
+  dlg->SetLeft(10.6);
+  dlg->SetTop(40);
+  auto* var = r->FVariables.Add();
+  var->SetName(u" Sizes");
+  var = r->FVariables.Add();
+  var->SetName(u"Width");
+  var->SetValue(Variant(u"100"));
+  return r;
+}
+
+}  // namespace
+
+TEST_F(Serializer, RoundTripIsEqualAndByteStable) {
+  auto r = SampleReport();
+  std::string first = Save(r.get());
+  EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TTestReport", 0), 0u)
+      << first;
+  EXPECT_NE(first.find("\r\n  <TTestPage Name=\"Page1\""), std::string::npos);
+  EXPECT_NE(first.find("\r\n    <TTestMemo Name=\"Memo1\""), std::string::npos);
+
+  TTestReport copy;
+  Load(&copy, first);
+  EXPECT_EQ(copy.FErrors.Count(), 0) << UnicodeToUtf8(copy.FErrors.Text());
+  EXPECT_EQ(Dump(&copy), Dump(r.get()));
+  EXPECT_EQ(Save(&copy), first);
+
+  auto* m = dynamic_cast<TTestMemo*>(copy.FindObject(u"Memo1"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->FDataSet, copy.FindObject(u"Orders"));
+  EXPECT_EQ(m->FText, u"Лоток \"100\" & <50>\r\nвторая строка");
+  EXPECT_EQ(m->FBig, 5000000000LL);
+  EXPECT_TRUE(copy.FEngineOptions.DoublePass());
+  EXPECT_EQ(copy.FVariables.Count(), 2);
+  EXPECT_EQ(copy.FVariables.GetVariable(u"width").AsString(), u"100");
+}
+
+TEST_F(Serializer, LoadingTwiceGivesNoDuplicates) {
+  auto r = SampleReport();
+  std::string text = Save(r.get());
+  TTestReport copy;
+  Load(&copy, text);
+  Load(&copy, text);
+  EXPECT_EQ(copy.AllObjects().size(), r->AllObjects().size());
+  EXPECT_EQ(Save(&copy), text);
+}
+
+TEST_F(Serializer, DefaultsLeftOutAndValueForms) {
+  TTestReport r;
+  auto* v = new TTestView(&r);
+  v->SetName(u"V");
+  v->SetLeft(1.5);
+  v->FWordWrap = false;
+  v->FAlign = taRight;
+  TfrxXMLSerializer ser(nullptr);
+  ser.SetOwner(&r);
+  EXPECT_EQ(ser.ObjToXML(v), u" Left=\"1,5\" Top=\"0\" Width=\"0\" Height=\"0\" Align=\"taRight\" WordWrap=\"False\"");
+}
+
+TEST_F(Serializer, FloatsReadWithEitherSeparator) {
+  TTestReport r;
+  auto* v = new TTestView(&r);
+  TfrxXMLSerializer ser(nullptr);
+  ser.XMLToObj(u"Left=\"1.5\" Top=\"2,25\" Width=\"1 000,5\" l=\"7.5\"", v);
+  EXPECT_EQ(v->Left(), 7.5);
+  EXPECT_EQ(v->Top(), 2.25);
+  EXPECT_EQ(v->Width(), 1000.5);
+}
+
+TEST_F(Serializer, FontStyleOneReadsAsBoldAndBadValuesGoToErrors) {
+  TTestReport r;
+  auto* v = new TTestView(&r);
+  TfrxXMLSerializer ser(nullptr);
+  ser.XMLToObj(u"Font.Style=\"1\" Color=\"abc\" NoSuchProp=\"1\" Align=\"taNowhere\" Font.Nope.X=\"1\" Top=\"3\"", v);
+  EXPECT_EQ(v->Font()->Style(), 1 << fsBold);
+  EXPECT_EQ(v->FColor, 536870911);
+  EXPECT_EQ(v->FAlign, taLeft);
+  EXPECT_EQ(v->Top(), 3);
+  ASSERT_EQ(ser.Errors().Count(), 1);
+  EXPECT_EQ(ser.Errors()[0], u"'abc' is not a valid integer value");
+}
+
+TEST_F(Serializer, UnknownClassIsSkippedWithOneErrorPerName) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+      "<TTestReport>\r\n"
+      "  <TTestPage Name=\"Page1\">\r\n"
+      "    <TNoSuchView Name=\"X1\"><TTestView Name=\"Inner\"/></TNoSuchView>\r\n"
+      "    <TNoSuchView Name=\"X2\"/>\r\n"
+      "    <TTestView Name=\"After\" Left=\"4\"/>\r\n"
+      "    <inherited Name=\"Missing\"/>\r\n"
+      "  </TTestPage>\r\n"
+      "</TTestReport>\r\n";
+  TTestReport r;
+  Load(&r, text);
+  ASSERT_EQ(r.FErrors.Count(), 1);
+  EXPECT_EQ(r.FErrors[0], U8("Не удалось найти класс TNoSuchView"));
+  EXPECT_EQ(r.FindObject(u"Inner"), nullptr);
+  ASSERT_NE(r.FindObject(u"After"), nullptr);
+  EXPECT_EQ(r.FindObject(u"After")->Left(), 4);
+  EXPECT_EQ(r.FindObject(u"Missing"), nullptr);
+}
+
+TEST_F(Serializer, NonTemplateRootReadsNothing) {
+  TTestReport r;
+  Load(&r, "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><html><TTestView Name=\"a\"/></html>");
+  EXPECT_EQ(r.FErrors.Count(), 1);
+  EXPECT_TRUE(r.Objects().empty());
+}
+
+TEST_F(Serializer, PropDataOfDialogComponentStartsWithRoundedLeft) {
+  TTestReport r;
+  auto* d = new TTestDialogComponent(&r);
+  d->SetLeft(10.6);
+  d->SetTop(300);
+  TfrxXMLSerializer ser(nullptr);
+  ser.SetOwner(&r);
+  UnicodeString xml = ser.ObjToXML(d);
+  // pLeft: name length 5, "pLeft", vaInt8 11; pTop: vaInt16 300.
+  EXPECT_NE(xml.find(u"PropData=\"05704C656674020B0470546F70032C01\""), UnicodeString::npos) << UnicodeToUtf8(xml);
+
+  TTestDialogComponent alone(nullptr);  // not in a report: no pLeft, no PropData
+  EXPECT_EQ(ser.ObjToXML(&alone).find(u"PropData"), UnicodeString::npos);
+
+  auto* back = new TTestDialogComponent(&r);
+  ser.XMLToObj(u"PropData=\"05704C656674020B0470546F70032C01\"", back);
+  EXPECT_EQ(back->Left(), 11);
+  EXPECT_EQ(back->Top(), 300);
+}
+
+TEST_F(Serializer, LongAsciiStringInPropDataUsesLString) {
+  TTestReport r;
+  auto* d = new TTestDialogComponent(&r);
+  d->FNote = UnicodeString(300, u'a');
+  TfrxXMLSerializer ser(nullptr);
+  ser.SetOwner(&r);
+  UnicodeString xml = ser.ObjToXML(d);
+  // ... 04 "Note" 0C 2C010000 then 300 x 61.
+  EXPECT_NE(xml.find(u"044E6F74650C2C010000616161"), UnicodeString::npos);
+  auto* back = new TTestDialogComponent(&r);
+  size_t p = xml.find(u"PropData=\"");
+  ser.XMLToObj(xml.substr(p), back);
+  EXPECT_EQ(back->FNote, d->FNote);
+}
+
+TEST_F(Serializer, ComponentStringsAndReferencesResolvedLater) {
+  TTestReport r;
+  auto* page = new TTestPage(&r);
+  page->SetName(u"Page1");
+  TfrxXMLSerializer ser(nullptr);
+  // The memo refers to a dataset that is created only afterwards.
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TTestReport>"
+      "<TTestPage Name=\"Page1\"><TTestMemo Name=\"M\" DataSet=\"DS\"/><TTestDataSet Name=\"DS\"/></TTestPage>"
+      "</TTestReport>";
+  Load(&r, text);
+  auto* m = dynamic_cast<TTestMemo*>(r.FindObject(u"M"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->FDataSet, r.FindObject(u"DS"));
+
+  UnicodeString s = ser.WriteComponentStr(m);
+  EXPECT_EQ(s.rfind(u"TTestMemo Left=", 0), 0u);
+  EXPECT_THROW(ser.ReadComponentStr(&r, u"TNoSuch Left=\"1\""), EClassNotFound);
+  TfrxComponent* created = ser.ReadComponentStr(&r, u"TTestView Left=\"3\"");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Left(), 3);
+  EXPECT_EQ(created->Owner(), &r);
+  EXPECT_EQ(ser.ReadComponentStr(&r, u"   "), nullptr);
+}
+
+TEST_F(Serializer, ReferenceWrittenAsNilAgainstAncestorReadsBackAsNone) {
+  TTestReport r;
+  auto* ds = new TTestDataSet(&r);
+  ds->SetName(u"DS");
+  auto* anc = new TTestView(&r);
+  anc->SetName(u"Anc");
+  anc->SetDataSet(ds);
+  auto* obj = new TTestView(&r);
+  obj->SetName(u"Obj");
+  TfrxXMLSerializer ser(nullptr);
+  ser.SetOwner(&r);
+  UnicodeString xml = ser.ObjToXML(obj, UnicodeString(), anc);
+  EXPECT_NE(xml.find(u"DataSet=\"nil\""), UnicodeString::npos);
+  // Read onto a copy of the ancestor: the reference is dropped, not kept.
+  ser.XMLToObj(xml, anc);
+  ser.FixupReferences();
+  EXPECT_EQ(anc->FDataSet, nullptr);
+}
+
+TEST_F(Serializer, InheritedCollectionItemsCarryInheritedName) {
+  TfrxVariables parent;
+  auto* pv = parent.Add();
+  pv->SetName(u"Width");
+  pv->SetValue(Variant(u"1"));
+  TTestReport r;
+  r.FAncestorVariables = &parent;
+  auto* v = r.FVariables.Add();
+  v->SetName(u"Width");
+  v->SetValue(Variant(u"2"));
+  auto* own = r.FVariables.Add();
+  own->SetName(u"Own");
+  std::string text = Save(&r);
+  EXPECT_NE(text.find("<item InheritedName=\"Width\" Value=\"2\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<item Name=\"Own\"/>"), std::string::npos) << text;
+
+  // Reading into an inherited report updates the item found by its inherited name.
+  TTestReport child;
+  child.FAncestorVariables = &parent;
+  child.SetAncestor(true);
+  child.SetAncestorOnlyStream(true);  // load without clearing: the ancestor item stays
+  child.FVariables.Add()->Assign(pv);
+  Load(&child, text);
+  ASSERT_GE(child.FVariables.Count(), 1);
+  EXPECT_EQ(child.FVariables.GetVariable(u"Width").AsString(), u"2");
+  EXPECT_TRUE(child.FVariables.GetItems(0)->IsInherited());
+}
+
+TEST_F(Serializer, ObjectsOfAnAncestorAreWrittenAsInherited) {
+  TTestReport r;
+  auto* v = new TTestView(&r);
+  v->SetName(u"V");
+  v->SetAncestor(true);
+  std::string text = Save(&r);
+  EXPECT_NE(text.find("<inherited Name=\"V\""), std::string::npos);
+  TMemoryStream ms;
+  r.SaveToStream(ms, true, false, true);
+  EXPECT_NE(ms.DataString().find("<TTestView Name=\"V\""), std::string::npos);
+}
+
+TEST_F(Serializer, CollectionBinaryForms) {
+  TTestReport r;
+  r.FVariables.Add()->SetName(u"A");
+  TMemoryStream ms;
+  {
+    TWriter w(ms);
+    r.SetIsWriting(true);
+    frxCollectionToFiler(&r.FVariables, w, &r);
+    r.SetIsWriting(false);
+  }
+  // List form: 01, 01, string " Name=\"A\"", 00, 00.
+  const std::string attr = " Name=\"A\"";
+  std::string expected = std::string("\x01\x01\x06", 3) + char(attr.size()) + attr + std::string("\x00\x00", 2);
+  EXPECT_EQ(ms.DataString(), expected);
+  TfrxVariables back;
+  ms.SetPosition(0);
+  TReader rd(ms);
+  frxCollectionFromFiler(&back, rd, &r);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.GetItems(0)->Name(), u"A");
+
+  TMemoryStream std;
+  {
+    TWriter w(std);
+    frxCollectionToFiler(&r.FVariables, w, &r);  // not writing: the standard form
+  }
+  EXPECT_EQ(static_cast<uint8_t>(std.DataString()[0]), vaCollection);
+  TfrxVariables back2;
+  std.SetPosition(0);
+  TReader rd2(std);
+  frxCollectionFromFiler(&back2, rd2, &r);
+  ASSERT_EQ(back2.Count(), 1);
+  EXPECT_EQ(back2.GetItems(0)->Name(), u"A");
+}
