@@ -39,6 +39,17 @@ void AppendAttr(UnicodeString& out, const UnicodeString& name, const UnicodeStri
   out += u'"';
 }
 
+// The same with the name in two parts (prefix and property name), without a temporary.
+void AppendAttr(UnicodeString& out, const UnicodeString& prefix, const UnicodeString& name,
+                const UnicodeString& escapedValue) {
+  out += u' ';
+  out += prefix;
+  out += name;
+  out += u"=\"";
+  out += escapedValue;
+  out += u'"';
+}
+
 int64_t ParseInteger(UnicodeStringView s) {
   int64_t v;
   if (!TryStrToInt64(s, v)) throw EConvertError(u"'" + UnicodeString(s) + u"' is not a valid integer value");
@@ -446,14 +457,14 @@ void TfrxXMLSerializer::WriteProps(TPersistent* Obj, const UnicodeString& Add, T
       int64_t v = p.GetOrd(Obj);
       if (!all && (ap ? v == ap->GetOrd(Ancestor) : (p.HasDefault && v == p.Default))) continue;
       UnicodeString text = p.Kind == TTypeKind::tkEnumeration ? p.EnumName(v) : IntToStr(v);
-      AppendAttr(out, Add + p.Name, text);
+      AppendAttr(out, Add, p.Name, text);
       continue;
     }
     switch (p.Kind) {
       case TTypeKind::tkFloat: {
         double v = p.GetFloat(Obj);
         if (!all && ap && std::fabs(v - ap->GetFloat(Ancestor)) < 1e-6) break;
-        AppendAttr(out, Add + p.Name, FloatToStr(v));
+        AppendAttr(out, Add, p.Name, FloatToStr(v));
         break;
       }
       case TTypeKind::tkString:
@@ -461,26 +472,26 @@ void TfrxXMLSerializer::WriteProps(TPersistent* Obj, const UnicodeString& Add, T
         UnicodeString v = p.GetStr(Obj);
         if (v.empty()) break;
         if (!all && ap && v == ap->GetStr(Ancestor)) break;
-        AppendAttr(out, Add + p.Name, frxEscapeXMLChars(v));
+        AppendAttr(out, Add, p.Name, frxEscapeXMLChars(v));
         break;
       }
       case TTypeKind::tkVariant: {
         UnicodeString v = VarToStr(p.GetVar(Obj));
         if (v.empty()) break;
         if (!all && ap && v == VarToStr(ap->GetVar(Ancestor))) break;
-        AppendAttr(out, Add + p.Name, frxEscapeXMLChars(v));
+        AppendAttr(out, Add, p.Name, frxEscapeXMLChars(v));
         break;
       }
       case TTypeKind::tkComponent: {
         auto* c = dynamic_cast<TComponent*>(p.GetObj(Obj));
         if (!ap) {
           if (!c) break;
-          AppendAttr(out, Add + p.Name, frxEscapeXMLChars(frxGetFullName(FOwner, c)));
+          AppendAttr(out, Add, p.Name, frxEscapeXMLChars(frxGetFullName(FOwner, c)));
         } else {
           auto* a = dynamic_cast<TComponent*>(ap->GetObj(Ancestor));
           if (!c && !a) break;
           if (c && a && AsciiSameText(c->Name(), a->Name())) break;
-          AppendAttr(out, Add + p.Name, c ? frxEscapeXMLChars(frxGetFullName(FOwner, c)) : UnicodeString(u"nil"));
+          AppendAttr(out, Add, p.Name, c ? frxEscapeXMLChars(frxGetFullName(FOwner, c)) : UnicodeString(u"nil"));
         }
         break;
       }

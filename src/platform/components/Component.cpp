@@ -70,7 +70,7 @@ void TComponent::UnindexName(TComponent* AComponent) {
   if (!FSharedNames) return;
   // Another owned component may bear the same name (names set before joining); keep it findable.
   for (TComponent* c : FComponents)
-    if (c != AComponent && AsciiSameText(c->FName, AComponent->FName)) {
+    if (c && c != AComponent && AsciiSameText(c->FName, AComponent->FName)) {
       FNameIndex.emplace(AsciiUpperCase(c->FName), c);
       break;
     }
@@ -111,8 +111,21 @@ void TComponent::SetWritingState(bool writing) {
     FComponentState &= ~static_cast<uint32_t>(csWriting);
 }
 
+void TComponent::Compact() const {
+  if (!FHoles) return;
+  size_t j = 0;
+  for (size_t i = 0; i < FComponents.size(); ++i)
+    if (TComponent* c = FComponents[i]) {
+      c->FOwnerIndex = j;
+      FComponents[j++] = c;
+    }
+  FComponents.resize(j);
+  FHoles = 0;
+}
+
 int TComponent::ComponentIndex() const {
   if (!FOwner) return -1;
+  FOwner->Compact();
   auto& list = FOwner->FComponents;
   auto it = std::find(list.begin(), list.end(), this);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -128,8 +141,12 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   ValidateRename(AComponent, UnicodeString(), AComponent->FName);
   Insert(AComponent);
-  Notification(AComponent, opInsert);
+  // Only the owner hears of an insertion; telling every owned component would make building a
+  // tree of n objects cost n squared.
+  NotifyInsert(AComponent);
 }
+
+void TComponent::NotifyInsert(TComponent* AComponent) { Notification(AComponent, opInsert); }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
   // Only components that somebody holds need telling the others; the rest leave quietly, which
@@ -140,6 +157,8 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::Insert(TComponent* AComponent) {
+  if (FHoles > FComponents.size() / 2) Compact();
+  AComponent->FOwnerIndex = FComponents.size();
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
   IndexName(AComponent);
@@ -148,15 +167,27 @@ void TComponent::Insert(TComponent* AComponent) {
 void TComponent::Remove(TComponent* AComponent) {
   UnindexName(AComponent);
   AComponent->FOwner = nullptr;
-  // Children are usually removed from the end (DestroyComponents) or near it.
-  for (size_t i = FComponents.size(); i-- > 0;)
-    if (FComponents[i] == AComponent) {
-      FComponents.erase(FComponents.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
+  size_t i = AComponent->FOwnerIndex;
+  if (i < FComponents.size() && FComponents[i] == AComponent) {
+    if (i + 1 == FComponents.size()) {
+      FComponents.pop_back();
+    } else {
+      FComponents[i] = nullptr;
+      ++FHoles;
     }
+    return;
+  }
+  Compact();
+  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (it != FComponents.end()) {
+    FComponents.erase(it);
+    Compact();
+    for (size_t k = 0; k < FComponents.size(); ++k) FComponents[k]->FOwnerIndex = k;
+  }
 }
 
 void TComponent::DestroyComponents() {
+  Compact();
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     if (c->HasState(csFreeNotification)) Notification(c, opRemove);
@@ -187,9 +218,11 @@ void TComponent::RemoveNotification(TComponent* AComponent) {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opInsert) return;
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  Compact();
   for (size_t i = 0; i < FComponents.size(); ++i)
-    if (FComponents[i] != AComponent) FComponents[i]->Notification(AComponent, Operation);
+    if (FComponents[i] && FComponents[i] != AComponent) FComponents[i]->Notification(AComponent, Operation);
 }
 
 void TComponent::Loaded() { SetLoading(false); }

@@ -55,8 +55,14 @@ class TComponent : public TPersistent {
   int32_t DesignInfo() const { return FDesignInfo; }
   void SetDesignInfo(int32_t v) { FDesignInfo = v; }
 
-  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-  TComponent* Components(int index) const { return FComponents[static_cast<size_t>(index)]; }
+  int ComponentCount() const {
+    Compact();
+    return static_cast<int>(FComponents.size());
+  }
+  TComponent* Components(int index) const {
+    Compact();
+    return FComponents.at(static_cast<size_t>(index));
+  }
   int ComponentIndex() const;
   // The owned component of that name (letter case ignored), or null.
   TComponent* FindComponent(UnicodeStringView AName) const;
@@ -82,6 +88,8 @@ class TComponent : public TPersistent {
   void DefineProperties(TFiler& Filer) override;
 
  protected:
+  // opInsert reaches the owner only; opRemove of a component that has holders reaches every
+  // owned component (the base forwards it), so references among siblings can be cleared.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   virtual void ValidateRename(TComponent* AComponent, const UnicodeString& CurName,
                               const UnicodeString& NewName);
@@ -90,6 +98,7 @@ class TComponent : public TPersistent {
 
  private:
   void Insert(TComponent* AComponent);
+  void NotifyInsert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void RemoveNotification(TComponent* AComponent);
   void IndexName(TComponent* AComponent);
@@ -100,7 +109,12 @@ class TComponent : public TPersistent {
   int64_t FTag = 0;
   TComponentState FComponentState = 0;
   int32_t FDesignInfo = 0;
-  std::vector<TComponent*> FComponents;
+  // Removal leaves a hole (null) at the component's remembered place, so freeing many owned
+  // components in any order stays linear; holes are squeezed out before the list is read.
+  mutable std::vector<TComponent*> FComponents;
+  mutable size_t FHoles = 0;
+  mutable size_t FOwnerIndex = 0;  // this component's place in its owner's list
+  void Compact() const;
   // Owned components by upper-case name: templates hold tens of thousands of objects, all
   // owned by the report, and every one is looked up by name while it is read.
   std::unordered_map<UnicodeString, TComponent*> FNameIndex;
