@@ -143,8 +143,8 @@ class TfsTypedEvent<void(A...)> : public TfsCustomEvent {
 
  private:
   template <class T>
-  void CopyBack(T&& Arg, int Index) {
-    if constexpr (fs_event_detail::IsVarArg<T&&>) {
+  void CopyBack(std::remove_reference_t<T>& Arg, int Index) {
+    if constexpr (fs_event_detail::IsVarArg<T>) {
       if (Index < Handler()->Count()) fs_event_detail::FromVariant(Handler()->GetParam(Index)->Value(), Arg);
     }
   }
