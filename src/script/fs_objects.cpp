@@ -127,7 +127,12 @@ int64_t TfsObjectRegistry::Register(TPersistent* Object, const UnicodeString& Cl
   E.ClassName = ClassName.empty() ? Object->ClassName() : ClassName;
   E.Persistent = Object;
   if (Component) {
-    if (!E.Watch && !Component->HasState(csDestroying)) E.Watch = new TfsLiveWatch(Component);
+    if (Component->HasState(csDestroying)) {
+      // a component on its way out (an event fired from its destructor) never becomes live
+      if (Inserted) D.Live.erase(It);
+      return H;
+    }
+    if (!E.Watch) E.Watch = new TfsLiveWatch(Component);
   } else if (Inserted && Holder && Holder != H) {
     auto Owner = D.Live.find(Holder);
     if (Owner != D.Live.end()) {

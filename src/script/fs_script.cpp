@@ -8,6 +8,7 @@
 #include "script/fs_builder.h"
 #include "script/fs_classes.h"
 #include "script/fs_classesrtti.h"
+#include "script/fs_events.h"
 #include "script/fs_library.h"
 #include "script/fs_objects.h"
 #include "script/fs_statements.h"
@@ -119,8 +120,21 @@ void TfsScript::ClearItems(void* Owner) {
 }
 
 void TfsScript::RemoveItems(void* Owner) {
+  std::vector<const TfsCustomVariable*> Freed;
   for (size_t i = FItems.size(); i-- > 0;) {
     if (FItems[i].Item && FItems[i].Item->AddedBy() == Owner) {
+      Entry Taken = FItems[i];
+      FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      if (Taken.Item->IsKind(TfsCustomVariable::ikProc)) Freed.push_back(Taken.Item);
+      FreeEntry(Taken);
+    }
+  }
+  if (Freed.empty()) return;
+  // An event adapter whose procedure is gone goes too: the host's event then does nothing
+  // instead of calling freed code.
+  for (size_t i = FItems.size(); i-- > 0;) {
+    auto* Adapter = dynamic_cast<TfsCustomEvent*>(FItems[i].Other);
+    if (Adapter && std::find(Freed.begin(), Freed.end(), Adapter->Handler()) != Freed.end()) {
       Entry Taken = FItems[i];
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
       FreeEntry(Taken);

@@ -38,12 +38,6 @@ struct HostScript {
   }
 };
 
-Variant Const(TfsScript& S, const char16_t* Name) {
-  TfsCustomVariable* V = S.Find(Name);
-  EXPECT_NE(V, nullptr) << UnicodeToUtf8(Name);
-  return V ? V->Value() : fsNull();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- registration
@@ -542,6 +536,23 @@ TEST(HostEvents, AnEventOutlivingItsScriptDoesNothing) {
   }
   ASSERT_TRUE(static_cast<bool>(B.FOnClick));
   EXPECT_NO_THROW(B.Click());
+}
+
+TEST(HostEvents, RemovingTheHandlersOfAnOwnerDropsTheirAdapters) {
+  HostScript H;
+  TTestButton B(nullptr);
+  H.S.AddObject(u"Button", &B);
+  int Stamp = 0;
+  H.S.SetAddedBy(&Stamp);
+  ASSERT_TRUE(Compile(H.S, "var n: Integer; procedure P(Sender: TObject); begin n := n + 1; end;\r\n"
+                           "begin Button.OnClick := 'P'; end."));
+  H.S.SetAddedBy(nullptr);
+  H.S.Execute();
+  B.Click();
+  EXPECT_EQ(fsToInt(H.S.GetVariables(u"n")), 1);
+  H.S.ClearItems(&Stamp);
+  EXPECT_EQ(H.S.Find(u"P"), nullptr);
+  EXPECT_NO_THROW(B.Click());  // the event outlives its procedure and does nothing
 }
 
 TEST(HostEvents, HandlerAlreadyRunningKeepsItsFrame) {
