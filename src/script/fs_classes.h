@@ -152,8 +152,10 @@ class TfsClassVariable : public TfsCustomVariable {
   ~TfsClassVariable() override;
 
   // The class name without an argument gives a new object: made by the factory, else by the
-  // class information's factory (a component without owner), registered as live; with an
-  // argument (a typecast) the argument itself.
+  // class information's factory (a component without owner), registered as live; 0 for a
+  // class with neither (an abstract class, whose constructor callback makes an object of a
+  // concrete class). With an argument (a typecast) the argument itself. Objects are always
+  // constructed here; constructor callbacks only apply their arguments.
   Variant GetValue() override;
 
   // "constructor Create(AOwner: TComponent)" becomes the function Create(AOwner: TComponent):
