@@ -64,14 +64,16 @@ class TfsObjectRegistry {
   static int64_t HandleOf(const void* Object) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(Object)); }
 };
 
-// The object a callback receives as Instance, as a T. Persistents travel as their
-// TPersistent address, so they are converted back through it (an instance of another class
-// raises EConvertError); anything else is taken as registered. Null stays null.
+// The object a callback receives as Instance (a live registered object), as a T. Persistents
+// travel as their TPersistent address and are converted back through what the registry
+// knows of them (an object of another class, or one not registered as a persistent, raises
+// EConvertError); anything else is taken as registered. Null stays null.
 template <class T>
 T* fsInstance(void* Instance) {
   if (!Instance) return nullptr;
   if constexpr (std::is_base_of_v<TPersistent, T>) {
-    T* Result = dynamic_cast<T*>(static_cast<TPersistent*>(Instance));
+    TPersistent* Persistent = TfsObjectRegistry::Instance().GetPersistent(TfsObjectRegistry::HandleOf(Instance));
+    T* Result = Persistent ? dynamic_cast<T*>(Persistent) : nullptr;
     if (!Result) throw EConvertError("Invalid class typecast");
     return Result;
   } else {

@@ -423,6 +423,22 @@ TEST(HostObjects, ConstructorRunsThroughTheFactoryAndDeleteFrees) {
   EXPECT_FALSE(TfsObjectRegistry::Instance().IsLive(Made));
 }
 
+TEST(HostObjects, InstancesAreCheckedAgainstTheRegistry) {
+  TStore Store;
+  TTestButton B(nullptr);
+  TfsObjectRegistry& R = TfsObjectRegistry::Instance();
+  R.Register(&Store, u"TStore");
+  R.Register(static_cast<TPersistent*>(&B));
+  EXPECT_EQ(fsInstance<TTestButton>(static_cast<TPersistent*>(&B)), &B);
+  EXPECT_EQ(fsInstance<TComponent>(static_cast<TPersistent*>(&B)), &B);
+  EXPECT_THROW(fsInstance<TTestPart>(static_cast<TPersistent*>(&B)), EConvertError);
+  EXPECT_THROW(fsInstance<TComponent>(&Store), EConvertError);  // registered, but no persistent
+  EXPECT_EQ(fsInstance<TStore>(&Store), &Store);
+  EXPECT_EQ(fsInstance<TComponent>(nullptr), nullptr);
+  R.Unregister(&Store);
+  R.Unregister(&B);
+}
+
 TEST(HostObjects, FreeingSomethingWithoutAWayToFreeItRaises) {
   HostScript H;
   TStore Store;
