@@ -13,7 +13,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev sqlite3
-  xvfb xauth poppler-utils qpdf unzip imagemagick
+  xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
   python3 python3-olefile python3-fonttools python3-openpyxl python3-xlrd python3-pil
 )
 

@@ -1,0 +1,104 @@
+#include "platform/forms/Controls.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/QtText_p.h"
+
+namespace vemora {
+
+struct TControl::Guard {
+  QPointer<QWidget> widget;
+};
+
+TControl::TControl(TWinControl* AParent) : TComponent(AParent), FParent(AParent), FGuard(new Guard) {
+  Application();
+}
+
+TControl::~TControl() {
+  // Qt frees the widgets of the controls inside together with this one; their objects find
+  // their guards empty when the owner frees them afterwards.
+  delete FGuard->widget.data();
+  delete FGuard;
+}
+
+QWidget* TControl::Widget() const { return FGuard->widget.data(); }
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->FParent != nullptr) c = c->FParent;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::SetWidget(QWidget* widget) {
+  FGuard->widget = widget;
+  if (FParent != nullptr && FParent->ClientWidget() != nullptr) {
+    widget->setParent(FParent->ClientWidget());
+    widget->show();  // shown with its parent; hidden only when Visible is cleared
+  }
+  if (TForm* form = ParentForm(); form != nullptr && form != this && form->KeyFilter() != nullptr)
+  {
+    widget->installEventFilter(form->KeyFilter());
+    widget->setProperty("vemoraKeyFilter", true);
+  }
+}
+
+int TControl::Left() const { return Widget() ? Widget()->x() : 0; }
+int TControl::Top() const { return Widget() ? Widget()->y() : 0; }
+int TControl::Width() const { return Widget() ? Widget()->width() : 0; }
+int TControl::Height() const { return Widget() ? Widget()->height() : 0; }
+void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (QWidget* w = Widget()) w->setGeometry(ALeft, ATop, AWidth < 0 ? 0 : AWidth, AHeight < 0 ? 0 : AHeight);
+}
+
+bool TControl::Visible() const { return Widget() && !Widget()->isHidden(); }
+void TControl::SetVisible(bool v) {
+  if (QWidget* w = Widget()) w->setVisible(v);
+}
+bool TControl::Enabled() const { return Widget() && Widget()->isEnabled(); }
+void TControl::SetEnabled(bool v) {
+  if (QWidget* w = Widget()) w->setEnabled(v);
+}
+UnicodeString TControl::Hint() const { return Widget() ? FromQString(Widget()->toolTip()) : UnicodeString(); }
+void TControl::SetHint(const UnicodeString& v) {
+  if (QWidget* w = Widget()) w->setToolTip(ToQString(v));
+}
+bool TControl::Focused() const {
+  QWidget* w = Widget();
+  return w != nullptr && (w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()));
+}
+void TControl::SetFocus() {
+  if (QWidget* w = Widget()) w->setFocus(Qt::OtherFocusReason);
+}
+void TControl::Invalidate() {
+  if (QWidget* w = Widget()) w->update();
+}
+
+void TControl::SetFont(const UnicodeString& name, int sizePoints) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  QFont f(MapFontFamily(ToQString(name)));
+  // GDI sizes a font by its character height at the screen's resolution.
+  const int ppi = Application().ScreenPixelsPerInch();
+  f.setPixelSize(std::max(1, (sizePoints * ppi + 36) / 72));
+  w->setFont(f);
+}
+
+bool TControl::SaveScreenshot(const UnicodeString& fileName) const {
+  QWidget* w = Widget();
+  if (w == nullptr) return false;
+  w->ensurePolished();
+  return w->grab().save(ToQString(fileName), "PNG");
+}
+
+}  // namespace vemora

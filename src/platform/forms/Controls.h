@@ -1,0 +1,100 @@
+#pragma once
+// Base classes of the windowing layer: a control is a component holding one Qt widget. A
+// control is owned by the windowed control it is created in (form, group box, panel), which
+// is also its visual parent; owners free what they own, so freeing a form frees its controls.
+// Positions are pixels relative to the parent's client area.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/components/Component.h"
+#include "platform/rtl/UnicodeString.h"
+
+class QObject;
+class QWidget;
+
+namespace vemora {
+
+class TForm;
+class TWinControl;
+
+// Bits of the shift-state byte: ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble.
+enum TShiftStateBit : uint8_t {
+  ssShift = 1 << 0, ssAlt = 1 << 1, ssCtrl = 1 << 2, ssLeft = 1 << 3,
+  ssRight = 1 << 4, ssMiddle = 1 << 5, ssDouble = 1 << 6,
+};
+using TShiftState = uint8_t;
+
+// Virtual key codes as key events carry them (letters and digits are their upper-case ASCII).
+enum : uint16_t {
+  VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33,
+  VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
+  VK_INSERT = 45, VK_DELETE = 46, VK_ADD = 107, VK_SUBTRACT = 109, VK_F1 = 112, VK_F12 = 123,
+};
+
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
+// Key may be set to 0 by the handler to swallow the key.
+using TKeyEvent = std::function<void(TComponent* Sender, uint16_t& Key, TShiftState Shift)>;
+
+class TControl : public TComponent {
+ public:
+  // Created inside AParent (null for a top-level form), which owns it.
+  explicit TControl(TWinControl* AParent);
+  // Frees the widget (and with it the widgets of the controls inside).
+  ~TControl() override;
+
+  TWinControl* Parent() const { return FParent; }
+  // The form this control lies on (itself for a form).
+  TForm* ParentForm() const;
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int v);
+  void SetTop(int v);
+  void SetWidth(int v);
+  void SetHeight(int v);
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+  bool Visible() const;
+  void SetVisible(bool v);
+  bool Enabled() const;
+  void SetEnabled(bool v);
+  UnicodeString Hint() const;
+  void SetHint(const UnicodeString& v);
+  // Whether the control (or a control inside it) has the keyboard focus.
+  bool Focused() const;
+  void SetFocus();
+  // Repaints the control at the next chance.
+  void Invalidate();
+
+  // Font of the control and of the controls created inside it later: a family name (mapped to
+  // an installed face as the graphics layer maps it) and a size in points at the screen's
+  // resolution.
+  void SetFont(const UnicodeString& name, int sizePoints);
+
+  // The widget; for the platform layer (and for taking screenshots in tests).
+  QWidget* Widget() const;
+  // Writes a picture of the control as it is drawn now to a PNG file; false when it fails.
+  bool SaveScreenshot(const UnicodeString& fileName) const;
+
+ protected:
+  // Takes the widget, parents it into the parent's client area and gives it the parent's font.
+  void SetWidget(QWidget* widget);
+
+ private:
+  TWinControl* FParent;
+  struct Guard;
+  Guard* FGuard = nullptr;  // the widget, watched for deletion by Qt
+};
+
+// A control that holds other controls.
+class TWinControl : public TControl {
+ public:
+  using TControl::TControl;
+  // The widget that child controls are placed in (the group box's or panel's inner area).
+  virtual QWidget* ClientWidget() const { return Widget(); }
+};
+
+}  // namespace vemora

@@ -1,0 +1,120 @@
+#include "platform/forms/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "platform/forms/Application.h"
+#include "platform/forms/QtText_p.h"
+
+namespace vemora {
+
+namespace {
+
+TMessageBoxHook& MessageBoxHook() {
+  static TMessageBoxHook hook;
+  return hook;
+}
+
+TFileDialogHook& FileDialogHook() {
+  static TFileDialogHook hook;
+  return hook;
+}
+
+QWidget* ActiveWindow() {
+  TForm* form = Application().ActiveForm();
+  return form != nullptr ? form->Widget() : nullptr;
+}
+
+// "Text files|*.txt;*.csv|All|*.*" -> "Text files (*.txt *.csv);;All (*.*)".
+QString QtFilter(const UnicodeString& filter, int filterIndex, QString* selected) {
+  const QStringList parts = ToQString(filter).split(u'|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(u';', u' ');
+    QString item = parts[i];
+    if (!item.contains(u'(')) item += QStringLiteral(" (") + patterns + u')';
+    else item = item.section(u'(', 0, 0).trimmed() + QStringLiteral(" (") + patterns + u')';
+    out << item;
+    if (selected != nullptr && (i / 2) + 1 == filterIndex) *selected = item;
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+void SetMessageBoxHook(TMessageBoxHook hook) { MessageBoxHook() = std::move(hook); }
+void SetFileDialogHook(TFileDialogHook hook) { FileDialogHook() = std::move(hook); }
+
+int MessageBox(const UnicodeString& text, const UnicodeString& caption, uint32_t flags) {
+  if (MessageBoxHook()) return MessageBoxHook()(text, caption, flags);
+  Application();
+  QMessageBox box(ActiveWindow());
+  box.setWindowTitle(ToQString(caption));
+  box.setText(ToQString(text));
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Choice { QMessageBox::StandardButton button; int id; };
+  std::vector<Choice> choices;
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+      choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case MB_YESNOCANCEL:
+      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice& c : choices) buttons |= c.button;
+  box.setStandardButtons(buttons);
+  const int pressed = box.exec();
+  for (const Choice& c : choices)
+    if (c.button == pressed) return c.id;
+  return (flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+}
+
+void ShowMessage(const UnicodeString& text) {
+  MessageBox(text, FromQString(QCoreApplication::applicationName()), MB_OK);
+}
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TOpenDialog::Execute() {
+  if (FileDialogHook()) return FileDialogHook()(*this);
+  Application();
+  QFileDialog dlg(ActiveWindow(), ToQString(Title), ToQString(InitialDir));
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  QString selected;
+  const QString filter = QtFilter(Filter, FilterIndex, &selected);
+  if (!filter.isEmpty()) dlg.setNameFilter(filter);
+  if (!selected.isEmpty()) dlg.selectNameFilter(selected);
+  if (!DefaultExt.empty()) dlg.setDefaultSuffix(ToQString(DefaultExt));
+  if (IsSave()) {
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, (Options & ofOverwritePrompt) == 0);
+  } else {
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  }
+  if (!FileName.empty()) dlg.selectFile(ToQString(FileName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = FromQString(dlg.selectedFiles().first());
+  const QStringList filters = dlg.nameFilters();
+  const qsizetype idx = filters.indexOf(dlg.selectedNameFilter());
+  if (idx >= 0) FilterIndex = static_cast<int>(idx) + 1;
+  return true;
+}
+
+}  // namespace vemora

@@ -1,0 +1,83 @@
+#pragma once
+// A top-level window. Shown modally it runs its own message loop until a modal result is set
+// (by a button with a ModalResult, by Esc, by the close box or by code) and returns it.
+
+#include <memory>
+
+#include "platform/forms/Controls.h"
+
+namespace vemora {
+
+// Modal results.
+enum TModalResult : int {
+  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+  mrNo = 7, mrClose = 8, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14,
+};
+
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+                 poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
+
+class TForm : public TWinControl {
+ public:
+  // AOwner frees the form when it is freed itself (null: whoever creates it frees it).
+  explicit TForm(TComponent* AOwner = nullptr);
+  ~TForm() override;
+
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
+  // Size of the client area (the window has no frame of its own in this layer).
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+  void SetClientWidth(int v) { SetWidth(v); }
+  void SetClientHeight(int v) { SetHeight(v); }
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition v) { FPosition = v; }
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle v);
+  // Key events of every control go to the form's OnKeyDown first.
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool v) { FKeyPreview = v; }
+
+  // Shows the form modally and returns its modal result: OnShow runs when it appears, OnHide
+  // when the loop has ended (a handler may still change ModalResult there).
+  int ShowModal();
+  // Shows the form without a loop of its own.
+  void Show();
+  void Hide();
+  // Closes the form: OnClose decides; a modal form ends its loop with mrCancel unless a
+  // result was set.
+  void Close();
+  int ModalResult() const { return FModalResult; }
+  // Setting a result other than mrNone ends a running modal loop.
+  void SetModalResult(int v);
+  bool Showing() const;
+
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TCloseEvent OnClose;
+  TKeyEvent OnKeyDown;
+
+  // Called by the layer: a key pressed in the form or one of its controls. Returns true when
+  // the key was swallowed.
+  bool DispatchKeyDown(uint16_t& Key, TShiftState Shift);
+  // Called by the layer when the window's close box is used; false keeps the form open.
+  bool DoCloseQuery();
+  // Watches the key events of the form's controls.
+  QObject* KeyFilter() const { return FKeyFilter; }
+
+ private:
+  QObject* FKeyFilter = nullptr;
+  void PlaceOnScreen();
+  TPosition FPosition = poDesigned;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  bool FKeyPreview = false;
+  int FModalResult = mrNone;
+  bool FInModalLoop = false;
+};
+
+}  // namespace vemora

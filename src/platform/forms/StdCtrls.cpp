@@ -1,0 +1,491 @@
+#include "platform/forms/StdCtrls.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+
+#include "platform/forms/Form.h"
+#include "platform/forms/KeyCodes_p.h"
+#include "platform/forms/QtText_p.h"
+
+namespace vemora {
+
+// The item list of a combo box or list box, written through to the widget. Objects attached
+// to items are kept beside the widget's texts.
+class TItemStrings : public TStrings {
+ public:
+  TItemStrings(QComboBox* combo, QListWidget* list) : FCombo(combo), FList(list) {}
+  int Count() const override {
+    if (FCombo) return FCombo->count();
+    return FList ? FList->count() : 0;
+  }
+  UnicodeString Get(int index) const override {
+    Check(index);
+    return FromQString(FCombo ? FCombo->itemText(index) : FList->item(index)->text());
+  }
+  void Put(int index, const UnicodeString& s) override {
+    Check(index);
+    if (FCombo) FCombo->setItemText(index, ToQString(s));
+    else FList->item(index)->setText(ToQString(s));
+  }
+  void* GetObject(int index) const override {
+    Check(index);
+    return FObjects[static_cast<size_t>(index)];
+  }
+  void PutObject(int index, void* object) override {
+    Check(index);
+    FObjects[static_cast<size_t>(index)] = object;
+  }
+  void Insert(int index, const UnicodeString& s) override {
+    if (index < 0 || index > Count()) ListError(index);
+    if (FCombo) FCombo->insertItem(index, ToQString(s));
+    else FList->insertItem(index, ToQString(s));
+    FObjects.insert(FObjects.begin() + index, nullptr);
+  }
+  void Delete(int index) override {
+    Check(index);
+    if (FCombo) FCombo->removeItem(index);
+    else delete FList->takeItem(index);
+    FObjects.erase(FObjects.begin() + index);
+  }
+  void Clear() override {
+    if (FCombo) FCombo->clear();
+    else if (FList) FList->clear();
+    FObjects.clear();
+  }
+  void Detach() { FCombo = nullptr; FList = nullptr; FObjects.clear(); }
+
+ private:
+  void Check(int index) const {
+    if (index < 0 || index >= Count()) ListError(index);
+  }
+  QComboBox* FCombo;
+  QListWidget* FList;
+  std::vector<void*> FObjects;
+};
+
+// ---- TLabel
+
+TLabel::TLabel(TWinControl* AParent) : TControl(AParent) {
+  auto* w = new QLabel;
+  w->setTextFormat(Qt::PlainText);
+  w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SetWidget(w);
+}
+
+UnicodeString TLabel::Caption() const {
+  auto* w = static_cast<QLabel*>(Widget());
+  return w ? FromQString(w->text()) : UnicodeString();
+}
+
+void TLabel::SetCaption(const UnicodeString& v) {
+  auto* w = static_cast<QLabel*>(Widget());
+  if (w == nullptr) return;
+  w->setText(ToQString(v));
+  if (FAutoSize && !w->wordWrap()) w->resize(w->sizeHint());
+}
+
+void TLabel::SetAutoSize(bool v) {
+  FAutoSize = v;
+  if (v) SetCaption(Caption());
+}
+
+void TLabel::SetWordWrap(bool v) {
+  if (auto* w = static_cast<QLabel*>(Widget())) w->setWordWrap(v);
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+  if (auto* w = static_cast<QLabel*>(Widget())) w->setBuddy(control ? control->Widget() : nullptr);
+}
+
+// ---- TButton
+
+TButton::TButton(TWinControl* AParent) : TControl(AParent) {
+  auto* w = new QPushButton;
+  w->setAutoDefault(false);
+  QObject::connect(w, &QPushButton::clicked, w, [this] { Click(); });
+  SetWidget(w);
+}
+
+UnicodeString TButton::Caption() const {
+  auto* w = static_cast<QPushButton*>(Widget());
+  return w ? FromQString(w->text()) : UnicodeString();
+}
+
+void TButton::SetCaption(const UnicodeString& v) {
+  if (auto* w = static_cast<QPushButton*>(Widget())) w->setText(ToQString(v));
+}
+
+void TButton::SetDefault(bool v) {
+  FDefault = v;
+  if (auto* w = static_cast<QPushButton*>(Widget())) w->setDefault(v);
+}
+
+void TButton::Click() {
+  if (!Enabled()) return;
+  if (OnClick) OnClick(this);
+  if (FModalResult != 0)
+    if (TForm* form = ParentForm()) form->SetModalResult(FModalResult);
+}
+
+// ---- TEdit
+
+namespace {
+
+class EditKeys : public QObject {
+ public:
+  EditKeys(TEdit* edit, QObject* parent) : QObject(parent), FEdit(edit) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn && FEdit->OnEnter) FEdit->OnEnter(FEdit);
+    if (e->type() == QEvent::FocusOut && FEdit->OnExit) FEdit->OnExit(FEdit);
+    if (e->type() == QEvent::KeyPress && FEdit->OnKeyDown) {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      uint16_t key = VirtualKeyOf(*ke);
+      if (key != 0) {
+        FEdit->OnKeyDown(FEdit, key, ShiftStateOf(ke->modifiers()));
+        return key == 0;
+      }
+    }
+    return false;
+  }
+
+ private:
+  TEdit* FEdit;
+};
+
+}  // namespace
+
+TEdit::TEdit(TWinControl* AParent) : TControl(AParent) {
+  auto* w = new QLineEdit;
+  QObject::connect(w, &QLineEdit::textChanged, w, [this] {
+    if (OnChange) OnChange(this);
+  });
+  w->installEventFilter(new EditKeys(this, w));
+  SetWidget(w);
+}
+
+UnicodeString TEdit::Text() const {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  return w ? FromQString(w->text()) : UnicodeString();
+}
+
+void TEdit::SetText(const UnicodeString& v) {
+  if (auto* w = static_cast<QLineEdit*>(Widget())) {
+    w->setText(ToQString(v));
+    w->setCursorPosition(0);
+  }
+}
+
+void TEdit::SetNumbersOnly(bool v) {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  if (w == nullptr) return;
+  if (v) w->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), w));
+  else w->setValidator(nullptr);
+}
+
+void TEdit::SetReadOnly(bool v) {
+  if (auto* w = static_cast<QLineEdit*>(Widget())) w->setReadOnly(v);
+}
+
+void TEdit::SetMaxLength(int v) {
+  if (auto* w = static_cast<QLineEdit*>(Widget())) w->setMaxLength(v > 0 ? v : 32767);
+}
+
+void TEdit::SelectAll() {
+  if (auto* w = static_cast<QLineEdit*>(Widget())) w->selectAll();
+}
+
+// ---- check box and radio button
+
+UnicodeString TButtonControl::Caption() const {
+  auto* w = static_cast<QAbstractButton*>(Widget());
+  return w ? FromQString(w->text()) : UnicodeString();
+}
+
+void TButtonControl::SetCaption(const UnicodeString& v) {
+  if (auto* w = static_cast<QAbstractButton*>(Widget())) w->setText(ToQString(v));
+}
+
+bool TButtonControl::Checked() const {
+  auto* w = static_cast<QAbstractButton*>(Widget());
+  return w != nullptr && w->isChecked();
+}
+
+void TButtonControl::SetChecked(bool v) {
+  if (auto* w = static_cast<QAbstractButton*>(Widget())) w->setChecked(v);
+}
+
+void TButtonControl::Click() {
+  auto* w = static_cast<QAbstractButton*>(Widget());
+  if (w != nullptr && w->isEnabled()) w->click();
+}
+
+TCheckBox::TCheckBox(TWinControl* AParent) : TButtonControl(AParent) {
+  auto* w = new QCheckBox;
+  QObject::connect(w, &QAbstractButton::toggled, w, [this] {
+    if (OnClick) OnClick(this);
+  });
+  SetWidget(w);
+}
+
+TRadioButton::TRadioButton(TWinControl* AParent) : TButtonControl(AParent) {
+  auto* w = new QRadioButton;
+  // A radio button reports being checked, not being unchecked by a sibling.
+  QObject::connect(w, &QAbstractButton::toggled, w, [this](bool on) {
+    if (on && OnClick) OnClick(this);
+  });
+  SetWidget(w);
+}
+
+// ---- combo box
+
+namespace {
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), FHeight(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(FHeight);
+    return s;
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o(option);
+    o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QStyledItemDelegate::paint(painter, o, index);
+  }
+
+ private:
+  int FHeight;
+};
+
+}  // namespace
+
+TComboBox::TComboBox(TWinControl* AParent, TComboBoxStyle AStyle) : TControl(AParent) {
+  auto* w = new QComboBox;
+  w->setEditable(AStyle == csDropDown || AStyle == csSimple);
+  w->setMaxVisibleItems(8);
+  FItems = std::make_unique<TItemStrings>(w, nullptr);
+  QObject::connect(w, &QComboBox::activated, w, [this] {
+    if (FSelecting) return;
+    if (OnClick) OnClick(this);
+    if (OnChange) OnChange(this);
+  });
+  if (w->isEditable())
+    QObject::connect(w, &QComboBox::editTextChanged, w, [this] {
+      if (OnChange && !FSelecting) OnChange(this);
+    });
+  SetWidget(w);
+}
+
+TComboBox::~TComboBox() = default;
+
+TStrings& TComboBox::Items() {
+  if (Widget() == nullptr) FItems->Detach();
+  return *FItems;
+}
+
+int TComboBox::ItemIndex() const {
+  auto* w = static_cast<QComboBox*>(Widget());
+  return w ? w->currentIndex() : -1;
+}
+
+void TComboBox::SetItemIndex(int v) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  if (w == nullptr) return;
+  FSelecting = true;
+  w->setCurrentIndex(v >= 0 && v < w->count() ? v : -1);
+  FSelecting = false;
+}
+
+UnicodeString TComboBox::Text() const {
+  auto* w = static_cast<QComboBox*>(Widget());
+  return w ? FromQString(w->currentText()) : UnicodeString();
+}
+
+void TComboBox::SetText(const UnicodeString& v) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  if (w == nullptr) return;
+  if (w->isEditable()) {
+    FSelecting = true;
+    w->setEditText(ToQString(v));
+    FSelecting = false;
+  } else {
+    SetItemIndex(w->findText(ToQString(v), Qt::MatchFixedString));
+  }
+}
+
+void TComboBox::SetItemHeight(int v) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  if (w == nullptr) return;
+  w->setItemDelegate(new FixedHeightDelegate(v, w));
+}
+
+void TComboBox::SetImageSize(int width, int height) {
+  if (auto* w = static_cast<QComboBox*>(Widget())) w->setIconSize(QSize(width, height));
+}
+
+void TComboBox::SetItemPicture(int index, const uint8_t* data, size_t size) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  if (w == nullptr || index < 0 || index >= w->count()) return;
+  QPixmap pm;
+  pm.loadFromData(data, static_cast<uint>(size));
+  w->setItemIcon(index, QIcon(pm));
+}
+
+int TComboBox::DropDownCount() const {
+  auto* w = static_cast<QComboBox*>(Widget());
+  return w ? w->maxVisibleItems() : 0;
+}
+
+void TComboBox::SetDropDownCount(int v) {
+  if (auto* w = static_cast<QComboBox*>(Widget())) w->setMaxVisibleItems(v);
+}
+
+void TComboBox::SelectItem(int index) {
+  SetItemIndex(index);
+  if (OnClick) OnClick(this);
+  if (OnChange) OnChange(this);
+}
+
+// ---- list box
+
+TListBox::TListBox(TWinControl* AParent) : TControl(AParent) {
+  auto* w = new QListWidget;
+  FItems = std::make_unique<TItemStrings>(nullptr, w);
+  QObject::connect(w, &QListWidget::itemClicked, w, [this] {
+    if (OnClick) OnClick(this);
+  });
+  QObject::connect(w, &QListWidget::itemDoubleClicked, w, [this] {
+    if (OnDblClick) OnDblClick(this);
+  });
+  SetWidget(w);
+}
+
+TListBox::~TListBox() = default;
+
+TStrings& TListBox::Items() {
+  if (Widget() == nullptr) FItems->Detach();
+  return *FItems;
+}
+
+int TListBox::ItemIndex() const {
+  auto* w = static_cast<QListWidget*>(Widget());
+  return w ? w->currentRow() : -1;
+}
+
+void TListBox::SetItemIndex(int v) {
+  if (auto* w = static_cast<QListWidget*>(Widget())) w->setCurrentRow(v);
+}
+
+// ---- group box and panel
+
+TGroupBox::TGroupBox(TWinControl* AParent) : TWinControl(AParent) { SetWidget(new QGroupBox); }
+
+UnicodeString TGroupBox::Caption() const {
+  auto* w = static_cast<QGroupBox*>(Widget());
+  return w ? FromQString(w->title()) : UnicodeString();
+}
+
+void TGroupBox::SetCaption(const UnicodeString& v) {
+  if (auto* w = static_cast<QGroupBox*>(Widget())) w->setTitle(ToQString(v));
+}
+
+namespace {
+
+class PanelWidget : public QFrame {
+ public:
+  TAlign align = alNone;
+  QLabel* caption = nullptr;
+
+  void followParent() {
+    QWidget* p = parentWidget();
+    if (p == nullptr || align == alNone) return;
+    const QRect r = p->rect();
+    switch (align) {
+      case alTop: setGeometry(0, 0, r.width(), height()); break;
+      case alBottom: setGeometry(0, r.height() - height(), r.width(), height()); break;
+      case alLeft: setGeometry(0, 0, width(), r.height()); break;
+      case alRight: setGeometry(r.width() - width(), 0, width(), r.height()); break;
+      case alClient: setGeometry(r); break;
+      case alNone: break;
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == parentWidget() && e->type() == QEvent::Resize) followParent();
+    return false;
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    if (caption) caption->setGeometry(rect());
+    QFrame::resizeEvent(e);
+  }
+};
+
+}  // namespace
+
+TPanel::TPanel(TWinControl* AParent) : TWinControl(AParent) {
+  auto* w = new PanelWidget;
+  w->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  w->caption = new QLabel(w);
+  w->caption->setAlignment(Qt::AlignCenter);
+  SetWidget(w);
+}
+
+UnicodeString TPanel::Caption() const {
+  auto* w = static_cast<PanelWidget*>(Widget());
+  return w ? FromQString(w->caption->text()) : UnicodeString();
+}
+
+void TPanel::SetCaption(const UnicodeString& v) {
+  if (auto* w = static_cast<PanelWidget*>(Widget())) w->caption->setText(ToQString(v));
+}
+
+void TPanel::SetBevelOuter(TBevelCut v) {
+  auto* w = static_cast<PanelWidget*>(Widget());
+  if (w == nullptr) return;
+  switch (v) {
+    case bvNone: case bvSpace: w->setFrameStyle(QFrame::NoFrame); break;
+    case bvLowered: w->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    case bvRaised: w->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+  }
+}
+
+void TPanel::SetColor(uint32_t v) {
+  auto* w = static_cast<PanelWidget*>(Widget());
+  if (w == nullptr) return;
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, ToQColor(v));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+}
+
+void TPanel::SetAlign(TAlign v) {
+  auto* w = static_cast<PanelWidget*>(Widget());
+  if (w == nullptr) return;
+  w->align = v;
+  if (QWidget* p = w->parentWidget()) {
+    p->removeEventFilter(w);
+    if (v != alNone) p->installEventFilter(w);
+  }
+  w->followParent();
+}
+
+}  // namespace vemora

@@ -1,0 +1,164 @@
+#pragma once
+// The standard controls: label, button, edit, check box, radio button, combo box, list box,
+// group box and panel. Each is a thin class over one Qt widget.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/forms/Controls.h"
+#include "platform/rtl/Classes.h"
+
+namespace vemora {
+
+class TItemStrings;
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TWinControl* AParent);
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
+  // Sized to its text (the default) or fixed.
+  void SetAutoSize(bool v);
+  void SetWordWrap(bool v);
+  // Pressing the label's accelerator focuses this control.
+  void SetFocusControl(TControl* control);
+
+ private:
+  bool FAutoSize = true;
+};
+
+class TButton : public TControl {
+ public:
+  explicit TButton(TWinControl* AParent);
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
+  // Clicking sets the form's ModalResult to this value when it is not mrNone.
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int v) { FModalResult = v; }
+  // Enter in the form clicks the default button; Esc clicks the cancel button.
+  bool Default() const { return FDefault; }
+  void SetDefault(bool v);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool v) { FCancel = v; }
+  // Acts as a click by the user.
+  void Click();
+  TNotifyEvent OnClick;
+
+ private:
+  int FModalResult = 0;
+  bool FDefault = false;
+  bool FCancel = false;
+};
+
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TWinControl* AParent);
+  UnicodeString Text() const;
+  // Sets the text (OnChange runs).
+  void SetText(const UnicodeString& v);
+  // Only the digits 0-9 can be typed.
+  void SetNumbersOnly(bool v);
+  void SetReadOnly(bool v);
+  void SetMaxLength(int v);
+  void SelectAll();
+  TNotifyEvent OnChange;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+};
+
+// Check box and radio button; radio buttons with the same parent exclude one another.
+class TButtonControl : public TControl {
+ public:
+  using TControl::TControl;
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
+  bool Checked() const;
+  // Sets the state; OnClick runs when it changes, as when the user clicks.
+  void SetChecked(bool v);
+  void Click();
+  TNotifyEvent OnClick;
+};
+
+class TCheckBox : public TButtonControl {
+ public:
+  explicit TCheckBox(TWinControl* AParent);
+};
+
+class TRadioButton : public TButtonControl {
+ public:
+  explicit TRadioButton(TWinControl* AParent);
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TComboBox : public TControl {
+ public:
+  explicit TComboBox(TWinControl* AParent, TComboBoxStyle AStyle = csDropDownList);
+  ~TComboBox() override;
+  // The item list; changing it changes the control at once.
+  TStrings& Items();
+  int ItemIndex() const;
+  // Selects an item (-1: none); OnClick does not run.
+  void SetItemIndex(int v);
+  // The text of the selected item, or the edited text of a csDropDown box.
+  UnicodeString Text() const;
+  void SetText(const UnicodeString& v);
+  // Height of each item in the list, pixels.
+  void SetItemHeight(int v);
+  // Size of the item pictures; each item may carry a picture (PNG or BMP bytes).
+  void SetImageSize(int width, int height);
+  void SetItemPicture(int index, const uint8_t* data, size_t size);
+  int DropDownCount() const;
+  void SetDropDownCount(int v);
+  // The user chose an item (or SelectItem was called).
+  TNotifyEvent OnClick;
+  TNotifyEvent OnChange;
+  // Acts as the user choosing item index: selects it and runs OnClick and OnChange.
+  void SelectItem(int index);
+
+ private:
+  std::unique_ptr<TItemStrings> FItems;
+  bool FSelecting = false;
+};
+
+class TListBox : public TControl {
+ public:
+  explicit TListBox(TWinControl* AParent);
+  ~TListBox() override;
+  TStrings& Items();
+  int ItemIndex() const;
+  void SetItemIndex(int v);
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+ private:
+  std::unique_ptr<TItemStrings> FItems;
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TWinControl* AParent);
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
+  // Children are placed relative to the box's outer top-left corner, under the caption line.
+  QWidget* ClientWidget() const override { return Widget(); }
+};
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TWinControl* AParent);
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
+  void SetBevelOuter(TBevelCut v);
+  // Background colour as 0x00BBGGRR.
+  void SetColor(uint32_t v);
+  // Follows the parent's size on the given side (alNone: stays where it is put).
+  void SetAlign(TAlign v);
+};
+
+}  // namespace vemora

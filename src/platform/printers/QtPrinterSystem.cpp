@@ -1,0 +1,338 @@
+// The printer system of a Linux desktop: CUPS printers through Qt PrintSupport.
+
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/QtText_p.h"
+#include "platform/printers/PrinterDevice.h"
+
+extern char** environ;
+
+namespace vemora {
+
+namespace {
+
+// Qt's paper sources to the spooler's bin codes, with their names.
+struct BinInfo {
+  QPrinter::PaperSource source;
+  int16_t code;
+  const char16_t* name;
+};
+constexpr BinInfo kBins[] = {
+    {QPrinter::OnlyOne, 1, u"Upper"},           {QPrinter::Lower, 2, u"Lower"},
+    {QPrinter::Middle, 3, u"Middle"},           {QPrinter::Manual, 4, u"Manual"},
+    {QPrinter::Envelope, 5, u"Envelope"},       {QPrinter::EnvelopeManual, 6, u"Envelope manual"},
+    {QPrinter::Auto, 7, u"Auto"},               {QPrinter::Tractor, 8, u"Tractor"},
+    {QPrinter::SmallFormat, 9, u"Small format"}, {QPrinter::LargeFormat, 10, u"Large format"},
+    {QPrinter::LargeCapacity, 11, u"Large capacity"}, {QPrinter::Cassette, 14, u"Cassette"},
+    {QPrinter::FormSource, 15, u"Form source"},
+};
+
+int16_t BinCodeOf(QPrinter::PaperSource s) {
+  for (const BinInfo& b : kBins)
+    if (b.source == s) return b.code;
+  return DMBIN_AUTO;
+}
+
+bool SourceOfBin(int16_t code, QPrinter::PaperSource& out) {
+  for (const BinInfo& b : kBins)
+    if (b.code == code) {
+      out = b.source;
+      return true;
+    }
+  return false;
+}
+
+int16_t DuplexCodeOf(QPrinter::DuplexMode d) {
+  switch (d) {
+    case QPrinter::DuplexLongSide: case QPrinter::DuplexAuto: return DMDUP_VERTICAL;
+    case QPrinter::DuplexShortSide: return DMDUP_HORIZONTAL;
+    default: return DMDUP_SIMPLEX;
+  }
+}
+
+QPrinter::DuplexMode DuplexModeOf(int16_t code) {
+  switch (code) {
+    case DMDUP_VERTICAL: return QPrinter::DuplexLongSide;
+    case DMDUP_HORIZONTAL: return QPrinter::DuplexShortSide;
+    default: return QPrinter::DuplexNone;
+  }
+}
+
+class QtPrinterDevice : public TPrinterDevice {
+ public:
+  explicit QtPrinterDevice(const QPrinterInfo& info) : FInfo(info), FName(FromQString(info.printerName())) {
+    FPrinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    FPrinter->setFullPage(false);
+  }
+  ~QtPrinterDevice() override {
+    if (FPainter.isActive()) FPainter.end();
+    Canvas().SetPainter(nullptr);
+  }
+
+  UnicodeString Name() const override { return FName; }
+
+  bool GetDevMode(TDevMode& mode) override {
+    if (FInfo.isNull()) return false;
+    mode = TDevMode{};
+    mode.Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_DUPLEX | DM_COLLATE;
+    const QPageSize def = FInfo.defaultPageSize();
+    mode.PaperSize = static_cast<int16_t>(def.isValid() ? def.windowsId() : 9);
+    if (mode.PaperSize == DMPAPER_USER) {
+      const QSizeF mm = def.size(QPageSize::Millimeter);
+      mode.PaperWidth = static_cast<int16_t>(std::lround(mm.width() * 10));
+      mode.PaperLength = static_cast<int16_t>(std::lround(mm.height() * 10));
+    }
+    mode.Orientation = FPrinter->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    mode.DefaultSource = DMBIN_AUTO;
+    mode.Duplex = DuplexCodeOf(FInfo.defaultDuplexMode());
+    mode.Copies = 1;
+    return true;
+  }
+
+  std::vector<TPrinterChoice> Papers() override {
+    std::vector<TPrinterChoice> out;
+    for (const QPageSize& ps : FInfo.supportedPageSizes()) {
+      if (out.size() >= 512) break;
+      out.push_back({static_cast<int16_t>(ps.windowsId()), FromQString(ps.name())});
+    }
+    return out;
+  }
+
+  // Qt does not tell which input trays a CUPS printer has: only the default bin is offered.
+  std::vector<TPrinterChoice> Bins() override { return {}; }
+
+  bool CreateContext(const TDevMode& mode, bool forPrinting) override {
+    if (!FPrinter->isValid()) return false;
+    Apply(mode);
+    FHasContext = true;
+    return true;
+  }
+  void DeleteContext() override { FHasContext = false; }
+  bool HasContext() const override { return FHasContext; }
+  bool ResetContext(const TDevMode& mode) override {
+    if (!FHasContext) return false;
+    Apply(mode);
+    return true;
+  }
+
+  TDeviceCaps DeviceCaps() override {
+    TDeviceCaps caps;
+    if (!FHasContext) return caps;
+    const int dpi = FPrinter->resolution();
+    caps.LogPixelsX = caps.LogPixelsY = dpi;
+    const QPageLayout layout = FPrinter->pageLayout();
+    const QRect full = layout.fullRectPixels(dpi);
+    const QRect paint = layout.paintRectPixels(dpi);
+    caps.PhysicalWidth = full.width();
+    caps.PhysicalHeight = full.height();
+    caps.PhysicalOffsetX = paint.left();
+    caps.PhysicalOffsetY = paint.top();
+    caps.HorzRes = paint.width();
+    caps.VertRes = paint.height();
+    return caps;
+  }
+
+  bool StartDoc(const UnicodeString& title, const UnicodeString& outputFile) override {
+    if (FPainter.isActive()) return false;
+    FPrinter->setDocName(ToQString(title));
+    if (!outputFile.empty()) {
+      FPrinter->setOutputFormat(QPrinter::PdfFormat);
+      FPrinter->setOutputFileName(ToQString(outputFile));
+    } else {
+      FPrinter->setOutputFileName(QString());
+      FPrinter->setOutputFormat(QPrinter::NativeFormat);
+      FPrinter->setPrinterName(FInfo.printerName());
+    }
+    if (!FPainter.begin(FPrinter.get())) return false;
+    FPagesStarted = 0;
+    Canvas().SetPainter(&FPainter);
+    return true;
+  }
+
+  bool StartPage() override {
+    if (!FPainter.isActive()) return false;
+    // The painter opens the first page itself.
+    if (FPagesStarted++ > 0 && !FPrinter->newPage()) return false;
+    return true;
+  }
+  bool EndPage() override { return FPainter.isActive(); }
+
+  bool EndDoc() override {
+    if (!FPainter.isActive()) return false;
+    Canvas().SetPainter(nullptr);
+    return FPainter.end();
+  }
+
+  bool AbortDoc() override {
+    if (!FPainter.isActive()) return false;
+    Canvas().SetPainter(nullptr);
+    FPrinter->abort();
+    FPainter.end();
+    return true;
+  }
+
+  bool StartRawDoc(const UnicodeString& title) override {
+    FRawTitle = title;
+    FRaw.clear();
+    FRawOpen = true;
+    return true;
+  }
+  bool WriteRaw(const std::string& bytes) override {
+    if (!FRawOpen) return false;
+    FRaw += bytes;
+    return true;
+  }
+  // The bytes go to the queue through lp, started with an argument vector (no shell).
+  bool EndRawDoc() override {
+    if (!FRawOpen) return false;
+    FRawOpen = false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string name = UnicodeToUtf8(FName);
+    const std::string title = UnicodeToUtf8(FRawTitle);
+    std::vector<std::string> args = {"lp", "-d", name, "-t", title, "-o", "raw", "-"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "lp", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    bool ok = rc == 0;
+    if (ok) {
+      size_t done = 0;
+      while (done < FRaw.size()) {
+        const ssize_t n = write(fds[1], FRaw.data() + done, FRaw.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ok = done == FRaw.size();
+    }
+    close(fds[1]);
+    if (rc == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    FRaw.clear();
+    return ok;
+  }
+
+  int PropertiesDialog(TDevMode& mode) override {
+    Apply(mode);
+    TForm* active = Application().ActiveForm();
+    QPageSetupDialog dlg(FPrinter.get(), active != nullptr ? active->Widget() : nullptr);
+    if (dlg.exec() != QDialog::Accepted) return 0;
+    const QPageLayout layout = FPrinter->pageLayout();
+    mode.PaperSize = static_cast<int16_t>(layout.pageSize().windowsId());
+    if (mode.PaperSize == DMPAPER_USER) {
+      const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+      mode.PaperWidth = static_cast<int16_t>(std::lround(mm.width() * 10));
+      mode.PaperLength = static_cast<int16_t>(std::lround(mm.height() * 10));
+    }
+    mode.Orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+    mode.DefaultSource = BinCodeOf(FPrinter->paperSource());
+    mode.Duplex = DuplexCodeOf(FPrinter->duplex());
+    return 1;
+  }
+
+  TDeviceCanvas& Canvas() override { return FBound != nullptr ? *FBound : FOwnCanvas; }
+  void BindCanvas(TDeviceCanvas* canvas) override {
+    Canvas().SetPainter(nullptr);
+    FBound = canvas;
+    if (FPainter.isActive()) Canvas().SetPainter(&FPainter);
+  }
+
+ private:
+  void Apply(const TDevMode& mode) {
+    QPageSize size;
+    if ((mode.Fields & DM_PAPERSIZE) && mode.PaperSize == DMPAPER_USER && mode.PaperWidth > 0 &&
+        mode.PaperLength > 0) {
+      size = QPageSize(QSizeF(mode.PaperWidth / 10.0, mode.PaperLength / 10.0), QPageSize::Millimeter,
+                       QString(), QPageSize::ExactMatch);
+    } else if (mode.Fields & DM_PAPERSIZE) {
+      const QPageSize::PageSizeId id = QPageSize::id(mode.PaperSize);
+      if (id != QPageSize::Custom) size = QPageSize(id);
+    }
+    if (size.isValid()) FPrinter->setPageSize(size);
+    if (mode.Fields & DM_ORIENTATION)
+      FPrinter->setPageOrientation(mode.Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // The printable area is what the printer can reach: margins are its smallest ones.
+    FPrinter->setPageMargins(FPrinter->pageLayout().minimumMargins(), FPrinter->pageLayout().units());
+    if (mode.Fields & DM_COPIES) FPrinter->setCopyCount(mode.Copies > 0 ? mode.Copies : 1);
+    if (mode.Fields & DM_COLLATE) FPrinter->setCollateCopies(mode.Collate != 0);
+    QPrinter::PaperSource source;
+    if ((mode.Fields & DM_DEFAULTSOURCE) && SourceOfBin(mode.DefaultSource, source)) FPrinter->setPaperSource(source);
+    FPrinter->setDuplex((mode.Fields & DM_DUPLEX) ? DuplexModeOf(mode.Duplex) : QPrinter::DuplexNone);
+  }
+
+  QPrinterInfo FInfo;
+  UnicodeString FName;
+  std::unique_ptr<QPrinter> FPrinter;
+  QPainter FPainter;
+  TDeviceCanvas FOwnCanvas;
+  TDeviceCanvas* FBound = nullptr;
+  bool FHasContext = false;
+  int FPagesStarted = 0;
+  bool FRawOpen = false;
+  UnicodeString FRawTitle;
+  std::string FRaw;
+};
+
+class QtPrinterSystem : public TPrinterSystem {
+ public:
+  std::vector<UnicodeString> PrinterNames() override {
+    Application();
+    std::vector<UnicodeString> out;
+    for (const QString& n : QPrinterInfo::availablePrinterNames()) out.push_back(FromQString(n));
+    return out;
+  }
+  UnicodeString DefaultPrinterName() override {
+    Application();
+    return FromQString(QPrinterInfo::defaultPrinterName());
+  }
+  std::unique_ptr<TPrinterDevice> OpenPrinter(const UnicodeString& name) override {
+    Application();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(name));
+    if (info.isNull()) return nullptr;
+    return std::make_unique<QtPrinterDevice>(info);
+  }
+};
+
+TPrinterSystem*& InstalledSystem() {
+  static TPrinterSystem* system = nullptr;
+  return system;
+}
+
+}  // namespace
+
+TPrinterSystem& PrinterSystem() {
+  if (InstalledSystem() != nullptr) return *InstalledSystem();
+  static QtPrinterSystem real;
+  return real;
+}
+
+void SetPrinterSystem(TPrinterSystem* system) { InstalledSystem() = system; }
+
+}  // namespace vemora

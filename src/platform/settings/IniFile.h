@@ -1,0 +1,78 @@
+#pragma once
+// Settings stores. The system keeps its settings under a registry-style path such as
+// "\Software\Ruzu Vezazaz"; here such a path names an ini file below the user's configuration
+// folder ($XDG_CONFIG_HOME, or ~/.config): "\Software\A\B" is "<config>/A/B.ini", each
+// section a "[Section]" of that file. Any other path names an ini file itself.
+// Files are UTF-8 text of "[Section]" headers and "Name=Value" lines; section and value names
+// ignore letter case. Writes go to the file at once.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/UnicodeString.h"
+
+namespace vemora {
+
+class TCustomIniFile {
+ public:
+  // Reads FileName when it exists; a missing or unreadable file reads as empty.
+  explicit TCustomIniFile(UnicodeString FileName);
+  virtual ~TCustomIniFile() = default;
+
+  const UnicodeString& FileName() const { return FFileName; }
+
+  UnicodeString ReadString(const UnicodeString& Section, const UnicodeString& Ident,
+                           const UnicodeString& Default) const;
+  // Default when the value is missing or not a whole number.
+  int32_t ReadInteger(const UnicodeString& Section, const UnicodeString& Ident, int32_t Default) const;
+  // "0" is false, any other number true; Default when missing or not a number.
+  bool ReadBool(const UnicodeString& Section, const UnicodeString& Ident, bool Default) const;
+  bool SectionExists(const UnicodeString& Section) const;
+  bool ValueExists(const UnicodeString& Section, const UnicodeString& Ident) const;
+
+  // Each write creates missing folders and rewrites the file; a file that cannot be written
+  // raises EFOpenError.
+  void WriteString(const UnicodeString& Section, const UnicodeString& Ident, const UnicodeString& Value);
+  void WriteInteger(const UnicodeString& Section, const UnicodeString& Ident, int32_t Value);
+  void WriteBool(const UnicodeString& Section, const UnicodeString& Ident, bool Value);
+  void EraseSection(const UnicodeString& Section);
+  void DeleteKey(const UnicodeString& Section, const UnicodeString& Ident);
+  // Writes the file now (writes already do).
+  void UpdateFile();
+
+ private:
+  struct Section {
+    UnicodeString name;
+    std::vector<std::pair<UnicodeString, UnicodeString>> values;
+  };
+  const Section* FindSection(const UnicodeString& name) const;
+  Section& SectionFor(const UnicodeString& name);
+  void Load();
+
+  UnicodeString FFileName;
+  std::vector<Section> FSections;
+};
+
+// An ini file named by its path.
+class TIniFile : public TCustomIniFile {
+ public:
+  using TCustomIniFile::TCustomIniFile;
+};
+
+// The settings of a registry-style key of the current user, kept in an ini file (above).
+class TRegistryIniFile : public TCustomIniFile {
+ public:
+  explicit TRegistryIniFile(const UnicodeString& KeyPath);
+};
+
+// The ini file that stands for a registry key path ("\Software\A\B" -> "<config>/A/B.ini";
+// a leading "\Software\" is dropped, "\" separates folders, ".." and empty parts are skipped).
+UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath);
+
+// The store a settings path names: a registry-style store for paths that begin with
+// "\Software\" (letter case ignored), an ini file otherwise.
+std::unique_ptr<TCustomIniFile> OpenSettingsStore(const UnicodeString& Path);
+
+}  // namespace vemora
