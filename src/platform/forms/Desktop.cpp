@@ -109,3 +109,20 @@ void SetApplicationTitle(const UnicodeString& title) {
 }
 
 }  // namespace vemora
+
+#include <chrono>
+
+namespace vemora {
+
+uint32_t GetTickCount() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint32_t DoubleClickTime() {
+  Application();
+  const int ms = QApplication::doubleClickInterval();
+  return ms > 0 ? static_cast<uint32_t>(ms) : 500u;
+}
+
+}  // namespace vemora

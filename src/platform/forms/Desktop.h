@@ -51,3 +51,12 @@ UnicodeString ApplicationTitle();
 void SetApplicationTitle(const UnicodeString& title);
 
 }  // namespace vemora
+
+namespace vemora {
+
+// Milliseconds since an arbitrary start, wrapping at 2^32 (the system tick count).
+uint32_t GetTickCount();
+// The longest time between two clicks that makes a double click, milliseconds.
+uint32_t DoubleClickTime();
+
+}  // namespace vemora
