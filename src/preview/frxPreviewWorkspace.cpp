@@ -77,6 +77,11 @@ void TfrxPreviewWorkspace::UpdateScrollRanges() {
 }
 
 void TfrxPreviewWorkspace::ShowSearchPosition() {
+  // Without a recorded match there is no search position to bring into view.
+  if (FFoundRect.IsEmpty()) {
+    InvalidateClient();
+    return;
+  }
   const TRect r = ClientPageRect(FLastFoundPage);
   // The corner comes 20 pixels inside the far edge when it lies outside the view.
   if (r.Top < 0 || r.Top > ClientHeight()) SetVertPosition(VertPosition() + r.Top - ClientHeight() + 20);

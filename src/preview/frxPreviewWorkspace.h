@@ -14,8 +14,6 @@
 
 namespace vemora {
 
-using TMouseEvent = std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-
 // A rectangle in page pixels at zoom 1 (a search match).
 struct TfrxRectF {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -72,7 +70,8 @@ class TfrxPreviewWorkspace : public TfrxScrollWin {
   void UpdateScrollRanges();
   bool DisableUpdate() const { return FDisableUpdate; }
   // The search state: the page where the search stands and its last match (page pixels at
-  // zoom 1; empty for none). ShowSearchPosition scrolls the page's top-left corner into view.
+  // zoom 1; empty for none). ShowSearchPosition scrolls the page's top-left corner into view
+  // when a match is recorded, and repaints.
   int LastFoundPage() const { return FLastFoundPage; }
   void SetLastFoundPage(int v) { FLastFoundPage = v; }
   void SetFoundRect(const TfrxRectF& r) { FFoundRect = r; }

@@ -7,6 +7,7 @@
 // coordinates.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/forms/Controls.h"
@@ -15,6 +16,7 @@
 namespace vemora {
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // Cursor values: the standard shapes are negative; 150 is the report's hand (a drag hand).
 using TCursor = int16_t;
