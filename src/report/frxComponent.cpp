@@ -69,6 +69,10 @@ TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(A
 TfrxComponent::~TfrxComponent() {
   SetParent(nullptr);
   Clear();
+  // Children from an ancestor template survive Clear; their owner frees them later, so they
+  // must not keep pointing at this object.
+  for (TfrxComponent* c : FObjects) c->FParent = nullptr;
+  FObjects.clear();
   if (FFont) FFont->OnChange = nullptr;
 }
 

@@ -24,6 +24,7 @@ class TfrxReport;
 class TfrxPage;
 class TfrxEngineOptions;
 class TfrxReportDataSets;
+class TfrxStyles;
 class TStringList;
 class TCanvas;
 
@@ -187,6 +188,8 @@ class TfrxComponent : public TComponent {
   virtual TStringList* Errors() const { return nullptr; }
   virtual TfrxEngineOptions* EngineOptions() const { return nullptr; }
   virtual TfrxReportDataSets* DataSets() const { return nullptr; }
+  // The report: its style sheet (memo views apply styles by name from it).
+  virtual TfrxStyles* ReportStyles() const { return nullptr; }
   // The report: sets up a serializer about to load or save (custom-data events, ancestor lookup).
   virtual void BindSerializer(TfrxXMLSerializer& Serializer, TfrxSerializerUse Use) {}
 
