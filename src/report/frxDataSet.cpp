@@ -30,7 +30,7 @@ TfrxDataSet* frxLookupGlobalDataSet(const UnicodeString& Name) {
   list.Lock();
   TfrxDataSet* found = nullptr;
   for (TfrxDataSet* ds : list.Items())
-    if (CompareTextUnicode(ds->UserName(), Name) == 0) {
+    if (AnsiCompareText(ds->UserName(), Name) == 0) {
       found = ds;
       break;
     }
@@ -144,7 +144,7 @@ bool TfrxDataSet::HasField(const UnicodeString& FieldName) {
   TStringList list;
   GetFieldList(list);
   for (int i = 0; i < list.Count(); ++i)
-    if (CompareTextUnicode(list[i], FieldName) == 0) return true;
+    if (AnsiCompareText(list[i], FieldName) == 0) return true;
   return false;
 }
 
