@@ -275,3 +275,23 @@ TEST_F(SqlFixture, ClosingTheConnectionClosesItsDatasets) {
   conn_.Close();
   EXPECT_FALSE(q->Active());
 }
+
+TEST_F(SqlFixture, DatasetsAndDataSourcesTellTheirHoldersWhenTheyGo) {
+  int datasetGone = 0, sourceGone = 0, replaced = 0;
+  auto q = Query("SELECT * FROM Ten");
+  auto src = std::make_unique<TDataSource>();
+  src->SetDataSet(q.get());
+  q->AddFreeNotification(&replaced, [&] { ++replaced; });
+  q->AddFreeNotification(&replaced, [&] { ++datasetGone; });  // same key: replaces
+  src->AddFreeNotification(&sourceGone, [&] { ++sourceGone; });
+  int removed = 0;
+  src->AddFreeNotification(&removed, [&] { ++removed; });
+  src->RemoveFreeNotification(&removed);
+  q.reset();
+  EXPECT_EQ(datasetGone, 1);
+  EXPECT_EQ(replaced, 0);
+  EXPECT_EQ(src->DataSet(), nullptr);
+  src.reset();
+  EXPECT_EQ(sourceGone, 1);
+  EXPECT_EQ(removed, 0);
+}

@@ -427,7 +427,35 @@ UnicodeString TParams::ParseSQL(UnicodeStringView sql, bool doCreate) {
 
 // --- data sources -------------------------------------------------------------------------------
 
+namespace {
+using TFreeNotifies = std::vector<std::pair<void*, std::function<void()>>>;
+
+void AddNotify(TFreeNotifies& list, void* key, std::function<void()> callback) {
+  std::erase_if(list, [key](const auto& n) { return n.first == key; });
+  list.emplace_back(key, std::move(callback));
+}
+
+void RemoveNotify(TFreeNotifies& list, void* key) {
+  std::erase_if(list, [key](const auto& n) { return n.first == key; });
+}
+
+// Callbacks may remove others (or themselves) while the list is walked, so the list is taken
+// away first.
+void RunNotifies(TFreeNotifies& list) {
+  const TFreeNotifies notifies = std::move(list);
+  list.clear();
+  for (const auto& n : notifies) n.second();
+}
+}  // namespace
+
+void TDataSource::AddFreeNotification(void* key, std::function<void()> callback) {
+  AddNotify(FFreeNotifies, key, std::move(callback));
+}
+
+void TDataSource::RemoveFreeNotification(void* key) { RemoveNotify(FFreeNotifies, key); }
+
 TDataSource::~TDataSource() {
+  RunNotifies(FFreeNotifies);
   SetDataSet(nullptr);
   for (TDataSet* d : FDetails) d->FMasterSource = nullptr;
 }
@@ -462,7 +490,14 @@ void TDataSource::MasterChanged() {
 
 TDataSet::TDataSet() = default;
 
+void TDataSet::AddFreeNotification(void* key, std::function<void()> callback) {
+  AddNotify(FFreeNotifies, key, std::move(callback));
+}
+
+void TDataSet::RemoveFreeNotification(void* key) { RemoveNotify(FFreeNotifies, key); }
+
 TDataSet::~TDataSet() {
+  RunNotifies(FFreeNotifies);
   for (TDataSource* s : FSources) s->FDataSet = nullptr;
   if (FMasterSource) FMasterSource->RemoveDetail(this);
 }

@@ -317,6 +317,11 @@ class TDataSource {
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool v) { FEnabled = v; }
 
+  // Called (once each) when the data source is being destroyed; a second call with the same key
+  // replaces the first.
+  void AddFreeNotification(void* key, std::function<void()> callback);
+  void RemoveFreeNotification(void* key);
+
  private:
   friend class TDataSet;
   void AddDetail(TDataSet* detail);
@@ -326,6 +331,7 @@ class TDataSource {
   TDataSet* FDataSet = nullptr;
   bool FEnabled = true;
   std::vector<TDataSet*> FDetails;
+  std::vector<std::pair<void*, std::function<void()>>> FFreeNotifies;
 };
 
 // A bookmark: an opaque token of one record of its dataset.
@@ -397,6 +403,11 @@ class TDataSet {
   // The cell of the current row behind field index; a closed or empty dataset has none.
   const TFieldCell& CurrentCell(int fieldIndex) const;
 
+  // Called (once each) when the dataset is being destroyed: holders forget it and must not use
+  // it any more. A second call with the same key replaces the first.
+  void AddFreeNotification(void* key, std::function<void()> callback);
+  void RemoveFreeNotification(void* key);
+
  protected:
   // Runs the query and fills FieldDefs; rows come through FetchRow afterwards.
   virtual void InternalOpen() = 0;
@@ -430,6 +441,7 @@ class TDataSet {
   TDataSource* FMasterSource = nullptr;
   std::vector<TDataSource*> FSources;  // data sources whose DataSet is this
   int FInRefresh = 0;
+  std::vector<std::pair<void*, std::function<void()>>> FFreeNotifies;
 };
 
 }  // namespace vemora
