@@ -91,6 +91,8 @@ void TfrxDBDataset::HookBeforeClose(TDataSet* DataSet) {
 
 void TfrxDBDataset::Unhook() {
   if (!FHooked) return;
+  if (FForwardOnlySet) FHooked->SetForwardOnly(FSaveForwardOnly);
+  FForwardOnlySet = false;
   FHooked->AfterOpen = std::move(FSaveOpenEvent);
   FHooked->BeforeClose = std::move(FSaveCloseEvent);
   FHooked->AfterRefresh = std::move(FSaveAfterRefresh);
@@ -116,6 +118,7 @@ void TfrxDBDataset::Initialize() {
   FDS->AddFreeNotification(HookKey(this), [this] {
     // The dataset is going: its handlers go with it.
     FHooked = nullptr;
+    FForwardOnlySet = false;
     FSaveOpenEvent = nullptr;
     FSaveCloseEvent = nullptr;
     FSaveAfterRefresh = nullptr;
@@ -148,6 +151,13 @@ void TfrxDBDataset::Open() {
   // Initialize).
   if (!FDS) return;
   FInitialized = true;
+  // A run that opens the dataset itself and needs no bookmark reads it forward only, so a long
+  // result is not kept in memory (the builder can still step one record back).
+  if (!FDS->Active() && FRangeBegin == rbFirst && FRangeEnd != reCurrent && FHooked == FDS && !FForwardOnlySet) {
+    FSaveForwardOnly = FDS->ForwardOnly();
+    FForwardOnlySet = true;
+    FDS->SetForwardOnly(true);
+  }
   try {
     FDS->Open();
   } catch (...) {
@@ -239,8 +249,32 @@ void TfrxDBDataset::GetFieldList(TStrings& List) {
 void TfrxDBDataset::RebuildFieldMap() {
   GetFieldList(FFields);
   TDataSet* ds = GetDataSet();
-  for (int i = 0; i < FFields.Count(); ++i)
-    FFields.SetObjects(i, ds ? ds->FindField(ConvertAlias(FFields[i])) : nullptr);
+  FMap.assign(static_cast<size_t>(FFields.Count()), TMappedField());
+  FExactIndex.clear();
+  for (int i = 0; i < FFields.Count(); ++i) {
+    TField* field = ds ? ds->FindField(ConvertAlias(FFields[i])) : nullptr;
+    FFields.SetObjects(i, field);
+    TMappedField& m = FMap[static_cast<size_t>(i)];
+    m.Field = field;
+    // Tested in this order: a decimal, a 64-bit integer, a timestamp, a blob, anything else.
+    if (dynamic_cast<TFMTBCDField*>(field))
+      m.Kind = TValueKind::BCD;
+    else if (dynamic_cast<TLargeintField*>(field))
+      m.Kind = TValueKind::Largeint;
+    else if (dynamic_cast<TSQLTimeStampField*>(field))
+      m.Kind = TValueKind::TimeStamp;
+    else if (dynamic_cast<TBlobField*>(field))
+      m.Kind = IsWideBlob(field->DataType()) ? TValueKind::WideBlob : TValueKind::AnsiBlob;
+  }
+}
+
+int TfrxDBDataset::FieldIndex(const UnicodeString& Alias) {
+  if (auto it = FExactIndex.find(Alias); it != FExactIndex.end()) return it->second;
+  int index = -1;
+  if (!FFields.Find(Alias, index)) return -1;
+  // The map may be stale when someone refilled the list: then only the list answers.
+  if (FMap.size() == static_cast<size_t>(FFields.Count())) FExactIndex.emplace(Alias, index);
+  return index;
 }
 
 TfrxReport* TfrxDBDataset::WorkingReport() const { return FReportRef ? FReportRef->AsReport() : nullptr; }
@@ -250,35 +284,38 @@ void TfrxDBDataset::AddError(const UnicodeString& Text) {
 }
 
 TField* TfrxDBDataset::MappedField(const UnicodeString& Alias) {
-  int index = -1;
-  if (!FFields.Find(Alias, index)) return nullptr;
-  return static_cast<TField*>(FFields.Objects(index));
+  const int index = FieldIndex(Alias);
+  return index < 0 ? nullptr : static_cast<TField*>(FFields.Objects(index));
 }
 
 Variant TfrxDBDataset::GetValue(const UnicodeString& Index) {
   if (!FInitialized) Open();
-  TField* field = MappedField(Index);
+  const int index = FieldIndex(Index);
+  TField* field = index < 0 ? nullptr : static_cast<TField*>(FFields.Objects(index));
   if (!field) {
     // An alias whose field the dataset does not have is as unknown as one that is not listed.
     AddError(frxResources().Get(u"dbFldNotFound") + u" " + FUserName + u".\"" + Index + u"\"");
     return Variant::Null();
   }
-  if (dynamic_cast<TFMTBCDField*>(field)) {
-    if (field->IsNull()) return Variant::Null();
-    return FBCDToCurrency ? Variant::FromCurrency(field->AsFloat()) : Variant(field->AsFloat());
-  }
-  if (dynamic_cast<TLargeintField*>(field)) {
-    if (field->IsNull()) return Variant::Null();
-    return Variant(static_cast<long long>(field->AsLargeInt()));
-  }
-  if (dynamic_cast<TSQLTimeStampField*>(field)) {
-    if (field->IsNull()) return Variant::Null();
-    return Variant::FromDate(field->AsDateTime());
-  }
-  if (dynamic_cast<TBlobField*>(field)) {
-    if (field->IsNull()) return Variant(UnicodeString());
-    if (IsWideBlob(field->DataType())) return Variant(field->AsString());
-    return Variant::FromAnsiString(field->AsString());
+  const TValueKind kind = static_cast<size_t>(index) < FMap.size() && FMap[static_cast<size_t>(index)].Field == field
+                              ? FMap[static_cast<size_t>(index)].Kind
+                              : TValueKind::Plain;
+  switch (kind) {
+    case TValueKind::BCD:
+      if (field->IsNull()) return Variant::Null();
+      return FBCDToCurrency ? Variant::FromCurrency(field->AsFloat()) : Variant(field->AsFloat());
+    case TValueKind::Largeint:
+      if (field->IsNull()) return Variant::Null();
+      return Variant(static_cast<long long>(field->AsLargeInt()));
+    case TValueKind::TimeStamp:
+      if (field->IsNull()) return Variant::Null();
+      return Variant::FromDate(field->AsDateTime());
+    case TValueKind::WideBlob:
+      return field->IsNull() ? Variant(UnicodeString()) : Variant(field->AsString());
+    case TValueKind::AnsiBlob:
+      return field->IsNull() ? Variant(UnicodeString()) : Variant::FromAnsiString(field->AsString());
+    case TValueKind::Plain:
+      break;
   }
   return field->Value();
 }

@@ -4,6 +4,9 @@
 // dataset's field map current through hooks on its open, refresh and close events while a
 // report runs, and maps platform field classes to report values.
 
+#include <unordered_map>
+#include <vector>
+
 #include "platform/db/DB.h"
 #include "report/frxDataSet.h"
 
@@ -90,7 +93,21 @@ class TfrxDBDataset : public TfrxCustomDBDataSet {
   void Unhook();
   void Rebind();
 
+  // How GetValue reads a mapped field, decided once per field map instead of per value.
+  enum class TValueKind : uint8_t { Plain, BCD, Largeint, TimeStamp, WideBlob, AnsiBlob };
+  struct TMappedField {
+    TField* Field = nullptr;
+    TValueKind Kind = TValueKind::Plain;
+  };
+  // The FFields entry of an alias (letter case ignored), or -1; exact spellings seen before are
+  // found by hash, as expressions ask for the same names row after row.
+  int FieldIndex(const UnicodeString& Alias);
+  std::vector<TMappedField> FMap;  // parallel to FFields
+  std::unordered_map<UnicodeString, int> FExactIndex;
+
   TDataSet* FHooked = nullptr;  // the platform dataset whose handlers are saved above
+  bool FForwardOnlySet = false;  // the run made FHooked forward-only; FSaveForwardOnly restores it
+  bool FSaveForwardOnly = false;
 };
 
 }  // namespace vemora

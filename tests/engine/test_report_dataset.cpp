@@ -292,6 +292,29 @@ TEST_F(ReportDataset, PriorRecordCountAndMaster) {
   ds->Finalize();
 }
 
+TEST_F(ReportDataset, ARunWithoutCurrentRangesReadsForwardOnlyAndGivesTheModeBack) {
+  auto q = Query("SELECT N FROM Ten ORDER BY N");
+  auto ds = Dataset(q.get());
+  ds->Initialize();
+  ds->First();
+  EXPECT_TRUE(q->ForwardOnly());
+  for (int i = 0; i < 5; ++i) ds->Next();
+  ds->Prior();  // one record back is always possible
+  EXPECT_EQ(ds->GetValue(u"N").AsInteger(), 5);
+  EXPECT_EQ(Rows(*ds), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  ds->Finalize();
+  EXPECT_FALSE(q->ForwardOnly());
+  // A range that starts at the current record keeps every row (its bookmark must stay valid).
+  q->Open();
+  q->MoveBy(2);
+  auto current = Dataset(q.get());
+  current->SetRangeBegin(rbCurrent);
+  current->Initialize();
+  current->First();
+  EXPECT_FALSE(q->ForwardOnly());
+  current->Finalize();
+}
+
 TEST_F(ReportDataset, BlobsIntoLinesAndStreams) {
   auto q = Query("SELECT NOTE, PIC, CODE FROM Items ORDER BY ID");
   auto ds = Dataset(q.get());
