@@ -580,3 +580,58 @@ TEST_F(SqlComponents, TemplateQueryNamingNoDatabaseOpensOnTheDefaultConnection) 
 
 }  // namespace
 }  // namespace vemora::test
+
+namespace vemora::test {
+namespace {
+
+// What the viewer asks of the connection: its settings, the first template id (-1 for none or
+// null) and the template blob of that row, read with metadata retrieval off.
+int FirstReportId(TSQLConnection& conn) {
+  TSQLDataSet ds;
+  ds.SetSQLConnection(&conn);
+  ds.SetGetMetadata(false);
+  ds.SetCommandText(u"SELECT ID FROM TbReportForms");
+  ds.Open();
+  TField* id = ds.FieldByName(u"ID");
+  const int result = id->IsNull() ? -1 : id->AsInteger();
+  ds.Close();
+  return result;
+}
+
+std::string TemplateBytes(TSQLConnection& conn, int id) {
+  TSQLDataSet ds;
+  ds.SetSQLConnection(&conn);
+  ds.SetGetMetadata(false);
+  ds.SetCommandText(u"SELECT REPORTDATA FROM TbReportForms WHERE ID = " + IntToStr(id));
+  ds.Open();
+  std::string bytes = "(none)";
+  if (!ds.IsEmpty() && !ds.FieldByName(u"REPORTDATA")->IsNull()) {
+    TMemoryStream stream;
+    static_cast<TBlobField*>(ds.FieldByName(u"REPORTDATA"))->SaveToStream(stream);
+    stream.SetPosition(0);
+    bytes = stream.DataString();
+  }
+  return bytes;
+}
+
+TEST(ViewerDatabaseAccess, TemplateIdAndBlobThroughTheConnection) {
+  SqlTestDatabase db;
+  db.Exec("CREATE TABLE TbReportForms (ID INTEGER PRIMARY KEY, NAME VARCHAR(100), REPORTDATA BLOB);");
+  TSQLConnection& conn = db.Connection();
+  EXPECT_EQ(conn.ConnectionName(), u"SQLITECONNECTION");
+  EXPECT_EQ(conn.DriverName(), u"Sqlite");
+  EXPECT_FALSE(conn.LoginPrompt());
+  conn.SetConnected(true);
+  EXPECT_EQ(FirstReportId(conn), -1);  // no row
+  db.Exec("INSERT INTO TbReportForms VALUES (NULL, 'x', NULL);");
+  EXPECT_EQ(FirstReportId(conn), 1);
+  EXPECT_EQ(TemplateBytes(conn, 1), "(none)");  // a null blob
+  EXPECT_EQ(TemplateBytes(conn, 7), "(none)");  // a missing row
+  db.Exec("UPDATE TbReportForms SET REPORTDATA = CAST('<?xml version=\"1.0\"?><TfrxReport/>' AS BLOB);");
+  EXPECT_EQ(TemplateBytes(conn, 1), "<?xml version=\"1.0\"?><TfrxReport/>");
+  conn.SetConnected(false);
+  EXPECT_FALSE(conn.Connected());
+}
+
+}  // namespace
+}  // namespace vemora::test
