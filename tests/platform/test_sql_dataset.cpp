@@ -275,3 +275,51 @@ TEST_F(SqlFixture, ClosingTheConnectionClosesItsDatasets) {
   conn_.Close();
   EXPECT_FALSE(q->Active());
 }
+
+TEST_F(SqlFixture, DatasetsAndDataSourcesTellTheirHoldersWhenTheyGo) {
+  int datasetGone = 0, sourceGone = 0, replaced = 0;
+  auto q = Query("SELECT * FROM Ten");
+  auto src = std::make_unique<TDataSource>();
+  src->SetDataSet(q.get());
+  q->AddFreeNotification(&replaced, [&] { ++replaced; });
+  q->AddFreeNotification(&replaced, [&] { ++datasetGone; });  // same key: replaces
+  src->AddFreeNotification(&sourceGone, [&] { ++sourceGone; });
+  int removed = 0;
+  src->AddFreeNotification(&removed, [&] { ++removed; });
+  src->RemoveFreeNotification(&removed);
+  q.reset();
+  EXPECT_EQ(datasetGone, 1);
+  EXPECT_EQ(replaced, 0);
+  EXPECT_EQ(src->DataSet(), nullptr);
+  src.reset();
+  EXPECT_EQ(sourceGone, 1);
+  EXPECT_EQ(removed, 0);
+}
+
+TEST_F(SqlFixture, ForwardOnlyKeepsOneRowBehindAndRunsAgainFromTheFirst) {
+  auto q = Query("SELECT N FROM Ten ORDER BY N");
+  q->SetForwardOnly(true);
+  q->Open();
+  const TBookmark first = q->GetBookmark();
+  for (int i = 0; i < 4; ++i) q->Next();
+  EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 5);
+  q->Prior();  // one row back is kept
+  EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 4);
+  EXPECT_THROW(q->Prior(), EDatabaseError);
+  EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 4);
+  EXPECT_FALSE(q->BookmarkValid(first));
+  EXPECT_EQ(q->RecNo(), 4);
+  EXPECT_EQ(q->RecordCount(), 10);  // counts every row, fetching the rest ahead
+  EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 4);
+  std::vector<int> seen;
+  for (q->First(); !q->Eof(); q->Next()) seen.push_back(q->FieldByName(u"N")->AsInteger());
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_FALSE(q->IsEmpty());
+  q->SetForwardOnly(false);
+  q->First();
+  q->Last();
+  EXPECT_EQ(q->RecordCount(), 10);
+  q->Prior();
+  q->Prior();
+  EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 8);
+}

@@ -427,7 +427,35 @@ UnicodeString TParams::ParseSQL(UnicodeStringView sql, bool doCreate) {
 
 // --- data sources -------------------------------------------------------------------------------
 
+namespace {
+using TFreeNotifies = std::vector<std::pair<void*, std::function<void()>>>;
+
+void AddNotify(TFreeNotifies& list, void* key, std::function<void()> callback) {
+  std::erase_if(list, [key](const auto& n) { return n.first == key; });
+  list.emplace_back(key, std::move(callback));
+}
+
+void RemoveNotify(TFreeNotifies& list, void* key) {
+  std::erase_if(list, [key](const auto& n) { return n.first == key; });
+}
+
+// Callbacks may remove others (or themselves) while the list is walked, so the list is taken
+// away first.
+void RunNotifies(TFreeNotifies& list) {
+  const TFreeNotifies notifies = std::move(list);
+  list.clear();
+  for (const auto& n : notifies) n.second();
+}
+}  // namespace
+
+void TDataSource::AddFreeNotification(void* key, std::function<void()> callback) {
+  AddNotify(FFreeNotifies, key, std::move(callback));
+}
+
+void TDataSource::RemoveFreeNotification(void* key) { RemoveNotify(FFreeNotifies, key); }
+
 TDataSource::~TDataSource() {
+  RunNotifies(FFreeNotifies);
   SetDataSet(nullptr);
   for (TDataSet* d : FDetails) d->FMasterSource = nullptr;
 }
@@ -462,7 +490,14 @@ void TDataSource::MasterChanged() {
 
 TDataSet::TDataSet() = default;
 
+void TDataSet::AddFreeNotification(void* key, std::function<void()> callback) {
+  AddNotify(FFreeNotifies, key, std::move(callback));
+}
+
+void TDataSet::RemoveFreeNotification(void* key) { RemoveNotify(FFreeNotifies, key); }
+
 TDataSet::~TDataSet() {
+  RunNotifies(FFreeNotifies);
   for (TDataSource* s : FSources) s->FDataSet = nullptr;
   if (FMasterSource) FMasterSource->RemoveDetail(this);
 }
@@ -507,7 +542,7 @@ void TDataSet::SetActive(bool value) {
   if (value == FActive) return;
   if (value) {
     if (BeforeOpen) BeforeOpen(this);
-    FRows.clear();
+    ClearRows();
     FAllFetched = false;
     FCurrent = -1;
     try {
@@ -528,7 +563,7 @@ void TDataSet::SetActive(bool value) {
     if (BeforeClose) BeforeClose(this);
     InternalClose();
     FActive = false;
-    FRows.clear();
+    ClearRows();
     FCurrent = -1;
     FEof = FBof = true;
     if (AfterClose) AfterClose(this);
@@ -544,7 +579,7 @@ void TDataSet::Refresh() {
   try {
     // Reopen quietly: refresh is not a close and an open to those who watch the dataset.
     InternalClose();
-    FRows.clear();
+    ClearRows();
     FAllFetched = false;
     InternalOpen();
     CreateFields();
@@ -552,6 +587,7 @@ void TDataSet::Refresh() {
     FBof = true;
     FCurrent = FEof ? -1 : 0;
     if (keep > 0 && FetchTo(keep)) FCurrent = keep;
+    DropPassedRows();
   } catch (...) {
     --FInRefresh;
     throw;
@@ -562,16 +598,62 @@ void TDataSet::Refresh() {
 }
 
 bool TDataSet::FetchTo(int64_t row) {
-  while (!FAllFetched && static_cast<int64_t>(FRows.size()) <= row) {
+  while (!FAllFetched && RowEnd() <= row) {
     std::vector<TFieldCell> cells;
-    cells.reserve(static_cast<size_t>(FFieldDefs.Count()));
+    if (!FSpareRows.empty()) {
+      // A dropped row's cells keep their text capacity: refilling them allocates nothing.
+      cells = std::move(FSpareRows.back());
+      FSpareRows.pop_back();
+    } else {
+      cells.reserve(static_cast<size_t>(FFieldDefs.Count()));
+    }
     if (!FetchRow(cells)) {
       FAllFetched = true;
+      FSpareRows.push_back(std::move(cells));
       break;
     }
     FRows.push_back(std::move(cells));
   }
-  return row >= 0 && row < static_cast<int64_t>(FRows.size());
+  return row >= FRowBase && row < RowEnd();
+}
+
+void TDataSet::ClearRows() {
+  // Only a forward-only dataset reuses rows; a full one would hold its whole result twice.
+  if (FForwardOnly)
+    while (!FRows.empty() && FSpareRows.size() < 4) {
+      FSpareRows.push_back(std::move(FRows.back()));
+      FRows.pop_back();
+    }
+  FRows.clear();
+  FRowBase = 0;
+  if (!FForwardOnly) FSpareRows.clear();
+}
+
+void TDataSet::DropPassedRows() {
+  if (!FForwardOnly) return;
+  // One row behind the current one stays, so that a single Prior still works.
+  const int64_t keepFrom = FCurrent - 1;
+  while (FRowBase < keepFrom && !FRows.empty()) {
+    if (FSpareRows.size() < 4) FSpareRows.push_back(std::move(FRows.front()));
+    FRows.pop_front();
+    ++FRowBase;
+  }
+}
+
+void TDataSet::Requery() {
+  InternalClose();
+  ClearRows();
+  FAllFetched = false;
+  InternalOpen();
+  FEof = !FetchTo(0);
+  FBof = true;
+  FCurrent = FEof ? -1 : 0;
+}
+
+void TDataSet::SetForwardOnly(bool v) {
+  FForwardOnly = v;
+  if (!v) FSpareRows.clear();
+  DropPassedRows();
 }
 
 void TDataSet::FetchAll() { FetchTo(INT64_MAX - 1); }
@@ -583,6 +665,12 @@ void TDataSet::Scrolled() {
 
 void TDataSet::First() {
   CheckActive();
+  if (FRowBase > 0) {
+    // The first rows are gone: the statement runs again.
+    Requery();
+    Scrolled();
+    return;
+  }
   FBof = true;
   FEof = !FetchTo(0);
   FCurrent = FEof ? -1 : 0;
@@ -595,6 +683,7 @@ void TDataSet::Next() {
   if (FetchTo(FCurrent + 1)) {
     ++FCurrent;
     FBof = false;
+    DropPassedRows();
     Scrolled();
   } else {
     FEof = true;
@@ -604,6 +693,8 @@ void TDataSet::Next() {
 void TDataSet::Prior() {
   CheckActive();
   if (FCurrent > 0) {
+    if (FCurrent - 1 < FRowBase)
+      throw EDatabaseError(UnicodeToUtf8(FName) + ": Operation not allowed on a forward-only dataset");
     --FCurrent;
     FEof = false;
     Scrolled();
@@ -615,9 +706,10 @@ void TDataSet::Prior() {
 void TDataSet::Last() {
   CheckActive();
   FetchAll();
-  FCurrent = static_cast<int64_t>(FRows.size()) - 1;
+  FCurrent = RowEnd() - 1;
   FEof = true;
   FBof = FCurrent <= 0;
+  DropPassedRows();
   Scrolled();
 }
 
@@ -638,14 +730,14 @@ int TDataSet::MoveBy(int distance) {
   return moved;
 }
 
-bool TDataSet::IsEmpty() const { return !FActive || FRows.empty(); }
+bool TDataSet::IsEmpty() const { return !FActive || RowEnd() == 0; }
 
 int TDataSet::RecNo() const { return FActive && FCurrent >= 0 ? static_cast<int>(FCurrent + 1) : 0; }
 
 int TDataSet::RecordCount() {
   if (!FActive) return 0;
   FetchAll();
-  return static_cast<int>(FRows.size());
+  return static_cast<int>(RowEnd());
 }
 
 TField* TDataSet::FieldByName(UnicodeStringView name) const {
@@ -679,7 +771,7 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
   if (bookmark.size() != sizeof(int64_t)) return false;
   int64_t row = 0;
   std::memcpy(&row, bookmark.data(), sizeof row);
-  return FActive && row >= 0 && row < static_cast<int64_t>(FRows.size());
+  return FActive && row >= FRowBase && row < RowEnd();
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
@@ -688,6 +780,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   std::memcpy(&FCurrent, bookmark.data(), sizeof FCurrent);
   FEof = false;
   FBof = false;
+  DropPassedRows();
   Scrolled();
 }
 
@@ -727,8 +820,8 @@ void TDataSet::MasterChanged() {
 }
 
 const TFieldCell& TDataSet::CurrentCell(int fieldIndex) const {
-  if (!FActive || FCurrent < 0 || FCurrent >= static_cast<int64_t>(FRows.size())) return NullCell();
-  const auto& row = FRows[static_cast<size_t>(FCurrent)];
+  if (!FActive || FCurrent < FRowBase || FCurrent >= RowEnd()) return NullCell();
+  const auto& row = Row(FCurrent);
   if (fieldIndex < 0 || fieldIndex >= static_cast<int>(row.size())) return NullCell();
   return row[static_cast<size_t>(fieldIndex)];
 }

@@ -4,6 +4,7 @@
 // The concrete SQL datasets (SqlExpr.h) fill it from SQLite.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -317,6 +318,11 @@ class TDataSource {
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool v) { FEnabled = v; }
 
+  // Called (once each) when the data source is being destroyed; a second call with the same key
+  // replaces the first.
+  void AddFreeNotification(void* key, std::function<void()> callback);
+  void RemoveFreeNotification(void* key);
+
  private:
   friend class TDataSet;
   void AddDetail(TDataSet* detail);
@@ -326,6 +332,7 @@ class TDataSource {
   TDataSet* FDataSet = nullptr;
   bool FEnabled = true;
   std::vector<TDataSet*> FDetails;
+  std::vector<std::pair<void*, std::function<void()>>> FFreeNotifies;
 };
 
 // A bookmark: an opaque token of one record of its dataset.
@@ -387,6 +394,13 @@ class TDataSet {
   bool Filtered() const { return FFiltered; }
   void SetFiltered(bool v);
 
+  // Forward-only reading: rows behind the previous one are dropped as the dataset moves on, so a
+  // long run keeps a few rows in memory instead of all of them. Prior works one row back;
+  // bookmarks of dropped rows are no longer valid; First runs the statement again; RecordCount
+  // still counts every row (fetching the rest ahead). Off by default.
+  bool ForwardOnly() const { return FForwardOnly; }
+  void SetForwardOnly(bool v);
+
   // The master of this dataset (parameter source of a query, master source of a table).
   TDataSource* DataSource() const { return FMasterSource; }
   void SetDataSource(TDataSource* source);
@@ -396,6 +410,11 @@ class TDataSet {
 
   // The cell of the current row behind field index; a closed or empty dataset has none.
   const TFieldCell& CurrentCell(int fieldIndex) const;
+
+  // Called (once each) when the dataset is being destroyed: holders forget it and must not use
+  // it any more. A second call with the same key replaces the first.
+  void AddFreeNotification(void* key, std::function<void()> callback);
+  void RemoveFreeNotification(void* key);
 
  protected:
   // Runs the query and fills FieldDefs; rows come through FetchRow afterwards.
@@ -415,6 +434,15 @@ class TDataSet {
   bool FetchTo(int64_t row);
   void FetchAll();
   void Scrolled();
+  // Forward-only: drops the rows before the one behind the current row, keeping their storage
+  // for the rows still to come.
+  void DropPassedRows();
+  // Empties the row window (storage kept for reuse).
+  void ClearRows();
+  // Runs the statement again from its first row, quietly (no open or close events).
+  void Requery();
+  const std::vector<TFieldCell>& Row(int64_t row) const { return FRows[static_cast<size_t>(row - FRowBase)]; }
+  int64_t RowEnd() const { return FRowBase + static_cast<int64_t>(FRows.size()); }
 
   UnicodeString FName;
   bool FActive = false;
@@ -422,7 +450,11 @@ class TDataSet {
   bool FBof = true;
   bool FAllFetched = false;
   int64_t FCurrent = -1;
-  std::vector<std::vector<TFieldCell>> FRows;
+  // The fetched rows still kept: FRows[i] is row FRowBase + i (FRowBase > 0 only forward-only).
+  std::deque<std::vector<TFieldCell>> FRows;
+  int64_t FRowBase = 0;
+  std::vector<std::vector<TFieldCell>> FSpareRows;
+  bool FForwardOnly = false;
   TFields FFields;
   TFieldDefs FFieldDefs;
   UnicodeString FFilter;
@@ -430,6 +462,7 @@ class TDataSet {
   TDataSource* FMasterSource = nullptr;
   std::vector<TDataSource*> FSources;  // data sources whose DataSet is this
   int FInRefresh = 0;
+  std::vector<std::pair<void*, std::function<void()>>> FFreeNotifies;
 };
 
 }  // namespace vemora
