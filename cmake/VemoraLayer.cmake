@@ -26,7 +26,7 @@ function(vemora_tests name dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(test_${name} ${srcs})
+  add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
   target_link_libraries(test_${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     VEMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -37,5 +37,5 @@ function(vemora_tests name dir)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
