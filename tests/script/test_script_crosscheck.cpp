@@ -175,7 +175,7 @@ TEST(ScriptCrossCheck, PascalScriptAgainstFreePascal) {
   if (!ToolPresent("fpc")) GTEST_SKIP() << "fpc (Free Pascal) is not installed";
   const fs::path Dir = DataDir / "pascal";
   auto Programs = ProgramsIn(Dir, ".pas");
-  ASSERT_GE(Programs.size(), 10u);
+  EXPECT_GE(Programs.size(), 10u);
   TTempDir Tmp;
   ASSERT_FALSE(Tmp.Path().empty());
   fs::copy_file(Dir / "scriptprelude.pas", Tmp.Path() / "scriptprelude.pas");
@@ -197,7 +197,7 @@ TEST(ScriptCrossCheck, JScriptAgainstNode) {
   if (!ToolPresent("node")) GTEST_SKIP() << "node is not installed";
   const fs::path Dir = DataDir / "jscript";
   auto Programs = ProgramsIn(Dir, ".js");
-  ASSERT_GE(Programs.size(), 10u);
+  EXPECT_GE(Programs.size(), 10u);
   TTempDir Tmp;
   ASSERT_FALSE(Tmp.Path().empty());
   const std::string Prelude = ReadText(Dir / "prelude.js");
@@ -216,7 +216,7 @@ TEST(ScriptCrossCheck, CppScriptAgainstGxx) {
   if (!ToolPresent("g++")) GTEST_SKIP() << "g++ is not installed";
   const fs::path Dir = DataDir / "cpp";
   auto Programs = ProgramsIn(Dir, ".cpp");
-  ASSERT_GE(Programs.size(), 10u);
+  EXPECT_GE(Programs.size(), 10u);
   TTempDir Tmp;
   ASSERT_FALSE(Tmp.Path().empty());
   fs::copy_file(Dir / "prelude.h", Tmp.Path() / "prelude.h");
