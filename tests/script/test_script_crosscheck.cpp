@@ -186,7 +186,10 @@ TEST(ScriptCrossCheck, PascalScriptAgainstFreePascal) {
     WriteText(Src, "program p" + P.Name + ";\n{$mode delphi}\nuses SysUtils, ScriptPrelude;\n" + ReadText(P.Theirs));
     std::string Out;
     int Rc = RunCommand("cd " + Quote(Tmp.Path()) + " && fpc -Mdelphi -O1 -v0 " + Quote(Src), Out);
-    ASSERT_EQ(Rc, 0) << "fpc failed on " << P.Name << ":\n" << Out;
+    if (Rc != 0) {
+      ADD_FAILURE() << "fpc failed on " << P.Name << ":\n" << Out;
+      continue;
+    }
     std::string Theirs;
     RunCommand(Quote(Tmp.Path() / ("p" + P.Name)), Theirs);
     CompareOutputs(P.Name, Theirs, RunOurs(ReadText(P.Ours), u"PascalScript"));
@@ -207,7 +210,10 @@ TEST(ScriptCrossCheck, JScriptAgainstNode) {
     WriteText(Src, Prelude + "\n" + ReadText(P.Theirs));
     std::string Theirs;
     int Rc = RunCommand("node " + Quote(Src), Theirs);
-    ASSERT_EQ(Rc, 0) << "node failed on " << P.Name << ":\n" << Theirs;
+    if (Rc != 0) {
+      ADD_FAILURE() << "node failed on " << P.Name << ":\n" << Theirs;
+      continue;
+    }
     CompareOutputs(P.Name, Theirs, RunOurs(ReadText(P.Ours), u"JScript"));
   }
 }
@@ -227,7 +233,10 @@ TEST(ScriptCrossCheck, CppScriptAgainstGxx) {
     WriteText(Src, CppForCompiler(ReadText(P.Theirs)));
     std::string Out;
     int Rc = RunCommand("g++ -std=c++17 -O0 -w -o " + Quote(Exe) + " " + Quote(Src), Out);
-    ASSERT_EQ(Rc, 0) << "g++ failed on " << P.Name << ":\n" << Out;
+    if (Rc != 0) {
+      ADD_FAILURE() << "g++ failed on " << P.Name << ":\n" << Out;
+      continue;
+    }
     std::string Theirs;
     RunCommand(Quote(Exe), Theirs);
     CompareOutputs(P.Name, Theirs, RunOurs(ReadText(P.Ours), u"C++Script"));
