@@ -128,7 +128,9 @@ bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* Clas
 
 Variant TfsOperatorNode::GetValue() {
   switch (FOp) {
-    case opNone: return FLeft ? FLeft->Value() : fsNull();
+    case opNone:
+      if (FLeft) return FLeft->Value();
+      return fsNull();
     case opNot: return fsNot(FLeft->Value());
     case opUnMinus: return fsNeg(FLeft->Value());
     case opOr:
@@ -151,8 +153,21 @@ Variant TfsOperatorNode::GetValue() {
     case opIs: return Variant(IsInstanceOf(FScript, FLeft->Value(), FRight));
     default: break;
   }
-  Variant L = FLeft->Value();
-  Variant R = FRight->Value();
+  // Operands that are plain variables or constants are read in place. The left one only
+  // when reading the right one cannot run anything that might change it.
+  const Variant* PR = FRight->PeekValue();
+  const Variant* PL = PR ? FLeft->PeekValue() : nullptr;
+  Variant LCopy, RCopy;
+  if (!PL) {
+    LCopy = FLeft->Value();
+    PL = &LCopy;
+  }
+  if (!PR) {
+    RCopy = FRight->Value();
+    PR = &RCopy;
+  }
+  const Variant& L = *PL;
+  const Variant& R = *PR;
   switch (FOp) {
     case opGreat: return Variant(fsGt(L, R));
     case opLess: return Variant(fsLt(L, R));

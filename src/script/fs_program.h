@@ -58,6 +58,9 @@ class TfsCustomVariable : public TfsItemList {
   virtual void SetValue(const Variant& Value);
   virtual Variant GetValue();
   Variant Value() { return GetValue(); }
+  // The stored value itself when reading it runs nothing and converts nothing (plain
+  // variables, parameters, constants), so hot paths can use it without a copy; else null.
+  virtual const Variant* PeekValue() { return nullptr; }
 
   void* AddedBy() const { return FAddedBy; }
   void SetAddedBy(void* Value) { FAddedBy = Value; }
@@ -118,6 +121,7 @@ class TfsVariable : public TfsCustomVariable {
   }
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
+  const Variant* PeekValue() override { return FOnGetVarValue ? nullptr : &FValue; }
 };
 
 // A type name; Typ is the type the name stands for.
@@ -132,6 +136,7 @@ class TfsStringVariable : public TfsVariable {
   TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName);
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
+  const Variant* PeekValue() override { return nullptr; }
   UnicodeString& Str() { return FStr; }
 
  private:
@@ -148,6 +153,7 @@ class TfsParamItem : public TfsCustomVariable {
   bool IsOptional() const { return FIsOptional; }
   void SetIsOptional(bool Value) { FIsOptional = Value; }
   bool IsVarParam() const { return FIsVarParam; }
+  const Variant* PeekValue() override { return &FValue; }
 
  private:
   Variant FDefValue;

@@ -67,11 +67,43 @@ struct VarArrayData;
 class Variant {
  public:
   Variant() noexcept {}
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  // Copies, moves and destruction are inline: script interpreters create and drop
+  // variants by the million, nearly all of them plain numbers.
+  Variant(const Variant& other) : FType(other.FType), FStr(other.FStr), FDisp(other.FDisp) {
+    FInt = other.FInt;
+    if (other.FArray) FArray = CloneArray(other.FArray);
+  }
+  Variant(Variant&& other) noexcept
+      : FType(other.FType), FStr(std::move(other.FStr)), FDisp(std::move(other.FDisp)), FArray(other.FArray) {
+    FInt = other.FInt;
+    other.FArray = nullptr;
+    other.FType = varEmpty;
+    other.FInt = 0;
+  }
+  Variant& operator=(const Variant& other) {
+    if (this != &other) {
+      Variant copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (this != &other) {
+      if (FArray) FreeArray(FArray);
+      FType = other.FType;
+      FInt = other.FInt;
+      FStr = std::move(other.FStr);
+      FDisp = std::move(other.FDisp);
+      FArray = other.FArray;
+      other.FArray = nullptr;
+      other.FType = varEmpty;
+      other.FInt = 0;
+    }
+    return *this;
+  }
+  ~Variant() {
+    if (FArray) FreeArray(FArray);
+  }
 
   Variant(bool v) : FType(varBoolean) { FInt = v ? 1 : 0; }
   Variant(signed char v) : FType(varShortInt) { FInt = v; }
@@ -127,8 +159,10 @@ class Variant {
 
   // Conversions with the variant rules; failures raise EVariantError
   // "Could not convert variant of type (X) into type (Y)". Null raises too (use VarToStr for text).
-  int32_t AsInteger() const;   // floats round halves to even; out of range raises
-  int64_t AsInt64() const;
+  int32_t AsInteger() const {  // floats round halves to even; out of range raises
+    return FType == varInteger ? static_cast<int32_t>(FInt) : AsIntegerSlow();
+  }
+  int64_t AsInt64() const { return FType == varInteger || FType == varInt64 ? FInt : AsInt64Slow(); }
   uint64_t AsUInt64() const;
   double AsDouble() const;
   double AsDate() const;       // as AsDouble, for the date kind
@@ -152,6 +186,10 @@ class Variant {
  private:
   friend struct VariantAccess;
   void Clear() noexcept;
+  static VarArrayData* CloneArray(const VarArrayData* data);
+  static void FreeArray(VarArrayData* data) noexcept;
+  int32_t AsIntegerSlow() const;
+  int64_t AsInt64Slow() const;
 
   TVarType FType = varEmpty;
   union {
