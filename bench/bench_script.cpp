@@ -1,12 +1,15 @@
 // Script engine: a tight arithmetic loop and recursive calls, compiled once and run per
 // iteration. When Lua 5.4 is available the same programs also run in an embedded Lua
 // state in this binary, and each script benchmark reports its speed relative to Lua's
-// (counter speed_vs_lua = Lua's time / ours; the goal is at least 0.125).
+// (counter speed_vs_lua = Lua's time / ours; the goal is at least 0.125). Both sides are
+// timed in thread CPU time, alternately, best of several runs, so that other load on the
+// machine disturbs the ratio as little as possible.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/rtl/UnicodeString.h"
 #include "script/fs_script.h"
@@ -34,7 +37,14 @@ const char* const LuaFib =
     "local function Fib(n) if n < 2 then return n else return Fib(n - 1) + Fib(n - 2) end end "
     "return Fib(27)";
 
-using Clock = std::chrono::steady_clock;
+// CPU seconds of this thread.
+double ThreadSeconds() {
+  timespec T;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return static_cast<double>(T.tv_sec) + T.tv_nsec * 1e-9;
+}
+
+constexpr int kRounds = 5;
 
 #ifdef VEMORA_HAVE_LUA54
 // Seconds one run of Source takes in a fresh Lua state (compiled before timing); negative
@@ -44,8 +54,8 @@ double LuaSeconds(const char* Source) {
   luaL_openlibs(L);
   double Seconds = -1;
   if (luaL_loadstring(L, Source) == LUA_OK) {
-    auto T0 = Clock::now();
-    if (lua_pcall(L, 0, 1, 0) == LUA_OK) Seconds = std::chrono::duration<double>(Clock::now() - T0).count();
+    const double T0 = ThreadSeconds();
+    if (lua_pcall(L, 0, 1, 0) == LUA_OK) Seconds = ThreadSeconds() - T0;
   }
   lua_close(L);
   return Seconds;
@@ -60,26 +70,29 @@ void RunProgram(benchmark::State& State, const char* Source, const char* LuaSour
     State.SkipWithError(UnicodeToUtf8(S.ErrorMsg()).c_str());
     return;
   }
-  double Ours = 0;
-  int Runs = 0;
+  double Ours = 1e30, Lua = 1e30;
   for (auto _ : State) {
-    auto T0 = Clock::now();
-    S.Execute();
-    Ours += std::chrono::duration<double>(Clock::now() - T0).count();
-    ++Runs;
-  }
+    for (int Round = 0; Round < kRounds; ++Round) {
+      const double T0 = ThreadSeconds();
+      S.Execute();
+      Ours = std::min(Ours, ThreadSeconds() - T0);
 #ifdef VEMORA_HAVE_LUA54
-  double Lua = LuaSeconds(LuaSource);
-  if (Lua > 0 && Runs > 0) {
-    double Ratio = Lua / (Ours / Runs);
+      Lua = std::min(Lua, LuaSeconds(LuaSource));
+#endif
+    }
+  }
+  State.counters["best_ms"] = 1000 * Ours;
+#ifdef VEMORA_HAVE_LUA54
+  if (Lua > 0 && Lua < 1e30) {
+    const double Ratio = Lua / Ours;
     State.counters["speed_vs_lua"] = Ratio;
-    std::printf("%s: script %.1f ms, Lua 5.4 %.1f ms, speed ratio (ours / Lua) %.3f (goal >= 0.125)\n", Label,
-                1000 * Ours / Runs, 1000 * Lua, Ratio);
+    std::printf("%s: script %.1f ms, Lua 5.4 %.1f ms (best of %d, CPU time), speed ratio (ours / Lua) %.3f (goal >= 0.125)\n",
+                Label, 1000 * Ours, 1000 * Lua, kRounds, Ratio);
   }
 #else
   (void)LuaSource;
   (void)Label;
-  (void)Runs;
+  (void)Lua;
 #endif
 }
 

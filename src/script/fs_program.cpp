@@ -1,6 +1,7 @@
 #include "script/fs_program.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_builder.h"
@@ -87,6 +88,10 @@ Variant ConvertByType(const Variant& Value, TfsVarType Typ) {
 
 void TfsVariable::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  if (FTyp == fvtInt && Value.VType() == varInteger) {
+    FValue = Value;  // already of the variable's type
+    return;
+  }
   FValue = ConvertByType(Value, FTyp);
 }
 
@@ -188,8 +193,8 @@ Variant TfsProcVariable::GetValue() {
       OldRunning = Main->ProgRunning();
       Main->SetProgRunning(FProgram);
     }
-    FProgram->FExitCalled = false;
-    FProgram->FTerminated = false;
+    FProgram->FExitCalled.store(false, std::memory_order_relaxed);
+    FProgram->FTerminated.store(false, std::memory_order_relaxed);
     // a stop requested from another thread just before this call began must not be lost
     if (Main && Main->IsRunning() && Main->FTerminated) {
       FProgram->FExitCalled = true;
@@ -199,13 +204,13 @@ Variant TfsProcVariable::GetValue() {
     try {
       FProgram->Statement()->Execute();
     } catch (...) {
-      FProgram->FExitCalled = false;
-      FProgram->FTerminated = false;
+      FProgram->FExitCalled.store(false, std::memory_order_relaxed);
+      FProgram->FTerminated.store(false, std::memory_order_relaxed);
       FProgram->SetIsRunning(false);
       throw;
     }
-    FProgram->FExitCalled = false;
-    FProgram->FTerminated = false;
+    FProgram->FExitCalled.store(false, std::memory_order_relaxed);
+    FProgram->FTerminated.store(false, std::memory_order_relaxed);
     FProgram->SetIsRunning(false);
     Result = FIsFunc ? FRefItem->Value() : fsNull();
   } catch (...) {
@@ -220,6 +225,10 @@ Variant TfsProcVariable::GetValue() {
 
 int TfsProcVariable::SaveLocalVariables() {
   std::vector<TfsLocalVariablesHelper> Frame;
+  if (!FFramePool.empty()) {
+    Frame = std::move(FFramePool.back());
+    FFramePool.pop_back();
+  }
   for (int i = 0; i < FProgram->Count(); ++i) {
     TfsCustomVariable* Item = FProgram->GetItem(i);
     if (Item && Item->IsKind(ikVariable | ikParam))
@@ -233,12 +242,25 @@ void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams,
   if (StackIndex < 0 || StackIndex >= static_cast<int>(FVarsStack.size())) return;
   struct PopFrame {
     std::vector<std::vector<TfsLocalVariablesHelper>>& Stack;
+    std::vector<std::vector<TfsLocalVariablesHelper>>& Pool;
     int Index;
-    ~PopFrame() { Stack.erase(Stack.begin() + Index); }
-  } Pop{FVarsStack, StackIndex};
+    ~PopFrame() {
+      std::vector<TfsLocalVariablesHelper> Frame = std::move(Stack[Index]);
+      Stack.erase(Stack.begin() + Index);
+      Frame.clear();
+      try {
+        Pool.push_back(std::move(Frame));
+      } catch (...) {
+        // without room to keep it the frame is simply freed
+      }
+    }
+  } Pop{FVarsStack, FFramePool, StackIndex};
 
+  bool AnyVarParam = false;
+  if (dItem)
+    for (int i = 0; i < Count() && !AnyVarParam; ++i) AnyVarParam = GetParam(i)->IsVarParam();
   std::vector<Variant> VarParamValues;
-  if (dItem) {
+  if (AnyVarParam) {
     VarParamValues.resize(Count());
     for (int i = 0; i < Count(); ++i)
       if (GetParam(i)->IsVarParam()) VarParamValues[i] = GetParam(i)->Value();
@@ -248,7 +270,7 @@ void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams,
     if (bSkipVarParams && Link->IsKind(ikParam) && static_cast<TfsParamItem*>(Link)->IsVarParam()) continue;
     Saved.FVariableLink->SetValue(Saved.FValue);
   }
-  if (dItem) {
+  if (AnyVarParam) {
     for (int i = 0; i < Count() && i < dItem->Count(); ++i)
       if (GetParam(i)->IsVarParam()) dItem->Items(i)->SetValue(VarParamValues[i]);
   }
@@ -414,6 +436,39 @@ void TfsDesignator::SetValue(const Variant& Value) {
   EvaluatePath(Value, true);
 }
 
+namespace {
+
+// The argument values of one call: a few live on the stack, only as many as there are
+// constructed, more on the heap.
+class TfsArgumentBuffer {
+ public:
+  explicit TfsArgumentBuffer(int Count) : FCount(Count) {
+    if (Count > kInline) {
+      FHeap.resize(Count);
+      FData = FHeap.data();
+    } else {
+      FData = reinterpret_cast<Variant*>(FRaw);
+      for (int i = 0; i < Count; ++i) new (FData + i) Variant();
+    }
+  }
+  ~TfsArgumentBuffer() {
+    if (FCount <= kInline)
+      for (int i = 0; i < FCount; ++i) FData[i].~Variant();
+  }
+  TfsArgumentBuffer(const TfsArgumentBuffer&) = delete;
+  TfsArgumentBuffer& operator=(const TfsArgumentBuffer&) = delete;
+  Variant* Data() { return FData; }
+
+ private:
+  static constexpr int kInline = 4;
+  int FCount;
+  Variant* FData;
+  alignas(Variant) unsigned char FRaw[kInline * sizeof(Variant)];
+  std::vector<Variant> FHeap;
+};
+
+}  // namespace
+
 Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
   TfsCustomVariable* CurItem = nullptr;
   Variant CurValue = fsNull();
@@ -435,7 +490,8 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
         // Every argument is evaluated before any parameter changes, so an argument that
         // calls R itself does not disturb this call's parameters.
         const int ArgCount = std::min(ParamCount, Step->Count());
-        std::vector<Variant> Args(ArgCount);
+        TfsArgumentBuffer ArgBuf(ArgCount);
+        Variant* Args = ArgBuf.Data();
         for (int i = 0; i < ArgCount; ++i) {
           TfsCustomExpression* Arg = Step->Items(i);
           if (R->IsMacro()) {

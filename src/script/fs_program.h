@@ -189,6 +189,9 @@ class TfsProcVariable : public TfsCustomVariable {
   bool FIsFunc;
   TfsScript* FProgram;
   std::vector<std::vector<TfsLocalVariablesHelper>> FVarsStack;
+  // Frames given back by RestoreLocalVariables, reused so that a recursive call allocates
+  // nothing once the recursion has been that deep before.
+  std::vector<std::vector<TfsLocalVariablesHelper>> FFramePool;
 };
 
 // Abstract base of expressions.

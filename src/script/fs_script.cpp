@@ -92,6 +92,7 @@ TfsClassVariable* TfsScript::FindClass(const UnicodeString& Name) const {
 }
 
 void TfsScript::Clear() {
+  FLastSourcePos = nullptr;
   for (size_t i = FItems.size(); i-- > 0;) {
     Entry& E = FItems[i];
     if (dynamic_cast<TfsRTTIModule*>(E.Other)) continue;

@@ -162,7 +162,10 @@ class TfsScript {
   bool FContinueCalled = false;
   std::atomic<bool> FExitCalled{false};
   std::atomic<bool> FTerminated{false};
-  UnicodeString FLastSourcePos;
+  // Source position of the statement started last (it points into that statement, so it
+  // is valid while the program is; Clear resets it).
+  const UnicodeString* FLastSourcePos = nullptr;
+  UnicodeString LastSourcePos() const { return FLastSourcePos ? *FLastSourcePos : UnicodeString(); }
 
   // Depth of nested procedure calls on this thread; calls beyond fsMaxCallDepth raise
   // instead of exhausting the native stack.

@@ -40,16 +40,16 @@ bool TfsStatement::RunLine() {
 
 void TfsStatement::ExecuteList() {
   TfsScript* P = FProgram;
-  P->SetErrorPos(UnicodeString());
+  if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());
   const int N = Count();
   for (int i = 0; i < N; ++i) {
     if (P->FTerminated) break;
     TfsStatement* Child = Items(i);
-    P->FLastSourcePos = Child->FSourcePos;
+    P->FLastSourcePos = &Child->FSourcePos;
     try {
       Child->Execute();
     } catch (...) {
-      if (P->ErrorPos().empty()) P->SetErrorPos(P->FLastSourcePos);
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
       throw;
     }
     if (P->FBreakCalled || P->FContinueCalled || P->FExitCalled) break;
@@ -80,8 +80,15 @@ void TfsAssignmentStmt::Execute() {
 
 void TfsAssignPlusStmt::Execute() {
   if (RunLine()) return;
-  Variant Target = FVar->Value();
-  FVar->SetValue(fsAdd(Target, FExpr->Value()));
+  // the target is read in place when reading the addend cannot change it
+  const Variant* Addend = FExpr->PeekValue();
+  const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
+  if (Target) {
+    FVar->SetValue(fsAdd(*Target, *Addend));
+    return;
+  }
+  Variant TargetCopy = FVar->Value();
+  FVar->SetValue(fsAdd(TargetCopy, FExpr->Value()));
 }
 
 void TfsAssignMinusStmt::Execute() {

@@ -2,10 +2,6 @@
 
 namespace vemora {
 
-Variant fsNull() { return Variant::Null(); }
-Variant fsEmpty() { return Variant(); }
-bool fsIsNull(const Variant& V) { return V.IsNull(); }
-bool fsIsEmpty(const Variant& V) { return V.IsEmpty(); }
 int fsVarType(const Variant& V) { return V.VType(); }
 bool fsIsString(const Variant& V) { return V.IsString(); }
 bool fsIsDate(const Variant& V) { return V.VType() == varDate; }

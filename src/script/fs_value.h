@@ -11,10 +11,10 @@
 
 namespace vemora {
 
-Variant fsNull();
-Variant fsEmpty();
-bool fsIsNull(const Variant& V);
-bool fsIsEmpty(const Variant& V);
+inline Variant fsNull() { return Variant::Null(); }
+inline Variant fsEmpty() { return Variant(); }
+inline bool fsIsNull(const Variant& V) { return V.IsNull(); }
+inline bool fsIsEmpty(const Variant& V) { return V.IsEmpty(); }
 // Kind code of the value (varInteger, varUString, varArray | varVariant ...).
 int fsVarType(const Variant& V);
 bool fsIsString(const Variant& V);  // 8-bit, OLE or Unicode string

@@ -75,6 +75,12 @@ bool DoubleToInt64(double d, int64_t& out) {
 
 VarArrayData* Variant::CloneArray(const VarArrayData* data) { return new VarArrayData(*data); }
 
+void Variant::CopyParts(const Variant& other) {
+  FStr = other.FStr;
+  FDisp = other.FDisp;
+  if (other.FArray) FArray = CloneArray(other.FArray);
+}
+
 void Variant::FreeArray(VarArrayData* data) noexcept { delete data; }
 
 void Variant::Clear() noexcept {

@@ -69,19 +69,23 @@ class Variant {
   Variant() noexcept {}
   // Copies, moves and destruction are inline: script interpreters create and drop
   // variants by the million, nearly all of them plain numbers.
-  Variant(const Variant& other) : FType(other.FType), FStr(other.FStr), FDisp(other.FDisp) {
+  Variant(const Variant& other) : FType(other.FType) {
     FInt = other.FInt;
-    if (other.FArray) FArray = CloneArray(other.FArray);
+    if (!other.IsPlain()) CopyParts(other);
   }
-  Variant(Variant&& other) noexcept
-      : FType(other.FType), FStr(std::move(other.FStr)), FDisp(std::move(other.FDisp)), FArray(other.FArray) {
+  Variant(Variant&& other) noexcept : FType(other.FType), FArray(other.FArray) {
     FInt = other.FInt;
+    if (!other.FStr.empty()) FStr = std::move(other.FStr);
+    if (other.FDisp) FDisp = std::move(other.FDisp);
     other.FArray = nullptr;
     other.FType = varEmpty;
     other.FInt = 0;
   }
   Variant& operator=(const Variant& other) {
-    if (this != &other) {
+    if (IsPlain() && other.IsPlain()) {
+      FType = other.FType;
+      FInt = other.FInt;
+    } else if (this != &other) {
       Variant copy(other);
       *this = std::move(copy);
     }
@@ -92,8 +96,8 @@ class Variant {
       if (FArray) FreeArray(FArray);
       FType = other.FType;
       FInt = other.FInt;
-      FStr = std::move(other.FStr);
-      FDisp = std::move(other.FDisp);
+      if (!FStr.empty() || !other.FStr.empty()) FStr = std::move(other.FStr);
+      if (FDisp || other.FDisp) FDisp = std::move(other.FDisp);
       FArray = other.FArray;
       other.FArray = nullptr;
       other.FType = varEmpty;
@@ -186,6 +190,9 @@ class Variant {
  private:
   friend struct VariantAccess;
   void Clear() noexcept;
+  // No text, interface or array attached: the kind and the number are the whole value.
+  bool IsPlain() const noexcept { return FArray == nullptr && !FDisp && FStr.empty(); }
+  void CopyParts(const Variant& other);
   static VarArrayData* CloneArray(const VarArrayData* data);
   static void FreeArray(VarArrayData* data) noexcept;
   int32_t AsIntegerSlow() const;
