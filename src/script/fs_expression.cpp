@@ -157,17 +157,18 @@ Variant TfsOperatorNode::GetValue() {
   // when reading the right one cannot run anything that might change it.
   const Variant* PR = FRight->PeekValue();
   const Variant* PL = PR ? FLeft->PeekValue() : nullptr;
-  Variant LCopy, RCopy;
-  if (!PL) {
-    LCopy = FLeft->Value();
-    PL = &LCopy;
-  }
-  if (!PR) {
-    RCopy = FRight->Value();
-    PR = &RCopy;
-  }
-  const Variant& L = *PL;
-  const Variant& R = *PR;
+  if (PL) return Apply(*PL, *PR);
+  return ApplyToCopies(PR);
+}
+
+Variant TfsOperatorNode::ApplyToCopies(const Variant* PR) {
+  Variant L = FLeft->Value();
+  if (PR) return Apply(L, *PR);
+  Variant R = FRight->Value();
+  return Apply(L, R);
+}
+
+Variant TfsOperatorNode::Apply(const Variant& L, const Variant& R) {
   switch (FOp) {
     case opGreat: return Variant(fsGt(L, R));
     case opLess: return Variant(fsLt(L, R));

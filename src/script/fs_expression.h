@@ -84,6 +84,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   Variant GetValue() override;
   TfsOperatorType FOp;
   bool FOptimizeBool = false;
+  // The operator applied to two operand values.
+  Variant Apply(const Variant& L, const Variant& R);
+  // Evaluates the left operand into a copy, then the right one unless PR already holds it.
+  Variant ApplyToCopies(const Variant* PR);
   bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
   TfsScript* FScript = nullptr;
 };

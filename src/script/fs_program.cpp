@@ -212,7 +212,8 @@ Variant TfsProcVariable::GetValue() {
     FProgram->FExitCalled.store(false, std::memory_order_relaxed);
     FProgram->FTerminated.store(false, std::memory_order_relaxed);
     FProgram->SetIsRunning(false);
-    Result = FIsFunc ? FRefItem->Value() : fsNull();
+    if (FIsFunc) Result = FRefItem->Value();
+    else Result = fsNull();
   } catch (...) {
     if (Main) Main->SetProgRunning(OldRunning);
     FExecuting = WasExecuting;
@@ -224,37 +225,37 @@ Variant TfsProcVariable::GetValue() {
 }
 
 int TfsProcVariable::SaveLocalVariables() {
-  std::vector<TfsLocalVariablesHelper> Frame;
-  if (!FFramePool.empty()) {
-    Frame = std::move(FFramePool.back());
-    FFramePool.pop_back();
+  const size_t Begin = FSavedValues.size();
+  try {
+    for (int i = 0; i < FProgram->Count(); ++i) {
+      TfsCustomVariable* Item = FProgram->GetItem(i);
+      if (!Item || !Item->IsKind(ikVariable | ikParam)) continue;
+      const Variant* Stored = Item->PeekValue();
+      FSavedValues.push_back({Stored ? *Stored : Item->Value(), Item});
+    }
+    FFrameStarts.push_back(Begin);
+  } catch (...) {
+    FSavedValues.resize(Begin);
+    throw;
   }
-  for (int i = 0; i < FProgram->Count(); ++i) {
-    TfsCustomVariable* Item = FProgram->GetItem(i);
-    if (Item && Item->IsKind(ikVariable | ikParam))
-      Frame.push_back({Item->Value(), Item});
-  }
-  FVarsStack.push_back(std::move(Frame));
-  return static_cast<int>(FVarsStack.size()) - 1;
+  return static_cast<int>(FFrameStarts.size()) - 1;
 }
 
 void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams, TfsDesignatorItem* dItem) {
-  if (StackIndex < 0 || StackIndex >= static_cast<int>(FVarsStack.size())) return;
+  if (StackIndex < 0 || StackIndex >= static_cast<int>(FFrameStarts.size())) return;
+  const size_t Begin = FFrameStarts[StackIndex];
+  const size_t End = StackIndex + 1 < static_cast<int>(FFrameStarts.size()) ? FFrameStarts[StackIndex + 1]
+                                                                           : FSavedValues.size();
   struct PopFrame {
-    std::vector<std::vector<TfsLocalVariablesHelper>>& Stack;
-    std::vector<std::vector<TfsLocalVariablesHelper>>& Pool;
+    TfsProcVariable* Proc;
     int Index;
+    size_t Begin, End;
     ~PopFrame() {
-      std::vector<TfsLocalVariablesHelper> Frame = std::move(Stack[Index]);
-      Stack.erase(Stack.begin() + Index);
-      Frame.clear();
-      try {
-        Pool.push_back(std::move(Frame));
-      } catch (...) {
-        // without room to keep it the frame is simply freed
-      }
+      Proc->FSavedValues.erase(Proc->FSavedValues.begin() + Begin, Proc->FSavedValues.begin() + End);
+      Proc->FFrameStarts.erase(Proc->FFrameStarts.begin() + Index);
+      for (size_t k = Index; k < Proc->FFrameStarts.size(); ++k) Proc->FFrameStarts[k] -= End - Begin;
     }
-  } Pop{FVarsStack, FFramePool, StackIndex};
+  } Pop{this, StackIndex, Begin, End};
 
   bool AnyVarParam = false;
   if (dItem)
@@ -265,10 +266,16 @@ void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams,
     for (int i = 0; i < Count(); ++i)
       if (GetParam(i)->IsVarParam()) VarParamValues[i] = GetParam(i)->Value();
   }
-  for (TfsLocalVariablesHelper& Saved : FVarsStack[StackIndex]) {
+  for (size_t k = Begin; k < End; ++k) {
+    TfsLocalVariablesHelper& Saved = FSavedValues[k];
     TfsCustomVariable* Link = Saved.FVariableLink;
     if (bSkipVarParams && Link->IsKind(ikParam) && static_cast<TfsParamItem*>(Link)->IsVarParam()) continue;
-    Saved.FVariableLink->SetValue(Saved.FValue);
+    if (Link->PeekValue() && !Link->IsReadOnly()) {
+      // the value was read from this very item, so it needs no conversion on the way back
+      *Link->PValue() = std::move(Saved.FValue);
+      continue;
+    }
+    Link->SetValue(Saved.FValue);
   }
   if (AnyVarParam) {
     for (int i = 0; i < Count() && i < dItem->Count(); ++i)
@@ -414,8 +421,7 @@ void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
   FRefItem = ADesignator->FRefItem;
 }
 
-void TfsDesignator::BindLate() {
-  if (!FLateBindingXmlSource) return;
+void TfsDesignator::BuildLateBinding() {
   TfsXMLItem* Source = FLateBindingXmlSource;
   FLateBindingXmlSource = nullptr;
   struct FreeSource {
@@ -428,7 +434,8 @@ void TfsDesignator::BindLate() {
 
 Variant TfsDesignator::GetValue() {
   BindLate();
-  return EvaluatePath(fsNull(), false);
+  static const Variant NoValue = fsNull();
+  return EvaluatePath(NoValue, false);
 }
 
 void TfsDesignator::SetValue(const Variant& Value) {

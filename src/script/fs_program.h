@@ -188,10 +188,10 @@ class TfsProcVariable : public TfsCustomVariable {
   bool FExecuting = false;
   bool FIsFunc;
   TfsScript* FProgram;
-  std::vector<std::vector<TfsLocalVariablesHelper>> FVarsStack;
-  // Frames given back by RestoreLocalVariables, reused so that a recursive call allocates
-  // nothing once the recursion has been that deep before.
-  std::vector<std::vector<TfsLocalVariablesHelper>> FFramePool;
+  // Saved frames one after another (values and the items they belong to), and where
+  // each frame begins; the storage stays allocated between calls.
+  std::vector<TfsLocalVariablesHelper> FSavedValues;
+  std::vector<size_t> FFrameStarts;
 };
 
 // Abstract base of expressions.
@@ -279,7 +279,10 @@ class TfsDesignator : public TfsCustomVariable {
   TfsScript* Program() const { return FProgram; }
 
  protected:
-  void BindLate();
+  // Builds the path now when its binding was left to the first use.
+  void BindLate() {
+    if (FLateBindingXmlSource) BuildLateBinding();
+  }
   Variant EvaluatePath(const Variant& AValue, bool Setting);
 
   TfsDesignatorKind FKind = dkOther;
@@ -288,6 +291,7 @@ class TfsDesignator : public TfsCustomVariable {
   TfsCustomVariable* FRef1 = nullptr;
   TfsDesignatorItem* FRef2 = nullptr;
   TfsXMLItem* FLateBindingXmlSource = nullptr;
+  void BuildLateBinding();
 };
 
 // Fast forms the builder substitutes for the three common path shapes.

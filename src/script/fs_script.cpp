@@ -23,6 +23,7 @@ TfsScript::TfsScript(void* AOwner)
       FIncludePath(1) {}
 
 TfsScript::~TfsScript() {
+  SetOnRunLine(nullptr);
   Clear();
   ClearRTTI();
   // whatever is left (items stamped 1 without modules)
@@ -226,7 +227,19 @@ void TfsScript::TerminateTree() {
 
 void TfsScript::Terminate() { TerminateTree(); }
 
-void TfsScript::RunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
+std::atomic<int>& TfsScript::RunLineHandlerCount() {
+  static std::atomic<int> Count{0};
+  return Count;
+}
+
+void TfsScript::SetOnRunLine(TfsRunLineEvent Value) {
+  const bool Had = static_cast<bool>(FOnRunLine);
+  FOnRunLine = std::move(Value);
+  const bool Has = static_cast<bool>(FOnRunLine);
+  if (Had != Has) RunLineHandlerCount().fetch_add(Has ? 1 : -1, std::memory_order_relaxed);
+}
+
+void TfsScript::CallRunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
   for (TfsScript* S = this; S; S = S->FParent)
     if (S->FOnRunLine) {
       S->FOnRunLine(this, UnitName, SourcePos);
@@ -361,12 +374,12 @@ Variant TfsScript::Evaluate(const UnicodeString& Expression) {
   Temp.SetParent(Context);
   Temp.SetOnGetVarValue(Context->FOnGetVarValue);
   Temp.SetSyntaxType(FSyntaxType);
-  TfsRunLineEvent SavedRunLine = std::move(FOnRunLine);
-  FOnRunLine = nullptr;
+  TfsRunLineEvent SavedRunLine = FOnRunLine;
+  SetOnRunLine(nullptr);
   struct Reattach {
     TfsScript* S;
     TfsRunLineEvent& Saved;
-    ~Reattach() { S->FOnRunLine = std::move(Saved); }
+    ~Reattach() { S->SetOnRunLine(std::move(Saved)); }
   } Guard{this, SavedRunLine};
 
   const UnicodeString Lang = fsUpperName(FSyntaxType);

@@ -33,11 +33,6 @@ UnicodeString ExceptionClassName(const Exception& E) {
 TfsStatement::TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
-bool TfsStatement::RunLine() {
-  FProgram->RunLine(FUnitName, FSourcePos);
-  return FProgram->FTerminated;
-}
-
 void TfsStatement::ExecuteList() {
   TfsScript* P = FProgram;
   if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());

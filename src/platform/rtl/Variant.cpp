@@ -75,6 +75,21 @@ bool DoubleToInt64(double d, int64_t& out) {
 
 VarArrayData* Variant::CloneArray(const VarArrayData* data) { return new VarArrayData(*data); }
 
+Variant& Variant::MoveAssignParts(Variant&& other) noexcept {
+  if (this != &other) {
+    if (FArray) FreeArray(FArray);
+    FType = other.FType;
+    FInt = other.FInt;
+    FStr = std::move(other.FStr);
+    FDisp = std::move(other.FDisp);
+    FArray = other.FArray;
+    other.FArray = nullptr;
+    other.FType = varEmpty;
+    other.FInt = 0;
+  }
+  return *this;
+}
+
 void Variant::CopyParts(const Variant& other) {
   FStr = other.FStr;
   FDisp = other.FDisp;

@@ -75,8 +75,10 @@ class Variant {
   }
   Variant(Variant&& other) noexcept : FType(other.FType), FArray(other.FArray) {
     FInt = other.FInt;
-    if (!other.FStr.empty()) FStr = std::move(other.FStr);
-    if (other.FDisp) FDisp = std::move(other.FDisp);
+    if (!other.IsPlain()) {
+      FStr = std::move(other.FStr);
+      FDisp = std::move(other.FDisp);
+    }
     other.FArray = nullptr;
     other.FType = varEmpty;
     other.FInt = 0;
@@ -92,18 +94,14 @@ class Variant {
     return *this;
   }
   Variant& operator=(Variant&& other) noexcept {
-    if (this != &other) {
-      if (FArray) FreeArray(FArray);
+    if (IsPlain() && other.IsPlain() && this != &other) {
       FType = other.FType;
       FInt = other.FInt;
-      if (!FStr.empty() || !other.FStr.empty()) FStr = std::move(other.FStr);
-      if (FDisp || other.FDisp) FDisp = std::move(other.FDisp);
-      FArray = other.FArray;
-      other.FArray = nullptr;
       other.FType = varEmpty;
       other.FInt = 0;
+      return *this;
     }
-    return *this;
+    return MoveAssignParts(std::move(other));
   }
   ~Variant() {
     if (FArray) FreeArray(FArray);
@@ -190,9 +188,14 @@ class Variant {
  private:
   friend struct VariantAccess;
   void Clear() noexcept;
-  // No text, interface or array attached: the kind and the number are the whole value.
-  bool IsPlain() const noexcept { return FArray == nullptr && !FDisp && FStr.empty(); }
+  // A kind whose whole value is the kind and the number: no text, interface or array can
+  // be attached (only the string kinds carry FStr, varDispatch FDisp, array kinds FArray).
+  bool IsPlain() const noexcept {
+    constexpr uint32_t kWithParts = (1u << varOleStr) | (1u << varDispatch);
+    return FType < 32 && ((kWithParts >> FType) & 1u) == 0;
+  }
   void CopyParts(const Variant& other);
+  Variant& MoveAssignParts(Variant&& other) noexcept;
   static VarArrayData* CloneArray(const VarArrayData* data);
   static void FreeArray(VarArrayData* data) noexcept;
   int32_t AsIntegerSlow() const;
