@@ -225,11 +225,17 @@ Variant TfsProcVariable::GetValue() {
 }
 
 int TfsProcVariable::SaveLocalVariables() {
-  const size_t Begin = FSavedValues.size();
-  try {
+  if (FFrameItemsOf != FProgram->Count()) {
+    FFrameItems.clear();
     for (int i = 0; i < FProgram->Count(); ++i) {
       TfsCustomVariable* Item = FProgram->GetItem(i);
-      if (!Item || !Item->IsKind(ikVariable | ikParam)) continue;
+      if (Item && Item->IsKind(ikVariable | ikParam)) FFrameItems.push_back(Item);
+    }
+    FFrameItemsOf = FProgram->Count();
+  }
+  const size_t Begin = FSavedValues.size();
+  try {
+    for (TfsCustomVariable* Item : FFrameItems) {
       const Variant* Stored = Item->PeekValue();
       FSavedValues.push_back({Stored ? *Stored : Item->Value(), Item});
     }
@@ -508,7 +514,12 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
             Args[i] = Arg->Value();
           }
         }
-        for (int i = 0; i < ArgCount; ++i) R->GetParam(i)->SetValue(Args[i]);
+        for (int i = 0; i < ArgCount; ++i) {
+          TfsParamItem* Param = R->GetParam(i);
+          // a parameter takes its argument as it is (TfsCustomVariable::SetValue)
+          if (Param->IsKind(ikParam) && !Param->IsReadOnly()) *Param->PValue() = std::move(Args[i]);
+          else Param->SetValue(Args[i]);
+        }
       }
       if (R->IsKind(ikHelper)) {
         auto* H = static_cast<TfsCustomHelper*>(R);

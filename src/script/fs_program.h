@@ -192,6 +192,10 @@ class TfsProcVariable : public TfsCustomVariable {
   // each frame begins; the storage stays allocated between calls.
   std::vector<TfsLocalVariablesHelper> FSavedValues;
   std::vector<size_t> FFrameStarts;
+  // The variables and parameters of the own script, collected once (again when the
+  // table's size changes).
+  std::vector<TfsCustomVariable*> FFrameItems;
+  int FFrameItemsOf = -1;
 };
 
 // Abstract base of expressions.

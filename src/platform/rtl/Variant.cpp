@@ -232,7 +232,7 @@ int64_t Variant::AsCurrency() const {
   }
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::AsBooleanSlow() const {
   switch (FType) {
     case varEmpty: return false;
     case varBoolean: return FInt != 0;

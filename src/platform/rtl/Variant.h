@@ -169,7 +169,8 @@ class Variant {
   double AsDouble() const;
   double AsDate() const;       // as AsDouble, for the date kind
   int64_t AsCurrency() const;  // scaled by 10000
-  bool AsBoolean() const;      // numbers: non-zero; text: "True"/"False" (any case) or a number
+  // numbers: non-zero; text: "True"/"False" (any case) or a number
+  bool AsBoolean() const { return FType == varBoolean ? FInt != 0 : AsBooleanSlow(); }
   UnicodeString AsString() const;  // Boolean gives "True"/"False"; Null raises
   std::shared_ptr<IDispatchLike> AsDispatch() const;
   template <class T>
@@ -200,6 +201,7 @@ class Variant {
   static void FreeArray(VarArrayData* data) noexcept;
   int32_t AsIntegerSlow() const;
   int64_t AsInt64Slow() const;
+  bool AsBooleanSlow() const;
 
   TVarType FType = varEmpty;
   union {
