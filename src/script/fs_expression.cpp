@@ -50,6 +50,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
     : TfsOperandNode(fsNull()), FDesignator(ADesignator) {
   FVar = ADesignator;
   if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
+  else if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
   FTyp = ADesignator->Typ();
   FTypeName = ADesignator->TypeName();
 }
@@ -398,6 +399,7 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
 TfsCustomVariable* TfsExpression::SingleItem() {
   if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) {
     if (dynamic_cast<TfsVariableDesignator*>(D->FDesignator)) return D->FDesignator->RefItem();
+    if (TfsCustomVariable* Param = D->FDesignator->PlainParam()) return Param;
     return D->FDesignator;
   }
   if (FNode && typeid(*FNode) == typeid(TfsOperandNode)) return FNode;

@@ -212,8 +212,9 @@ Variant TfsProcVariable::GetValue() {
     FProgram->FExitCalled.store(false, std::memory_order_relaxed);
     FProgram->FTerminated.store(false, std::memory_order_relaxed);
     FProgram->SetIsRunning(false);
-    if (FIsFunc) Result = FRefItem->Value();
-    else Result = fsNull();
+    if (!FIsFunc) Result = fsNull();
+    else if (const Variant* Stored = FRefItem->PeekValue()) Result = *Stored;
+    else Result = FRefItem->Value();
   } catch (...) {
     if (Main) Main->SetProgRunning(OldRunning);
     FExecuting = WasExecuting;
@@ -232,12 +233,17 @@ int TfsProcVariable::SaveLocalVariables() {
       if (Item && Item->IsKind(ikVariable | ikParam)) FFrameItems.push_back(Item);
     }
     FFrameItemsOf = FProgram->Count();
+    FHasVarParams = false;
+    for (int i = 0; i < Count(); ++i) FHasVarParams = FHasVarParams || GetParam(i)->IsVarParam();
   }
   const size_t Begin = FSavedValues.size();
   try {
     for (TfsCustomVariable* Item : FFrameItems) {
-      const Variant* Stored = Item->PeekValue();
-      FSavedValues.push_back({Stored ? *Stored : Item->Value(), Item});
+      FSavedValues.emplace_back();
+      TfsLocalVariablesHelper& Saved = FSavedValues.back();
+      Saved.FVariableLink = Item;
+      if (const Variant* Stored = Item->PeekValue()) Saved.FValue = *Stored;
+      else Saved.FValue = Item->Value();
     }
     FFrameStarts.push_back(Begin);
   } catch (...) {
@@ -257,15 +263,19 @@ void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams,
     int Index;
     size_t Begin, End;
     ~PopFrame() {
+      if (static_cast<size_t>(Index) + 1 == Proc->FFrameStarts.size()) {
+        // the usual case: the frame saved last
+        Proc->FSavedValues.resize(Begin);
+        Proc->FFrameStarts.pop_back();
+        return;
+      }
       Proc->FSavedValues.erase(Proc->FSavedValues.begin() + Begin, Proc->FSavedValues.begin() + End);
       Proc->FFrameStarts.erase(Proc->FFrameStarts.begin() + Index);
       for (size_t k = Index; k < Proc->FFrameStarts.size(); ++k) Proc->FFrameStarts[k] -= End - Begin;
     }
   } Pop{this, StackIndex, Begin, End};
 
-  bool AnyVarParam = false;
-  if (dItem)
-    for (int i = 0; i < Count() && !AnyVarParam; ++i) AnyVarParam = GetParam(i)->IsVarParam();
+  const bool AnyVarParam = dItem && FHasVarParams;
   std::vector<Variant> VarParamValues;
   if (AnyVarParam) {
     VarParamValues.resize(Count());
@@ -436,6 +446,14 @@ void TfsDesignator::BuildLateBinding() {
   } Guard{Source};
   std::unique_ptr<TfsDesignator> Built(fsBuildLateDesignator(Source, FProgram));
   Borrow(Built.get());
+}
+
+TfsCustomVariable* TfsDesignator::PlainParam() const {
+  if (FLateBindingXmlSource || Count() != 1) return nullptr;
+  TfsDesignatorItem* Step = GetItem(0);
+  TfsCustomVariable* R = Step->Ref();
+  if (!R || !R->IsKind(ikParam) || R->Count() != 0 || Step->Count() != 0) return nullptr;
+  return R;
 }
 
 Variant TfsDesignator::GetValue() {

@@ -196,6 +196,7 @@ class TfsProcVariable : public TfsCustomVariable {
   // table's size changes).
   std::vector<TfsCustomVariable*> FFrameItems;
   int FFrameItemsOf = -1;
+  bool FHasVarParams = false;
 };
 
 // Abstract base of expressions.
@@ -277,6 +278,9 @@ class TfsDesignator : public TfsCustomVariable {
   void SetValue(const Variant& Value) override;
 
   TfsDesignatorKind Kind() const { return FKind; }
+  // The parameter itself when the path is nothing but a parameter's name: reading or
+  // writing the path then reads or writes that parameter, so callers may use it directly.
+  TfsCustomVariable* PlainParam() const;
   TfsXMLItem* LateBindingXmlSource() const { return FLateBindingXmlSource; }
   // Takes ownership.
   void SetLateBindingXmlSource(TfsXMLItem* Value);

@@ -63,6 +63,7 @@ TfsAssignmentStmt::~TfsAssignmentStmt() {
 void TfsAssignmentStmt::Optimize() {
   FVar = FDesignator;
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
+  else if (TfsCustomVariable* Param = FDesignator->PlainParam()) FVar = Param;
   FExpr = FExpression;
   if (auto* E = dynamic_cast<TfsExpression*>(FExpression))
     if (TfsCustomVariable* Single = E->SingleItem()) FExpr = Single;
