@@ -50,6 +50,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
     : TfsOperandNode(fsNull()), FDesignator(ADesignator) {
   FVar = ADesignator;
   if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
+  else if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
   FTyp = ADesignator->Typ();
   FTypeName = ADesignator->TypeName();
 }
@@ -130,7 +131,9 @@ bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* Clas
 
 Variant TfsOperatorNode::GetValue() {
   switch (FOp) {
-    case opNone: return FLeft ? FLeft->Value() : fsNull();
+    case opNone:
+      if (FLeft) return FLeft->Value();
+      return fsNull();
     case opNot: return fsNot(FLeft->Value());
     case opUnMinus: return fsNeg(FLeft->Value());
     case opOr:
@@ -153,8 +156,22 @@ Variant TfsOperatorNode::GetValue() {
     case opIs: return Variant(IsInstanceOf(FScript, FLeft->Value(), FRight));
     default: break;
   }
+  // Operands that are plain variables or constants are read in place. The left one only
+  // when reading the right one cannot run anything that might change it.
+  const Variant* PR = FRight->PeekValue();
+  const Variant* PL = PR ? FLeft->PeekValue() : nullptr;
+  if (PL) return Apply(*PL, *PR);
+  return ApplyToCopies(PR);
+}
+
+Variant TfsOperatorNode::ApplyToCopies(const Variant* PR) {
   Variant L = FLeft->Value();
+  if (PR) return Apply(L, *PR);
   Variant R = FRight->Value();
+  return Apply(L, R);
+}
+
+Variant TfsOperatorNode::Apply(const Variant& L, const Variant& R) {
   switch (FOp) {
     case opGreat: return Variant(fsGt(L, R));
     case opLess: return Variant(fsLt(L, R));
@@ -384,6 +401,7 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
 TfsCustomVariable* TfsExpression::SingleItem() {
   if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) {
     if (dynamic_cast<TfsVariableDesignator*>(D->FDesignator)) return D->FDesignator->RefItem();
+    if (TfsCustomVariable* Param = D->FDesignator->PlainParam()) return Param;
     return D->FDesignator;
   }
   if (FNode && typeid(*FNode) == typeid(TfsOperandNode)) return FNode;

@@ -52,6 +52,7 @@ class TfsOperandNode : public TfsExpressionNode {
  public:
   explicit TfsOperandNode(const Variant& AValue);
   int Priority() const override { return 0; }
+  const Variant* PeekValue() override { return &FValue; }
 };
 
 class TfsDesignator;
@@ -62,6 +63,7 @@ class TfsDesignatorNode : public TfsOperandNode {
   explicit TfsDesignatorNode(TfsDesignator* ADesignator);
   ~TfsDesignatorNode() override;
   Variant GetValue() override;
+  const Variant* PeekValue() override { return FVar->PeekValue(); }
   TfsDesignator* FDesignator;
   TfsCustomVariable* FVar;
 };
@@ -71,6 +73,7 @@ class TfsSetNode : public TfsOperandNode {
   explicit TfsSetNode(TfsSetExpression* ASet);
   ~TfsSetNode() override;
   Variant GetValue() override;
+  const Variant* PeekValue() override { return nullptr; }
   TfsSetExpression* FSetExpression;
 };
 
@@ -81,6 +84,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   Variant GetValue() override;
   TfsOperatorType FOp;
   bool FOptimizeBool = false;
+  // The operator applied to two operand values.
+  Variant Apply(const Variant& L, const Variant& R);
+  // Evaluates the left operand into a copy, then the right one unless PR already holds it.
+  Variant ApplyToCopies(const Variant* PR);
   bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
   TfsScript* FScript = nullptr;
 };

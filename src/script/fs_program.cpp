@@ -1,6 +1,7 @@
 #include "script/fs_program.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_builder.h"
@@ -87,6 +88,10 @@ Variant ConvertByType(const Variant& Value, TfsVarType Typ) {
 
 void TfsVariable::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  if (FTyp == fvtInt && Value.VType() == varInteger) {
+    FValue = Value;  // already of the variable's type
+    return;
+  }
   FValue = ConvertByType(Value, FTyp);
 }
 
@@ -188,8 +193,8 @@ Variant TfsProcVariable::GetValue() {
       OldRunning = Main->ProgRunning();
       Main->SetProgRunning(FProgram);
     }
-    FProgram->FExitCalled = false;
-    FProgram->FTerminated = false;
+    FProgram->FExitCalled.store(false, std::memory_order_relaxed);
+    FProgram->FTerminated.store(false, std::memory_order_relaxed);
     // a stop requested from another thread just before this call began must not be lost
     if (Main && Main->IsRunning() && Main->FTerminated) {
       FProgram->FExitCalled = true;
@@ -199,15 +204,17 @@ Variant TfsProcVariable::GetValue() {
     try {
       FProgram->Statement()->Execute();
     } catch (...) {
-      FProgram->FExitCalled = false;
-      FProgram->FTerminated = false;
+      FProgram->FExitCalled.store(false, std::memory_order_relaxed);
+      FProgram->FTerminated.store(false, std::memory_order_relaxed);
       FProgram->SetIsRunning(false);
       throw;
     }
-    FProgram->FExitCalled = false;
-    FProgram->FTerminated = false;
+    FProgram->FExitCalled.store(false, std::memory_order_relaxed);
+    FProgram->FTerminated.store(false, std::memory_order_relaxed);
     FProgram->SetIsRunning(false);
-    Result = FIsFunc ? FRefItem->Value() : fsNull();
+    if (!FIsFunc) Result = fsNull();
+    else if (const Variant* Stored = FRefItem->PeekValue()) Result = *Stored;
+    else Result = FRefItem->Value();
   } catch (...) {
     if (Main) Main->SetProgRunning(OldRunning);
     FExecuting = WasExecuting;
@@ -219,36 +226,74 @@ Variant TfsProcVariable::GetValue() {
 }
 
 int TfsProcVariable::SaveLocalVariables() {
-  std::vector<TfsLocalVariablesHelper> Frame;
-  for (int i = 0; i < FProgram->Count(); ++i) {
-    TfsCustomVariable* Item = FProgram->GetItem(i);
-    if (Item && Item->IsKind(ikVariable | ikParam))
-      Frame.push_back({Item->Value(), Item});
+  if (FFrameItemsOf != FProgram->Count()) {
+    FFrameItems.clear();
+    for (int i = 0; i < FProgram->Count(); ++i) {
+      TfsCustomVariable* Item = FProgram->GetItem(i);
+      if (Item && Item->IsKind(ikVariable | ikParam)) FFrameItems.push_back(Item);
+    }
+    FFrameItemsOf = FProgram->Count();
+    FHasVarParams = false;
+    for (int i = 0; i < Count(); ++i) FHasVarParams = FHasVarParams || GetParam(i)->IsVarParam();
   }
-  FVarsStack.push_back(std::move(Frame));
-  return static_cast<int>(FVarsStack.size()) - 1;
+  const size_t Begin = FSavedValues.size();
+  try {
+    for (TfsCustomVariable* Item : FFrameItems) {
+      FSavedValues.emplace_back();
+      TfsLocalVariablesHelper& Saved = FSavedValues.back();
+      Saved.FVariableLink = Item;
+      if (const Variant* Stored = Item->PeekValue()) Saved.FValue = *Stored;
+      else Saved.FValue = Item->Value();
+    }
+    FFrameStarts.push_back(Begin);
+  } catch (...) {
+    FSavedValues.resize(Begin);
+    throw;
+  }
+  return static_cast<int>(FFrameStarts.size()) - 1;
 }
 
 void TfsProcVariable::RestoreLocalVariables(int StackIndex, bool bSkipVarParams, TfsDesignatorItem* dItem) {
-  if (StackIndex < 0 || StackIndex >= static_cast<int>(FVarsStack.size())) return;
+  if (StackIndex < 0 || StackIndex >= static_cast<int>(FFrameStarts.size())) return;
+  const size_t Begin = FFrameStarts[StackIndex];
+  const size_t End = StackIndex + 1 < static_cast<int>(FFrameStarts.size()) ? FFrameStarts[StackIndex + 1]
+                                                                           : FSavedValues.size();
   struct PopFrame {
-    std::vector<std::vector<TfsLocalVariablesHelper>>& Stack;
+    TfsProcVariable* Proc;
     int Index;
-    ~PopFrame() { Stack.erase(Stack.begin() + Index); }
-  } Pop{FVarsStack, StackIndex};
+    size_t Begin, End;
+    ~PopFrame() {
+      if (static_cast<size_t>(Index) + 1 == Proc->FFrameStarts.size()) {
+        // the usual case: the frame saved last
+        Proc->FSavedValues.resize(Begin);
+        Proc->FFrameStarts.pop_back();
+        return;
+      }
+      Proc->FSavedValues.erase(Proc->FSavedValues.begin() + Begin, Proc->FSavedValues.begin() + End);
+      Proc->FFrameStarts.erase(Proc->FFrameStarts.begin() + Index);
+      for (size_t k = Index; k < Proc->FFrameStarts.size(); ++k) Proc->FFrameStarts[k] -= End - Begin;
+    }
+  } Pop{this, StackIndex, Begin, End};
 
+  const bool AnyVarParam = dItem && FHasVarParams;
   std::vector<Variant> VarParamValues;
-  if (dItem) {
+  if (AnyVarParam) {
     VarParamValues.resize(Count());
     for (int i = 0; i < Count(); ++i)
       if (GetParam(i)->IsVarParam()) VarParamValues[i] = GetParam(i)->Value();
   }
-  for (TfsLocalVariablesHelper& Saved : FVarsStack[StackIndex]) {
+  for (size_t k = Begin; k < End; ++k) {
+    TfsLocalVariablesHelper& Saved = FSavedValues[k];
     TfsCustomVariable* Link = Saved.FVariableLink;
     if (bSkipVarParams && Link->IsKind(ikParam) && static_cast<TfsParamItem*>(Link)->IsVarParam()) continue;
-    Saved.FVariableLink->SetValue(Saved.FValue);
+    if (Link->PeekValue() && !Link->IsReadOnly()) {
+      // the value was read from this very item, so it needs no conversion on the way back
+      *Link->PValue() = std::move(Saved.FValue);
+      continue;
+    }
+    Link->SetValue(Saved.FValue);
   }
-  if (dItem) {
+  if (AnyVarParam) {
     for (int i = 0; i < Count() && i < dItem->Count(); ++i)
       if (GetParam(i)->IsVarParam()) dItem->Items(i)->SetValue(VarParamValues[i]);
   }
@@ -392,8 +437,7 @@ void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
   FRefItem = ADesignator->FRefItem;
 }
 
-void TfsDesignator::BindLate() {
-  if (!FLateBindingXmlSource) return;
+void TfsDesignator::BuildLateBinding() {
   TfsXMLItem* Source = FLateBindingXmlSource;
   FLateBindingXmlSource = nullptr;
   struct FreeSource {
@@ -404,15 +448,57 @@ void TfsDesignator::BindLate() {
   Borrow(Built.get());
 }
 
+TfsCustomVariable* TfsDesignator::PlainParam() const {
+  if (FLateBindingXmlSource || Count() != 1) return nullptr;
+  TfsDesignatorItem* Step = GetItem(0);
+  TfsCustomVariable* R = Step->Ref();
+  if (!R || !R->IsKind(ikParam) || R->Count() != 0 || Step->Count() != 0) return nullptr;
+  return R;
+}
+
 Variant TfsDesignator::GetValue() {
   BindLate();
-  return EvaluatePath(fsNull(), false);
+  static const Variant NoValue = fsNull();
+  return EvaluatePath(NoValue, false);
 }
 
 void TfsDesignator::SetValue(const Variant& Value) {
   BindLate();
   EvaluatePath(Value, true);
 }
+
+namespace {
+
+// The argument values of one call: a few live on the stack, only as many as there are
+// constructed, more on the heap.
+class TfsArgumentBuffer {
+ public:
+  explicit TfsArgumentBuffer(int Count) : FCount(Count) {
+    if (Count > kInline) {
+      FHeap.resize(Count);
+      FData = FHeap.data();
+    } else {
+      FData = reinterpret_cast<Variant*>(FRaw);
+      for (int i = 0; i < Count; ++i) new (FData + i) Variant();
+    }
+  }
+  ~TfsArgumentBuffer() {
+    if (FCount <= kInline)
+      for (int i = 0; i < FCount; ++i) FData[i].~Variant();
+  }
+  TfsArgumentBuffer(const TfsArgumentBuffer&) = delete;
+  TfsArgumentBuffer& operator=(const TfsArgumentBuffer&) = delete;
+  Variant* Data() { return FData; }
+
+ private:
+  static constexpr int kInline = 4;
+  int FCount;
+  Variant* FData;
+  alignas(Variant) unsigned char FRaw[kInline * sizeof(Variant)];
+  std::vector<Variant> FHeap;
+};
+
+}  // namespace
 
 Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
   TfsCustomVariable* CurItem = nullptr;
@@ -435,7 +521,8 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
         // Every argument is evaluated before any parameter changes, so an argument that
         // calls R itself does not disturb this call's parameters.
         const int ArgCount = std::min(ParamCount, Step->Count());
-        std::vector<Variant> Args(ArgCount);
+        TfsArgumentBuffer ArgBuf(ArgCount);
+        Variant* Args = ArgBuf.Data();
         for (int i = 0; i < ArgCount; ++i) {
           TfsCustomExpression* Arg = Step->Items(i);
           if (R->IsMacro()) {
@@ -445,7 +532,12 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
             Args[i] = Arg->Value();
           }
         }
-        for (int i = 0; i < ArgCount; ++i) R->GetParam(i)->SetValue(Args[i]);
+        for (int i = 0; i < ArgCount; ++i) {
+          TfsParamItem* Param = R->GetParam(i);
+          // a parameter takes its argument as it is (TfsCustomVariable::SetValue)
+          if (Param->IsKind(ikParam) && !Param->IsReadOnly()) *Param->PValue() = std::move(Args[i]);
+          else Param->SetValue(Args[i]);
+        }
       }
       if (R->IsKind(ikHelper)) {
         auto* H = static_cast<TfsCustomHelper*>(R);

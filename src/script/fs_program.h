@@ -58,6 +58,9 @@ class TfsCustomVariable : public TfsItemList {
   virtual void SetValue(const Variant& Value);
   virtual Variant GetValue();
   Variant Value() { return GetValue(); }
+  // The stored value itself when reading it runs nothing and converts nothing (plain
+  // variables, parameters, constants), so hot paths can use it without a copy; else null.
+  virtual const Variant* PeekValue() { return nullptr; }
 
   void* AddedBy() const { return FAddedBy; }
   void SetAddedBy(void* Value) { FAddedBy = Value; }
@@ -118,6 +121,7 @@ class TfsVariable : public TfsCustomVariable {
   }
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
+  const Variant* PeekValue() override { return FOnGetVarValue ? nullptr : &FValue; }
 };
 
 // A type name; Typ is the type the name stands for.
@@ -132,6 +136,7 @@ class TfsStringVariable : public TfsVariable {
   TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName);
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
+  const Variant* PeekValue() override { return nullptr; }
   UnicodeString& Str() { return FStr; }
 
  private:
@@ -148,6 +153,7 @@ class TfsParamItem : public TfsCustomVariable {
   bool IsOptional() const { return FIsOptional; }
   void SetIsOptional(bool Value) { FIsOptional = Value; }
   bool IsVarParam() const { return FIsVarParam; }
+  const Variant* PeekValue() override { return &FValue; }
 
  private:
   Variant FDefValue;
@@ -182,7 +188,15 @@ class TfsProcVariable : public TfsCustomVariable {
   bool FExecuting = false;
   bool FIsFunc;
   TfsScript* FProgram;
-  std::vector<std::vector<TfsLocalVariablesHelper>> FVarsStack;
+  // Saved frames one after another (values and the items they belong to), and where
+  // each frame begins; the storage stays allocated between calls.
+  std::vector<TfsLocalVariablesHelper> FSavedValues;
+  std::vector<size_t> FFrameStarts;
+  // The variables and parameters of the own script, collected once (again when the
+  // table's size changes).
+  std::vector<TfsCustomVariable*> FFrameItems;
+  int FFrameItemsOf = -1;
+  bool FHasVarParams = false;
 };
 
 // Abstract base of expressions.
@@ -264,13 +278,19 @@ class TfsDesignator : public TfsCustomVariable {
   void SetValue(const Variant& Value) override;
 
   TfsDesignatorKind Kind() const { return FKind; }
+  // The parameter itself when the path is nothing but a parameter's name: reading or
+  // writing the path then reads or writes that parameter, so callers may use it directly.
+  TfsCustomVariable* PlainParam() const;
   TfsXMLItem* LateBindingXmlSource() const { return FLateBindingXmlSource; }
   // Takes ownership.
   void SetLateBindingXmlSource(TfsXMLItem* Value);
   TfsScript* Program() const { return FProgram; }
 
  protected:
-  void BindLate();
+  // Builds the path now when its binding was left to the first use.
+  void BindLate() {
+    if (FLateBindingXmlSource) BuildLateBinding();
+  }
   Variant EvaluatePath(const Variant& AValue, bool Setting);
 
   TfsDesignatorKind FKind = dkOther;
@@ -279,6 +299,7 @@ class TfsDesignator : public TfsCustomVariable {
   TfsCustomVariable* FRef1 = nullptr;
   TfsDesignatorItem* FRef2 = nullptr;
   TfsXMLItem* FLateBindingXmlSource = nullptr;
+  void BuildLateBinding();
 };
 
 // Fast forms the builder substitutes for the three common path shapes.

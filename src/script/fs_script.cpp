@@ -29,6 +29,7 @@ TfsScript::TfsScript(void* AOwner)
       FIncludePath(1) {}
 
 TfsScript::~TfsScript() {
+  SetOnRunLine(nullptr);
   Clear();
   ClearRTTI();
   // whatever is left (items stamped 1 without modules)
@@ -98,6 +99,7 @@ TfsClassVariable* TfsScript::FindClass(const UnicodeString& Name) const {
 }
 
 void TfsScript::Clear() {
+  FLastSourcePos = nullptr;
   for (size_t i = FItems.size(); i-- > 0;) {
     Entry& E = FItems[i];
     if (dynamic_cast<TfsRTTIModule*>(E.Other)) continue;
@@ -244,7 +246,19 @@ void TfsScript::TerminateTree() {
 
 void TfsScript::Terminate() { TerminateTree(); }
 
-void TfsScript::RunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
+std::atomic<int>& TfsScript::RunLineHandlerCount() {
+  static std::atomic<int> Count{0};
+  return Count;
+}
+
+void TfsScript::SetOnRunLine(TfsRunLineEvent Value) {
+  const bool Had = static_cast<bool>(FOnRunLine);
+  FOnRunLine = std::move(Value);
+  const bool Has = static_cast<bool>(FOnRunLine);
+  if (Had != Has) RunLineHandlerCount().fetch_add(Has ? 1 : -1, std::memory_order_relaxed);
+}
+
+void TfsScript::CallRunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
   for (TfsScript* S = this; S; S = S->FParent)
     if (S->FOnRunLine) {
       S->FOnRunLine(this, UnitName, SourcePos);
@@ -440,12 +454,12 @@ Variant TfsScript::Evaluate(const UnicodeString& Expression) {
   Temp.SetParent(Context);
   Temp.SetOnGetVarValue(Context->FOnGetVarValue);
   Temp.SetSyntaxType(FSyntaxType);
-  TfsRunLineEvent SavedRunLine = std::move(FOnRunLine);
-  FOnRunLine = nullptr;
+  TfsRunLineEvent SavedRunLine = FOnRunLine;
+  SetOnRunLine(nullptr);
   struct Reattach {
     TfsScript* S;
     TfsRunLineEvent& Saved;
-    ~Reattach() { S->FOnRunLine = std::move(Saved); }
+    ~Reattach() { S->SetOnRunLine(std::move(Saved)); }
   } Guard{this, SavedRunLine};
 
   const UnicodeString Lang = fsUpperName(FSyntaxType);

@@ -93,7 +93,10 @@ class TfsScript {
   Variant CallFunction2(TfsProcVariable* Func, const Variant& Params);
   Variant Evaluate(const UnicodeString& Expression);
   void Terminate();
-  void RunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  void RunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
+    // every statement calls this; with no handler anywhere there is nothing to look for
+    if (RunLineHandlerCount().load(std::memory_order_relaxed) != 0) CallRunLine(UnitName, SourcePos);
+  }
   void AddCodeLine(const UnicodeString& UnitName, const UnicodeString& APos);
   bool IsExecutableLine(int LineN, const UnicodeString& UnitName = UnicodeString()) const;
   // Builds the program from intermediate code already in Root (used by Compile and
@@ -172,7 +175,7 @@ class TfsScript {
   const TfsGetUnitEvent& OnGetILUnit() const { return FOnGetILUnit; }
   void SetOnGetILUnit(TfsGetUnitEvent Value) { FOnGetILUnit = std::move(Value); }
   const TfsRunLineEvent& OnRunLine() const { return FOnRunLine; }
-  void SetOnRunLine(TfsRunLineEvent Value) { FOnRunLine = std::move(Value); }
+  void SetOnRunLine(TfsRunLineEvent Value);
   const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
   void SetOnGetVarValue(TfsGetVariableValueEvent Value) { FOnGetVarValue = std::move(Value); }
   bool RTTIAdded() const { return FRTTIAdded; }
@@ -184,7 +187,10 @@ class TfsScript {
   bool FContinueCalled = false;
   std::atomic<bool> FExitCalled{false};
   std::atomic<bool> FTerminated{false};
-  UnicodeString FLastSourcePos;
+  // Source position of the statement started last (it points into that statement, so it
+  // is valid while the program is; Clear resets it).
+  const UnicodeString* FLastSourcePos = nullptr;
+  UnicodeString LastSourcePos() const { return FLastSourcePos ? *FLastSourcePos : UnicodeString(); }
 
   // Depth of nested procedure calls on this thread; calls beyond fsMaxCallDepth raise
   // instead of exhausting the native stack.
@@ -202,6 +208,9 @@ class TfsScript {
   void FreeEntry(Entry& E);
   bool IsKnown(const UnicodeString& Name) const { return Find(Name) != nullptr; }
   void TerminateTree();
+  void CallRunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  // Number of scripts in the process that hold a run-line handler.
+  static std::atomic<int>& RunLineHandlerCount();
 
   TfsClassVariable* RegisterClass(TfsClassVariable* C);
   void AddEnumValues(const UnicodeString& Typ, const UnicodeString& Names, bool AsSet);

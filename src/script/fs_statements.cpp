@@ -33,23 +33,18 @@ UnicodeString ExceptionClassName(const Exception& E) {
 TfsStatement::TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
-bool TfsStatement::RunLine() {
-  FProgram->RunLine(FUnitName, FSourcePos);
-  return FProgram->FTerminated;
-}
-
 void TfsStatement::ExecuteList() {
   TfsScript* P = FProgram;
-  P->SetErrorPos(UnicodeString());
+  if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());
   const int N = Count();
   for (int i = 0; i < N; ++i) {
     if (P->FTerminated) break;
     TfsStatement* Child = Items(i);
-    P->FLastSourcePos = Child->FSourcePos;
+    P->FLastSourcePos = &Child->FSourcePos;
     try {
       Child->Execute();
     } catch (...) {
-      if (P->ErrorPos().empty()) P->SetErrorPos(P->FLastSourcePos);
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
       throw;
     }
     if (P->FBreakCalled || P->FContinueCalled || P->FExitCalled) break;
@@ -68,6 +63,7 @@ TfsAssignmentStmt::~TfsAssignmentStmt() {
 void TfsAssignmentStmt::Optimize() {
   FVar = FDesignator;
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
+  else if (TfsCustomVariable* Param = FDesignator->PlainParam()) FVar = Param;
   FExpr = FExpression;
   if (auto* E = dynamic_cast<TfsExpression*>(FExpression))
     if (TfsCustomVariable* Single = E->SingleItem()) FExpr = Single;
@@ -80,8 +76,15 @@ void TfsAssignmentStmt::Execute() {
 
 void TfsAssignPlusStmt::Execute() {
   if (RunLine()) return;
-  Variant Target = FVar->Value();
-  FVar->SetValue(fsAdd(Target, FExpr->Value()));
+  // the target is read in place when reading the addend cannot change it
+  const Variant* Addend = FExpr->PeekValue();
+  const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
+  if (Target) {
+    FVar->SetValue(fsAdd(*Target, *Addend));
+    return;
+  }
+  Variant TargetCopy = FVar->Value();
+  FVar->SetValue(fsAdd(TargetCopy, FExpr->Value()));
 }
 
 void TfsAssignMinusStmt::Execute() {

@@ -4,6 +4,7 @@
 // run-time errors are exceptions, and compound statements record where they happened.
 
 #include "script/fs_program.h"
+#include "script/fs_script.h"
 
 namespace vemora {
 
@@ -20,7 +21,10 @@ class TfsStatement : public TfsItemList {
 
  protected:
   // Run-line notification; true when the script is terminated afterwards.
-  bool RunLine();
+  bool RunLine() {
+    FProgram->RunLine(FUnitName, FSourcePos);
+    return FProgram->FTerminated;
+  }
   // Runs the own list as a compound statement.
   void ExecuteList();
   TfsScript* FProgram;

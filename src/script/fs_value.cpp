@@ -2,20 +2,13 @@
 
 namespace vemora {
 
-Variant fsNull() { return Variant::Null(); }
-Variant fsEmpty() { return Variant(); }
-bool fsIsNull(const Variant& V) { return V.IsNull(); }
-bool fsIsEmpty(const Variant& V) { return V.IsEmpty(); }
 int fsVarType(const Variant& V) { return V.VType(); }
 bool fsIsString(const Variant& V) { return V.IsString(); }
 bool fsIsDate(const Variant& V) { return V.VType() == varDate; }
 bool fsIsArray(const Variant& V) { return V.IsArray(); }
 bool fsIsBool(const Variant& V) { return V.VType() == varBoolean; }
 
-int32_t fsToInt(const Variant& V) { return V.IsEmpty() ? 0 : V.AsInteger(); }
-int64_t fsToInt64(const Variant& V) { return V.IsEmpty() ? 0 : V.AsInt64(); }
 double fsToFloat(const Variant& V) { return V.IsEmpty() ? 0.0 : V.AsDouble(); }
-bool fsToBool(const Variant& V) { return V.IsEmpty() ? false : V.AsBoolean(); }
 UnicodeString fsToStr(const Variant& V) {
   if (V.IsEmpty()) return UnicodeString();
   if (V.IsString()) return V.StrRef();
@@ -41,12 +34,8 @@ void fsArrayPut(Variant& V, const int* Indexes, int Count, const Variant& Value)
 }
 void fsArrayRedim(Variant& V, int HighBound) { VarArrayRedim(V, HighBound); }
 
-Variant fsAdd(const Variant& A, const Variant& B) { return VarAdd(A, B); }
-Variant fsSub(const Variant& A, const Variant& B) { return VarSub(A, B); }
-Variant fsMul(const Variant& A, const Variant& B) { return VarMul(A, B); }
 Variant fsDivFloat(const Variant& A, const Variant& B) { return VarRDiv(A, B); }
 Variant fsDivInt(const Variant& A, const Variant& B) { return VarIntDiv(A, B); }
-Variant fsMod(const Variant& A, const Variant& B) { return VarMod(A, B); }
 Variant fsAnd(const Variant& A, const Variant& B) { return VarAnd(A, B); }
 Variant fsOr(const Variant& A, const Variant& B) { return VarOr(A, B); }
 Variant fsXor(const Variant& A, const Variant& B) { return VarXor(A, B); }
@@ -54,11 +43,5 @@ Variant fsShl(const Variant& A, const Variant& B) { return VarShl(A, B); }
 Variant fsShr(const Variant& A, const Variant& B) { return VarShr(A, B); }
 Variant fsNot(const Variant& A) { return VarNot(A); }
 Variant fsNeg(const Variant& A) { return VarNeg(A); }
-bool fsEq(const Variant& A, const Variant& B) { return A == B; }
-bool fsNe(const Variant& A, const Variant& B) { return A != B; }
-bool fsLt(const Variant& A, const Variant& B) { return A < B; }
-bool fsLe(const Variant& A, const Variant& B) { return A <= B; }
-bool fsGt(const Variant& A, const Variant& B) { return A > B; }
-bool fsGe(const Variant& A, const Variant& B) { return A >= B; }
 
 }  // namespace vemora

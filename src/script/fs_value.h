@@ -3,6 +3,7 @@
 // array access and the operators, each with the behaviour the scripts rely on.
 
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 #include "platform/rtl/UnicodeString.h"
@@ -10,10 +11,10 @@
 
 namespace vemora {
 
-Variant fsNull();
-Variant fsEmpty();
-bool fsIsNull(const Variant& V);
-bool fsIsEmpty(const Variant& V);
+inline Variant fsNull() { return Variant::Null(); }
+inline Variant fsEmpty() { return Variant(); }
+inline bool fsIsNull(const Variant& V) { return V.IsNull(); }
+inline bool fsIsEmpty(const Variant& V) { return V.IsEmpty(); }
 // Kind code of the value (varInteger, varUString, varArray | varVariant ...).
 int fsVarType(const Variant& V);
 bool fsIsString(const Variant& V);  // 8-bit, OLE or Unicode string
@@ -21,10 +22,10 @@ bool fsIsDate(const Variant& V);
 bool fsIsArray(const Variant& V);
 bool fsIsBool(const Variant& V);
 
-int32_t fsToInt(const Variant& V);
-int64_t fsToInt64(const Variant& V);
+inline int32_t fsToInt(const Variant& V) { return V.IsEmpty() ? 0 : V.AsInteger(); }
+inline int64_t fsToInt64(const Variant& V) { return V.IsEmpty() ? 0 : V.AsInt64(); }
 double fsToFloat(const Variant& V);
-bool fsToBool(const Variant& V);
+inline bool fsToBool(const Variant& V) { return V.IsEmpty() ? false : V.AsBoolean(); }
 UnicodeString fsToStr(const Variant& V);
 
 // Arrays with bounds per dimension; elements start empty.
@@ -38,12 +39,38 @@ void fsArrayPut(Variant& V, const int* Indexes, int Count, const Variant& Value)
 // Changes the high bound of a one-dimensional array, keeping the elements that remain.
 void fsArrayRedim(Variant& V, int HighBound);
 
-Variant fsAdd(const Variant& A, const Variant& B);
-Variant fsSub(const Variant& A, const Variant& B);
-Variant fsMul(const Variant& A, const Variant& B);
+// The operators. Two 32-bit integers, by far the commonest operands, are handled inline
+// with the results the variant operators give; everything else goes to them.
+namespace fsdetail {
+inline bool BothInt(const Variant& A, const Variant& B) { return A.VType() == varInteger && B.VType() == varInteger; }
+// A 32-bit result, or a double when + - * overflow 32 bits.
+inline Variant Int32OrDouble(int64_t V) {
+  if (V >= INT32_MIN && V <= INT32_MAX) return Variant(static_cast<int>(V));
+  return Variant(static_cast<double>(V));
+}
+}  // namespace fsdetail
+
+inline Variant fsAdd(const Variant& A, const Variant& B) {
+  if (fsdetail::BothInt(A, B)) return fsdetail::Int32OrDouble(int64_t{A.AsInteger()} + B.AsInteger());
+  return VarAdd(A, B);
+}
+inline Variant fsSub(const Variant& A, const Variant& B) {
+  if (fsdetail::BothInt(A, B)) return fsdetail::Int32OrDouble(int64_t{A.AsInteger()} - B.AsInteger());
+  return VarSub(A, B);
+}
+inline Variant fsMul(const Variant& A, const Variant& B) {
+  if (fsdetail::BothInt(A, B)) return fsdetail::Int32OrDouble(int64_t{A.AsInteger()} * B.AsInteger());
+  return VarMul(A, B);
+}
 Variant fsDivFloat(const Variant& A, const Variant& B);
 Variant fsDivInt(const Variant& A, const Variant& B);
-Variant fsMod(const Variant& A, const Variant& B);
+inline Variant fsMod(const Variant& A, const Variant& B) {
+  if (fsdetail::BothInt(A, B) && B.AsInteger() != 0) {
+    const int32_t D = B.AsInteger();
+    return Variant(D == -1 ? 0 : A.AsInteger() % D);
+  }
+  return VarMod(A, B);
+}
 Variant fsAnd(const Variant& A, const Variant& B);
 Variant fsOr(const Variant& A, const Variant& B);
 Variant fsXor(const Variant& A, const Variant& B);
@@ -51,11 +78,23 @@ Variant fsShl(const Variant& A, const Variant& B);
 Variant fsShr(const Variant& A, const Variant& B);
 Variant fsNot(const Variant& A);
 Variant fsNeg(const Variant& A);
-bool fsEq(const Variant& A, const Variant& B);
-bool fsNe(const Variant& A, const Variant& B);
-bool fsLt(const Variant& A, const Variant& B);
-bool fsLe(const Variant& A, const Variant& B);
-bool fsGt(const Variant& A, const Variant& B);
-bool fsGe(const Variant& A, const Variant& B);
+inline bool fsEq(const Variant& A, const Variant& B) {
+  return fsdetail::BothInt(A, B) ? A.AsInteger() == B.AsInteger() : A == B;
+}
+inline bool fsNe(const Variant& A, const Variant& B) {
+  return fsdetail::BothInt(A, B) ? A.AsInteger() != B.AsInteger() : A != B;
+}
+inline bool fsLt(const Variant& A, const Variant& B) {
+  return fsdetail::BothInt(A, B) ? A.AsInteger() < B.AsInteger() : A < B;
+}
+inline bool fsLe(const Variant& A, const Variant& B) {
+  return fsdetail::BothInt(A, B) ? A.AsInteger() <= B.AsInteger() : A <= B;
+}
+inline bool fsGt(const Variant& A, const Variant& B) {
+  return fsdetail::BothInt(A, B) ? A.AsInteger() > B.AsInteger() : A > B;
+}
+inline bool fsGe(const Variant& A, const Variant& B) {
+  return fsdetail::BothInt(A, B) ? A.AsInteger() >= B.AsInteger() : A >= B;
+}
 
 }  // namespace vemora

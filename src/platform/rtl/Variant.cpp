@@ -73,31 +73,11 @@ bool DoubleToInt64(double d, int64_t& out) {
 
 // --- life cycle -----------------------------------------------------------------------------
 
-Variant::Variant(const Variant& other)
-    : FType(other.FType), FStr(other.FStr), FDisp(other.FDisp) {
-  FInt = other.FInt;
-  if (other.FArray) FArray = new VarArrayData(*other.FArray);
-}
+VarArrayData* Variant::CloneArray(const VarArrayData* data) { return new VarArrayData(*data); }
 
-Variant::Variant(Variant&& other) noexcept
-    : FType(other.FType), FStr(std::move(other.FStr)), FDisp(std::move(other.FDisp)), FArray(other.FArray) {
-  FInt = other.FInt;
-  other.FArray = nullptr;
-  other.FType = varEmpty;
-  other.FInt = 0;
-}
-
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::MoveAssignParts(Variant&& other) noexcept {
   if (this != &other) {
-    Variant copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& other) noexcept {
-  if (this != &other) {
-    delete FArray;
+    if (FArray) FreeArray(FArray);
     FType = other.FType;
     FInt = other.FInt;
     FStr = std::move(other.FStr);
@@ -110,7 +90,13 @@ Variant& Variant::operator=(Variant&& other) noexcept {
   return *this;
 }
 
-Variant::~Variant() { delete FArray; }
+void Variant::CopyParts(const Variant& other) {
+  FStr = other.FStr;
+  FDisp = other.FDisp;
+  if (other.FArray) FArray = CloneArray(other.FArray);
+}
+
+void Variant::FreeArray(VarArrayData* data) noexcept { delete data; }
 
 void Variant::Clear() noexcept {
   delete FArray;
@@ -148,7 +134,7 @@ bool Variant::IsOrdinal() const noexcept { return IsIntKind(FType); }
 
 // --- conversions ----------------------------------------------------------------------------
 
-int64_t Variant::AsInt64() const {
+int64_t Variant::AsInt64Slow() const {
   switch (FType) {
     case varEmpty: return 0;
     case varBoolean: return FInt ? -1 : 0;
@@ -173,7 +159,7 @@ int64_t Variant::AsInt64() const {
   }
 }
 
-int32_t Variant::AsInteger() const {
+int32_t Variant::AsIntegerSlow() const {
   int64_t v;
   try {
     v = AsInt64();
@@ -246,7 +232,7 @@ int64_t Variant::AsCurrency() const {
   }
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::AsBooleanSlow() const {
   switch (FType) {
     case varEmpty: return false;
     case varBoolean: return FInt != 0;

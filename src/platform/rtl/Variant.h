@@ -67,11 +67,45 @@ struct VarArrayData;
 class Variant {
  public:
   Variant() noexcept {}
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  // Copies, moves and destruction are inline: script interpreters create and drop
+  // variants by the million, nearly all of them plain numbers.
+  Variant(const Variant& other) : FType(other.FType) {
+    FInt = other.FInt;
+    if (!other.IsPlain()) CopyParts(other);
+  }
+  Variant(Variant&& other) noexcept : FType(other.FType), FArray(other.FArray) {
+    FInt = other.FInt;
+    if (!other.IsPlain()) {
+      FStr = std::move(other.FStr);
+      FDisp = std::move(other.FDisp);
+    }
+    other.FArray = nullptr;
+    other.FType = varEmpty;
+    other.FInt = 0;
+  }
+  Variant& operator=(const Variant& other) {
+    if (IsPlain() && other.IsPlain()) {
+      FType = other.FType;
+      FInt = other.FInt;
+    } else if (this != &other) {
+      Variant copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (IsPlain() && other.IsPlain() && this != &other) {
+      FType = other.FType;
+      FInt = other.FInt;
+      other.FType = varEmpty;
+      other.FInt = 0;
+      return *this;
+    }
+    return MoveAssignParts(std::move(other));
+  }
+  ~Variant() {
+    if (FArray) FreeArray(FArray);
+  }
 
   Variant(bool v) : FType(varBoolean) { FInt = v ? 1 : 0; }
   Variant(signed char v) : FType(varShortInt) { FInt = v; }
@@ -127,13 +161,16 @@ class Variant {
 
   // Conversions with the variant rules; failures raise EVariantError
   // "Could not convert variant of type (X) into type (Y)". Null raises too (use VarToStr for text).
-  int32_t AsInteger() const;   // floats round halves to even; out of range raises
-  int64_t AsInt64() const;
+  int32_t AsInteger() const {  // floats round halves to even; out of range raises
+    return FType == varInteger ? static_cast<int32_t>(FInt) : AsIntegerSlow();
+  }
+  int64_t AsInt64() const { return FType == varInteger || FType == varInt64 ? FInt : AsInt64Slow(); }
   uint64_t AsUInt64() const;
   double AsDouble() const;
   double AsDate() const;       // as AsDouble, for the date kind
   int64_t AsCurrency() const;  // scaled by 10000
-  bool AsBoolean() const;      // numbers: non-zero; text: "True"/"False" (any case) or a number
+  // numbers: non-zero; text: "True"/"False" (any case) or a number
+  bool AsBoolean() const { return FType == varBoolean ? FInt != 0 : AsBooleanSlow(); }
   UnicodeString AsString() const;  // Boolean gives "True"/"False"; Null raises
   std::shared_ptr<IDispatchLike> AsDispatch() const;
   template <class T>
@@ -152,6 +189,19 @@ class Variant {
  private:
   friend struct VariantAccess;
   void Clear() noexcept;
+  // A kind whose whole value is the kind and the number: no text, interface or array can
+  // be attached (only the string kinds carry FStr, varDispatch FDisp, array kinds FArray).
+  bool IsPlain() const noexcept {
+    constexpr uint32_t kWithParts = (1u << varOleStr) | (1u << varDispatch);
+    return FType < 32 && ((kWithParts >> FType) & 1u) == 0;
+  }
+  void CopyParts(const Variant& other);
+  Variant& MoveAssignParts(Variant&& other) noexcept;
+  static VarArrayData* CloneArray(const VarArrayData* data);
+  static void FreeArray(VarArrayData* data) noexcept;
+  int32_t AsIntegerSlow() const;
+  int64_t AsInt64Slow() const;
+  bool AsBooleanSlow() const;
 
   TVarType FType = varEmpty;
   union {
