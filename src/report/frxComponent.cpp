@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/WideStrings.h"
+#include "report/frxDataSet.h"
 #include "report/XMLText.h"
 #include "report/frxReportOptions.h"
 #include "report/frxXMLSerializer.h"
@@ -265,9 +266,9 @@ void TfrxComponent::GetChildren(std::vector<TComponent*>& children, TComponent*)
 
 TfrxComponent* TfrxComponent::FindDataSet(TfrxComponent* DataSet, const UnicodeString& DSName) {
   TfrxComponent* report = AsReport() ? this : ReportComponent();
-  if (!report) return DataSet;
+  if (!report) return frxLookupGlobalDataSet(DataSet, DSName, nullptr);
   TfrxEngineOptions* eo = report->EngineOptions();
-  if (eo && eo->UseGlobalDataSetList()) return DataSet;
+  if (eo && eo->UseGlobalDataSetList()) return frxLookupGlobalDataSet(DataSet, DSName, report);
   TfrxReportDataSets* list = report->DataSets();
   if (!list) return nullptr;
   TfrxDataSetItem* item = list->Find(DSName);

@@ -193,9 +193,9 @@ class TfrxComponent : public TComponent {
   // The report: sets up a serializer about to load or save (custom-data events, ancestor lookup).
   virtual void BindSerializer(TfrxXMLSerializer& Serializer, TfrxSerializerUse Use) {}
 
-  // Resolves a dataset reference: with no report, or with UseGlobalDataSetList on, the
-  // dataset reference stays as given (the global list belongs to the dataset classes); else
-  // the dataset of the report's list entry named DSName, none when there is no such entry.
+  // Resolves a dataset reference: with no report, or with UseGlobalDataSetList on, through the
+  // global dataset list (frxLookupGlobalDataSet); else the dataset of the report's list entry
+  // named DSName, none when there is no such entry.
   virtual TfrxComponent* FindDataSet(TfrxComponent* DataSet, const UnicodeString& DSName);
 
   void GetChildren(std::vector<TComponent*>& children, TComponent* Root) const override;

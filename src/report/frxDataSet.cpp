@@ -25,15 +25,20 @@ TfrxGlobalDataSetList& frxGlobalDataSetList() {
   return list;
 }
 
-TfrxDataSet* frxLookupGlobalDataSet(const UnicodeString& Name) {
+TfrxComponent* frxLookupGlobalDataSet(TfrxComponent* DataSet, const UnicodeString& Name, TfrxComponent* Owner) {
+  if (Name.empty()) return nullptr;
+  if (!Owner) return DataSet;
+  const bool ownerIsReport = Owner->AsReport() != nullptr;
   TfrxGlobalDataSetList& list = frxGlobalDataSetList();
   list.Lock();
-  TfrxDataSet* found = nullptr;
-  for (TfrxDataSet* ds : list.Items())
-    if (AnsiCompareText(ds->UserName(), Name) == 0) {
-      found = ds;
-      break;
-    }
+  TfrxComponent* found = DataSet;
+  for (TfrxDataSet* ds : list.Items()) {
+    if (AnsiCompareText(ds->UserName(), Name) != 0) continue;
+    auto* dsOwner = dynamic_cast<TfrxComponent*>(ds->Owner());
+    if (ownerIsReport && dsOwner && dsOwner->AsReport() && dsOwner != Owner) continue;
+    found = ds;
+    break;
+  }
   list.Unlock();
   return found;
 }
@@ -215,6 +220,21 @@ UnicodeString TfrxCustomDBDataSet::GetAlias(const UnicodeString& Value) const {
   for (int i = 0; i < FAliases.Count(); ++i)
     if (AnsiCompareText(FAliases.Names(i), Value) == 0) return FAliases.ValueFromIndex(i);
   return Value;
+}
+
+// ---- the report's dataset list at run time ---------------------------------------------------
+
+void TfrxReportDataSets::Initialize() {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* ds = dynamic_cast<TfrxDataSet*>(GetItem(i)->DataSet())) {
+      ds->SetReportRef(Report());
+      ds->Initialize();
+    }
+}
+
+void TfrxReportDataSets::Finalize() {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* ds = dynamic_cast<TfrxDataSet*>(GetItem(i)->DataSet())) ds->Finalize();
 }
 
 // ---- other bases -----------------------------------------------------------------------------

@@ -199,8 +199,10 @@ class TfrxGlobalDataSetList {
 
 // The process-wide list, created on first use.
 TfrxGlobalDataSetList& frxGlobalDataSetList();
-// The first live dataset whose user name equals Name (letter case ignored); none when absent.
-TfrxDataSet* frxLookupGlobalDataSet(const UnicodeString& Name);
+// An empty Name gives none; without Owner, DataSet unchanged. Otherwise the first live dataset
+// whose user name equals Name (letter case ignored), passing over datasets owned by another
+// report when Owner is a report; DataSet unchanged when none matches.
+TfrxComponent* frxLookupGlobalDataSet(TfrxComponent* DataSet, const UnicodeString& Name, TfrxComponent* Owner);
 // Clears List, then adds the user name of every enabled dataset with a user name, the dataset
 // as object.
 void frxListGlobalDataSets(TStrings& List);

@@ -16,10 +16,21 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Variant.h"
 
+// Device points come from the graphics layer; until it is part of the build a stand-in with the
+// same members serves.
+#if __has_include("platform/graphics/Types.h")
+#include "platform/graphics/Types.h"
+#else
+namespace vemora {
+struct TPoint {
+  int32_t X = 0, Y = 0;
+};
+}  // namespace vemora
+#endif
+
 namespace vemora {
 
 class TCanvas;
-struct TPoint;
 class TfrxReport;
 class TfrxPage;
 class TfrxReportPage;

@@ -7,6 +7,7 @@
 #include "report/Resources.h"
 #include "report/frxBands.h"
 #include "report/frxDataSet.h"
+#include "report/frxPictureView.h"
 
 namespace vemora {
 
@@ -94,6 +95,7 @@ const TClassInfo& TfrxReportPage::StaticClassInfo() {
           .Strings<&T::ColumnPositionsText, &T::SetColumnPositionsText>("ColumnPositions")
           .Int<&T::Bin, &T::SetBin>("Bin", 7)
           .Int<&T::BinOtherPages, &T::SetBinOtherPages>("BinOtherPages", 7)
+          .Object<&T::BackPicture, &T::SetBackPicture>("BackPicture")
           .Bool<&T::BackPictureVisible, &T::SetBackPictureVisible>("BackPictureVisible", true)
           .Bool<&T::BackPicturePrintable, &T::SetBackPicturePrintable>("BackPicturePrintable", true)
           .Bool<&T::BackPictureStretched, &T::SetBackPictureStretched>("BackPictureStretched", true)
@@ -121,10 +123,20 @@ const TClassInfo& TfrxReportPage::StaticClassInfo() {
   return *info;
 }
 
-TfrxReportPage::TfrxReportPage(TComponent* AOwner) : TfrxPage(AOwner), FFrame(std::make_unique<TfrxFrame>()) {
+TfrxReportPage::TfrxReportPage(TComponent* AOwner)
+    : TfrxPage(AOwner), FBackPicture(std::make_unique<TfrxPictureView>(nullptr)) {
   SetBaseName(u"Page");
+  FBackPicture->SetColor(0x1FFFFFFF);
+  FBackPicture->SetKeepAspectRatio(false);
   SetPaperSize(9);
 }
+
+int32_t TfrxReportPage::Color() const { return FBackPicture->Color(); }
+void TfrxReportPage::SetColor(int32_t v) { FBackPicture->SetColor(v); }
+TfrxFrame* TfrxReportPage::Frame() const { return FBackPicture->Frame(); }
+void TfrxReportPage::SetFrame(TfrxFrame* v) { FBackPicture->SetFrame(v); }
+TfrxPicture* TfrxReportPage::BackPicture() const { return FBackPicture->Picture(); }
+void TfrxReportPage::SetBackPicture(TfrxPicture* v) { FBackPicture->SetPicture(v); }
 
 TfrxReportPage::~TfrxReportPage() {
   if (FSubReport) FSubReport->FPage = nullptr;

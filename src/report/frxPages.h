@@ -9,6 +9,7 @@
 #include "platform/rtl/Classes.h"
 #include "report/frxComponent.h"
 #include "report/frxFrame.h"
+#include "report/frxPicture.h"
 #include "report/frxReportOptions.h"
 
 namespace vemora {
@@ -16,6 +17,7 @@ namespace vemora {
 class TfrxBand;
 class TfrxDataSet;
 class TfrxSubreport;
+class TfrxPictureView;
 
 // Pixels per millimetre.
 constexpr double fr01cm = 3.77953;
@@ -95,10 +97,14 @@ class TfrxReportPage : public TfrxPage {
   int32_t PageCount() const { return FPageCount; }
   // Values of 0 or less are ignored.
   void SetPageCount(int32_t Value);
-  int32_t Color() const { return FColor; }
-  void SetColor(int32_t v) { FColor = v; }
-  TfrxFrame* Frame() const { return FFrame.get(); }
-  void SetFrame(TfrxFrame* v) { FFrame->Assign(v); }
+  // Colour, frame and picture of the background picture view.
+  int32_t Color() const;
+  void SetColor(int32_t v);
+  TfrxFrame* Frame() const;
+  void SetFrame(TfrxFrame* v);
+  TfrxPicture* BackPicture() const;
+  void SetBackPicture(TfrxPicture* v);
+  TfrxPictureView* BackPictureView() const { return FBackPicture.get(); }
   TfrxDataSet* DataSet() const { return FDataSet; }
   void SetDataSet(TfrxDataSet* Value);
   UnicodeString DataSetName() const;
@@ -180,9 +186,7 @@ class TfrxReportPage : public TfrxPage {
   double FPaperHeight = 0;
   int32_t FPaperSize = 0;
   double FPaperWidth = 0;
-  // The background's colour and frame.
-  int32_t FColor = 0x1FFFFFFF;
-  std::unique_ptr<TfrxFrame> FFrame;
+  std::unique_ptr<TfrxPictureView> FBackPicture;
 };
 
 class TfrxDataPage : public TfrxPage {

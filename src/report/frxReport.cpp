@@ -230,6 +230,10 @@ void TfrxReport::SetTerminated(bool Value) {
   if (Value && FScript) FScript->Terminate();
 }
 
+bool TfrxReport::Print() { return FPreviewPages && FPreviewPages->Print(); }
+
+bool TfrxReport::Export(TfrxCustomExportFilter* Filter) { return FPreviewPages && FPreviewPages->Export(Filter); }
+
 TfrxPage* TfrxReport::Pages(int Index) const {
   return dynamic_cast<TfrxPage*>(FObjects.at(static_cast<size_t>(Index)));
 }

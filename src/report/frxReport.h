@@ -110,6 +110,14 @@ class TfrxReport : public TfrxComponent {
   // The print options' printer becomes the current one (needs the printer layer; nothing here).
   void SelectPrinter();
 
+  // ---- prepared pages ----
+  // The prepared pages' Print and Export; false without a store.
+  bool Print();
+  bool Export(TfrxCustomExportFilter* Filter);
+  // No designer is registered: false at once / nothing.
+  bool DesignPreviewPage() { return false; }
+  void DesignReport(bool Modal = true, bool MDIChild = false) {}
+
   // ---- pages ----
   int PagesCount() const { return static_cast<int>(FObjects.size()); }
   TfrxPage* Pages(int Index) const;

@@ -1,6 +1,7 @@
 #include "report/frxReportClasses.h"
 
 #include "report/frxBands.h"
+#include "report/frxDMPPage.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
 #include "report/frxViewClasses.h"
@@ -21,10 +22,13 @@ void frxRegisterReportClasses() {
              &TfrxPageHeader::StaticClassInfo(),    &TfrxReport::StaticClassInfo(),
              &TfrxReportPage::StaticClassInfo(),    &TfrxReportSummary::StaticClassInfo(),
              &TfrxReportTitle::StaticClassInfo(),   &TfrxSubreport::StaticClassInfo(),
-             &TfrxNullBand::StaticClassInfo(),      &TfrxDataPage::StaticClassInfo()})
+             &TfrxNullBand::StaticClassInfo(),      &TfrxDataPage::StaticClassInfo(),
+             &TfrxStyleItem::StaticClassInfo()})
       RegisterClass(*c);
+    // The dot-matrix unit's page.
+    RegisterClass(TfrxDMPPage::StaticClassInfo());
     // TfrxCustomMemoView, TfrxFrame, TfrxHighlight, TfrxLineView, TfrxMemoView, TfrxPictureView,
-    // TfrxShapeView, TfrxSysMemoView, TfrxStyleItem and TfrxCustomLineView.
+    // TfrxShapeView, TfrxSysMemoView and TfrxCustomLineView, and the dot-matrix and check-box objects.
     frxRegisterViewClasses();
     return true;
   }();

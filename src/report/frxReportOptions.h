@@ -207,6 +207,10 @@ class TfrxReportDataSets : public TCollection {
   TfrxDataSetItem* Find(const UnicodeString& Name) const;
   void Delete(const UnicodeString& Name);
   using TCollection::Delete;
+  // For each listed dataset: set its report reference and call its Initialize / call its
+  // Finalize (defined with the dataset classes, report/frxDataSet.cpp).
+  void Initialize();
+  void Finalize();
 
  private:
   TfrxComponent* FReport;

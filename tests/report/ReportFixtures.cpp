@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "report/frxBands.h"
+#include "report/frxDMPPage.h"
 #include "report/frxDataSet.h"
 #include "report/frxPages.h"
 
@@ -237,6 +238,12 @@ void BuildAllClassesReport(TfrxReport& r) {
   sub->SetBounds(5, 2, 200, 18);
   sub->SetPage(subPage);
   sub->SetPrintOnParent(true);
+
+  auto* dmp = new TfrxDMPPage(&r);
+  dmp->SetName(u"DMPPage1");
+  dmp->SetFontStyle(3);
+  dmp->SetPaperWidth(200);
+  NewBand<TfrxPageHeader>(dmp, u"PageHeader2", 17);
 
   auto* dialog = new TfrxDialogPage(&r);
   dialog->SetName(u"DialogPage1");

@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/frxBands.h"
+#include "report/frxDMPPage.h"
 #include "report/frxDataSet.h"
 #include "report/frxMemoView.h"
 #include "report/frxPages.h"
@@ -304,6 +305,23 @@ TEST(Bands, DotMatrixPageSnapsToTheCharacterGrid) {
   EXPECT_DOUBLE_EQ(band->Left(), 19.2);
 }
 
+TEST(ReportPage, DotMatrixPageLiesOnTheGrid) {
+  TfrxDMPPage page(nullptr);
+  EXPECT_EQ(page.Font()->Name(), u"Courier New");
+  EXPECT_EQ(page.Font()->Size(), 12);
+  page.SetDefaults();
+  EXPECT_NEAR(page.LeftMargin(), 9.6 / fr01cm, 1e-12);
+  EXPECT_NEAR(page.TopMargin(), 17 / fr01cm, 1e-12);
+  // 210 mm = 793.7 px = 82.67 cells -> 82 cells.
+  EXPECT_NEAR(page.PaperWidth(), 82 * 9.6 / fr01cm, 1e-6);
+  EXPECT_NEAR(page.PaperHeight(), 66 * 17 / fr01cm, 1e-6);
+  page.SetPaperWidth(100);  // 377.95 px = 39.37 cells -> 39
+  EXPECT_NEAR(page.PaperWidth(), 39 * 9.6 / fr01cm, 1e-6);
+  EXPECT_EQ(page.PaperSize(), 256);
+  page.SetFontStyle(1);
+  EXPECT_TRUE(page.Font()->Style() & 1);
+}
+
 TEST(Bands, GroupHeaderDiffAddsTheDrillName) {
   TfrxGroupHeader a(nullptr), b(nullptr);
   a.SetDrillName(u"g1");
@@ -382,12 +400,30 @@ TEST(DataSets, FieldAliases) {
 TEST(DataSets, GlobalListFollowsLifetimes) {
   auto* ds = new TfrxUserDataSet(nullptr);
   ds->SetName(u"GlobalOne");
-  EXPECT_EQ(frxLookupGlobalDataSet(u"globalone"), ds);
+  TfrxReport r;
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"globalone", &r), ds);
+  EXPECT_EQ(frxLookupGlobalDataSet(ds, u"", &r), nullptr);
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"globalone", nullptr), nullptr);
   TStringList list;
   frxListGlobalDataSets(list);
   EXPECT_GE(list.IndexOf(u"GlobalOne"), 0);
   delete ds;
-  EXPECT_EQ(frxLookupGlobalDataSet(u"GlobalOne"), nullptr);
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"GlobalOne", &r), nullptr);
+}
+
+TEST(DataSets, GlobalLookupPassesOverAnotherReportsDataSet) {
+  TfrxReport a, b;
+  auto* mine = new TfrxUserDataSet(&a);
+  mine->SetName(u"Shared");
+  auto* theirs = new TfrxUserDataSet(&b);
+  theirs->SetName(u"Shared");
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"shared", &a), mine);
+  EXPECT_EQ(frxLookupGlobalDataSet(nullptr, u"shared", &b), theirs);
+  // A band of report b resolves its dataset name to b's dataset.
+  auto* page = new TfrxReportPage(&b);
+  auto* band = new TfrxMasterData(page);
+  band->SetDataSetName(u"Shared");
+  EXPECT_EQ(band->DataSet(), theirs);
 }
 
 TEST(DataSets, ListingWhileOtherThreadsCreateAndDestroy) {

@@ -347,5 +347,70 @@ TEST_F(ReportFiles, InheritFromTemplateRenamesOrDropsConflictingVariables) {
   EXPECT_FALSE(self.InheritFromTemplate(Path("tmpl.frx")));
 }
 
+TEST_F(ReportFiles, InheritConflictAsksAndCanBeCancelled) {
+  Write("tmpl.frx", Template("", "  <TfrxReportPage Name=\"Page1\">\r\n"
+                                 "    <TfrxMasterData Name=\"MasterData1\" Height=\"11\"/>\r\n"
+                                 "  </TfrxReportPage>\r\n"));
+  auto makeOwn = [&](TfrxReport& r) {
+    r.EngineOptions()->SetNewSilentMode(simSilent);
+    r.SetFileName(Path("own.frx"));
+    auto* page = new TfrxReportPage(&r);
+    page->SetName(u"Mine");
+    auto* band = new TfrxMasterData(page);
+    band->SetName(u"MasterData1");
+    band->SetHeight(22);
+  };
+  {
+    TfrxReport r;
+    makeOwn(r);
+    EXPECT_FALSE(r.InheritFromTemplate(Path("tmpl.frx")));
+    EXPECT_EQ(r.ParentReport(), u"");
+    EXPECT_NE(r.FindObject(u"Mine"), nullptr);
+    EXPECT_EQ(r.FindObject(u"Page1"), nullptr);
+    EXPECT_DOUBLE_EQ(r.FindObject(u"MasterData1")->Height(), 22);
+  }
+  int asked = 0;
+  frxInheritConflictPrompt() = [&](bool& deleteMode) {
+    ++asked;
+    deleteMode = true;
+    return true;
+  };
+  {
+    TfrxReport r;
+    makeOwn(r);
+    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.frx")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_DOUBLE_EQ(r.FindObject(u"MasterData1")->Height(), 11);
+    EXPECT_NE(r.FindObject(u"Mine"), nullptr);
+    EXPECT_TRUE(r.FindObject(u"MasterData1")->IsAncestor());
+  }
+  frxInheritConflictPrompt() = nullptr;
+  {
+    TfrxReport r;
+    makeOwn(r);
+    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.frx"), imRename));
+    // The report's own band is kept under a new name.
+    int bands = 0;
+    for (TfrxComponent* c : r.AllObjects())
+      if (dynamic_cast<TfrxMasterData*>(c)) ++bands;
+    EXPECT_EQ(bands, 2);
+  }
+}
+
+TEST_F(ReportTemplates, LoadHookCanTakeOverTheTemplate) {
+  int calls = 0;
+  frxVA2Events().OnLoad = [&](TfrxReport* r, TStream&) {
+    ++calls;
+    new TfrxReportPage(r);
+    return true;
+  };
+  TfrxReport r;
+  LoadReportBytes(r, "anything");
+  frxVA2Events().OnLoad = nullptr;
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r.Errors()->Count(), 0);
+  EXPECT_EQ(r.PagesCount(), 2);  // the hook's page and the data page
+}
+
 }  // namespace
 }  // namespace vemora::test
