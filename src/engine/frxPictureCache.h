@@ -44,6 +44,7 @@ class TfrxMemoryStream : public TMemoryStream {
  public:
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return FSz != 0 ? FSz : TMemoryStream::Size(); }
   uint32_t FSz = 0;
 };
 

@@ -330,6 +330,13 @@ void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool
     else
       item->SetText(Obj->Diff(source));
   }
+  // The file puts one blank between name and attributes whatever the text starts with; the text
+  // read back has none, so none is kept here either and a saved file reads back the same.
+  const UnicodeString& text = item->Text();
+  if (!text.empty() && text.front() == u' ') {
+    const size_t first = text.find_first_not_of(u' ');
+    item->SetText(first == UnicodeString::npos ? UnicodeString() : text.substr(first));
+  }
   FXMLSize += static_cast<int32_t>(item->Name().size() + item->Text().size() + sizeof(TfrxXMLItem) + 16);
   for (TfrxComponent* child : Obj->Objects()) WriteObject(child, item, WholePage, FinalPass);
 }
