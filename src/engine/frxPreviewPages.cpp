@@ -214,7 +214,10 @@ void TfrxPreviewPages::Finish() {
   ProgressStop();
 }
 
-void TfrxPreviewPages::FreeSourcePages() { FSourcePages.clear(); }
+void TfrxPreviewPages::FreeSourcePages() {
+  FSourceAttributes.clear();
+  FSourcePages.clear();
+}
 
 void TfrxPreviewPages::AddSourcePage(TfrxReportPage* Page) {
   if (!Page) return;
@@ -435,11 +438,26 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
 void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page,
                                     TfrxXMLSerializer& Serializer) {
   TfrxComponent* source = SourceObjectOf(Item->Name());
-  UnicodeString text = source ? source->BaseName() : Item->Name();
-  text += u' ';
-  text += Item->Text();
-  TfrxComponent* obj = Serializer.ReadComponentStr(Page, text);
-  if (!obj) return;
+  TfrxComponent* obj;
+  if (source) {
+    // The source's full text is its class name and its attributes; the class is the source's own,
+    // so the object is made directly and the attributes applied in order, the differences last.
+    const UnicodeString& attributes = SourceAttributes(source);
+    obj = static_cast<TfrxComponent*>(source->ClassInfo().Create(Page));
+    obj->SetIsLoading(true);
+    struct EndLoading {
+      TfrxComponent* obj;
+      ~EndLoading() {
+        obj->SetIsLoading(false);
+        obj->Loaded();
+      }
+    } end{obj};
+    if (!attributes.empty()) Serializer.ReadPersistentStr(Page, obj, attributes);
+    if (!Item->Text().empty()) Serializer.ReadPersistentStr(Page, obj, Item->Text());
+  } else {
+    obj = Serializer.ReadComponentStr(Page, Item->Name() + u' ' + Item->Text());
+    if (!obj) return;
+  }
   if (source) {
     obj->SetName(source->Name());
     if (auto* picture = dynamic_cast<TfrxPictureView*>(obj); picture && !picture->Picture()->HasGraphic())
@@ -448,6 +466,15 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   if (auto* memo = dynamic_cast<TfrxMemoView*>(obj)) memo->ApplyPreviewHighlight();
   obj->SetParent(Parent);
   for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer);
+}
+
+const UnicodeString& TfrxPreviewPages::SourceAttributes(TfrxComponent* Source) {
+  auto it = FSourceAttributes.find(Source);
+  if (it != FSourceAttributes.end()) return it->second;
+  const UnicodeString text = Source->BaseName();
+  const size_t blank = text.find(u' ');
+  return FSourceAttributes.emplace(Source, blank == UnicodeString::npos ? UnicodeString() : text.substr(blank + 1))
+      .first->second;
 }
 
 TPoint TfrxPreviewPages::GetPageSize(int32_t Index) {

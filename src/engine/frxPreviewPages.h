@@ -11,6 +11,7 @@
 // pictures, is the prepared report file.
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,8 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // Builds page element Item into a new page.
   std::unique_ptr<TfrxReportPage> BuildPage(TfrxXMLItem* Item);
   void BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page, TfrxXMLSerializer& Serializer);
+  // The attribute part of a source object's full property text (kept once made).
+  const UnicodeString& SourceAttributes(TfrxComponent* Source);
   // Source page n of a page element named "page<n>"; none when n is not a registered page.
   TfrxReportPage* SourcePageOf(const TfrxXMLItem* Item) const;
   void ProgressStart();
@@ -189,6 +192,7 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   std::unique_ptr<TfrxPictureCache> FPictureCache;
   double FPrintScale = 0;
   std::vector<std::unique_ptr<TfrxReportPage>> FSourcePages;
+  std::unordered_map<const TfrxComponent*, UnicodeString> FSourceAttributes;
   TStream* FTempStream = nullptr;
   std::unique_ptr<TfrxXMLDocument> FXMLDoc;
   int32_t FXMLSize = 0;
