@@ -1,4 +1,6 @@
-// Parts of rebuilding a prepared object, to see where the time goes.
+// Parts of rebuilding a prepared object (making a memo, reading a memo, a band and a page from
+// their text), to show where the time of reading prepared pages back goes.
+
 #include <benchmark/benchmark.h>
 
 #include "report/frxBands.h"
