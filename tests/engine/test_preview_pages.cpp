@@ -443,3 +443,39 @@ TEST_F(PreparedPagesTest, ProgressReachesTheHost) {
 
 }  // namespace
 }  // namespace vemora::test
+
+namespace vemora::test {
+namespace {
+
+TEST_F(PreparedPagesTest, InitializeTakesThePictureAndTemporaryFileSettings) {
+  report->PreviewOptions()->FPictureCacheInFile = true;
+  report->EngineOptions()->SetTempDir(u"/tmp");
+  pages->Initialize();
+  EXPECT_TRUE(pages->PictureCache()->UseFileCache());
+  EXPECT_EQ(pages->PictureCache()->TempDir(), u"/tmp");
+  EXPECT_EQ(pages->XMLDoc()->TempDir(), u"/tmp");
+}
+
+TEST_F(PreparedPagesTest, APageThatWasNeverRegisteredIsKeptWhole) {
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  TfrxReportPage loose(nullptr);
+  loose.SetPaperSize(256);
+  loose.SetPaperWidth(100);
+  loose.SetPaperHeight(50);
+  pages->AddPage(&loose);
+  data->SetTop(5);
+  pages->AddObject(data);
+  TfrxXMLItem* item = pages->CurrentPageItem();
+  EXPECT_EQ(item->Name(), u"TfrxReportPage");
+  EXPECT_EQ(item->GetItems(0)->Name(), u"TfrxMasterData");
+  pages->Finish();
+  TfrxReportPage* built = pages->GetPage(0);
+  EXPECT_NEAR(built->PaperWidth(), 100, 1e-9);
+  ASSERT_EQ(built->Objects().size(), 1u);
+  EXPECT_EQ(built->Objects()[0]->Objects().size(), 4u);
+  EXPECT_DOUBLE_EQ(built->Objects()[0]->Top(), 5);
+}
+
+}  // namespace
+}  // namespace vemora::test
