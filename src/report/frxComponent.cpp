@@ -8,6 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/WideStrings.h"
+#include "report/frxDataSet.h"
 #include "report/XMLText.h"
 #include "report/frxReportOptions.h"
 #include "report/frxXMLSerializer.h"
@@ -69,6 +70,10 @@ TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(A
 TfrxComponent::~TfrxComponent() {
   SetParent(nullptr);
   Clear();
+  // Children from an ancestor template survive Clear; their owner frees them later, so they
+  // must not keep pointing at this object.
+  for (TfrxComponent* c : FObjects) c->FParent = nullptr;
+  FObjects.clear();
   if (FFont) FFont->OnChange = nullptr;
 }
 
@@ -261,9 +266,9 @@ void TfrxComponent::GetChildren(std::vector<TComponent*>& children, TComponent*)
 
 TfrxComponent* TfrxComponent::FindDataSet(TfrxComponent* DataSet, const UnicodeString& DSName) {
   TfrxComponent* report = AsReport() ? this : ReportComponent();
-  if (!report) return DataSet;
+  if (!report) return frxLookupGlobalDataSet(DataSet, DSName, nullptr);
   TfrxEngineOptions* eo = report->EngineOptions();
-  if (eo && eo->UseGlobalDataSetList()) return DataSet;
+  if (eo && eo->UseGlobalDataSetList()) return frxLookupGlobalDataSet(DataSet, DSName, report);
   TfrxReportDataSets* list = report->DataSets();
   if (!list) return nullptr;
   TfrxDataSetItem* item = list->Find(DSName);

@@ -24,6 +24,7 @@ class TfrxReport;
 class TfrxPage;
 class TfrxEngineOptions;
 class TfrxReportDataSets;
+class TfrxStyles;
 class TStringList;
 class TCanvas;
 
@@ -187,12 +188,14 @@ class TfrxComponent : public TComponent {
   virtual TStringList* Errors() const { return nullptr; }
   virtual TfrxEngineOptions* EngineOptions() const { return nullptr; }
   virtual TfrxReportDataSets* DataSets() const { return nullptr; }
+  // The report: its style sheet (memo views apply styles by name from it).
+  virtual TfrxStyles* ReportStyles() const { return nullptr; }
   // The report: sets up a serializer about to load or save (custom-data events, ancestor lookup).
   virtual void BindSerializer(TfrxXMLSerializer& Serializer, TfrxSerializerUse Use) {}
 
-  // Resolves a dataset reference: with no report, or with UseGlobalDataSetList on, the
-  // dataset reference stays as given (the global list belongs to the dataset classes); else
-  // the dataset of the report's list entry named DSName, none when there is no such entry.
+  // Resolves a dataset reference: with no report, or with UseGlobalDataSetList on, through the
+  // global dataset list (frxLookupGlobalDataSet); else the dataset of the report's list entry
+  // named DSName, none when there is no such entry.
   virtual TfrxComponent* FindDataSet(TfrxComponent* DataSet, const UnicodeString& DSName);
 
   void GetChildren(std::vector<TComponent*>& children, TComponent* Root) const override;

@@ -320,15 +320,23 @@ const TClassInfo& TfrxStyleItem::StaticClassInfo() {
   using T = TfrxStyleItem;
   static const TClassInfo* info = TClassBuilder<T>("TfrxStyleItem", &TfrxCollectionItem::StaticClassInfo())
                                       .String<&T::FName, &T::SetName>("Name")
+                                      .Int<&T::Color, &T::SetColor>("Color")
+                                      .Stored(false)
                                       .Object<&T::Font, &T::SetFont>("Font")
+                                      .Object<&T::Frame, &T::SetFrame>("Frame")
                                       .Bool<&T::FApplyFont, &T::FApplyFont>("ApplyFont", true)
                                       .Bool<&T::FApplyFill, &T::FApplyFill>("ApplyFill", true)
                                       .Bool<&T::FApplyFrame, &T::FApplyFrame>("ApplyFrame", true)
+                                      .Enum<&T::FillType, &T::SetFillType>("FillType", frxFillTypeNames, ftBrush)
+                                      .Object<&T::Fill, &T::SetFill>("Fill")
                                       .Build();
   return *info;
 }
 
-TfrxStyleItem::TfrxStyleItem(TCollection* Collection) : TfrxCollectionItem(Collection) {
+TfrxStyleItem::TfrxStyleItem(TCollection* Collection)
+    : TfrxCollectionItem(Collection),
+      FFrame(std::make_unique<TfrxFrame>()),
+      FFill(std::make_unique<TfrxBrushFill>()) {
   FFont = std::make_unique<TFont>();
   FFont->SetPixelsPerInch(96);
   FFont->SetName(u"Arial");
@@ -344,6 +352,14 @@ void TfrxStyleItem::SetName(const UnicodeString& Value) {
   FName = Value;
 }
 
+void TfrxStyleItem::SetFrame(TfrxFrame* Value) { FFrame->Assign(Value); }
+
+void TfrxStyleItem::SetFill(TfrxCustomFill* Value) { frxAssignFill(FFill, Value); }
+
+void TfrxStyleItem::SetColor(int32_t Value) {
+  if (auto* b = dynamic_cast<TfrxBrushFill*>(FFill.get())) b->SetBackColor(Value);
+}
+
 UnicodeString TfrxStyleItem::GetInheritedName() const { return FName.empty() ? FInheritedName : FName; }
 
 void TfrxStyleItem::Assign(const TPersistent* Source) {
@@ -353,7 +369,9 @@ void TfrxStyleItem::Assign(const TPersistent* Source) {
     return;
   }
   FName = s->FName;
+  frxAssignFill(FFill, s->FFill.get());
   FFont->Assign(s->FFont.get());
+  FFrame->Assign(s->FFrame.get());
   FApplyFont = s->FApplyFont;
   FApplyFill = s->FApplyFill;
   FApplyFrame = s->FApplyFrame;

@@ -11,6 +11,8 @@
 #include "platform/rtl/Classes.h"
 #include "report/Utils.h"
 #include "report/frxCollections.h"
+#include "report/frxFill.h"
+#include "report/frxFrame.h"
 
 namespace vemora {
 
@@ -205,6 +207,10 @@ class TfrxReportDataSets : public TCollection {
   TfrxDataSetItem* Find(const UnicodeString& Name) const;
   void Delete(const UnicodeString& Name);
   using TCollection::Delete;
+  // For each listed dataset: set its report reference and call its Initialize / call its
+  // Finalize (defined with the dataset classes, report/frxDataSet.cpp).
+  void Initialize();
+  void Finalize();
 
  private:
   TfrxComponent* FReport;
@@ -226,6 +232,18 @@ class TfrxStyleItem : public TfrxCollectionItem {
   void SetApplyFill(bool v) { FApplyFill = v; }
   bool ApplyFrame() const { return FApplyFrame; }
   void SetApplyFrame(bool v) { FApplyFrame = v; }
+  TfrxFrame* Frame() const { return FFrame.get(); }
+  void SetFrame(TfrxFrame* Value);
+  // Another kind replaces the fill by a new one of that kind; writing Fill switches the kind
+  // first, then copies.
+  TfrxCustomFill* Fill() const { return FFill.get(); }
+  void SetFill(TfrxCustomFill* Value);
+  TfrxFillType FillType() const { return frxFillTypeOf(FFill.get()); }
+  void SetFillType(TfrxFillType Value) { frxSwitchFillType(FFill, Value); }
+  // The brush fill's BackColor, the gradient's middle colour, clNone for a glass fill; writing
+  // changes only a brush fill.
+  int32_t Color() const { return frxFillColor(FFill.get()); }
+  void SetColor(int32_t Value);
   UnicodeString GetInheritedName() const override;
   void Assign(const TPersistent* Source) override;
   // "Style" followed by the smallest number from 1 that no style of the sheet uses.
@@ -234,9 +252,11 @@ class TfrxStyleItem : public TfrxCollectionItem {
  private:
   UnicodeString FName;
   std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TfrxFrame> FFrame;
   bool FApplyFont = true;
   bool FApplyFill = true;
   bool FApplyFrame = true;
+  std::unique_ptr<TfrxCustomFill> FFill;
 };
 
 class TfrxStyles : public TfrxCollection {

@@ -1,0 +1,183 @@
+#include "report/frxFill.h"
+
+#include "platform/components/Font.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/XMLText.h"
+
+namespace vemora {
+
+const TEnumNames frxBrushStyleNames = {u"bsSolid",     u"bsClear",     u"bsHorizontal", u"bsVertical",
+                                       u"bsFDiagonal", u"bsBDiagonal", u"bsCross",      u"bsDiagCross"};
+const TEnumNames frxFillTypeNames = {u"ftBrush", u"ftGradient", u"ftGlass"};
+const TEnumNames frxGradientStyleNames = {u"gsHorizontal", u"gsVertical",   u"gsElliptic",
+                                          u"gsRectangle",  u"gsVertCenter", u"gsHorizCenter"};
+const TEnumNames frxGlassFillOrientationNames = {u"foVertical", u"foHorizontal", u"foVerticalMirror",
+                                                 u"foHorizontalMirror"};
+
+// ---- diff attribute helpers ------------------------------------------------------------------
+
+UnicodeString frxDiffAttr(UnicodeStringView Name, const UnicodeString& Value) {
+  UnicodeString s = u" ";
+  s += Name;
+  s += u"=\"";
+  s += Value;
+  s += u'"';
+  return s;
+}
+
+UnicodeString frxDiffInt(UnicodeStringView Name, int64_t Value) { return frxDiffAttr(Name, IntToStr(Value)); }
+UnicodeString frxDiffBool(UnicodeStringView Name, bool Value) { return frxDiffAttr(Name, Value ? u"1" : u"0"); }
+UnicodeString frxDiffFloat(UnicodeStringView Name, double Value) { return frxDiffAttr(Name, FloatToStr(Value)); }
+UnicodeString frxDiffStr(UnicodeStringView Name, const UnicodeString& Value) {
+  return frxDiffAttr(Name, frxEscapeXMLChars(Value));
+}
+
+// ---- class information -----------------------------------------------------------------------
+
+const TClassInfo& TfrxCustomFill::StaticClassInfo() {
+  static const TClassInfo* info =
+      TClassBuilder<TfrxCustomFill>("TfrxCustomFill", &TPersistent::StaticClassInfo()).Build();
+  return *info;
+}
+
+const TClassInfo& TfrxBrushFill::StaticClassInfo() {
+  using T = TfrxBrushFill;
+  static const TClassInfo* info = TClassBuilder<T>("TfrxBrushFill", &TfrxCustomFill::StaticClassInfo())
+                                      .Int<&T::BackColor, &T::SetBackColor>("BackColor", clNone)
+                                      .Int<&T::ForeColor, &T::SetForeColor>("ForeColor", 0)
+                                      .Enum<&T::Style, &T::SetStyle>("Style", frxBrushStyleNames, bsSolid)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TfrxGradientFill::StaticClassInfo() {
+  using T = TfrxGradientFill;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxGradientFill", &TfrxCustomFill::StaticClassInfo())
+          .Int<&T::StartColor, &T::SetStartColor>("StartColor", clWhite)
+          .Int<&T::EndColor, &T::SetEndColor>("EndColor", 0)
+          .Enum<&T::GradientStyle, &T::SetGradientStyle>("GradientStyle", frxGradientStyleNames)
+          .Build();
+  return *info;
+}
+
+const TClassInfo& TfrxGlassFill::StaticClassInfo() {
+  using T = TfrxGlassFill;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxGlassFill", &TfrxCustomFill::StaticClassInfo())
+          .Int<&T::Color, &T::SetColor>("Color", clWhite)
+          .Float<&T::Blend, &T::SetBlend>("Blend")
+          .Bool<&T::Hatch, &T::SetHatch>("Hatch", false)
+          .Enum<&T::Orientation, &T::SetOrientation>("Orientation", frxGlassFillOrientationNames, foHorizontal)
+          .Build();
+  return *info;
+}
+
+// ---- brush -----------------------------------------------------------------------------------
+
+void TfrxBrushFill::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TfrxBrushFill*>(Source)) {
+    FBackColor = s->FBackColor;
+    FForeColor = s->FForeColor;
+    FStyle = s->FStyle;
+  }
+}
+
+UnicodeString TfrxBrushFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+  auto* f = dynamic_cast<const TfrxBrushFill*>(AFill);
+  UnicodeString s;
+  if (!f || FBackColor != f->FBackColor) s += frxDiffInt(Add + u".BackColor", FBackColor);
+  if (!f || FForeColor != f->FForeColor) s += frxDiffInt(Add + u".ForeColor", FForeColor);
+  if (!f || FStyle != f->FStyle) s += frxDiffInt(Add + u".Style", FStyle);
+  return s;
+}
+
+// ---- gradient --------------------------------------------------------------------------------
+
+void TfrxGradientFill::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TfrxGradientFill*>(Source)) {
+    FStartColor = s->FStartColor;
+    FEndColor = s->FEndColor;
+    FGradientStyle = s->FGradientStyle;
+  }
+}
+
+UnicodeString TfrxGradientFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+  auto* f = dynamic_cast<const TfrxGradientFill*>(AFill);
+  UnicodeString s;
+  if (!f || FStartColor != f->FStartColor) s += frxDiffInt(Add + u".StartColor", FStartColor);
+  if (!f || FEndColor != f->FEndColor) s += frxDiffInt(Add + u".EndColor", FEndColor);
+  if (!f || FGradientStyle != f->FGradientStyle) s += frxDiffInt(Add + u".GradientStyle", FGradientStyle);
+  return s;
+}
+
+int32_t TfrxGradientFill::GetColor() const {
+  auto channel = [](int32_t c, int shift) { return (c >> shift) & 0xFF; };
+  int32_t result = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    int32_t c0 = channel(FStartColor, shift);
+    int32_t d = channel(FEndColor, shift) - c0;
+    result |= ((c0 + MulDiv(127, d, 255)) & 0xFF) << shift;
+  }
+  return result;
+}
+
+// ---- glass -----------------------------------------------------------------------------------
+
+void TfrxGlassFill::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TfrxGlassFill*>(Source)) {
+    FColor = s->FColor;
+    FBlend = s->FBlend;
+    FHatch = s->FHatch;
+    FOrient = s->FOrient;
+  }
+}
+
+UnicodeString TfrxGlassFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+  auto* f = dynamic_cast<const TfrxGlassFill*>(AFill);
+  UnicodeString s;
+  if (!f || FColor != f->FColor) s += frxDiffInt(Add + u".Color", FColor);
+  if (!f || FBlend != f->FBlend) s += frxDiffFloat(Add + u".Blend", FBlend);
+  if (!f || FHatch != f->FHatch) s += frxDiffBool(Add + u".Hatch", FHatch);
+  if (!f || FOrient != f->FOrient) s += frxDiffInt(Add + u".Orientation", FOrient);
+  return s;
+}
+
+// ---- kinds -----------------------------------------------------------------------------------
+
+std::unique_ptr<TfrxCustomFill> frxNewFillOfType(TfrxFillType FillType) {
+  switch (FillType) {
+    case ftGradient:
+      return std::make_unique<TfrxGradientFill>();
+    case ftGlass:
+      return std::make_unique<TfrxGlassFill>();
+    default:
+      return std::make_unique<TfrxBrushFill>();
+  }
+}
+
+TfrxFillType frxFillTypeOf(const TfrxCustomFill* Fill) {
+  if (dynamic_cast<const TfrxGradientFill*>(Fill)) return ftGradient;
+  if (dynamic_cast<const TfrxGlassFill*>(Fill)) return ftGlass;
+  return ftBrush;
+}
+
+bool frxSwitchFillType(std::unique_ptr<TfrxCustomFill>& Fill, TfrxFillType FillType) {
+  if (Fill && frxFillTypeOf(Fill.get()) == FillType) return false;
+  Fill = frxNewFillOfType(FillType);
+  return true;
+}
+
+void frxAssignFill(std::unique_ptr<TfrxCustomFill>& Fill, const TfrxCustomFill* Source) {
+  if (!Source) return;
+  frxSwitchFillType(Fill, frxFillTypeOf(Source));
+  Fill->Assign(Source);
+}
+
+int32_t frxFillColor(const TfrxCustomFill* Fill) {
+  if (auto* b = dynamic_cast<const TfrxBrushFill*>(Fill)) return b->BackColor();
+  if (auto* g = dynamic_cast<const TfrxGradientFill*>(Fill)) return g->GetColor();
+  return clNone;
+}
+
+}  // namespace vemora

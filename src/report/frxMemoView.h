@@ -1,0 +1,227 @@
+#pragma once
+// The memo view: a box of text lines in which expressions between two delimiters are replaced
+// by their values at preparation, with display formats, conditional highlights, suppression of
+// repeated values, and a height that can follow the text and be split across pages.
+// TfrxCustomMemoView holds the data and behaviour; TfrxMemoView publishes the full property set
+// and TfrxSysMemoView a reduced one. Text layout and drawing belong to the layout layer.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/Variant.h"
+#include "report/WideStrings.h"
+#include "report/frxHighlight.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+class TfrxStyleItem;
+
+enum TfrxHAlign : uint8_t { haLeft, haRight, haCenter, haBlock };
+extern const TEnumNames frxHAlignNames;
+enum TfrxVAlign : uint8_t { vaTop, vaBottom, vaCenter };
+extern const TEnumNames frxVAlignNames;
+
+// A rectangle of device pixels.
+struct TfrxIntRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TfrxCustomMemoView : public TfrxStretcheable {
+ public:
+  VEMORA_CLASS_INFO(TfrxCustomMemoView)
+  // Leaves out csDefaultDiff, adds csHandlesNestedProperties; the defaults of every property.
+  explicit TfrxCustomMemoView(TComponent* AOwner);
+  ~TfrxCustomMemoView() override;
+
+  UnicodeString GetDescription() const override;
+  // The view's diff, then AutoWidth, CharSpacing, GapX, GapY, HAlign, LineSpacing,
+  // UseDefaultCharset where they differ, the text as "u" always, Hint when not empty,
+  // ParagraphGap, Rotation, RTLReading, Underlines, VAlign, WordWrap where they differ, the one
+  // display format's differences, and the paragraph-break flags (which then move on: the next
+  // part starts with this part's LastParaBreak).
+  UnicodeString Diff(TfrxComponent* AComponent) override;
+  // More than one format or highlight: the nested elements "Formats" and "Highlights".
+  void WriteNestedProperties(TfrxXMLItem* Item) override;
+  // Takes the elements "Formats" and "Highlights" (letter case ignored); false for others.
+  bool ReadNestedProperty(TfrxXMLItem* Item) override;
+  // "Formats" and "Highlights" for the platform's component streaming, with more than one item.
+  void DefineProperties(TFiler& Filer) override;
+  bool GetSerializedText(UnicodeString& Text) const override;
+  bool SetSerializedText(const UnicodeString& Text) override;
+
+  // The view's before-print step, then (unless the value comes from a data field) the text is
+  // kept in TempMemo.
+  void BeforePrint() override;
+  // The text comes back from TempMemo (unless from a data field), a highlighted look is
+  // restored, then the view's after-print step.
+  void AfterPrint() override;
+  // The text for exports, with the first "[TOTALPAGES]" (any case) replaced by TotalPages when
+  // expressions are allowed.
+  UnicodeString GetComponentText() override;
+
+  // LastValue becomes the empty string, so the next value is shown again.
+  void ResetSuppress() { LastValue = Variant(UnicodeString()); }
+  // The style's fill, font and frame as its Apply flags say; null does nothing.
+  void ApplyStyle(TfrxStyleItem* Style);
+  // The highlight's font, fill and frame as its Apply flags say, and its Visible; null does nothing.
+  void ApplyHighlight(TfrxHighlight* AHighlight);
+  // Applies the first highlight when its Active flag is set.
+  void ApplyPreviewHighlight();
+  // Keeps the current fill, font, frame and visibility (a highlight is about to change them).
+  void SaveLook();
+  // Puts the kept look back.
+  void RestoreLook();
+
+  // ---- properties ----
+  bool AllowExpressions() const { return FAllowExpressions; }
+  void SetAllowExpressions(bool v) { FAllowExpressions = v; }
+  bool AllowHTMLTags() const { return FAllowHTMLTags; }
+  void SetAllowHTMLTags(bool v) { FAllowHTMLTags = v; }
+  bool AutoWidth() const { return FAutoWidth; }
+  void SetAutoWidth(bool v) { FAutoWidth = v; }
+  double CharSpacing() const { return FCharSpacing; }
+  void SetCharSpacing(double v) { FCharSpacing = v; }
+  bool Clipped() const { return FClipped; }
+  void SetClipped(bool v) { FClipped = v; }
+  TfrxFormatCollection* Formats() const { return FFormats.get(); }
+  const UnicodeString& ExpressionDelimiters() const { return FExpressionDelimiters; }
+  void SetExpressionDelimiters(const UnicodeString& v) { FExpressionDelimiters = v; }
+  TfrxCustomMemoView* FlowTo() const { return FFlowTo; }
+  void SetFlowTo(TfrxCustomMemoView* v);
+  bool FirstParaBreak() const { return FFirstParaBreak; }
+  void SetFirstParaBreak(bool v) { FFirstParaBreak = v; }
+  double GapX() const { return FGapX; }
+  void SetGapX(double v) { FGapX = v; }
+  double GapY() const { return FGapY; }
+  void SetGapY(double v) { FGapY = v; }
+  TfrxHAlign HAlign() const { return FHAlign; }
+  void SetHAlign(TfrxHAlign v) { FHAlign = v; }
+  bool HideZeros() const { return FHideZeros; }
+  void SetHideZeros(bool v) { FHideZeros = v; }
+  TfrxHighlightCollection* Highlights() const { return FHighlights.get(); }
+  bool LastParaBreak() const { return FLastParaBreak; }
+  void SetLastParaBreak(bool v) { FLastParaBreak = v; }
+  double LineSpacing() const { return FLineSpacing; }
+  void SetLineSpacing(double v) { FLineSpacing = v; }
+  // The text, one item per line; Lines is the same list. Writing copies the given lines.
+  TfrxWideStrings* Memo() const { return FMemo.get(); }
+  void SetMemo(const TStrings& v) { FMemo->Assign(v); }
+  TfrxWideStrings* Lines() const { return FMemo.get(); }
+  void SetLines(const TStrings& v) { FMemo->Assign(v); }
+  double ParagraphGap() const { return FParagraphGap; }
+  void SetParagraphGap(double v) { FParagraphGap = v; }
+  int32_t Rotation() const { return FRotation; }
+  // Stores the value modulo 360 (a negative value stays negative).
+  void SetRotation(int32_t v) { FRotation = v % 360; }
+  bool RTLReading() const { return FRTLReading; }
+  void SetRTLReading(bool v) { FRTLReading = v; }
+  const UnicodeString& Style() const { return FStyle; }
+  // Stores the name; inside a report the report's style of that name is applied.
+  void SetStyle(const UnicodeString& v);
+  bool SuppressRepeated() const { return FSuppressRepeated; }
+  void SetSuppressRepeated(bool v) { FSuppressRepeated = v; }
+  bool Underlines() const { return FUnderlines; }
+  void SetUnderlines(bool v) { FUnderlines = v; }
+  TfrxVAlign VAlign() const { return FVAlign; }
+  void SetVAlign(TfrxVAlign v) { FVAlign = v; }
+  const Variant& Value() const { return FValue; }
+  void SetValue(const Variant& v) { FValue = v; }
+  bool WordBreak() const { return FWordBreak; }
+  void SetWordBreak(bool v) { FWordBreak = v; }
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool v) { FWordWrap = v; }
+  bool Wysiwyg() const { return FWysiwyg; }
+  void SetWysiwyg(bool v) { FWysiwyg = v; }
+  bool UseDefaultCharset() const { return FUseDefaultCharset; }
+  void SetUseDefaultCharset(bool v) { FUseDefaultCharset = v; }
+
+  // All lines joined by CR LF; writing replaces the lines.
+  UnicodeString Text() const { return FMemo->Text(); }
+  void SetText(const UnicodeString& v) { FMemo->SetText(v); }
+  // The text as 8-bit characters in the code page of the font's character set.
+  std::string AnsiText() const;
+  void SetAnsiText(std::string_view v);
+  // The first highlight / format, created on first read when there is none; writing copies
+  // into it.
+  TfrxHighlight* Highlight() const;
+  void SetHighlight(TfrxHighlight* v) { Highlight()->Assign(v); }
+  TfrxFormat* DisplayFormat() const;
+  void SetDisplayFormat(TfrxFormat* v) { DisplayFormat()->Assign(v); }
+
+  // Stored rules of the template form.
+  bool IsExprDelimitersStored() const { return FExpressionDelimiters != u"[,]"; }
+  bool IsLineSpacingStored() const { return FLineSpacing != 2; }
+  bool IsGapXStored() const { return FGapX != 2; }
+  bool IsGapYStored() const { return FGapY != 1; }
+  bool IsParagraphGapStored() const { return FParagraphGap != 0; }
+  bool IsCharSpacingStored() const { return FCharSpacing != 0; }
+  bool IsDisplayFormatStored() const { return FFormats->Count() == 1; }
+  bool IsHighlightStored() const;
+
+  // Public state of preparation and drawing.
+  Variant LastValue = Variant::Null();
+  int32_t TotalPages = 0;
+  int32_t CopyNo = 0;
+  TfrxIntRect TextRect;
+  double PrintScale = 0;
+
+  const UnicodeString& PartMemo() const { return FPartMemo; }
+  void SetPartMemo(const UnicodeString& v) { FPartMemo = v; }
+  bool HighlightActivated() const { return FHighlightActivated; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  bool FAllowExpressions = true;
+  bool FAllowHTMLTags = false;
+  bool FAutoWidth = false;
+  double FCharSpacing = 0;
+  bool FClipped = true;
+  std::unique_ptr<TfrxFormatCollection> FFormats;
+  UnicodeString FExpressionDelimiters = u"[,]";
+  TfrxCustomMemoView* FFlowTo = nullptr;
+  bool FFirstParaBreak = false;
+  double FGapX = 2;
+  double FGapY = 1;
+  TfrxHAlign FHAlign = haLeft;
+  bool FHideZeros = false;
+  std::unique_ptr<TfrxHighlightCollection> FHighlights;
+  bool FLastParaBreak = false;
+  double FLineSpacing = 2;
+  std::unique_ptr<TfrxWideStrings> FMemo;
+  double FParagraphGap = 0;
+  UnicodeString FPartMemo;
+  int32_t FRotation = 0;
+  bool FRTLReading = false;
+  UnicodeString FStyle;
+  bool FSuppressRepeated = false;
+  UnicodeString FTempMemo;
+  bool FUnderlines = false;
+  TfrxVAlign FVAlign = vaTop;
+  Variant FValue;
+  bool FWordBreak = false;
+  bool FWordWrap = true;
+  bool FWysiwyg = true;
+  bool FUseDefaultCharset = false;
+  bool FHighlightActivated = false;
+  std::unique_ptr<TfrxCustomFill> FTempFill;
+  std::unique_ptr<TFont> FTempFont;
+  std::unique_ptr<TfrxFrame> FTempFrame;
+  bool FTempVisible = false;
+};
+
+class TfrxMemoView : public TfrxCustomMemoView {
+ public:
+  VEMORA_CLASS_INFO(TfrxMemoView)
+  explicit TfrxMemoView(TComponent* AOwner) : TfrxCustomMemoView(AOwner) {}
+};
+
+class TfrxSysMemoView : public TfrxCustomMemoView {
+ public:
+  VEMORA_CLASS_INFO(TfrxSysMemoView)
+  explicit TfrxSysMemoView(TComponent* AOwner) : TfrxCustomMemoView(AOwner) {}
+  UnicodeString GetDescription() const override;
+};
+
+}  // namespace vemora

@@ -1,0 +1,334 @@
+#include "report/frxPages.h"
+
+#include <cmath>
+
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "report/frxBands.h"
+#include "report/frxDataSet.h"
+#include "report/frxPictureView.h"
+
+namespace vemora {
+
+const TEnumNames frxFormBorderStyleNames = {u"bsNone",       u"bsSingle",      u"bsSizeable",
+                                            u"bsDialog",     u"bsToolWindow",  u"bsSizeToolWin"};
+const TEnumNames frxFormPositionNames = {u"poDesigned",      u"poDefault",        u"poDefaultPosOnly",
+                                         u"poDefaultSizeOnly", u"poScreenCenter", u"poDesktopCenter",
+                                         u"poMainFormCenter", u"poOwnerFormCenter"};
+const TEnumNames frxWindowStateNames = {u"wsNormal", u"wsMinimized", u"wsMaximized"};
+
+namespace {
+
+const TEnumNames kOrientationNames = {u"poPortrait", u"poLandscape"};
+const TEnumNames kDuplexNames = {u"dmNone", u"dmVertical", u"dmHorizontal", u"dmSimplex"};
+
+// The button-face system colour.
+constexpr int32_t kBtnFace = static_cast<int32_t>(0xFF00000F);
+
+// Stand-in for the printer layer's paper table (id, width and height in tenths of a millimetre)
+// and the virtual printer's defaults, until that layer joins the build.
+struct PaperRow {
+  int32_t Id, X, Y;
+};
+constexpr PaperRow kPapers[] = {
+    {1, 2159, 2794},  {2, 2159, 2794},  {3, 2794, 4318},  {4, 4318, 2794},   {5, 2159, 3556},  {6, 1397, 2159},
+    {7, 1842, 2667},  {8, 2970, 4200},  {9, 2100, 2970},  {10, 2100, 2970},  {11, 1480, 2100}, {12, 2500, 3540},
+    {13, 1820, 2570}, {14, 2159, 3302}, {15, 2150, 2750}, {16, 2540, 3556},  {17, 2794, 4318}, {18, 2159, 2794},
+    {19, 984, 2254},  {20, 1048, 2413}, {21, 1143, 2635}, {22, 1207, 2794},  {23, 1270, 2921}, {24, 4318, 5588},
+    {25, 5588, 8636}, {26, 8636, 11176}, {27, 1100, 2200}, {28, 1620, 2290}, {29, 3240, 4580}, {30, 2290, 3240},
+    {31, 1140, 1620}, {32, 1140, 2290}, {33, 2500, 3530}, {34, 1760, 2500},  {35, 1760, 1250}, {36, 1100, 2300},
+    {37, 984, 1905},  {38, 920, 1651},  {39, 3778, 2794}, {40, 2159, 3048},  {41, 2159, 3302}, {42, 2500, 3530},
+    {43, 1000, 1480}, {44, 2286, 2794}, {45, 2540, 2794}, {46, 3810, 2794},  {47, 2200, 2200}, {50, 2355, 3048},
+    {51, 2355, 3810}, {52, 2969, 4572}, {53, 2354, 3223}, {54, 2101, 2794},  {55, 2100, 2970}, {56, 2355, 3048},
+    {57, 2270, 3560}, {58, 3050, 4870}, {59, 2159, 3223}, {60, 2100, 3300},  {61, 1480, 2100}, {62, 1820, 2570},
+    {63, 3220, 4450}, {64, 1740, 2350}, {65, 2010, 2760}, {66, 4200, 5940},  {67, 2970, 4200}, {68, 3220, 4450}};
+
+bool PaperIdToSizeMM(int32_t PaperSize, double& Width, double& Height) {
+  for (const PaperRow& r : kPapers)
+    if (r.Id == PaperSize) {
+      Width = r.X / 10.0;
+      Height = r.Y / 10.0;
+      return true;
+    }
+  return false;
+}
+
+struct PrinterDefaults {
+  int32_t DefPaper = 9;
+  double DefPaperWidth = 210;
+  double DefPaperHeight = 297;
+  TPrinterOrientation DefOrientation = poPortrait;
+};
+
+}  // namespace
+
+// ---- TfrxPage --------------------------------------------------------------------------------
+
+const TClassInfo& TfrxPage::StaticClassInfo() {
+  using T = TfrxPage;
+  static const TClassInfo* info = TClassBuilder<T>("TfrxPage", &TfrxComponent::StaticClassInfo())
+                                      .Object<&T::Font, &T::SetFont>("Font")
+                                      .Stored<&T::IsFontStored>()
+                                      .Bool<&T::Visible, &T::SetVisible>("Visible", true)
+                                      .Build();
+  return *info;
+}
+
+// ---- TfrxReportPage --------------------------------------------------------------------------
+
+const TClassInfo& TfrxReportPage::StaticClassInfo() {
+  using T = TfrxReportPage;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxReportPage", &TfrxPage::StaticClassInfo())
+          .Enum<&T::Orientation, &T::SetOrientation>("Orientation", kOrientationNames, poPortrait)
+          .Float<&T::PaperWidth, &T::SetPaperWidth>("PaperWidth")
+          .Float<&T::PaperHeight, &T::SetPaperHeight>("PaperHeight")
+          .Int<&T::PaperSize, &T::SetPaperSize>("PaperSize")
+          .Float<&T::LeftMargin, &T::SetLeftMargin>("LeftMargin")
+          .Float<&T::RightMargin, &T::SetRightMargin>("RightMargin")
+          .Float<&T::TopMargin, &T::SetTopMargin>("TopMargin")
+          .Float<&T::BottomMargin, &T::SetBottomMargin>("BottomMargin")
+          .Bool<&T::MirrorMargins, &T::SetMirrorMargins>("MirrorMargins", false)
+          .Int<&T::Columns, &T::SetColumns>("Columns", 0)
+          .Float<&T::ColumnWidth, &T::SetColumnWidth>("ColumnWidth")
+          .Strings<&T::ColumnPositionsText, &T::SetColumnPositionsText>("ColumnPositions")
+          .Int<&T::Bin, &T::SetBin>("Bin", 7)
+          .Int<&T::BinOtherPages, &T::SetBinOtherPages>("BinOtherPages", 7)
+          .Object<&T::BackPicture, &T::SetBackPicture>("BackPicture")
+          .Bool<&T::BackPictureVisible, &T::SetBackPictureVisible>("BackPictureVisible", true)
+          .Bool<&T::BackPicturePrintable, &T::SetBackPicturePrintable>("BackPicturePrintable", true)
+          .Bool<&T::BackPictureStretched, &T::SetBackPictureStretched>("BackPictureStretched", true)
+          .Int<&T::PageCount, &T::SetPageCount>("PageCount", 1)
+          .Int<&T::Color, &T::SetColor>("Color", 536870911)
+          .Ref<&T::DataSet, &T::SetDataSet>("DataSet")
+          .String<&T::DataSetName, &T::SetDataSetName>("DataSetName")
+          .Enum<&T::Duplex, &T::SetDuplex>("Duplex", kDuplexNames, dmNone)
+          .Object<&T::Frame, &T::SetFrame>("Frame")
+          .Bool<&T::EndlessHeight, &T::SetEndlessHeight>("EndlessHeight", false)
+          .Bool<&T::EndlessWidth, &T::SetEndlessWidth>("EndlessWidth", false)
+          .Bool<&T::LargeDesignHeight, &T::SetLargeDesignHeight>("LargeDesignHeight", false)
+          .String<&T::OutlineText, &T::SetOutlineText>("OutlineText")
+          .Bool<&T::PrintIfEmpty, &T::SetPrintIfEmpty>("PrintIfEmpty", true)
+          .Bool<&T::PrintOnPreviousPage, &T::SetPrintOnPreviousPage>("PrintOnPreviousPage", false)
+          .Bool<&T::ShowTitleOnPreviousPage, &T::SetShowTitleOnPreviousPage>("ShowTitleOnPreviousPage", true)
+          .Bool<&T::ResetPageNumbers, &T::SetResetPageNumbers>("ResetPageNumbers", false)
+          .Bool<&T::TitleBeforeHeader, &T::SetTitleBeforeHeader>("TitleBeforeHeader", true)
+          .Strings<&T::HGuidesText, &T::SetHGuidesText>("HGuides")
+          .Strings<&T::VGuidesText, &T::SetVGuidesText>("VGuides")
+          .Event<&T::OnAfterPrint, &T::SetOnAfterPrint>("OnAfterPrint")
+          .Event<&T::OnBeforePrint, &T::SetOnBeforePrint>("OnBeforePrint")
+          .Event<&T::OnManualBuild, &T::SetOnManualBuild>("OnManualBuild")
+          .Build();
+  return *info;
+}
+
+TfrxReportPage::TfrxReportPage(TComponent* AOwner)
+    : TfrxPage(AOwner), FBackPicture(std::make_unique<TfrxPictureView>(nullptr)) {
+  SetBaseName(u"Page");
+  FBackPicture->SetColor(0x1FFFFFFF);
+  FBackPicture->SetKeepAspectRatio(false);
+  SetPaperSize(9);
+}
+
+int32_t TfrxReportPage::Color() const { return FBackPicture->Color(); }
+void TfrxReportPage::SetColor(int32_t v) { FBackPicture->SetColor(v); }
+TfrxFrame* TfrxReportPage::Frame() const { return FBackPicture->Frame(); }
+void TfrxReportPage::SetFrame(TfrxFrame* v) { FBackPicture->SetFrame(v); }
+TfrxPicture* TfrxReportPage::BackPicture() const { return FBackPicture->Picture(); }
+void TfrxReportPage::SetBackPicture(TfrxPicture* v) { FBackPicture->SetPicture(v); }
+
+TfrxReportPage::~TfrxReportPage() {
+  if (FSubReport) FSubReport->FPage = nullptr;
+}
+
+UnicodeString TfrxReportPage::GetDescription() const { return frxResources().Get(u"obRepPage"); }
+
+void TfrxReportPage::Notification(TComponent* AComponent, TOperation Operation) {
+  TfrxPage::Notification(AComponent, Operation);
+  if (Operation == opRemove && FDataSet && static_cast<TComponent*>(FDataSet) == AComponent) FDataSet = nullptr;
+}
+
+void TfrxReportPage::SetPaperSize(int32_t Value) {
+  FPaperSize = Value;
+  if (Value >= 256) return;
+  double w = 0, h = 0;
+  if (PaperIdToSizeMM(Value, w, h)) {
+    if (FOrientation == poLandscape) std::swap(w, h);
+    FPaperWidth = w;
+    FPaperHeight = h;
+  }
+  UpdateDimensions();
+}
+
+void TfrxReportPage::SetPaperWidth(double Value) {
+  FPaperWidth = frxRoundEightDecimals(Value);
+  FPaperSize = 256;
+  UpdateDimensions();
+}
+
+void TfrxReportPage::SetPaperHeight(double Value) {
+  FPaperHeight = frxRoundEightDecimals(Value);
+  FPaperSize = 256;
+  UpdateDimensions();
+}
+
+void TfrxReportPage::SetSizeAndDimensions(int32_t ASize, double AWidth, double AHeight) {
+  FPaperSize = ASize;
+  FPaperWidth = frxRoundEightDecimals(AWidth);
+  FPaperHeight = frxRoundEightDecimals(AHeight);
+  UpdateDimensions();
+}
+
+void TfrxReportPage::UpdateDimensions() {
+  FWidth = static_cast<double>(Round(FPaperWidth * fr01cm));
+  FHeight = static_cast<double>(Round(FPaperHeight * fr01cm));
+}
+
+void TfrxReportPage::SetDefaults() {
+  const PrinterDefaults printer;
+  FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = 10;
+  FPaperSize = printer.DefPaper;
+  FPaperWidth = printer.DefPaperWidth;
+  FPaperHeight = printer.DefPaperHeight;
+  FOrientation = printer.DefOrientation;
+  UpdateDimensions();
+}
+
+void TfrxReportPage::SetOrientation(TPrinterOrientation Value) {
+  if (FOrientation == Value) return;
+  const double l = FLeftMargin, r = FRightMargin, t = FTopMargin, b = FBottomMargin;
+  if (Value == poLandscape) {
+    FLeftMargin = t;
+    FRightMargin = b;
+    FTopMargin = r;
+    FBottomMargin = l;
+  } else {
+    FLeftMargin = b;
+    FRightMargin = t;
+    FTopMargin = l;
+    FBottomMargin = r;
+  }
+  std::swap(FPaperWidth, FPaperHeight);
+  UpdateDimensions();
+  FOrientation = Value;
+}
+
+void TfrxReportPage::SetColumns(int32_t Value) {
+  FColumns = Value;
+  FColumnPositions.Clear();
+  if (Value <= 0) return;
+  FColumnWidth = (FPaperWidth - FLeftMargin - FRightMargin) / Value;
+  for (int32_t i = 0; i < Value; ++i) FColumnPositions.Add(FloatToStr(i * FColumnWidth));
+}
+
+void TfrxReportPage::SetPageCount(int32_t Value) {
+  if (Value > 0) FPageCount = Value;
+}
+
+void TfrxReportPage::SetDataSet(TfrxDataSet* Value) {
+  FDataSet = Value;
+  FDataSetName = Value ? Value->UserName() : UnicodeString();
+  if (Value) FreeNotification(Value);
+}
+
+UnicodeString TfrxReportPage::DataSetName() const { return FDataSet ? FDataSet->UserName() : FDataSetName; }
+
+void TfrxReportPage::SetDataSetName(const UnicodeString& Value) {
+  FDataSetName = Value;
+  FDataSet = dynamic_cast<TfrxDataSet*>(FindDataSet(FDataSet, FDataSetName));
+  if (FDataSet) FreeNotification(FDataSet);
+}
+
+TfrxBand* TfrxReportPage::FindBand(const TClassInfo& Band) const {
+  for (TfrxComponent* c : FObjects)
+    if (c->InheritsFrom(Band)) return dynamic_cast<TfrxBand*>(c);
+  return nullptr;
+}
+
+void TfrxReportPage::ClearGuides() {
+  FHGuides.Clear();
+  FVGuides.Clear();
+}
+
+void TfrxReportPage::AlignChildren() {
+  const double printableWidth = (FPaperWidth - FLeftMargin - FRightMargin) * fr01cm;
+  const double printableHeight = (FPaperHeight - FTopMargin - FBottomMargin) * fr01cm;
+  FWidth = printableWidth;
+  FHeight = printableHeight;
+  TfrxPage::AlignChildren();
+  for (TfrxComponent* c : FObjects) {
+    auto* band = dynamic_cast<TfrxBand*>(c);
+    if (!band) continue;
+    if (band->Vertical()) {
+      band->SetHeight(printableHeight - band->Top());
+    } else {
+      const bool fullWidth = FColumns < 2 || dynamic_cast<TfrxNullBand*>(band) || dynamic_cast<TfrxReportSummary*>(band) ||
+                             dynamic_cast<TfrxPageHeader*>(band) || dynamic_cast<TfrxPageFooter*>(band) ||
+                             dynamic_cast<TfrxReportTitle*>(band) || dynamic_cast<TfrxOverlay*>(band);
+      band->SetWidth(fullWidth ? Width() - band->Left() : FColumnWidth * fr01cm);
+    }
+    band->AlignChildren();
+  }
+  UpdateDimensions();
+}
+
+// ---- TfrxDataPage ----------------------------------------------------------------------------
+
+const TClassInfo& TfrxDataPage::StaticClassInfo() {
+  using T = TfrxDataPage;
+  static const TClassInfo* info = TClassBuilder<T>("TfrxDataPage", &TfrxPage::StaticClassInfo())
+                                      .Float<&T::Left, &T::SetLeft>("Left")
+                                      .Float<&T::Top, &T::SetTop>("Top")
+                                      .Float<&T::Width, &T::SetWidth>("Width")
+                                      .Float<&T::Height, &T::SetHeight>("Height")
+                                      .Build();
+  return *info;
+}
+
+TfrxDataPage::TfrxDataPage(TComponent* AOwner) : TfrxPage(AOwner) {
+  FWidth = 1000;
+  FHeight = 1000;
+}
+
+UnicodeString TfrxDataPage::GetDescription() const { return frxResources().Get(u"obDataPage"); }
+
+// ---- TfrxDialogPage --------------------------------------------------------------------------
+
+const TClassInfo& TfrxDialogPage::StaticClassInfo() {
+  using T = TfrxDialogPage;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxDialogPage", &TfrxPage::StaticClassInfo())
+          .Enum<&T::BorderStyle, &T::SetBorderStyle>("BorderStyle", frxFormBorderStyleNames, 2)
+          .String<&T::Caption, &T::SetCaption>("Caption")
+          .Int<&T::Color, &T::SetColor>("Color", kBtnFace)
+          .Float<&T::Height, &T::SetHeight>("Height")
+          .Float<&T::ClientHeight, &T::SetClientHeight>("ClientHeight")
+          .Float<&T::Left, &T::SetLeft>("Left")
+          .Enum<&T::Position, &T::SetPosition>("Position", frxFormPositionNames, 4)
+          .Float<&T::Top, &T::SetTop>("Top")
+          .Float<&T::Width, &T::SetWidth>("Width")
+          .Float<&T::ClientWidth, &T::SetClientWidth>("ClientWidth")
+          .Enum<&T::WindowState, &T::SetWindowState>("WindowState", frxWindowStateNames, 0)
+          .Event<&T::OnActivate, &T::SetOnActivate>("OnActivate")
+          .Event<&T::OnClick, &T::SetOnClick>("OnClick")
+          .Event<&T::OnCloseQuery, &T::SetOnCloseQuery>("OnCloseQuery")
+          .Event<&T::OnDeactivate, &T::SetOnDeactivate>("OnDeactivate")
+          .Event<&T::OnHide, &T::SetOnHide>("OnHide")
+          .Event<&T::OnKeyDown, &T::SetOnKeyDown>("OnKeyDown")
+          .Event<&T::OnKeyPress, &T::SetOnKeyPress>("OnKeyPress")
+          .Event<&T::OnKeyUp, &T::SetOnKeyUp>("OnKeyUp")
+          .Event<&T::OnShow, &T::SetOnShow>("OnShow")
+          .Event<&T::OnResize, &T::SetOnResize>("OnResize")
+          .Build();
+  return *info;
+}
+
+TfrxDialogPage::TfrxDialogPage(TComponent* AOwner) : TfrxPage(AOwner), FColor(kBtnFace) {
+  FFont->SetName(u"Tahoma");
+  FFont->SetSize(8);
+}
+
+UnicodeString TfrxDialogPage::GetDescription() const { return frxResources().Get(u"obDlgPage"); }
+
+}  // namespace vemora

@@ -1,0 +1,84 @@
+#pragma once
+// The picture view: a raster or vector image from the template, a file or a dataset blob. It also
+// serves as every report page's background picture, and its pictures travel through the
+// prepared pages' picture cache by ImageIndex, which is why it detects formats from raw bytes.
+
+#include <memory>
+
+#include "report/frxPicture.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+class TfrxPictureView : public TfrxView {
+ public:
+  VEMORA_CLASS_INFO(TfrxPictureView)
+  // Leaves out csDefaultDiff; KeepAspectRatio and Stretched on, TransparentColor white.
+  explicit TfrxPictureView(TComponent* AOwner);
+  ~TfrxPictureView() override;
+
+  UnicodeString GetDescription() const override;
+  // Hands a changed picture to the report's picture cache first (which sets ImageIndex), then
+  // " " + the view's diff + ImageIndex always, Transparent "1" when set, TransparentColor when
+  // not white.
+  UnicodeString Diff(TfrxComponent* AComponent) override;
+
+  // Loads a picture from raw bytes by its content, from the stream's start or (ResetStreamPos
+  // false) from its current position, skipping an 8-byte field-graphic header; S_OK, or
+  // E_INVALIDARG with an emptied picture when no format is recognised.
+  int32_t LoadPictureFromStream(TStream& Stream, bool ResetStreamPos = true);
+
+  bool AutoSize() const { return FAutoSize; }
+  // True with a graphic: the view takes the picture's size (directly, without the setters).
+  void SetAutoSize(bool v);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool v) { FCenter = v; }
+  const UnicodeString& FileLink() const { return FFileLink; }
+  void SetFileLink(const UnicodeString& v) { FFileLink = v; }
+  int32_t ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t v) { FImageIndex = v; }
+  bool IsImageIndexStored() const { return FIsImageIndexStored; }
+  void SetIsImageIndexStored(bool v) { FIsImageIndexStored = v; }
+  bool IsPictureStored() const { return FIsPictureStored; }
+  void SetIsPictureStored(bool v) { FIsPictureStored = v; }
+  bool KeepAspectRatio() const { return FKeepAspectRatio; }
+  void SetKeepAspectRatio(bool v) { FKeepAspectRatio = v; }
+  TfrxPicture* Picture() const { return FPicture.get(); }
+  // Copies the given picture.
+  void SetPicture(TfrxPicture* v) { FPicture->Assign(v); }
+  bool PictureChanged() const { return FPictureChanged; }
+  void SetPictureChanged(bool v) { FPictureChanged = v; }
+  bool Stretched() const { return FStretched; }
+  void SetStretched(bool v) { FStretched = v; }
+  bool HightQuality() const { return FHightQuality; }
+  void SetHightQuality(bool v) { FHightQuality = v; }
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool v) { FTransparent = v; }
+  int32_t TransparentColor() const { return FTransparentColor; }
+  void SetTransparentColor(int32_t v) { FTransparentColor = v; }
+
+ private:
+  void PictureChangedHandler();
+
+  bool FAutoSize = false;
+  bool FCenter = false;
+  UnicodeString FFileLink;
+  int32_t FImageIndex = 0;
+  bool FIsImageIndexStored = false;
+  bool FIsPictureStored = true;
+  bool FKeepAspectRatio = true;
+  std::unique_ptr<TfrxPicture> FPicture;
+  bool FPictureChanged = false;
+  bool FStretched = true;
+  bool FHightQuality = false;
+  bool FTransparent = false;
+  int32_t FTransparentColor = clWhite;
+};
+
+// The hook through which a picture view's diff hands a changed picture to its report's picture
+// cache (the prepared pages set it; the cache then sets the view's ImageIndex). Without one the
+// view keeps its ImageIndex.
+using TfrxAddPictureHook = void (*)(TfrxComponent* Report, TfrxPictureView* Picture);
+void frxSetAddPictureHook(TfrxAddPictureHook Hook);
+
+}  // namespace vemora

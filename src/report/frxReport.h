@@ -1,0 +1,263 @@
+#pragma once
+// The root of a report: what a template stream becomes. It owns its pages (as children), its
+// option objects, the datasets list, variables, styles, the script text and the script, the
+// error list, the builder and the prepared-pages store; it loads and saves templates (with
+// parent templates and inheritance) and offers the dataset lookups the rest of the system uses.
+
+#include <functional>
+#include <memory>
+
+#include "platform/rtl/Classes.h"
+#include "report/frxCollections.h"
+#include "report/frxComponent.h"
+#include "report/frxInterfaces.h"
+#include "report/frxReportOptions.h"
+
+namespace vemora {
+
+class TfrxDataSet;
+class TfrxCustomDatabase;
+class TfrxReportPage;
+class TfrxXMLSerializer;
+
+enum TfrxInheriteMode { imDefault, imDelete, imRename };
+
+using TfrxGetValueHandler = std::function<void(const UnicodeString& VarName, Variant& Value)>;
+using TfrxNewGetValueHandler = std::function<void(TPersistent* Sender, const UnicodeString& VarName, Variant& Value)>;
+using TfrxLoadTemplateEvent = std::function<void(TfrxReport* Report, const UnicodeString& TemplateName)>;
+using TfrxReportNotifyEvent = std::function<void(TfrxReport* Report)>;
+using TfrxComponentEvent = std::function<void(TfrxComponent* Sender)>;
+using TfrxProgressEvent = std::function<void(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress)>;
+using TfrxCustomDataEvent = std::function<void(TfrxXMLItem* XMLItem)>;
+using TfrxSetConnectionEvent = std::function<void(const UnicodeString& ConnectionString)>;
+using TfrxBeforeConnectHandler = std::function<void(TfrxCustomDatabase* Sender, bool& Connected)>;
+using TfrxUserFunctionEvent =
+    std::function<Variant(const UnicodeString& MethodName, std::vector<Variant>& Params)>;
+
+// The process-wide hooks of the report unit (nothing in the system installs one).
+struct TfrxVA2Events {
+  std::function<void(const UnicodeString& Name, Variant& Value)> OnGetValue;
+  std::function<void(TfrxReport* Report)> OnPrepareScript;
+  // Returns whether it loaded the template itself.
+  std::function<bool(TfrxReport* Report, TStream& Stream)> OnLoad;
+  std::function<void(Variant& Result, const Variant& Params)> OnGetScriptValue;
+  UnicodeString Filter;
+};
+TfrxVA2Events& frxVA2Events();
+
+// The process-wide variables read by value resolution.
+TfrxVariables& frxGlobalVariables();
+
+// The report password window: shows the prompt and returns true with the typed text on OK. The
+// GUI installs it; without one the prompt counts as cancelled.
+using TfrxPasswordPrompt = std::function<bool(UnicodeString& Password)>;
+TfrxPasswordPrompt& frxPasswordPrompt();
+
+// The inheritance-conflict window: true on OK, with the user's delete choice. The GUI installs
+// it; without one the conflict counts as cancelled.
+using TfrxInheritConflictPrompt = std::function<bool(bool& DeleteMode)>;
+TfrxInheritConflictPrompt& frxInheritConflictPrompt();
+
+class TfrxReport : public TfrxComponent {
+ public:
+  VEMORA_CLASS_INFO(TfrxReport)
+  // An empty report (as after Clear).
+  explicit TfrxReport(TComponent* AOwner = nullptr);
+  ~TfrxReport() override;
+
+  // ---- what the tree asks of its root ----
+  TfrxReport* AsReport() override { return this; }
+  const TfrxReport* AsReport() const override { return this; }
+  TfrxXMLSerializer* XMLSerializer() const override { return FXMLSerializer; }
+  void SetXMLSerializer(TfrxXMLSerializer* Value) override { FXMLSerializer = Value; }
+  TStringList* Errors() const override { return FErrors.get(); }
+  TfrxEngineOptions* EngineOptions() const override { return FEngineOptions.get(); }
+  TfrxReportDataSets* DataSets() const override { return FDataSets.get(); }
+  void BindSerializer(TfrxXMLSerializer& Serializer, TfrxSerializerUse Use) override;
+
+  // Pages and objects, datasets, variables, styles, script, parent: the empty report.
+  void Clear() override;
+  UnicodeString GetDescription() const override;
+  // Datasets, Variables, Styles (each when not empty).
+  void WriteNestedProperties(TfrxXMLItem* Item) override;
+  bool ReadNestedProperty(TfrxXMLItem* Item) override;
+
+  // ---- templates ----
+  // Reads a template; errors are reported once through the silent mode, never raised except by
+  // simReThrow.
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToStream(TStream& Stream, bool SaveChildren = true, bool SaveDefaultValues = false,
+                    bool Streaming = false) override;
+  // Whether the file existed.
+  bool LoadFromFile(const UnicodeString& FileName, bool ExceptionIfNotFound = false);
+  void SaveToFile(const UnicodeString& FileName);
+  // Makes the report inherit from the template file, keeping its own objects.
+  bool InheritFromTemplate(const UnicodeString& templName, TfrxInheriteMode InheriteMode = imDefault);
+
+  // ---- dataset lookups ----
+  // Empty for none; the user name when listed; else the "clDSNotIncl" text.
+  UnicodeString GetAlias(TfrxDataSet* DataSet) const;
+  // The first listed dataset with that user name (letter case ignored).
+  TfrxDataSet* GetDataset(const UnicodeString& Alias) const;
+  // Splits Alias."Field".
+  void GetDatasetAndField(const UnicodeString& ComplexName, TfrxDataSet*& Dataset, UnicodeString& Field) const;
+  void GetDataSetList(TStrings& List, bool OnlyDB = false) const;
+  void GetActiveDataSetList(TStrings& List) const;
+  // Gives the report a data page and moves the dialog components onto it.
+  void CheckDataPage();
+  // The executable's folder (the current folder while designing), with a final "/".
+  UnicodeString GetApplicationFolder() const;
+  // The print options' printer becomes the current one (needs the printer layer; nothing here).
+  void SelectPrinter();
+
+  // ---- prepared pages ----
+  // The prepared pages' Print and Export; false without a store.
+  bool Print();
+  bool Export(TfrxCustomExportFilter* Filter);
+  // No designer is registered: false at once / nothing.
+  bool DesignPreviewPage() { return false; }
+  void DesignReport(bool Modal = true, bool MDIChild = false) {}
+
+  // ---- pages ----
+  int PagesCount() const { return static_cast<int>(FObjects.size()); }
+  TfrxPage* Pages(int Index) const;
+
+  // ---- published ----
+  UnicodeString Version() const { return u"5.6.18"; }
+  void SetVersion(const UnicodeString&) {}
+  const UnicodeString& ParentReport() const { return FParentReport; }
+  void SetParentReport(const UnicodeString& Value);
+  TfrxDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TfrxDataSet* Value);
+  UnicodeString DataSetName() const;
+  void SetDataSetName(const UnicodeString& Value);
+  bool DotMatrixReport() const { return FDotMatrixReport; }
+  void SetDotMatrixReport(bool v) { FDotMatrixReport = v; }
+  void SetEngineOptions(TfrxEngineOptions* Value) { FEngineOptions->Assign(Value); }
+  TfrxPreviewOptions* PreviewOptions() const { return FPreviewOptions.get(); }
+  void SetPreviewOptions(TfrxPreviewOptions* Value) { FPreviewOptions->Assign(Value); }
+  TfrxPrintOptions* PrintOptions() const { return FPrintOptions.get(); }
+  void SetPrintOptions(TfrxPrintOptions* Value) { FPrintOptions->Assign(Value); }
+  TfrxReportOptions* ReportOptions() const { return FReportOptions.get(); }
+  void SetReportOptions(TfrxReportOptions* Value) { FReportOptions->Assign(Value); }
+  const UnicodeString& IniFile() const { return FIniFile; }
+  void SetIniFile(const UnicodeString& v) { FIniFile = v; }
+  bool OldStyleProgress() const { return FOldStyleProgress; }
+  void SetOldStyleProgress(bool v) { FOldStyleProgress = v; }
+  TfrxCustomPreview* Preview() const { return FPreview; }
+  void SetPreview(TfrxCustomPreview* Value);
+  const UnicodeString& ScriptLanguage() const { return FScriptLanguage; }
+  void SetScriptLanguage(const UnicodeString& v) { FScriptLanguage = v; }
+  TStringList& ScriptText() { return FScriptText; }
+  UnicodeString ScriptTextText() const { return FScriptText.Text(); }
+  void SetScriptTextText(const UnicodeString& v) { FScriptText.SetText(v); }
+  bool ShowProgress() const { return FShowProgress; }
+  void SetShowProgress(bool v) { FShowProgress = v; }
+  bool StoreInDFM() const { return FStoreInDFM; }
+  void SetStoreInDFM(bool v) { FStoreInDFM = v; }
+  const UnicodeString& OnRunDialogs() const { return FOnRunDialogs; }
+  void SetOnRunDialogs(const UnicodeString& v) { FOnRunDialogs = v; }
+  const UnicodeString& OnStartReport() const { return FOnStartReport; }
+  void SetOnStartReport(const UnicodeString& v) { FOnStartReport = v; }
+  const UnicodeString& OnStopReport() const { return FOnStopReport; }
+  void SetOnStopReport(const UnicodeString& v) { FOnStopReport = v; }
+  const UnicodeString& OnReportPrint() const { return FOnReportPrint; }
+  void SetOnReportPrint(const UnicodeString& v) { FOnReportPrint = v; }
+
+  // ---- public state ----
+  TfrxCustomEngine* Engine() const { return FEngine.get(); }
+  TfrxCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
+  // Makes the store current and links it and the builder both ways.
+  void SetPreviewPages(TfrxCustomPreviewPages* Value);
+  void* PreviewForm() const { return FPreviewForm; }
+  void SetPreviewForm(void* v) { FPreviewForm = v; }
+  TfrxReportScript* Script() const { return FScript.get(); }
+  TfrxVariables* Variables() const { return FVariables.get(); }
+  TfrxStyles* Styles() const { return FStyles.get(); }
+  void SetStyles(TfrxStyles* Value);
+  TfrxReportDataSets* EnabledDataSets() const { return FEnabledDataSets.get(); }
+  bool Terminated() const { return FTerminated; }
+  // True also stops the running script.
+  void SetTerminated(bool Value);
+  const UnicodeString& FileName() const { return FFileName; }
+  void SetFileName(const UnicodeString& v) { FFileName = v; }
+  const UnicodeString& CurObject() const { return FCurObject; }
+  void SetCurObject(const UnicodeString& v) { FCurObject = v; }
+  bool Modified() const { return FModified; }
+  void SetModified(bool v) { FModified = v; }
+  bool Reloading() const { return FReloading; }
+  void SetReloading(bool v) { FReloading = v; }
+  TStringList& DrillState() { return FDrillState; }
+  TStringList& SysVariables() { return FSysVariables; }
+  TfrxReport* ParentReportObject() const { return FParentReportObject.get(); }
+  TStream* LoadStream() const { return FLoadStream; }
+
+  // ---- host events ----
+  TfrxReportNotifyEvent OnBeginDoc, OnAfterScriptCompile, OnEndDoc, OnPreview, OnManualBuild, OnPrintReport,
+      OnAfterPrintReport, OnClosePreview;
+  TfrxComponentEvent OnBeforePrint, OnAfterPrint;
+  TfrxGetValueHandler OnGetValue;
+  TfrxNewGetValueHandler OnNewGetValue;
+  TfrxUserFunctionEvent OnUserFunction;
+  TfrxProgressEvent OnProgressStart, OnProgress, OnProgressStop;
+  TfrxLoadTemplateEvent OnLoadTemplate, OnLoadDetailTemplate;
+  TfrxCustomDataEvent OnGetCustomData, OnSaveCustomData;
+  TfrxSetConnectionEvent OnSetConnection;
+  TfrxBeforeConnectHandler OnBeforeConnect;
+  std::function<void(TfrxCustomDatabase* Sender)> OnAfterDisconnect;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  // The template body with the options kept, the data page, the password and the report.
+  void LoadBody(TStream& Stream);
+  bool CheckPassword();
+  void ReportErrors();
+  void SetAncestorFlags(bool Value);
+  void Watch(TComponent* c);
+
+  UnicodeString FCurObject;
+  TfrxDataSet* FDataSet = nullptr;
+  UnicodeString FDataSetName;
+  std::unique_ptr<TfrxReportDataSets> FDataSets;
+  bool FDotMatrixReport = false;
+  TStringList FDrillState;
+  std::unique_ptr<TfrxReportDataSets> FEnabledDataSets;
+  std::unique_ptr<TfrxCustomEngine> FEngine;
+  std::unique_ptr<TfrxEngineOptions> FEngineOptions;
+  std::unique_ptr<TStringList> FErrors;
+  UnicodeString FFileName;
+  UnicodeString FIniFile;
+  TStream* FLoadStream = nullptr;
+  bool FModified = false;
+  bool FOldStyleProgress = false;
+  UnicodeString FParentReport;
+  std::unique_ptr<TfrxReport> FParentReportObject;
+  TfrxCustomPreviewPages* FPreviewPages = nullptr;
+  std::unique_ptr<TfrxCustomPreviewPages> FMainPreviewPages;
+  TfrxCustomPreview* FPreview = nullptr;
+  void* FPreviewForm = nullptr;
+  std::unique_ptr<TfrxPreviewOptions> FPreviewOptions;
+  std::unique_ptr<TfrxPrintOptions> FPrintOptions;
+  bool FReloading = false;
+  std::unique_ptr<TfrxReportOptions> FReportOptions;
+  std::unique_ptr<TfrxReportScript> FScript;
+  TfrxReportScript* FSaveParentScript = nullptr;
+  UnicodeString FScriptLanguage;
+  TStringList FScriptText;
+  bool FShowProgress = true;
+  bool FStoreInDFM = true;
+  std::unique_ptr<TfrxStyles> FStyles;
+  TStringList FSysVariables;
+  bool FTerminated = false;
+  std::unique_ptr<TfrxVariables> FVariables;
+  TfrxXMLSerializer* FXMLSerializer = nullptr;
+  UnicodeString FOnRunDialogs, FOnStartReport, FOnStopReport, FOnReportPrint;
+};
+
+// Hides and reveals a report password as templates store it.
+UnicodeString frxHidePassword(const UnicodeString& Password);
+UnicodeString frxRevealPassword(const UnicodeString& Hidden);
+
+}  // namespace vemora

@@ -1,0 +1,190 @@
+#include "report/frxView.h"
+
+#include "report/Resources.h"
+#include "report/frxReportOptions.h"
+
+namespace vemora {
+
+const TEnumNames frxAlignNames = {u"baNone",  u"baLeft",   u"baRight",  u"baCenter",
+                                  u"baWidth", u"baBottom", u"baClient", u"baHidden"};
+const TEnumNames frxShiftModeNames = {u"smDontShift", u"smAlways", u"smWhenOverlapped"};
+const TEnumNames frxVisibilityNames = {u"vsPreview", u"vsExport", u"vsPrint"};
+const TEnumNames frxStretchModeNames = {u"smDontStretch", u"smActualHeight", u"smMaxHeight"};
+const TEnumNames frxShapeKindNames = {u"skRectangle", u"skRoundRectangle", u"skEllipse", u"skTriangle",
+                                      u"skDiamond",   u"skDiagonal1",      u"skDiagonal2"};
+
+// ---- TfrxView --------------------------------------------------------------------------------
+
+const TClassInfo& TfrxView::StaticClassInfo() {
+  using T = TfrxView;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxView", &TfrxReportComponent::StaticClassInfo())
+          .Enum<&T::Align, &T::SetAlign>("Align", frxAlignNames, baNone)
+          .Bool<&T::Printable, &T::SetPrintable>("Printable", true)
+          .Stored(false)
+          .Enum<&T::ShiftMode, &T::SetShiftMode>("ShiftMode", frxShiftModeNames, smAlways)
+          .Float<&T::Left, &T::SetLeft>("Left")
+          .Float<&T::Top, &T::SetTop>("Top")
+          .Float<&T::Width, &T::SetWidth>("Width")
+          .Float<&T::Height, &T::SetHeight>("Height")
+          .Int<&T::GroupIndex, &T::SetGroupIndex>("GroupIndex", 0)
+          .Set<&T::Restrictions, &T::SetRestrictions>("Restrictions", frxRestrictionNames, 0)
+          .Bool<&T::Visible, &T::SetVisible>("Visible", true)
+          .Event<&T::OnAfterData, &T::SetOnAfterData>("OnAfterData")
+          .Event<&T::OnAfterPrint, &T::SetOnAfterPrint>("OnAfterPrint")
+          .Event<&T::OnBeforePrint, &T::SetOnBeforePrint>("OnBeforePrint")
+          .Event<&T::OnMouseEnter, &T::SetOnMouseEnter>("OnMouseEnter")
+          .Event<&T::OnMouseLeave, &T::SetOnMouseLeave>("OnMouseLeave")
+          .Event<&T::OnMouseDown, &T::SetOnMouseDown>("OnMouseDown")
+          .Event<&T::OnMouseMove, &T::SetOnMouseMove>("OnMouseMove")
+          .Event<&T::OnMouseUp, &T::SetOnMouseUp>("OnMouseUp")
+          .Event<&T::OnPreviewClick, &T::SetOnPreviewClick>("OnPreviewClick")
+          .Event<&T::OnPreviewDblClick, &T::SetOnPreviewDblClick>("OnPreviewDblClick")
+          .Object<&T::Hyperlink, &T::SetHyperlink>("Hyperlink")
+          .String<&T::Hint, &T::SetHint>("Hint")
+          .Bool<&T::ShowHint, &T::SetShowHint>("ShowHint")
+          .Set<&T::Visibility, &T::SetVisibility>("Visibility", frxVisibilityNames, frxAllVisibility)
+          .Build();
+  return *info;
+}
+
+TfrxView::TfrxView(TComponent* AOwner)
+    : TfrxReportComponent(AOwner),
+      FFrame(std::make_unique<TfrxFrame>()),
+      FHyperlink(std::make_unique<TfrxHyperlink>()),
+      FFill(std::make_unique<TfrxBrushFill>()) {
+  FComponentStyle |= csDefaultDiff;
+}
+
+TfrxView::~TfrxView() = default;
+
+void TfrxView::SetPrintable(bool v) {
+  if (v)
+    FVisibility |= 1 << vsPrint;
+  else
+    FVisibility &= static_cast<TfrxVisibilityTypes>(~(1 << vsPrint));
+}
+
+void TfrxView::SetDataSet(TfrxComponent* Value) {
+  if (FDataSet == Value) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = Value;
+  if (FDataSet) FDataSet->FreeNotification(this);
+  FDataSetName = Value ? frxDataSetUserName(Value) : UnicodeString();
+}
+
+UnicodeString TfrxView::DataSetName() const { return FDataSet ? frxDataSetUserName(FDataSet) : FDataSetName; }
+
+void TfrxView::SetDataSetName(const UnicodeString& Value) {
+  TfrxComponent* ds = FindDataSet(FDataSet, Value);
+  if (ds != FDataSet) {
+    if (FDataSet) FDataSet->RemoveFreeNotification(this);
+    FDataSet = ds;
+    if (FDataSet) FDataSet->FreeNotification(this);
+  }
+  FDataSetName = Value;
+}
+
+void TfrxView::Notification(TComponent* AComponent, TOperation Operation) {
+  TfrxReportComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+TBrushStyle TfrxView::BrushStyle() const {
+  if (auto* b = dynamic_cast<const TfrxBrushFill*>(FFill.get())) return b->Style();
+  return bsClear;
+}
+
+void TfrxView::SetBrushStyle(TBrushStyle v) {
+  if (auto* b = dynamic_cast<TfrxBrushFill*>(FFill.get())) b->SetStyle(v);
+}
+
+void TfrxView::SetColor(int32_t v) {
+  if (auto* b = dynamic_cast<TfrxBrushFill*>(FFill.get())) b->SetBackColor(v);
+}
+
+void TfrxView::SetURL(const UnicodeString& Value) {
+  if (Value.empty()) return;
+  if (Value[0] == u'@' || Value[0] == u'#') {
+    FHyperlink->SetKind(Value[0] == u'@' ? hkPageNumber : hkAnchor);
+    FHyperlink->SetValue(Value.substr(1, 255));
+  } else {
+    FHyperlink->SetKind(hkURL);
+    FHyperlink->SetValue(Value);
+  }
+}
+
+void TfrxView::BeforePrint() {
+  TfrxReportComponent::BeforePrint();
+  FTempTag = FTagStr;
+  FTempHyperlink = FHyperlink->Value();
+}
+
+void TfrxView::AfterPrint() {
+  TfrxReportComponent::AfterPrint();
+  FTagStr = FTempTag;
+  FHyperlink->SetValue(FTempHyperlink);
+}
+
+UnicodeString TfrxView::Diff(TfrxComponent* AComponent) {
+  UnicodeString s = TfrxReportComponent::Diff(AComponent);
+  auto* v = dynamic_cast<TfrxView*>(AComponent);
+  if (!v) return s;
+  if (FAlign != v->FAlign) s += frxDiffInt(u"Align", FAlign);
+  s += FFrame->Diff(v->FFrame.get());
+  if (FCursor != v->FCursor) s += frxDiffInt(u"Cursor", FCursor);
+  if (FVisibility != v->FVisibility) s += frxDiffInt(u"Visibility", FVisibility);
+  if (FTagStr != v->FTagStr) s += frxDiffStr(u"TagStr", FTagStr);
+  if (FillType() != v->FillType()) s += frxDiffInt(u"FillType", FillType());
+  s += FFill->Diff(v->FFill.get(), u"Fill");
+  s += FHyperlink->Diff(v->FHyperlink.get(), u"Hyperlink");
+  return s;
+}
+
+// ---- TfrxStretcheable ------------------------------------------------------------------------
+
+const TClassInfo& TfrxStretcheable::StaticClassInfo() {
+  using T = TfrxStretcheable;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxStretcheable", &TfrxView::StaticClassInfo())
+          .Enum<&T::StretchMode, &T::SetStretchMode>("StretchMode", frxStretchModeNames, smDontStretch)
+          .Build();
+  return *info;
+}
+
+TfrxStretcheable::TfrxStretcheable(TComponent* AOwner) : TfrxView(AOwner) {}
+
+// ---- TfrxShapeView ---------------------------------------------------------------------------
+
+const TClassInfo& TfrxShapeView::StaticClassInfo() {
+  using T = TfrxShapeView;
+  static const TClassInfo* info = TClassBuilder<T>("TfrxShapeView", &TfrxView::StaticClassInfo())
+                                      .Int<&T::Color, &T::SetColor>("Color")
+                                      .Stored(false)
+                                      .Int<&T::Cursor, &T::SetCursor>("Cursor", 0)
+                                      .Int<&T::Curve, &T::SetCurve>("Curve", 0)
+                                      .Enum<&T::FillType, &T::SetFillType>("FillType", frxFillTypeNames, ftBrush)
+                                      .Object<&T::Fill, &T::SetFill>("Fill")
+                                      .Object<&T::Frame, &T::SetFrame>("Frame")
+                                      .Enum<&T::Shape, &T::SetShape>("Shape", frxShapeKindNames, skRectangle)
+                                      .String<&T::TagStr, &T::SetTagStr>("TagStr")
+                                      .String<&T::URL, &T::SetURL>("URL")
+                                      .Stored(false)
+                                      .Build();
+  return *info;
+}
+
+TfrxShapeView::TfrxShapeView(TComponent* AOwner) : TfrxView(AOwner) {
+  FComponentStyle &= static_cast<TfrxComponentStyle>(~csDefaultDiff);
+}
+
+UnicodeString TfrxShapeView::GetDescription() const { return frxResources().Get(u"obShape"); }
+
+UnicodeString TfrxShapeView::Diff(TfrxComponent* AComponent) {
+  UnicodeString s = TfrxView::Diff(AComponent);
+  if (auto* v = dynamic_cast<TfrxShapeView*>(AComponent); v && FShape != v->FShape)
+    s += frxDiffInt(u"Shape", FShape);
+  return s;
+}
+
+}  // namespace vemora

@@ -1,0 +1,202 @@
+#pragma once
+// Views: the visible objects placed on pages. TfrxView adds to the report component a data
+// binding (dataset and field), an owned fill, frame and hyperlink, cursor, hint, tag text,
+// per-target visibility and shift and alignment modes. TfrxStretcheable is the view whose
+// height can follow its content and that can be split over pages (the builder's contract).
+// Drawing and the data step's expression evaluation belong to the graphics and preparation
+// layers; this file holds the objects' data, defaults and diff texts.
+
+#include <cstdint>
+#include <memory>
+
+#include "report/frxComponent.h"
+#include "report/frxFill.h"
+#include "report/frxFrame.h"
+#include "report/frxHyperlink.h"
+
+namespace vemora {
+
+enum TfrxAlign : uint8_t { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient, baHidden };
+extern const TEnumNames frxAlignNames;
+
+enum TfrxShiftMode : uint8_t { smDontShift, smAlways, smWhenOverlapped };
+extern const TEnumNames frxShiftModeNames;
+
+// Visibility set: vsPreview 1, vsExport 2, vsPrint 4.
+enum TfrxVisibilityType : uint8_t { vsPreview, vsExport, vsPrint };
+using TfrxVisibilityTypes = uint8_t;
+extern const TEnumNames frxVisibilityNames;
+constexpr TfrxVisibilityTypes frxAllVisibility = 7;
+
+enum TfrxStretchMode : uint8_t { smDontStretch, smActualHeight, smMaxHeight };
+extern const TEnumNames frxStretchModeNames;
+
+enum TfrxShapeKind : uint8_t { skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, skDiagonal2 };
+extern const TEnumNames frxShapeKindNames;
+
+class TfrxView : public TfrxReportComponent {
+ public:
+  VEMORA_CLASS_INFO(TfrxView)
+  // Adds csDefaultDiff; Align baNone, a new frame, brush fill and hyperlink, ShiftMode smAlways,
+  // Visibility all three.
+  explicit TfrxView(TComponent* AOwner);
+  ~TfrxView() override;
+
+  // The view's diff text against its source copy (a view of the same class): the common diff,
+  // then Align, the frame, Cursor, Visibility, TagStr, FillType, the fill ("Fill") and the
+  // hyperlink ("Hyperlink"), each where it differs.
+  UnicodeString Diff(TfrxComponent* AComponent) override;
+  // Keeps TagStr and the hyperlink's Value so AfterPrint can put the template texts back.
+  void BeforePrint() override;
+  void AfterPrint() override;
+
+  // True when a dataset is bound and DataField is not empty.
+  bool IsDataField() const { return FDataSet && !FDataField.empty(); }
+
+  TfrxAlign Align() const { return FAlign; }
+  void SetAlign(TfrxAlign v) { FAlign = v; }
+  // Whether vsPrint is in Visibility; writing adds or removes it.
+  bool Printable() const { return (FVisibility & (1 << vsPrint)) != 0; }
+  void SetPrintable(bool v);
+  TfrxShiftMode ShiftMode() const { return FShiftMode; }
+  void SetShiftMode(TfrxShiftMode v) { FShiftMode = v; }
+  TfrxVisibilityTypes Visibility() const { return FVisibility; }
+  void SetVisibility(TfrxVisibilityTypes v) { FVisibility = v; }
+  int16_t Cursor() const { return FCursor; }
+  void SetCursor(int16_t v) { FCursor = v; }
+  const UnicodeString& Hint() const { return FHint; }
+  void SetHint(const UnicodeString& v) { FHint = v; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool v) { FShowHint = v; }
+  const UnicodeString& TagStr() const { return FTagStr; }
+  void SetTagStr(const UnicodeString& v) { FTagStr = v; }
+  bool PlainText() const { return FPlainText; }
+  void SetPlainText(bool v) { FPlainText = v; }
+  bool DrawAsMask() const { return FDrawAsMask; }
+  void SetDrawAsMask(bool v) { FDrawAsMask = v; }
+
+  const UnicodeString& DataField() const { return FDataField; }
+  void SetDataField(const UnicodeString& v) { FDataField = v; }
+  TfrxComponent* DataSet() const { return FDataSet; }
+  // Also takes the dataset's user name (empty for none).
+  void SetDataSet(TfrxComponent* Value);
+  // The bound dataset's user name, else the stored name.
+  UnicodeString DataSetName() const;
+  // Stores the name and resolves the dataset through the report (FindDataSet).
+  void SetDataSetName(const UnicodeString& Value);
+
+  TfrxFrame* Frame() const { return FFrame.get(); }
+  void SetFrame(TfrxFrame* v) { FFrame->Assign(v); }
+  TfrxHyperlink* Hyperlink() const { return FHyperlink.get(); }
+  void SetHyperlink(TfrxHyperlink* v) { FHyperlink->Assign(v); }
+  TfrxCustomFill* Fill() const { return FFill.get(); }
+  // Switches to the given fill's kind, then copies it.
+  void SetFill(TfrxCustomFill* v) { frxAssignFill(FFill, v); }
+  TfrxFillType FillType() const { return frxFillTypeOf(FFill.get()); }
+  // Another kind replaces the fill by a new one of that kind with its creation values.
+  void SetFillType(TfrxFillType v) { frxSwitchFillType(FFill, v); }
+  // The brush fill's style; bsClear for other fills. Writing changes only a brush fill.
+  TBrushStyle BrushStyle() const;
+  void SetBrushStyle(TBrushStyle v);
+  // The brush fill's BackColor, the gradient's middle colour, clNone for a glass fill. Writing
+  // changes only a brush fill.
+  int32_t Color() const { return frxFillColor(FFill.get()); }
+  void SetColor(int32_t v);
+  // Turns a link text into hyperlink settings: "@n" a page number, "#name" an anchor, anything
+  // else a URL; an empty text does nothing. Reads empty.
+  UnicodeString URL() const { return UnicodeString(); }
+  void SetURL(const UnicodeString& Value);
+
+  const UnicodeString& OnMouseEnter() const { return FOnMouseEnter; }
+  void SetOnMouseEnter(const UnicodeString& v) { FOnMouseEnter = v; }
+  const UnicodeString& OnMouseLeave() const { return FOnMouseLeave; }
+  void SetOnMouseLeave(const UnicodeString& v) { FOnMouseLeave = v; }
+  const UnicodeString& OnMouseDown() const { return FOnMouseDown; }
+  void SetOnMouseDown(const UnicodeString& v) { FOnMouseDown = v; }
+  const UnicodeString& OnMouseMove() const { return FOnMouseMove; }
+  void SetOnMouseMove(const UnicodeString& v) { FOnMouseMove = v; }
+  const UnicodeString& OnMouseUp() const { return FOnMouseUp; }
+  void SetOnMouseUp(const UnicodeString& v) { FOnMouseUp = v; }
+
+  // Preview mouse hooks; the base does nothing.
+  virtual void DoMouseMove(int32_t X, int32_t Y, int Button, uint32_t Shift, bool& Refresh) {}
+  virtual void DoMouseUp(int32_t X, int32_t Y, int Button, uint32_t Shift, bool& Refresh) {}
+  virtual void DoMouseEnter(TfrxComponent* Sender, bool& Refresh) {}
+  virtual void DoMouseLeave(TfrxComponent* Sender, bool& Refresh) {}
+  virtual void DoMouseClick(TfrxComponent* Sender, bool Double, bool& Refresh, bool& Modified) {}
+
+  // Strings saved by BeforePrint.
+  const UnicodeString& TempTag() const { return FTempTag; }
+  const UnicodeString& TempHyperlink() const { return FTempHyperlink; }
+
+ protected:
+  // A bound dataset being freed is dropped.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  TfrxAlign FAlign = baNone;
+  int16_t FCursor = 0;
+  UnicodeString FDataField;
+  TfrxComponent* FDataSet = nullptr;
+  UnicodeString FDataSetName;
+  std::unique_ptr<TfrxFrame> FFrame;
+  TfrxShiftMode FShiftMode = smAlways;
+  UnicodeString FTagStr;
+  UnicodeString FTempTag;
+  UnicodeString FTempHyperlink;
+  UnicodeString FHint;
+  bool FShowHint = false;
+  UnicodeString FURL;
+  bool FPlainText = false;
+  std::unique_ptr<TfrxHyperlink> FHyperlink;
+  std::unique_ptr<TfrxCustomFill> FFill;
+  TfrxVisibilityTypes FVisibility = frxAllVisibility;
+  bool FDrawAsMask = false;
+  UnicodeString FOnMouseEnter, FOnMouseLeave, FOnMouseDown, FOnMouseMove, FOnMouseUp;
+};
+
+class TfrxStretcheable : public TfrxView {
+ public:
+  VEMORA_CLASS_INFO(TfrxStretcheable)
+  explicit TfrxStretcheable(TComponent* AOwner);
+
+  TfrxStretchMode StretchMode() const { return FStretchMode; }
+  void SetStretchMode(TfrxStretchMode v) { FStretchMode = v; }
+
+  // The height the object needs for its content; base: Height.
+  virtual double CalcHeight() { return Height(); }
+  // Prepares the part that fits the current Height and returns the space left over; base: 0.
+  virtual double DrawPart() { return 0; }
+  // Prepares the object for being split; base does nothing.
+  virtual void InitPart() {}
+  // Whether content remains beyond aFreeSpace (measured from the band's top).
+  virtual bool HasNextDataPart(double aFreeSpace) { return aFreeSpace < Top() + FSaveHeight; }
+
+  // The height still to be shown while a band is split, and the top saved while splitting;
+  // read and written by the builder.
+  double FSaveHeight = 0;
+  double FSavedTop = 0;
+
+ protected:
+  TfrxStretchMode FStretchMode = smDontStretch;
+};
+
+class TfrxShapeView : public TfrxView {
+ public:
+  VEMORA_CLASS_INFO(TfrxShapeView)
+  // Clears csDefaultDiff.
+  explicit TfrxShapeView(TComponent* AOwner);
+  UnicodeString GetDescription() const override;
+  // The view's diff, then Shape when the kinds differ (Curve is not part of it).
+  UnicodeString Diff(TfrxComponent* AComponent) override;
+
+  int32_t Curve() const { return FCurve; }
+  void SetCurve(int32_t v) { FCurve = v; }
+  TfrxShapeKind Shape() const { return FShape; }
+  void SetShape(TfrxShapeKind v) { FShape = v; }
+
+ private:
+  int32_t FCurve = 0;
+  TfrxShapeKind FShape = skRectangle;
+};
+
+}  // namespace vemora

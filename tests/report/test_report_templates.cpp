@@ -1,0 +1,416 @@
+// Template loading and saving of the report root: round trips, kept options, error reports,
+// parent templates and inheritance.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+
+#include "ReportFixtures.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "report/frxBands.h"
+#include "report/frxDataSet.h"
+#include "report/frxPages.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace vemora::test {
+namespace {
+
+class ReportTemplates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frxRegisterReportClasses();
+    // Datasets enter the class registry through the data units; the tests stand in for them.
+    RegisterClass(TfrxUserDataSet::StaticClassInfo());
+    RegisterClass(TfrxCustomDBDataSet::StaticClassInfo());
+  }
+};
+
+TEST_F(ReportTemplates, BuiltReportWritesBackTheSameBytes) {
+  TfrxReport built;
+  BuildAllClassesReport(built);
+  const std::string first = SaveReportBytes(built);
+  if (std::getenv("VEMORA_PRINT_FIXTURE")) std::fprintf(stderr, "%s\n", first.c_str());
+  TfrxReport loaded;
+  ConfigureHostOptions(loaded);
+  LoadReportBytes(loaded, first);
+  EXPECT_EQ(loaded.Errors()->Count(), 0);
+  EXPECT_EQ(FirstDifference(SaveReportBytes(loaded), first), "");
+}
+
+// The fixture holds one object of every class with non-default values; the view classes join it
+// as further elements of the same file.
+TEST_F(ReportTemplates, FixtureLoadsAndSavesBackByteIdentical) {
+  const std::string fixture = ReadFileText(AllClassesFixturePath());
+  ASSERT_FALSE(fixture.empty());
+  TfrxReport report;
+  ConfigureHostOptions(report);
+  LoadReportBytes(report, fixture);
+  EXPECT_EQ(report.Errors()->Text(), u"");
+  EXPECT_EQ(FirstDifference(SaveReportBytes(report), fixture), "");
+}
+
+TEST_F(ReportTemplates, LoadingTwiceGivesNoDuplicates) {
+  const std::string fixture = ReadFileText(AllClassesFixturePath());
+  TfrxReport report;
+  ConfigureHostOptions(report);
+  LoadReportBytes(report, fixture);
+  const size_t objects = report.AllObjects().size();
+  const int datasets = report.DataSets()->Count();
+  const int variables = report.Variables()->Count();
+  LoadReportBytes(report, fixture);
+  EXPECT_EQ(report.AllObjects().size(), objects);
+  EXPECT_EQ(report.DataSets()->Count(), datasets);
+  EXPECT_EQ(report.Variables()->Count(), variables);
+  EXPECT_EQ(report.Styles()->Count(), 1);
+  EXPECT_EQ(FirstDifference(SaveReportBytes(report), fixture), "");
+}
+
+// ---- options, errors, password --------------------------------------------------------------
+
+TEST_F(ReportTemplates, LoadKeepsTheHostsOptionsButTheEightTemplateOnes) {
+  TfrxReport source;
+  source.PreviewOptions()->FZoom = 3;
+  source.PreviewOptions()->FModal = false;
+  source.PreviewOptions()->FButtons = 1;
+  source.PreviewOptions()->FOutlineVisible = true;
+  source.PreviewOptions()->FOutlineWidth = 200;
+  source.PreviewOptions()->FOutlineExpand = false;
+  source.PreviewOptions()->FPagesInCache = 7;
+  source.PreviewOptions()->FThumbnailVisible = true;
+  source.EngineOptions()->SetNewSilentMode(simSilent);
+  source.EngineOptions()->SetDoublePass(true);
+  source.EngineOptions()->SetConvertNulls(false);
+  source.EngineOptions()->SetIgnoreDevByZero(true);
+  source.EngineOptions()->SetMaxMemSize(99);
+  const std::string bytes = SaveReportBytes(source);
+
+  TfrxReport host;
+  host.PreviewOptions()->FZoom = 2;
+  host.PreviewOptions()->FModal = true;
+  host.PreviewOptions()->FButtons = 5;
+  host.EngineOptions()->SetNewSilentMode(simReThrow);
+  host.EngineOptions()->SetMaxMemSize(11);
+  host.SetIniFile(u"host.ini");
+  LoadReportBytes(host, bytes);
+  EXPECT_DOUBLE_EQ(host.PreviewOptions()->FZoom, 2);
+  EXPECT_TRUE(host.PreviewOptions()->FModal);
+  EXPECT_EQ(host.PreviewOptions()->FButtons, 5);
+  EXPECT_EQ(host.EngineOptions()->NewSilentMode(), simReThrow);
+  EXPECT_EQ(host.EngineOptions()->MaxMemSize(), 11);
+  EXPECT_EQ(host.IniFile(), u"host.ini");
+  EXPECT_TRUE(host.PreviewOptions()->FOutlineVisible);
+  EXPECT_EQ(host.PreviewOptions()->FOutlineWidth, 200);
+  EXPECT_FALSE(host.PreviewOptions()->FOutlineExpand);
+  EXPECT_EQ(host.PreviewOptions()->FPagesInCache, 7);
+  EXPECT_TRUE(host.PreviewOptions()->FThumbnailVisible);
+  EXPECT_TRUE(host.EngineOptions()->DoublePass());
+  EXPECT_FALSE(host.EngineOptions()->ConvertNulls());
+  EXPECT_TRUE(host.EngineOptions()->IgnoreDevByZero());
+}
+
+TEST_F(ReportTemplates, NonXmlInputReportsInvalidFileFormat) {
+  TfrxReport r;
+  r.EngineOptions()->SetNewSilentMode(simSilent);
+  LoadReportBytes(r, "this is not a template");
+  ASSERT_EQ(r.Errors()->Count(), 1);
+  EXPECT_EQ((*r.Errors())[0], u"Invalid file format");
+  ASSERT_EQ(r.PagesCount(), 1);
+  EXPECT_NE(dynamic_cast<TfrxDataPage*>(r.Pages(0)), nullptr);
+  EXPECT_EQ(r.Pages(0)->Name(), u"Data");
+
+  TfrxReport strict;
+  strict.EngineOptions()->SetNewSilentMode(simReThrow);
+  try {
+    LoadReportBytes(strict, "<<<");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), frxResources().Get(u"clErrors") + u"\r\nInvalid file format\r\n");
+  }
+}
+
+TEST_F(ReportTemplates, UnknownClassIsReportedOnceAndTheRestLoads) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+      "<TfrxReport Version=\"5.6.18\">\r\n"
+      "  <TfrxReportPage Name=\"Page1\">\r\n"
+      "    <TfrxNoSuchBand Name=\"X\"><TfrxMasterData Name=\"Inner\"/></TfrxNoSuchBand>\r\n"
+      "    <TfrxMasterData Name=\"MasterData1\"/>\r\n"
+      "  </TfrxReportPage>\r\n"
+      "</TfrxReport>\r\n";
+  TfrxReport r;
+  r.EngineOptions()->SetNewSilentMode(simReThrow);
+  int reports = 0;
+  UnicodeString message;
+  try {
+    LoadReportBytes(r, text);
+  } catch (const Exception& e) {
+    ++reports;
+    message = e.Message();
+  }
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(message,
+            frxResources().Get(u"clErrors") + u"\r\n" + frxResources().Get(u"xrCantFindClass") + u" TfrxNoSuchBand\r\n");
+  EXPECT_NE(r.FindObject(u"MasterData1"), nullptr);
+  EXPECT_EQ(r.FindObject(u"Inner"), nullptr);
+}
+
+TEST_F(ReportTemplates, PasswordIsHiddenAndAskedOnce) {
+  TfrxReport source;
+  source.ReportOptions()->FPassword = u"Пароль1";
+  const std::string bytes = SaveReportBytes(source);
+  EXPECT_EQ(bytes.find("Пароль1"), std::string::npos);
+  EXPECT_EQ(source.ReportOptions()->FPassword, u"Пароль1");
+
+  int prompts = 0;
+  frxPasswordPrompt() = [&](UnicodeString& typed) {
+    ++prompts;
+    typed = u"Пароль1";
+    return true;
+  };
+  TfrxReport r;
+  LoadReportBytes(r, bytes);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(r.ReportOptions()->FPassword, u"Пароль1");
+  EXPECT_EQ(r.PagesCount(), 1);
+
+  TfrxReport hidden;
+  hidden.ReportOptions()->FHiddenPassword = u"Пароль1";
+  LoadReportBytes(hidden, bytes);
+  EXPECT_EQ(prompts, 1);
+
+  frxPasswordPrompt() = [&](UnicodeString& typed) {
+    ++prompts;
+    typed = u"wrong";
+    return true;
+  };
+  TfrxReport refused;
+  refused.EngineOptions()->SetNewSilentMode(simSilent);
+  LoadReportBytes(refused, bytes);
+  EXPECT_EQ(prompts, 2);
+  EXPECT_EQ(refused.PagesCount(), 0);
+  EXPECT_GE(refused.Errors()->IndexOf(frxResources().Get(u"Invalid password")), 0);
+  frxPasswordPrompt() = nullptr;
+}
+
+TEST_F(ReportTemplates, InfoLoadKeepsOnlyTheDescriptiveFields) {
+  TfrxReport source;
+  source.ReportOptions()->FAuthor = u"Автор";
+  new TfrxReportPage(&source);
+  const std::string bytes = SaveReportBytes(source);
+  TfrxReport r;
+  r.ReportOptions()->FInfo = true;
+  LoadReportBytes(r, bytes);
+  EXPECT_EQ(r.ReportOptions()->FAuthor, u"Автор");
+  EXPECT_EQ(r.PagesCount(), 0);
+}
+
+// ---- files, parent templates, inheritance ----------------------------------------------------
+
+class ReportFiles : public ReportTemplates {
+ protected:
+  void SetUp() override {
+    ReportTemplates::SetUp();
+    char pattern[] = "/tmp/frtplXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  UnicodeString Path(const char* name) const { return Utf8ToUnicode(dir + "/" + name); }
+  void Write(const char* name, const std::string& text) const {
+    std::ofstream f(dir + "/" + name, std::ios::binary);
+    f << text;
+  }
+  static std::string Template(const std::string& rootAttrs, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"5.6.18\"" +
+           rootAttrs + ">\r\n" + body + "</TfrxReport>\r\n";
+  }
+  std::string dir;
+};
+
+TEST_F(ReportFiles, SaveToFileAndLoadFromFile) {
+  TfrxReport source;
+  BuildAllClassesReport(source);
+  source.SaveToFile(Path("all.frx"));
+  TfrxReport r;
+  ConfigureHostOptions(r);
+  EXPECT_TRUE(r.LoadFromFile(Path("all.frx")));
+  EXPECT_EQ(r.FileName(), Path("all.frx"));
+  EXPECT_EQ(FirstDifference(SaveReportBytes(r), SaveReportBytes(source)), "");
+  EXPECT_FALSE(r.LoadFromFile(Path("missing.frx")));
+  EXPECT_EQ(r.PagesCount(), 0);
+  EXPECT_THROW(r.LoadFromFile(Path("missing.frx"), true), Exception);
+}
+
+TEST_F(ReportFiles, ParentTemplateSuppliesInheritedObjects) {
+  Write("base.frx", Template("",
+                             "  <TfrxReportPage Name=\"Page1\">\r\n"
+                             "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"30\"/>\r\n"
+                             "  </TfrxReportPage>\r\n"));
+  Write("child.frx", Template(" ParentReport=\"base.frx\"",
+                              "  <inherited Name=\"Page1\">\r\n"
+                              "    <inherited Name=\"ReportTitle1\" Height=\"45\"/>\r\n"
+                              "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\"/>\r\n"
+                              "  </inherited>\r\n"));
+  TfrxReport r;
+  r.EngineOptions()->SetNewSilentMode(simSilent);
+  ASSERT_TRUE(r.LoadFromFile(Path("child.frx")));
+  EXPECT_EQ(r.Errors()->Text(), u"");
+  EXPECT_EQ(r.ParentReport(), u"base.frx");
+  ASSERT_NE(r.ParentReportObject(), nullptr);
+  auto* title = r.FindObject(u"ReportTitle1");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->IsAncestor());
+  EXPECT_DOUBLE_EQ(title->Height(), 45);
+  auto* master = r.FindObject(u"MasterData1");
+  ASSERT_NE(master, nullptr);
+  EXPECT_FALSE(master->IsAncestor());
+  EXPECT_EQ(master->Parent(), r.FindObject(u"Page1"));
+
+  const std::string saved = SaveReportBytes(r);
+  if (std::getenv("VEMORA_PRINT_FIXTURE")) std::fprintf(stderr, "%s\n", saved.c_str());
+  EXPECT_NE(saved.find("<inherited Name=\"ReportTitle1\""), std::string::npos);
+  EXPECT_NE(saved.find("<TfrxMasterData Name=\"MasterData1\""), std::string::npos);
+  r.SaveToFile(Path("child2.frx"));
+  TfrxReport again;
+  again.EngineOptions()->SetNewSilentMode(simSilent);
+  again.LoadFromFile(Path("child2.frx"));
+  EXPECT_EQ(FirstDifference(SaveReportBytes(again), saved), "");
+  EXPECT_EQ(again.AllObjects().size(), r.AllObjects().size());
+
+  // Loading a template without a parent drops the inherited objects.
+  again.Clear();
+  EXPECT_EQ(again.FindObject(u"ReportTitle1"), nullptr);
+  EXPECT_EQ(again.ParentReportObject(), nullptr);
+}
+
+TEST_F(ReportFiles, ParentTemplateNamingItselfIsAnError) {
+  Write("self.frx", Template(" ParentReport=\"self.frx\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
+  TfrxReport r;
+  r.EngineOptions()->SetNewSilentMode(simSilent);
+  r.LoadFromFile(Path("self.frx"));
+  ASSERT_EQ(r.Errors()->Count(), 1);
+  EXPECT_NE((*r.Errors())[0].find(u"self.frx"), UnicodeString::npos);
+  EXPECT_NE(r.FindObject(u"Page1"), nullptr);
+}
+
+TEST_F(ReportFiles, ParentChainLeadingBackIsAnError) {
+  Write("a.frx", Template(" ParentReport=\"b.frx\"", "  <TfrxReportPage Name=\"PageA\"/>\r\n"));
+  Write("b.frx", Template(" ParentReport=\"c.frx\"", "  <TfrxReportPage Name=\"PageB\"/>\r\n"));
+  Write("c.frx", Template(" ParentReport=\"a.frx\"", "  <TfrxReportPage Name=\"PageC\"/>\r\n"));
+  TfrxReport r;
+  r.EngineOptions()->SetNewSilentMode(simSilent);
+  r.LoadFromFile(Path("a.frx"));
+  ASSERT_GE(r.Errors()->Count(), 1);
+  EXPECT_NE(r.Errors()->Text().find(u"a.frx"), UnicodeString::npos);
+  EXPECT_NE(r.FindObject(u"PageA"), nullptr);
+  EXPECT_NE(r.FindObject(u"PageB"), nullptr);
+  EXPECT_NE(r.FindObject(u"PageC"), nullptr);
+}
+
+TEST_F(ReportFiles, MissingParentLoadsNothingAndGoesOn) {
+  Write("orphan.frx", Template(" ParentReport=\"nowhere.frx\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
+  TfrxReport r;
+  r.EngineOptions()->SetNewSilentMode(simSilent);
+  r.LoadFromFile(Path("orphan.frx"));
+  EXPECT_NE(r.FindObject(u"Page1"), nullptr);
+  EXPECT_NE(r.ParentReportObject(), nullptr);
+}
+
+TEST_F(ReportFiles, InheritFromTemplateRenamesOrDropsConflictingVariables) {
+  Write("tmpl.frx", Template(" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;end.\"",
+                             "  <Variables>\r\n    <item Name=\"Total\" Value=\"1\"/>\r\n  </Variables>\r\n"
+                             "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
+  for (TfrxInheriteMode mode : {imRename, imDelete}) {
+    TfrxReport r;
+    r.EngineOptions()->SetNewSilentMode(simSilent);
+    r.SetFileName(Path("own.frx"));
+    TfrxVariable* v = r.Variables()->Add();
+    v->SetName(u"Total");
+    v->SetValue(Variant(u"2"));
+    auto* page = new TfrxReportPage(&r);
+    page->SetName(u"Own");
+    ASSERT_TRUE(r.InheritFromTemplate(Path("tmpl.frx"), mode));
+    EXPECT_EQ(r.ParentReport(), u"tmpl.frx");
+    EXPECT_NE(r.FindObject(u"Page1"), nullptr);
+    EXPECT_NE(r.FindObject(u"Own"), nullptr);
+    EXPECT_GE(r.Variables()->IndexOf(u"Total"), 0);
+    EXPECT_EQ(VarToStr(r.Variables()->GetVariable(u"Total")), u"1");
+    EXPECT_EQ(r.Variables()->IndexOf(u"Total_renamed") >= 0, mode == imRename);
+    EXPECT_GE(r.ScriptText().IndexOf(u"**********Script from parent report**********"), 0);
+  }
+  TfrxReport self;
+  self.SetFileName(Path("tmpl.frx"));
+  EXPECT_FALSE(self.InheritFromTemplate(Path("tmpl.frx")));
+}
+
+TEST_F(ReportFiles, InheritConflictAsksAndCanBeCancelled) {
+  Write("tmpl.frx", Template("", "  <TfrxReportPage Name=\"Page1\">\r\n"
+                                 "    <TfrxMasterData Name=\"MasterData1\" Height=\"11\"/>\r\n"
+                                 "  </TfrxReportPage>\r\n"));
+  auto makeOwn = [&](TfrxReport& r) {
+    r.EngineOptions()->SetNewSilentMode(simSilent);
+    r.SetFileName(Path("own.frx"));
+    auto* page = new TfrxReportPage(&r);
+    page->SetName(u"Mine");
+    auto* band = new TfrxMasterData(page);
+    band->SetName(u"MasterData1");
+    band->SetHeight(22);
+  };
+  {
+    TfrxReport r;
+    makeOwn(r);
+    EXPECT_FALSE(r.InheritFromTemplate(Path("tmpl.frx")));
+    EXPECT_EQ(r.ParentReport(), u"");
+    EXPECT_NE(r.FindObject(u"Mine"), nullptr);
+    EXPECT_EQ(r.FindObject(u"Page1"), nullptr);
+    EXPECT_DOUBLE_EQ(r.FindObject(u"MasterData1")->Height(), 22);
+  }
+  int asked = 0;
+  frxInheritConflictPrompt() = [&](bool& deleteMode) {
+    ++asked;
+    deleteMode = true;
+    return true;
+  };
+  {
+    TfrxReport r;
+    makeOwn(r);
+    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.frx")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_DOUBLE_EQ(r.FindObject(u"MasterData1")->Height(), 11);
+    EXPECT_NE(r.FindObject(u"Mine"), nullptr);
+    EXPECT_TRUE(r.FindObject(u"MasterData1")->IsAncestor());
+  }
+  frxInheritConflictPrompt() = nullptr;
+  {
+    TfrxReport r;
+    makeOwn(r);
+    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.frx"), imRename));
+    // The report's own band is kept under a new name.
+    int bands = 0;
+    for (TfrxComponent* c : r.AllObjects())
+      if (dynamic_cast<TfrxMasterData*>(c)) ++bands;
+    EXPECT_EQ(bands, 2);
+  }
+}
+
+TEST_F(ReportTemplates, LoadHookCanTakeOverTheTemplate) {
+  int calls = 0;
+  frxVA2Events().OnLoad = [&](TfrxReport* r, TStream&) {
+    ++calls;
+    new TfrxReportPage(r);
+    return true;
+  };
+  TfrxReport r;
+  LoadReportBytes(r, "anything");
+  frxVA2Events().OnLoad = nullptr;
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r.Errors()->Count(), 0);
+  EXPECT_EQ(r.PagesCount(), 2);  // the hook's page and the data page
+}
+
+}  // namespace
+}  // namespace vemora::test
