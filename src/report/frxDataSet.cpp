@@ -33,7 +33,7 @@ TfrxComponent* frxLookupGlobalDataSet(TfrxComponent* DataSet, const UnicodeStrin
   list.Lock();
   TfrxComponent* found = DataSet;
   for (TfrxDataSet* ds : list.Items()) {
-    if (CompareTextUnicode(ds->UserName(), Name) != 0) continue;
+    if (AnsiCompareText(ds->UserName(), Name) != 0) continue;
     auto* dsOwner = dynamic_cast<TfrxComponent*>(ds->Owner());
     if (ownerIsReport && dsOwner && dsOwner->AsReport() && dsOwner != Owner) continue;
     found = ds;
@@ -149,7 +149,7 @@ bool TfrxDataSet::HasField(const UnicodeString& FieldName) {
   TStringList list;
   GetFieldList(list);
   for (int i = 0; i < list.Count(); ++i)
-    if (CompareTextUnicode(list[i], FieldName) == 0) return true;
+    if (AnsiCompareText(list[i], FieldName) == 0) return true;
   return false;
 }
 

@@ -252,16 +252,16 @@ void TfrxReport::WriteNestedProperties(TfrxXMLItem* Item) {
 bool TfrxReport::ReadNestedProperty(TfrxXMLItem* Item) {
   TfrxReport* parent = FParentReportObject.get();
   const UnicodeString& name = Item->Name();
-  if (CompareTextUnicode(name, u"Datasets") == 0) {
+  if (AnsiCompareText(name, u"Datasets") == 0) {
     if (parent) FDataSets->Clear();
     frxCollectionFromXMLItem(FDataSets.get(), Item, this, nullptr);
     return true;
   }
-  if (CompareTextUnicode(name, u"Variables") == 0) {
+  if (AnsiCompareText(name, u"Variables") == 0) {
     frxCollectionFromXMLItem(FVariables.get(), Item, this, parent ? parent->Variables() : nullptr);
     return true;
   }
-  if (CompareTextUnicode(name, u"Styles") == 0) {
+  if (AnsiCompareText(name, u"Styles") == 0) {
     frxCollectionFromXMLItem(FStyles.get(), Item, this, parent ? parent->Styles() : nullptr);
     return true;
   }
@@ -297,7 +297,7 @@ UnicodeString TfrxReport::GetAlias(TfrxDataSet* DataSet) const {
 TfrxDataSet* TfrxReport::GetDataset(const UnicodeString& Alias) const {
   for (int i = 0; i < FDataSets->Count(); ++i) {
     auto* ds = dynamic_cast<TfrxDataSet*>(FDataSets->GetItem(i)->DataSet());
-    if (ds && CompareTextUnicode(ds->UserName(), Alias) == 0) return ds;
+    if (ds && AnsiCompareText(ds->UserName(), Alias) == 0) return ds;
   }
   return nullptr;
 }

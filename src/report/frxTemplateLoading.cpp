@@ -361,7 +361,7 @@ struct TInheritMerge {
           if (TfrxComponent* other = R->FindObject(obj->Name()); other && other != C) other->CreateUniqueName();
           C->SetName(obj->Name());
           for (TfrxFixupItem& f : Fixups)
-            if (!oldName.empty() && CompareTextUnicode(f.Value, oldName) == 0) f.Value = obj->Name();
+            if (!oldName.empty() && AnsiCompareText(f.Value, oldName) == 0) f.Value = obj->Name();
         }
         if (auto* ds = dynamic_cast<TfrxDataSet*>(obj)) {
           ds->SetUserName(ds->Name());
