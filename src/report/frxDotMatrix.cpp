@@ -220,3 +220,66 @@ UnicodeString TfrxDMPCommand::ToChr() const {
 }
 
 }  // namespace vemora
+
+namespace vemora {
+
+// ---- page ------------------------------------------------------------------------------------
+
+const TClassInfo& TfrxDMPPage::StaticClassInfo() {
+  using T = TfrxDMPPage;
+  static const TClassInfo* info = TClassBuilder<T>("TfrxDMPPage", &TfrxReportPage::StaticClassInfo())
+                                      .Set<&T::FontStyle, &T::SetFontStyle>("FontStyle", frxDMPFontStyleNames)
+                                      .Build();
+  return *info;
+}
+
+TfrxDMPPage::TfrxDMPPage(TComponent* AOwner) : TfrxReportPage(AOwner) {
+  // The report page's creation set its paper through the setter this class overrides.
+  CellPaper(true, true, false);
+  ResetFontOptions();
+}
+
+void TfrxDMPPage::ResetFontOptions() { frxDMPResetFont(Font(), FFontStyle); }
+
+void TfrxDMPPage::SetFontStyle(TfrxDMPFontStyles v) {
+  FFontStyle = v;
+  ResetFontOptions();
+  for (TfrxComponent* c : AllObjects())
+    if (c->ParentFont()) c->SetParentFont(true);
+}
+
+void TfrxDMPPage::CellPaper(bool width, bool height, bool truncate) {
+  auto cells = [truncate](double mm, double cell) {
+    double n = mm * fr01cm / cell;
+    return static_cast<double>(truncate ? Trunc(n) : Round(n)) * cell / fr01cm;
+  };
+  const double w = width ? cells(PaperWidth(), fr1CharX) : PaperWidth();
+  const double h = height ? cells(PaperHeight(), fr1CharY) : PaperHeight();
+  SetSizeAndDimensions(PaperSize(), w, h);
+}
+
+void TfrxDMPPage::SetPaperWidth(double Value) {
+  TfrxReportPage::SetPaperWidth(Value);
+  CellPaper(true, false, false);
+}
+
+void TfrxDMPPage::SetPaperHeight(double Value) {
+  TfrxReportPage::SetPaperHeight(Value);
+  CellPaper(false, true, false);
+}
+
+void TfrxDMPPage::SetPaperSize(int32_t Value) {
+  TfrxReportPage::SetPaperSize(Value);
+  CellPaper(true, true, false);
+}
+
+void TfrxDMPPage::SetDefaults() {
+  TfrxReportPage::SetDefaults();
+  SetLeftMargin(fr1CharX / fr01cm);
+  SetRightMargin(fr1CharX / fr01cm);
+  SetTopMargin(fr1CharY / fr01cm);
+  SetBottomMargin(fr1CharY / fr01cm);
+  CellPaper(true, true, true);
+}
+
+}  // namespace vemora

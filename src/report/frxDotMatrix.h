@@ -7,12 +7,12 @@
 
 #include "report/frxLineView.h"
 #include "report/frxMemoView.h"
+#include "report/frxPages.h"
 
 namespace vemora {
 
 constexpr double fr1CharX = 9.6;
 constexpr double fr1CharY = 17;
-constexpr double fr01cm = 3.77953;
 
 enum TfrxDMPFontStyle : uint8_t {
   fsxBold, fsxItalic, fsxUnderline, fsxSuperScript, fsxSubScript, fsxCondensed, fsxWide, fsx12cpi, fsx15cpi
@@ -100,6 +100,30 @@ class TfrxDMPCommand : public TfrxView {
 
  private:
   UnicodeString FCommand;
+};
+
+// A page for character printers: paper and margins in whole character cells, one font.
+class TfrxDMPPage : public TfrxReportPage {
+ public:
+  VEMORA_CLASS_INFO(TfrxDMPPage)
+  explicit TfrxDMPPage(TComponent* AOwner);
+
+  // The report page's setters, then the side brought to a whole number of cells (rounded).
+  void SetPaperWidth(double Value) override;
+  void SetPaperHeight(double Value) override;
+  void SetPaperSize(int32_t Value) override;
+  // The report page's defaults, margins of one cell, paper cut down to whole cells.
+  void SetDefaults() override;
+  // "Courier New" 12 with bold, italic and underline from FontStyle.
+  void ResetFontOptions();
+
+  TfrxDMPFontStyles FontStyle() const { return FFontStyle; }
+  // Stores it, resets the font, and hands the style to every object below that follows its font.
+  void SetFontStyle(TfrxDMPFontStyles v);
+
+ private:
+  void CellPaper(bool width, bool height, bool truncate);
+  TfrxDMPFontStyles FFontStyle = 0;
 };
 
 // The FontStyle a dot-matrix page gives objects that follow its font: the page's published

@@ -4,6 +4,7 @@
 #include "report/Resources.h"
 #include "report/XMLItem.h"
 #include "report/frxMemoViewProps_p.h"
+#include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxXMLSerializer.h"
 
@@ -99,8 +100,14 @@ bool TfrxCustomMemoView::IsHighlightStored() const {
 
 void TfrxCustomMemoView::SetStyle(const UnicodeString& v) {
   FStyle = v;
-  if (TfrxComponent* report = ReportComponent())
-    if (TfrxStyles* styles = report->ReportStyles()) ApplyStyle(styles->Find(v));
+  TfrxStyles* styles = nullptr;
+  // The checked cast: other roots answer AsReport too (test roots), with their own hook.
+  TfrxComponent* root = ReportComponent();
+  if (auto* report = dynamic_cast<TfrxReport*>(root))
+    styles = report->Styles();
+  else if (root)
+    styles = root->ReportStyles();
+  if (styles) ApplyStyle(styles->Find(v));
 }
 
 // ---- templates -------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "report/frxPictureView.h"
 
 #include "report/Resources.h"
+#include "report/frxInterfaces.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -92,7 +94,11 @@ int32_t TfrxPictureView::LoadPictureFromStream(TStream& Stream, bool ResetStream
 
 UnicodeString TfrxPictureView::Diff(TfrxComponent* AComponent) {
   if (FPictureChanged) {
-    if (TfrxAddPictureHook hook = AddPictureHook()) hook(ReportComponent(), this);
+    auto* report = dynamic_cast<TfrxReport*>(ReportComponent());
+    if (report && report->PreviewPages())
+      report->PreviewPages()->AddPicture(this);
+    else if (TfrxAddPictureHook hook = AddPictureHook())
+      hook(ReportComponent(), this);
     FPictureChanged = false;
   }
   UnicodeString s = u" " + TfrxView::Diff(AComponent);

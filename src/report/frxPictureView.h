@@ -75,9 +75,9 @@ class TfrxPictureView : public TfrxView {
   int32_t FTransparentColor = clWhite;
 };
 
-// The hook through which a picture view's diff hands a changed picture to its report's picture
-// cache (the prepared pages set it; the cache then sets the view's ImageIndex). Without one the
-// view keeps its ImageIndex.
+// A picture view's diff hands a changed picture to its report's prepared pages (AddPicture, which
+// sets the view's ImageIndex). A view under another root (no report, or a report without
+// prepared pages) goes to this hook instead when one is set; otherwise it keeps its ImageIndex.
 using TfrxAddPictureHook = void (*)(TfrxComponent* Report, TfrxPictureView* Picture);
 void frxSetAddPictureHook(TfrxAddPictureHook Hook);
 

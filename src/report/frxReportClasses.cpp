@@ -1,7 +1,6 @@
 #include "report/frxReportClasses.h"
 
 #include "report/frxBands.h"
-#include "report/frxDMPPage.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
 #include "report/frxViewClasses.h"
@@ -25,8 +24,6 @@ void frxRegisterReportClasses() {
              &TfrxNullBand::StaticClassInfo(),      &TfrxDataPage::StaticClassInfo(),
              &TfrxStyleItem::StaticClassInfo()})
       RegisterClass(*c);
-    // The dot-matrix unit's page.
-    RegisterClass(TfrxDMPPage::StaticClassInfo());
     // TfrxCustomMemoView, TfrxFrame, TfrxHighlight, TfrxLineView, TfrxMemoView, TfrxPictureView,
     // TfrxShapeView, TfrxSysMemoView and TfrxCustomLineView, and the dot-matrix and check-box objects.
     frxRegisterViewClasses();

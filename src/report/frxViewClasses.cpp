@@ -22,7 +22,8 @@ void Register() {
   // The check-box unit.
   frxObjectRegistry().RegisterObject1(&TfrxCheckBoxView::StaticClassInfo(), nullptr, UnicodeString(),
                                       UnicodeString(), 0, 24);
-  // The dot-matrix unit (its page class is registered with the report page classes).
+  // The dot-matrix unit: its page by class name, its objects in the object-class registry.
+  RegisterClass(TfrxDMPPage::StaticClassInfo());
   const TfrxObjectCategories dmp = 1 << ctDMP;
   frxObjectRegistry().RegisterObject1(&TfrxDMPMemoView::StaticClassInfo(), nullptr, UnicodeString(),
                                       UnicodeString(), 0, 2, dmp);

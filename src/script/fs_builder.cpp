@@ -841,7 +841,8 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
           // taken as an object reference: it must name a live object
           int64_t Handle = fsToInt64(V);
           if (Handle == 0) return LateBound();
-          PrevTypeName = TfsObjectRegistry::Instance().ClassNameOf(Handle);
+          TfsClassVariable* ObjClass = fsFindClassOfObject(FProgram, Handle);
+          PrevTypeName = ObjClass ? ObjClass->Name() : TfsObjectRegistry::Instance().ClassNameOf(Handle);
           PrevTyp = fvtClass;
         }
       }

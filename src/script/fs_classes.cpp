@@ -1,8 +1,12 @@
 #include "script/fs_classes.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "platform/components/Component.h"
+#include "platform/components/TypeInfo.h"
 #include "platform/rtl/Exception.h"
+#include "script/fs_iconst.h"
 #include "script/fs_objects.h"
 #include "script/fs_value.h"
 
@@ -10,10 +14,45 @@ namespace vemora {
 
 namespace {
 
+// The handle a member is reached through: 0 for none (Null, empty).
+int64_t HandleOf(const Variant& ParentValue) {
+  if (fsIsNull(ParentValue) || fsIsEmpty(ParentValue)) return 0;
+  return fsToInt64(ParentValue);
+}
+
 // The object a member is reached through: none for Null, else a live registered object.
-void* InstanceOf(const Variant& ParentValue) {
-  if (fsIsNull(ParentValue) || fsIsEmpty(ParentValue)) return nullptr;
-  return TfsObjectRegistry::Instance().Get(fsToInt64(ParentValue));
+void* InstanceOf(const Variant& ParentValue) { return TfsObjectRegistry::Instance().Get(HandleOf(ParentValue)); }
+
+// "function Items(p0: Integer; p1: String): Variant" from "Items", "Integer, String", "Variant".
+UnicodeString IndexDeclaration(const UnicodeString& Name, const UnicodeString& Params, const UnicodeString& Typ) {
+  UnicodeString Decl = u"function " + Name + u"(";
+  int Index = 0;
+  size_t Start = 0;
+  while (Start <= Params.size()) {
+    size_t Comma = Params.find(u',', Start);
+    UnicodeString Part = Params.substr(Start, Comma == UnicodeString::npos ? UnicodeString::npos : Comma - Start);
+    size_t B = Part.find_first_not_of(u' '), E = Part.find_last_not_of(u' ');
+    Part = B == UnicodeString::npos ? UnicodeString() : Part.substr(B, E - B + 1);
+    if (!Part.empty()) {
+      if (Index > 0) Decl += u"; ";
+      Decl += u"p" + Utf8ToUnicode(std::to_string(Index)) + u": " + Part;
+      ++Index;
+    }
+    if (Comma == UnicodeString::npos) break;
+    Start = Comma + 1;
+  }
+  return Decl + u"): " + Typ;
+}
+
+// "constructor Create(AOwner: TComponent)" -> "function Create(AOwner: TComponent): Constructor".
+UnicodeString ConstructorDeclaration(const UnicodeString& Syntax) {
+  size_t Blank = Syntax.find(u' ');
+  UnicodeString Rest = Blank == UnicodeString::npos ? Syntax : Syntax.substr(Blank);
+  return u"function" + Rest + u": Constructor";
+}
+
+[[noreturn]] void RaiseNilObject(const UnicodeString& Member) {
+  throw Exception(u"Cannot reach the member " + Member + u" of a nil object");
 }
 
 }  // namespace
@@ -94,25 +133,141 @@ void TfsMethodHelper::SetValue(const Variant& Value) {
 
 // ---------------------------------------------------------------- TfsPropertyHelper
 
+Variant TfsPropertyHelper::GetPublished(const TfsObjectInfo& Obj) {
+  if (!Obj.Persistent) return fsNull();
+  const TPropInfo* P = Obj.Persistent->ClassInfo().FindProp(FName);
+  if (!P || !P->IsReadable()) return fsNull();
+  const TPersistent* Self = Obj.Persistent;
+  switch (P->Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkEnumeration:
+    case TTypeKind::tkSet:
+    case TTypeKind::tkInt64: return Variant(static_cast<int64_t>(P->GetOrd(Self)));
+    case TTypeKind::tkFloat: return Variant(P->GetFloat(Self));
+    case TTypeKind::tkString:
+    case TTypeKind::tkStrings:
+    case TTypeKind::tkWideStrings: return Variant(P->GetStr(Self));
+    case TTypeKind::tkVariant: return P->GetVar(Self);
+    case TTypeKind::tkClass:
+    case TTypeKind::tkComponent: {
+      TPersistent* Value = P->GetObj(Self);
+      if (!Value) return Variant(static_cast<int64_t>(0));
+      // an owned part (font, frame) lives as long as its holder and leaves the registry with it
+      int64_t Holder = P->Kind == TTypeKind::tkClass ? TfsObjectRegistry::HandleOf(Obj.Object) : 0;
+      return Variant(TfsObjectRegistry::Instance().Register(Value, UnicodeString(), Holder));
+    }
+    default: return fsNull();
+  }
+}
+
+void TfsPropertyHelper::SetPublished(const TfsObjectInfo& Obj, const Variant& Value) {
+  if (!Obj.Object) RaiseNilObject(FName);
+  const TPropInfo* P = Obj.Persistent ? Obj.Persistent->ClassInfo().FindProp(FName) : nullptr;
+  if (!P) throw Exception(u"Property " + FName + u" does not exist");
+  if (!P->IsWritable()) throw Exception(u"Property " + FName + u" is read-only");
+  TPersistent* Self = Obj.Persistent;
+  switch (P->Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkEnumeration:
+    case TTypeKind::tkSet:
+    case TTypeKind::tkInt64:
+      if (FTyp == fvtBool)
+        P->SetOrd(Self, fsEq(Value, Variant(true)) ? 1 : 0);
+      else
+        P->SetOrd(Self, fsToInt64(Value));
+      break;
+    case TTypeKind::tkFloat: P->SetFloat(Self, fsToFloat(Value)); break;
+    case TTypeKind::tkString:
+    case TTypeKind::tkStrings:
+    case TTypeKind::tkWideStrings: P->SetStr(Self, fsToStr(Value)); break;
+    case TTypeKind::tkVariant: P->SetVar(Self, Value); break;
+    case TTypeKind::tkClass:
+    case TTypeKind::tkComponent: {
+      int64_t Handle = fsToInt64(Value);
+      TPersistent* Target = TfsObjectRegistry::Instance().GetPersistent(Handle);
+      if (Handle != 0 && !Target) throw EConvertError("Invalid class typecast");
+      P->SetObj(Self, Target);
+      break;
+    }
+    default: break;
+  }
+}
+
 Variant TfsPropertyHelper::GetValue() {
-  void* Instance = InstanceOf(FParentValue);
   Variant Result = fsNull();
-  if (FOnGetValue) Result = FOnGetValue(Instance, FClassRef, FUppercaseName);
+  if (FIsPublished) {
+    int64_t Handle = HandleOf(FParentValue);
+    if (Handle != 0) Result = GetPublished(TfsObjectRegistry::Instance().Info(Handle));
+  } else {
+    void* Instance = InstanceOf(FParentValue);
+    if (FOnGetValue)
+      Result = FOnGetValue(Instance, FClassRef, FUppercaseName);
+    else if (FOnGetValueNew)
+      Result = FOnGetValueNew(Instance, FClassRef, FUppercaseName, this);
+  }
   if (FTyp == fvtBool) Result = Variant(!fsEq(Result, Variant(0)));
   return Result;
 }
 
 void TfsPropertyHelper::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  if (FIsPublished) {
+    SetPublished(TfsObjectRegistry::Instance().Info(HandleOf(FParentValue)), Value);
+    return;
+  }
   void* Instance = InstanceOf(FParentValue);
-  if (FOnSetValue) FOnSetValue(Instance, FClassRef, FUppercaseName, Value);
+  if (FOnSetValue)
+    FOnSetValue(Instance, FClassRef, FUppercaseName, Value);
+  else if (FOnSetValueNew)
+    FOnSetValueNew(Instance, FClassRef, FUppercaseName, Value, this);
+}
+
+// ---------------------------------------------------------------- TfsComponentHelper
+
+TfsComponentHelper::TfsComponentHelper(TComponent* Component)
+    : TfsCustomHelper(Component->Name(), fvtClass, Component->ClassName()), FComponent(Component) {}
+
+Variant TfsComponentHelper::GetValue() {
+  return Variant(TfsObjectRegistry::Instance().Register(static_cast<TPersistent*>(FComponent)));
+}
+
+// ---------------------------------------------------------------- TfsEventHelper
+
+TfsEventHelper::TfsEventHelper(const UnicodeString& Name, TfsEventClass AEvent)
+    : TfsCustomHelper(Name, fvtString, u""), FEvent(AEvent) {}
+
+Variant TfsEventHelper::GetValue() { return Variant(UnicodeString()); }
+
+void TfsEventHelper::SetValue(const Variant& Value) {
+  TfsObjectInfo Obj = TfsObjectRegistry::Instance().Info(HandleOf(FParentValue));
+  const UnicodeString ProcName = fsToStr(Value);
+  auto Setter = [&]() -> const TfsEventSetter& {
+    if (!Obj.Object) RaiseNilObject(FName);
+    const TfsEventSetter* S = fsFindEventProperty(Obj, FName);
+    if (!S) throw Exception(u"Class " + Obj.ClassName + u" has no event " + FName);
+    return *S;
+  };
+  if (ProcName == u"0") {
+    Setter()(Obj.Object, std::any());
+    return;
+  }
+  TfsCustomVariable* Item = FProgram ? FProgram->Find(ProcName) : nullptr;
+  if (!Item || !Item->IsKind(ikProc)) throw Exception(SEventError);
+  const TfsEventSetter& Set = Setter();
+  std::unique_ptr<TfsCustomEvent> Adapter(FEvent(Obj.Object, static_cast<TfsProcVariable*>(Item)));
+  std::any Method = Adapter->GetMethod();
+  TfsCustomEvent* Owned = Adapter.release();
+  FProgram->AddObjectEntry(UnicodeString(), Owned);
+  Set(Obj.Object, Method);
 }
 
 // ---------------------------------------------------------------- TfsClassVariable
 
 TfsClassVariable::TfsClassVariable(const UnicodeString& AClassName, const UnicodeString& Ancestor,
-                                   TfsScript* AProgram)
-    : TfsCustomVariable(AClassName, fvtClass, AClassName), FAncestor(Ancestor), FProgram(AProgram) {
+                                   TfsScript* AProgram, const TClassInfo* AClassRef)
+    : TfsCustomVariable(AClassName, fvtClass, AClassName), FAncestor(Ancestor), FClassRef(AClassRef),
+      FProgram(AProgram) {
+  if (FClassRef) AddPublishedProperties(*FClassRef);
   Add(new TfsParamItem(u"", fvtVariant, u"", true, false));
 }
 
@@ -123,15 +278,19 @@ Variant TfsClassVariable::GetValue() {
   Variant Arg = Cast->Value();
   Cast->SetValue(fsNull());
   if (!fsIsNull(Arg)) return Arg;
-  if (!FFactory) throw Exception(u"Cannot create an instance of class " + FName);
-  void* Obj = FFactory();
-  return Variant(TfsObjectRegistry::Instance().Register(Obj, FName));
+  if (FFactory) return Variant(TfsObjectRegistry::Instance().Register(FFactory(), FName, FDeleter));
+  if (FClassRef && FClassRef->Factory())
+    return Variant(TfsObjectRegistry::Instance().Register(FClassRef->Create(nullptr)));
+  // an abstract class: its constructor callback makes an object of a concrete class
+  return Variant(static_cast<int64_t>(0));
 }
 
 TfsMethodHelper* TfsClassVariable::AddConstructor(const UnicodeString& Syntax, TfsCallMethodNewEvent CallEvent) {
-  size_t Blank = Syntax.find(u' ');
-  UnicodeString Rest = Blank == UnicodeString::npos ? Syntax : Syntax.substr(Blank);
-  return AddMethod(u"function" + Rest + u": Constructor", std::move(CallEvent));
+  return AddMethod(ConstructorDeclaration(Syntax), std::move(CallEvent));
+}
+
+TfsMethodHelper* TfsClassVariable::AddConstructor(const UnicodeString& Syntax, TfsCallMethodEvent CallEvent) {
+  return AddMethod(ConstructorDeclaration(Syntax), std::move(CallEvent));
 }
 
 TfsMethodHelper* TfsClassVariable::AddMethod(const UnicodeString& Syntax, TfsCallMethodNewEvent CallEvent) {
@@ -150,6 +309,13 @@ TfsMethodHelper* TfsClassVariable::AddMethod(const UnicodeString& Syntax, TfsCal
   return M;
 }
 
+TfsEventHelper* TfsClassVariable::AddEvent(const UnicodeString& Name, TfsEventClass AEvent) {
+  auto* E = new TfsEventHelper(Name, AEvent);
+  E->SetClassRef(this);
+  FMembers.Add(E);
+  return E;
+}
+
 TfsPropertyHelper* TfsClassVariable::AddProperty(const UnicodeString& Name, const UnicodeString& Typ,
                                                  TfsGetValueEvent GetEvent, TfsSetValueEvent SetEvent) {
   auto* P = new TfsPropertyHelper(Name, fsVarTypeByName(Typ, FProgram), Typ);
@@ -161,27 +327,30 @@ TfsPropertyHelper* TfsClassVariable::AddProperty(const UnicodeString& Name, cons
   return P;
 }
 
+TfsPropertyHelper* TfsClassVariable::AddPropertyEx(const UnicodeString& Name, const UnicodeString& Typ,
+                                                   TfsGetValueNewEvent GetEvent, TfsSetValueNewEvent SetEvent) {
+  auto* P = new TfsPropertyHelper(Name, fsVarTypeByName(Typ, FProgram), Typ);
+  P->SetClassRef(this);
+  P->SetIsReadOnly(!SetEvent);
+  P->SetOnGetValueNew(std::move(GetEvent));
+  P->SetOnSetValueNew(std::move(SetEvent));
+  FMembers.Add(P);
+  return P;
+}
+
 TfsMethodHelper* TfsClassVariable::AddIndexProperty(const UnicodeString& Name, const UnicodeString& Params,
                                                     const UnicodeString& Typ, TfsCallMethodNewEvent CallEvent,
                                                     bool AReadOnly) {
-  UnicodeString Decl = u"function " + Name + u"(";
-  int Index = 0;
-  size_t Start = 0;
-  while (Start <= Params.size()) {
-    size_t Comma = Params.find(u',', Start);
-    UnicodeString Part = Params.substr(Start, Comma == UnicodeString::npos ? UnicodeString::npos : Comma - Start);
-    size_t B = Part.find_first_not_of(u' '), E = Part.find_last_not_of(u' ');
-    Part = B == UnicodeString::npos ? UnicodeString() : Part.substr(B, E - B + 1);
-    if (!Part.empty()) {
-      if (Index > 0) Decl += u"; ";
-      Decl += u"p" + Utf8ToUnicode(std::to_string(Index)) + u": " + Part;
-      ++Index;
-    }
-    if (Comma == UnicodeString::npos) break;
-    Start = Comma + 1;
-  }
-  Decl += u"): " + Typ;
-  TfsMethodHelper* M = AddMethod(Decl, std::move(CallEvent));
+  TfsMethodHelper* M = AddMethod(IndexDeclaration(Name, Params, Typ), std::move(CallEvent));
+  M->SetIsReadOnly(AReadOnly);
+  M->SetIndexMethod(true);
+  return M;
+}
+
+TfsMethodHelper* TfsClassVariable::AddIndexProperty(const UnicodeString& Name, const UnicodeString& Params,
+                                                    const UnicodeString& Typ, TfsCallMethodEvent CallEvent,
+                                                    bool AReadOnly) {
+  TfsMethodHelper* M = AddMethod(IndexDeclaration(Name, Params, Typ), std::move(CallEvent));
   M->SetIsReadOnly(AReadOnly);
   M->SetIndexMethod(true);
   return M;
@@ -193,6 +362,68 @@ TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const UnicodeString& Name,
   TfsMethodHelper* M = AddIndexProperty(Name, Params, Typ, std::move(CallEvent), AReadOnly);
   FDefProperty = M;
   return M;
+}
+
+TfsMethodHelper* TfsClassVariable::AddDefaultProperty(const UnicodeString& Name, const UnicodeString& Params,
+                                                      const UnicodeString& Typ, TfsCallMethodEvent CallEvent,
+                                                      bool AReadOnly) {
+  TfsMethodHelper* M = AddIndexProperty(Name, Params, Typ, std::move(CallEvent), AReadOnly);
+  FDefProperty = M;
+  return M;
+}
+
+TfsComponentHelper* TfsClassVariable::AddComponent(TComponent* Component) {
+  auto* C = new TfsComponentHelper(Component);
+  FMembers.Add(C);
+  return C;
+}
+
+void TfsClassVariable::AddPublishedProperties(const TClassInfo& AClass) {
+  std::vector<const TPropInfo*> Props;
+  Props.reserve(AClass.Props().size());
+  for (const TPropInfo& P : AClass.Props())
+    if (P.Kind != TTypeKind::tkMethod) Props.push_back(&P);
+  std::stable_sort(Props.begin(), Props.end(), [](const TPropInfo* A, const TPropInfo* B) {
+    return AsciiUpperCase(A->Name) < AsciiUpperCase(B->Name);
+  });
+  for (const TPropInfo* P : Props) {
+    TfsVarType Typ = fvtInt;
+    UnicodeString TypeName;
+    switch (P->Kind) {
+      case TTypeKind::tkInteger: Typ = fvtInt; break;
+      case TTypeKind::tkInt64: Typ = fvtInt64; break;
+      case TTypeKind::tkFloat: Typ = fvtFloat; break;
+      // string lists are reached through their whole text
+      case TTypeKind::tkString:
+      case TTypeKind::tkStrings:
+      case TTypeKind::tkWideStrings: Typ = fvtString; break;
+      case TTypeKind::tkEnumeration:
+      case TTypeKind::tkSet:
+        if (P->IsBoolean) {
+          Typ = fvtBool;
+          TypeName = u"Boolean";
+        } else {
+          // The property table does not name enumeration types; the enumeration a binding
+          // module registered (AddEnum, AddEnumSet) is found through its first value.
+          Typ = fvtEnum;
+          if (P->EnumNames && !P->EnumNames->empty() && FProgram)
+            if (TfsCustomVariable* First = FProgram->Find(P->EnumNames->front()))
+              if (First->Typ() == fvtEnum) TypeName = First->TypeName();
+        }
+        break;
+      case TTypeKind::tkClass:
+      case TTypeKind::tkComponent:
+        Typ = fvtClass;
+        if (const TClassInfo* C = P->PropClass()) TypeName = C->Name();
+        break;
+      case TTypeKind::tkVariant: Typ = fvtVariant; break;
+      default: break;
+    }
+    auto* Member = new TfsPropertyHelper(P->Name, Typ, TypeName);
+    Member->SetIsPublished(true);
+    Member->SetClassRef(this);
+    FMembers.Add(Member);
+  }
 }
 
 TfsCustomHelper* TfsClassVariable::Find(const UnicodeString& Name) const {
@@ -217,6 +448,16 @@ bool TfsClassVariable::InheritsFrom(const UnicodeString& Name) const {
     C = C->FProgram->FindClass(C->FAncestor);
   }
   return false;
+}
+
+TfsClassVariable* fsFindClassOfObject(TfsScript* Script, int64_t Handle) {
+  if (!Script || Handle == 0) return nullptr;
+  TfsObjectInfo Obj = TfsObjectRegistry::Instance().Info(Handle);
+  if (TfsClassVariable* C = Script->FindClass(Obj.ClassName)) return C;
+  if (Obj.Persistent)
+    for (const TClassInfo* I = &Obj.Persistent->ClassInfo(); I; I = I->Parent())
+      if (TfsClassVariable* C = Script->FindClass(I->Name())) return C;
+  return nullptr;
 }
 
 }  // namespace vemora

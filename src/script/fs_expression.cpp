@@ -114,13 +114,15 @@ Variant InArray(const Variant& Left, const Variant& Right) {
 bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* ClassNode) {
   int64_t Handle = fsToInt64(Obj);
   if (Handle == 0) return false;
-  UnicodeString ObjClass = TfsObjectRegistry::Instance().ClassNameOf(Handle);
+  TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
   auto* DN = dynamic_cast<TfsDesignatorNode*>(ClassNode);
   if (!DN || DN->FDesignator->Count() == 0) return false;
   auto* Target = dynamic_cast<TfsClassVariable*>(DN->FDesignator->GetItem(0)->Ref());
   if (!Target) return false;
-  TfsClassVariable* C = Script ? Script->FindClass(ObjClass) : nullptr;
-  if (!C) return fsUpperName(ObjClass) == Target->UppercaseName();
+  // a persistent knows its whole ancestry, registered in the script or not
+  if (Info.Persistent && Info.Persistent->InheritsFrom(Target->Name())) return true;
+  TfsClassVariable* C = fsFindClassOfObject(Script, Handle);
+  if (!C) return fsUpperName(Info.ClassName) == Target->UppercaseName();
   return C->InheritsFrom(Target->Name());
 }
 

@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/components/Component.h"
 #include "platform/rtl/Exception.h"
 #include "script/fs_builder.h"
 #include "script/fs_classes.h"
+#include "script/fs_classesrtti.h"
+#include "script/fs_events.h"
 #include "script/fs_library.h"
+#include "script/fs_objects.h"
 #include "script/fs_statements.h"
 #include "script/fs_value.h"
 
 namespace vemora {
 
 std::vector<TfsRTTIModuleClass>& fsBindingModuleClasses() {
-  static std::vector<TfsRTTIModuleClass> List{[](TfsScript* S) -> TfsRTTIModule* { return new TfsSysFunctions(S); }};
+  static std::vector<TfsRTTIModuleClass> List{
+      [](TfsScript* S) -> TfsRTTIModule* { return new TfsSysFunctions(S); },
+      [](TfsScript* S) -> TfsRTTIModule* { return new TfsClassesFunctions(S); }};
   return List;
 }
 
@@ -114,8 +120,21 @@ void TfsScript::ClearItems(void* Owner) {
 }
 
 void TfsScript::RemoveItems(void* Owner) {
+  std::vector<const TfsCustomVariable*> Freed;
   for (size_t i = FItems.size(); i-- > 0;) {
     if (FItems[i].Item && FItems[i].Item->AddedBy() == Owner) {
+      Entry Taken = FItems[i];
+      FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      if (Taken.Item->IsKind(TfsCustomVariable::ikProc)) Freed.push_back(Taken.Item);
+      FreeEntry(Taken);
+    }
+  }
+  if (Freed.empty()) return;
+  // An event adapter whose procedure is gone goes too: the host's event then does nothing
+  // instead of calling freed code.
+  for (size_t i = FItems.size(); i-- > 0;) {
+    auto* Adapter = dynamic_cast<TfsCustomEvent*>(FItems[i].Other);
+    if (Adapter && std::find(Freed.begin(), Freed.end(), Adapter->Handler()) != Freed.end()) {
       Entry Taken = FItems[i];
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
       FreeEntry(Taken);
@@ -311,13 +330,74 @@ TfsMethodHelper* TfsScript::AddMethod(const UnicodeString& Syntax, TfsCallMethod
   return M;
 }
 
-TfsClassVariable* TfsScript::AddClass(const UnicodeString& Name, const UnicodeString& Ancestor) {
-  if (IsKnown(Name)) return nullptr;
-  auto* C = new TfsClassVariable(Name, Ancestor, this);
-  if (TfsClassVariable* A = FindClass(Ancestor)) C->SetDefProperty(A->DefProperty());
-  Add(Name, C);
+TfsClassVariable* TfsScript::RegisterClass(TfsClassVariable* C) {
+  if (TfsClassVariable* A = FindClass(C->Ancestor())) C->SetDefProperty(A->DefProperty());
+  Add(C->Name(), C);
   return C;
 }
+
+TfsClassVariable* TfsScript::AddClass(const TClassInfo& AClass, const UnicodeString& Ancestor) {
+  if (IsKnown(AClass.Name())) return nullptr;
+  return RegisterClass(new TfsClassVariable(AClass.Name(), Ancestor, this, &AClass));
+}
+
+TfsClassVariable* TfsScript::AddClass(const UnicodeString& Name, const UnicodeString& Ancestor) {
+  if (IsKnown(Name)) return nullptr;
+  return RegisterClass(new TfsClassVariable(Name, Ancestor, this));
+}
+
+void TfsScript::AddObject(const UnicodeString& Name, TPersistent* Obj) {
+  int64_t Handle = TfsObjectRegistry::Instance().Register(Obj);
+  AddVariable(Name, Obj ? Obj->ClassName() : UnicodeString(u"TObject"), Variant(Handle));
+}
+
+void TfsScript::AddObject(const UnicodeString& Name, void* Obj, const UnicodeString& ClassName) {
+  int64_t Handle = TfsObjectRegistry::Instance().Register(Obj, ClassName);
+  AddVariable(Name, ClassName, Variant(Handle));
+}
+
+void TfsScript::AddEnumValues(const UnicodeString& Typ, const UnicodeString& Names, bool AsSet) {
+  Add(Typ, new TfsVariable(Typ, fvtEnum, Typ));
+  int32_t Index = 0;
+  size_t Start = 0;
+  while (Start <= Names.size()) {
+    size_t Comma = Names.find(u',', Start);
+    UnicodeString Name = Names.substr(Start, Comma == UnicodeString::npos ? UnicodeString::npos : Comma - Start);
+    size_t B = Name.find_first_not_of(u" \t"), E = Name.find_last_not_of(u" \t");
+    Name = B == UnicodeString::npos ? UnicodeString() : Name.substr(B, E - B + 1);
+    if (!Name.empty()) {
+      auto* V = new TfsVariable(Name, fvtEnum, Typ);
+      V->SetValue(Variant(AsSet ? static_cast<int32_t>(1u << (Index & 31)) : Index));
+      V->SetIsReadOnly(true);
+      Add(Name, V);
+      ++Index;
+    }
+    if (Comma == UnicodeString::npos) break;
+    Start = Comma + 1;
+  }
+}
+
+void TfsScript::AddEnum(const UnicodeString& Typ, const UnicodeString& Names) { AddEnumValues(Typ, Names, false); }
+
+void TfsScript::AddEnumSet(const UnicodeString& Typ, const UnicodeString& Names) { AddEnumValues(Typ, Names, true); }
+
+void TfsScript::AddComponent(TComponent* Form) {
+  if (!Form) return;
+  TfsClassVariable* C = FindClass(Form->ClassName());
+  if (!C) {
+    UnicodeString Ancestor;
+    if (Form->InheritsFrom(u"TForm")) Ancestor = u"TForm";
+    else if (Form->InheritsFrom(u"TDataModule")) Ancestor = u"TDataModule";
+    else if (Form->InheritsFrom(u"TFrame")) Ancestor = u"TFrame";
+    else return;
+    C = AddClass(Form->ClassInfo(), Ancestor);
+    if (!C) return;
+  }
+  for (int i = 0; i < Form->ComponentCount(); ++i) C->AddComponent(Form->Components(i));
+  AddObject(Form->Name(), static_cast<TPersistent*>(Form));
+}
+
+void TfsScript::AddForm(TComponent* Form) { AddComponent(Form); }
 
 void TfsScript::AddRTTI() {
   if (FRTTIAdded) return;

@@ -16,6 +16,9 @@
 namespace vemora {
 
 class TfsStatement;
+class TClassInfo;
+class TComponent;
+class TPersistent;
 class TfsClassVariable;
 class TfsMethodHelper;
 class TfsScript;
@@ -108,8 +111,27 @@ class TfsScript {
   virtual TfsMethodHelper* AddMethod(const UnicodeString& Syntax, TfsCallMethodEvent CallEvent,
                                      const UnicodeString& Category = UnicodeString(),
                                      const UnicodeString& Description = UnicodeString());
-  // Registers a host class under Name (a stand-in for the full host-class registration).
+  // Registers the class of AClass, whose published properties (except events) become its
+  // members; Ancestor names the registered class whose members are searched next. Nothing
+  // (and nullptr) when the name is known here or in a parent; otherwise the new class, which
+  // takes over the ancestor's default property.
+  virtual TfsClassVariable* AddClass(const TClassInfo& AClass, const UnicodeString& Ancestor);
+  // The same for a host class without class information, under Name.
   virtual TfsClassVariable* AddClass(const UnicodeString& Name, const UnicodeString& Ancestor);
+  // A variable named Name, typed by the object's class name, holding the object (registered
+  // as live).
+  virtual void AddObject(const UnicodeString& Name, TPersistent* Obj);
+  virtual void AddObject(const UnicodeString& Name, void* Obj, const UnicodeString& ClassName);
+  // The type Typ and one read-only constant per comma-separated name (blanks trimmed), valued
+  // 0, 1, 2 ... (AddEnum) or 1, 2, 4 ... (AddEnumSet). Always added.
+  virtual void AddEnum(const UnicodeString& Typ, const UnicodeString& Names);
+  virtual void AddEnumSet(const UnicodeString& Typ, const UnicodeString& Names);
+  // Registers Form's class (ancestor TForm, TDataModule or TFrame by what Form is) unless it
+  // is known, makes every component Form owns a member of that class, and adds Form itself
+  // as an object under its name. A component of an unknown class that is none of the three
+  // is left alone.
+  virtual void AddComponent(TComponent* Form);
+  virtual void AddForm(TComponent* Form);
   void AddRTTI();
   void ClearRTTI();
 
@@ -180,6 +202,9 @@ class TfsScript {
   void FreeEntry(Entry& E);
   bool IsKnown(const UnicodeString& Name) const { return Find(Name) != nullptr; }
   void TerminateTree();
+
+  TfsClassVariable* RegisterClass(TfsClassVariable* C);
+  void AddEnumValues(const UnicodeString& Typ, const UnicodeString& Names, bool AsSet);
 
   void* FAddedBy = nullptr;
   UnicodeString FErrorMsg, FErrorPos, FErrorUnit;

@@ -247,8 +247,11 @@ bool fsTypesCompatible(const TfsTypeRec& T1, const TfsTypeRec& T2, TfsScript* Sc
     case fvtArray: return B == fvtArray || B == fvtVariant;
     case fvtVariant: return true;
     case fvtEnum:
+      // a published enumeration whose type no binding module registered has no type name;
+      // it takes any enumeration value, as it takes integers
       return B == fvtInt || B == fvtVariant || B == fvtInt64 ||
-             (B == fvtEnum && fsUpperName(T1.TypeName) == fsUpperName(T2.TypeName));
+             (B == fvtEnum && (T1.TypeName.empty() || T2.TypeName.empty() ||
+                               fsUpperName(T1.TypeName) == fsUpperName(T2.TypeName)));
     case fvtConstructor: return false;
   }
   return false;

@@ -146,6 +146,3 @@ TEST(FontEngine, WingdingsMarksShowAsCheckAndCross) {
   EXPECT_GT(dark, 10);
 }
 
-// fontconfig keeps a few bytes of its parsed configuration for the life of the process; that is
-// not ours to free. Weak, so that another test file may say the same.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

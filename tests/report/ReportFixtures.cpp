@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "report/frxBands.h"
-#include "report/frxDMPPage.h"
+#include "report/frxDotMatrix.h"
 #include "report/frxDataSet.h"
 #include "report/frxPages.h"
 

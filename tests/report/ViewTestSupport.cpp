@@ -311,6 +311,10 @@ void BuildAllViews(TViewsReport& r) {
   cmd->SetName(u"DMPCommand1");
   SetViewProps(cmd, 23);
   cmd->SetCommand(u"#27#64");
+
+  auto* dp = new TfrxDMPPage(&r);
+  dp->SetName(u"DMPPage1");
+  dp->SetFontStyle(1 << fsxItalic | 1 << fsx15cpi);
 }
 
 }  // namespace vemora::test

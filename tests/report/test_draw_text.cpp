@@ -397,9 +397,6 @@ TEST(DrawText, GoldenMemos) {
   EXPECT_LE(bad, 360 * 136 / 200);
 }
 
-// fontconfig keeps a few bytes of its parsed configuration for the life of the process; that is
-// not ours to free. Weak, so that another test file may say the same.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 TEST(DrawText, EightBitCharsetDrawsWhatItsCodePageHas) {
   Layout l;

@@ -8,7 +8,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/frxBands.h"
-#include "report/frxDMPPage.h"
+#include "report/frxDotMatrix.h"
 #include "report/frxDataSet.h"
 #include "report/frxMemoView.h"
 #include "report/frxPages.h"

@@ -403,6 +403,31 @@ TEST_F(ViewDiffs, DotMatrixOutboundText) {
   EXPECT_EQ(m.GetoutBoundText(), u"abc\r\nxy\r\n");
 }
 
+TEST_F(ViewDiffs, DotMatrixPage) {
+  TfrxDMPPage page(nullptr);
+  page.SetPaperWidth(210);
+  page.SetPaperHeight(297);
+  // The setters take the nearest whole cells: 83 columns of 9.6 pixels, 66 rows of 17 pixels.
+  EXPECT_NEAR(page.PaperWidth() * fr01cm, 796.8, 1e-6);
+  EXPECT_NEAR(page.PaperHeight() * fr01cm, 1122, 1e-6);
+  // The defaults (an A4 printer) cut down: 82 columns, 66 rows, margins of one cell.
+  page.SetDefaults();
+  EXPECT_NEAR(page.PaperWidth() * fr01cm, 787.2, 1e-6);
+  EXPECT_NEAR(page.PaperHeight() * fr01cm, 1122, 1e-6);
+  EXPECT_NEAR(page.LeftMargin() * fr01cm, 9.6, 1e-9);
+  EXPECT_NEAR(page.TopMargin() * fr01cm, 17, 1e-9);
+  EXPECT_EQ(page.Font()->Name(), u"Courier New");
+  auto* m = new TfrxDMPMemoView(&page);
+  EXPECT_TRUE(m->ParentFont());
+  page.SetFontStyle(1 << fsxBold);
+  EXPECT_EQ(m->FontStyle(), 1 << fsxBold);
+  auto* own = new TfrxDMPMemoView(&page);
+  own->SetFontStyle(1 << fsxItalic);
+  page.SetFontStyle(1 << fsxUnderline);
+  EXPECT_EQ(own->FontStyle(), 1 << fsxItalic);
+  EXPECT_EQ(m->FontStyle(), 1 << fsxUnderline);
+}
+
 TEST_F(ViewDiffs, PrinterCodes) {
   TfrxDMPCommand c(nullptr);
   c.SetCommand(u"#27#64");

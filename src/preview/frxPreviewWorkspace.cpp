@@ -1,0 +1,256 @@
+#include "preview/frxPreviewWorkspace.h"
+
+#include <cstdlib>
+
+#include "platform/forms/Desktop.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vemora {
+
+namespace {
+
+int RoundInt(double v) { return static_cast<int>(Round(v)); }
+
+TRect Moved(const TRect& r, int dx, int dy) { return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
+
+bool Touches(const TRegion& region, const TRect& r) {
+  return !region.Intersected(TRegion::FromRect(r)).IsEmpty();
+}
+
+}  // namespace
+
+TfrxPreviewWorkspace::TfrxPreviewWorkspace(TWinControl* AOwner) : TfrxScrollWin(AOwner) {
+  SetLargeChange(300);
+  SetSmallChange(8);
+  SetCursor(FDefaultCursor);
+  OnDblClick = [this](TComponent*) {
+    if (!FIsThumbnail && FPreview != nullptr) FPreview->DoDblClick();
+  };
+  TickSource = [] { return GetTickCount(); };
+}
+
+TfrxPreviewWorkspace::~TfrxPreviewWorkspace() = default;
+
+void TfrxPreviewWorkspace::AddPage(int AWidth, int AHeight) { FPageList.AddPage(AWidth, AHeight, FZoom); }
+
+void TfrxPreviewWorkspace::CalcPageBounds(int ClientWidth) { FPageList.CalcBounds(ClientWidth); }
+
+void TfrxPreviewWorkspace::ClearPageList() { FPageList.Clear(); }
+
+TRect TfrxPreviewWorkspace::ClientPageRect(int Index) {
+  return Moved(FPageList.GetPageBounds(Index, ClientWidth(), FZoom, FRTLLanguage), -FOffset.X, -FOffset.Y);
+}
+
+void TfrxPreviewWorkspace::SetPosition(int PageN, int Top) {
+  double topMargin = 0;
+  if (FPreviewPages == nullptr || !FPreviewPages->GetPageTopMargin(PageN - 1, topMargin)) return;
+  const TRect r = FPageList.GetPageBounds(PageN - 1, ClientWidth(), FZoom, FRTLLanguage);
+  SetVertPosition(frxPositionInPage(r.Top, Top, topMargin, FZoom));
+}
+
+int TfrxPreviewWorkspace::GetTopPosition() {
+  const int pageNo = FPreview != nullptr ? FPreview->PageNo() : FPageNo;
+  double topMargin = 0;
+  if (FPreviewPages == nullptr || !FPreviewPages->GetPageTopMargin(pageNo - 1, topMargin)) return 0;
+  const TRect r = FPageList.GetPageBounds(pageNo - 1, ClientWidth(), FZoom, FRTLLanguage);
+  return frxTopInPage(VertPosition(), r.Top, topMargin, FZoom);
+}
+
+void TfrxPreviewWorkspace::RepaintPages(bool FramesOnly) {
+  if (!Visible()) return;
+  FFramesOnly = FramesOnly;
+  Repaint();
+  FFramesOnly = false;
+}
+
+void TfrxPreviewWorkspace::ScrollToPage() {
+  if (FDisableUpdate) return;
+  const TRect r = FPageList.GetPageBounds(FPageNo - 1, ClientWidth(), FZoom, FRTLLanguage);
+  SetVertPosition(frxScrollTopForPage(r.Top));
+}
+
+void TfrxPreviewWorkspace::UpdateScrollRanges() {
+  const TPoint r = frxScrollRanges(FPageList);
+  SetHorzRange(r.X);
+  SetVertRange(r.Y);
+}
+
+void TfrxPreviewWorkspace::ShowSearchPosition() {
+  // Without a recorded match there is no search position to bring into view.
+  if (FFoundRect.IsEmpty()) {
+    InvalidateClient();
+    return;
+  }
+  const TRect r = ClientPageRect(FLastFoundPage);
+  // The corner comes 20 pixels inside the far edge when it lies outside the view.
+  if (r.Top < 0 || r.Top > ClientHeight()) SetVertPosition(VertPosition() + r.Top - ClientHeight() + 20);
+  if (r.Left < 0 || r.Left > ClientWidth()) SetHorzPosition(HorzPosition() + r.Left - ClientWidth() + 20);
+  InvalidateClient();
+}
+
+void TfrxPreviewWorkspace::Paint(TCanvas& Canvas) { DrawPages(Canvas, FFramesOnly); }
+
+void TfrxPreviewWorkspace::DrawPages(TCanvas& Canvas, bool FramesOnly) {
+  if (!Visible()) return;
+  const TRect client{0, 0, ClientWidth(), ClientHeight()};
+  if (FLocked || FPageList.Count() == 0) {
+    Canvas.Brush().SetStyle(bsSolid);
+    Canvas.Brush().SetColor(FBackColor);
+    Canvas.FillRect(client);
+    return;
+  }
+  if (FPreviewPages == nullptr) return;
+
+  // Background around the pages only: the pages in view are cut out of the clip first, so
+  // nothing is painted twice.
+  const std::optional<TRegion> saved = Canvas.ClipRegion();
+  const TRegion target = saved ? *saved : TRegion::FromRect(client);
+  const TfrxPageRange range = frxCandidatePages(FPageList, FOffset.Y);
+  TRegion background = target;
+  for (int i = range.First; i <= range.Last; ++i) {
+    const TRect r = ClientPageRect(i);
+    if (frxPageInView(r, client.Bottom) && Touches(target, r)) background = background.Subtracted(TRegion::FromRect(r));
+  }
+  Canvas.SetClipRegion(background);
+  Canvas.Brush().SetStyle(bsSolid);
+  Canvas.Brush().SetColor(FBackColor);
+  Canvas.FillRect(client);
+  Canvas.SetClipRegion(saved);
+
+  // The current page's frame, two pixels wide, just outside the page.
+  const TRect a = ClientPageRect(FPageNo - 1);
+  Canvas.Pen().SetStyle(psSolid);
+  Canvas.Pen().SetMode(pmCopy);
+  Canvas.Pen().SetWidth(2);
+  Canvas.Pen().SetColor(FActiveFrameColor);
+  Canvas.Polyline({{a.Left - 1, a.Top - 1}, {a.Right + 1, a.Top - 1}, {a.Right + 1, a.Bottom + 1},
+                   {a.Left - 1, a.Bottom + 1}, {a.Left - 1, a.Top - 2}});
+  if (FramesOnly) return;
+
+  for (int i = range.First; i <= range.Last; ++i) {
+    const TRect r = ClientPageRect(i);
+    const TRect extended{r.Left, r.Top, r.Right, r.Bottom + 1};
+    if (!frxPageInView(extended, client.Bottom) || !Touches(target, extended)) continue;
+    Canvas.Pen().SetWidth(1);
+    Canvas.Pen().SetStyle(psSolid);
+    Canvas.Pen().SetColor(FFrameColor);
+    Canvas.Brush().SetStyle(bsSolid);
+    Canvas.Brush().SetColor(clWhite);
+    Canvas.Rectangle(r);
+    FPreviewPages->DrawPage(i, &Canvas, FZoom, FZoom, r.Left, r.Top);
+    if (FIsThumbnail) {
+      Canvas.Font().SetName(u"Arial");
+      Canvas.Font().SetSize(8);
+      Canvas.Font().SetStyle(0);
+      Canvas.Font().SetColor(clWhite);
+      Canvas.Brush().SetStyle(bsSolid);
+      Canvas.Brush().SetColor(FBackColor);
+      Canvas.TextOut(r.Left + 1, r.Top + 1, u" " + IntToStr(i + 1) + u" ");
+    }
+    if (i == FLastFoundPage && !FFoundRect.IsEmpty()) {
+      const TRect m{RoundInt(FFoundRect.Left * FZoom) + r.Left, RoundInt(FFoundRect.Top * FZoom) + r.Top,
+                    RoundInt(FFoundRect.Right * FZoom) + r.Left, RoundInt(FFoundRect.Bottom * FZoom) + r.Top};
+      Canvas.Pen().SetWidth(1);
+      Canvas.Pen().SetColor(clWhite);
+      Canvas.Pen().SetMode(pmXor);
+      for (int y = m.Top; y <= m.Bottom; ++y) {
+        Canvas.MoveTo(m.Left - 1, y);
+        Canvas.LineTo(m.Right + 1, y);
+      }
+      Canvas.Pen().SetMode(pmCopy);
+    }
+  }
+}
+
+void TfrxPreviewWorkspace::OnHScrollChange() {
+  ScrollContents(FOffset.X - HorzPosition(), 0);
+  FOffset.X = HorzPosition();
+}
+
+void TfrxPreviewWorkspace::OnVScrollChange() {
+  ScrollContents(0, FOffset.Y - VertPosition());
+  FOffset.Y = VertPosition();
+  if (FIsThumbnail || FPreview == nullptr) return;
+  const int saved = FPreview->SavedPageNo();
+  PageChangedByMe(saved != -1 ? saved : FPageList.FindPage(FOffset.Y, 0) + 1);
+}
+
+void TfrxPreviewWorkspace::PageChangedByMe(int PageNo) {
+  FDisableUpdate = true;
+  try {
+    FPreview->SetPageNo(PageNo);
+  } catch (...) {
+    FDisableUpdate = false;
+    throw;
+  }
+  FDisableUpdate = false;
+}
+
+void TfrxPreviewWorkspace::Resize() {
+  SetHorzPage(ClientWidth());
+  SetVertPage(ClientHeight());
+}
+
+int TfrxPreviewWorkspace::PageAt(int X, int Y) {
+  int mx = X + FOffset.X;
+  if (FRTLLanguage) mx = ClientWidth() - mx;
+  return FPageList.FindPage(Y + FOffset.Y, mx);
+}
+
+void TfrxPreviewWorkspace::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  FMouseMoved = false;
+  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (FPageList.Count() > 0 && !FLocked && Button == mbLeft) {
+    FDown = true;
+    FSavedPoint = TPoint{X, Y};
+    FLastPoint = FSavedPoint;
+  }
+}
+
+void TfrxPreviewWorkspace::MouseMove(TShiftState Shift, int X, int Y) {
+  if (FPageList.Count() == 0 || FLocked || FIsThumbnail) return;
+  if (FDown) {
+    SetHorzPosition(HorzPosition() + FLastPoint.X - X);
+    SetVertPosition(VertPosition() + FLastPoint.Y - Y);
+    FLastPoint = TPoint{X, Y};
+    if (std::abs(X - FSavedPoint.X) > 5 || std::abs(Y - FSavedPoint.Y) > 5) FMouseMoved = true;
+    return;
+  }
+  const int page = PageAt(X, Y);
+  TCursor cursor = FDefaultCursor;
+  // No page under the mouse (above the first page): nothing to ask the hit test about.
+  if (FPreviewPages != nullptr && page >= 0) {
+    const TRect r = ClientPageRect(page);
+    FPreviewPages->ObjectOver(page, X, Y, mbLeft, 0, FZoom, r.Left, r.Top, cursor, meMouseMove);
+  }
+  SetCursor(cursor);
+}
+
+void TfrxPreviewWorkspace::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (!FIsThumbnail && FPreview != nullptr) FPreview->DoClick();
+  if (FPageList.Count() == 0 || FLocked) return;
+  FDown = false;
+  const int page = PageAt(X, Y);
+  if (FPreview != nullptr) PageChangedByMe(page + 1);
+  if (FIsThumbnail) return;
+  if (Button == mbRight && FPreview != nullptr && FPreview->RightClickTakenByMenu()) return;
+  if (FPreviewPages == nullptr || page < 0) return;
+  const TRect r = ClientPageRect(page);
+  TCursor scratch = FDefaultCursor;
+  FPreviewPages->ObjectOver(page, X, Y, Button, Shift, FZoom, r.Left, r.Top, scratch, meMouseUp);
+  const uint32_t now = TickSource();
+  if (now - FTimeOffset > DoubleClickTime()) {
+    FTimeOffset = now;
+    FPreviewPages->ObjectOver(page, X, Y, Button, Shift, FZoom, r.Left, r.Top, scratch, meClick);
+  } else {
+    FTimeOffset = 0;
+    FPreviewPages->ObjectOver(page, X, Y, Button, Shift, FZoom, r.Left, r.Top, scratch, meDbClick);
+  }
+}
+
+void TfrxPreviewWorkspace::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+}  // namespace vemora
