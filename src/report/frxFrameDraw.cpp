@@ -1,5 +1,6 @@
 // Drawing of a frame's drop shadow and side lines around a view's pixel box.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/graphics/Canvas.h"
@@ -61,12 +62,24 @@ void DrawSide(TCanvas& C, TSideLine s, double ScaleX) {
   }
   switch (style) {
     case fsSolid: {
-      TPen saved;
-      saved.Assign(C.Pen());
-      PlainPen(C.Pen(), line.Color(), w, psSolid);
-      C.Pen().SetGeometric(pecSquare);
-      DrawLine(C, s.x, s.y, s.x1, s.y1);
-      C.Pen().Assign(saved);
+      // A solid side is an axis-parallel line of width w with square caps: w pixels across
+      // (offsets -(w div 2) to w div 2, one less for even w, as the thick line has them) and
+      // reaching as far beyond each end. Painted as a rectangle, so even widths cover the same
+      // pixels as the platform's geometric pens do.
+      const int32_t ww = std::max(w, 1);
+      const int32_t lo = -(ww / 2), hi = (ww % 2 == 0) ? ww / 2 - 1 : ww / 2;
+      TBrush saved;
+      saved.Assign(C.Brush());
+      const TBkMode savedMode = C.BkMode();
+      C.Brush().SetColor(line.Color());
+      C.Brush().SetStyle(bsSolid);
+      if (vertical)
+        C.FillRect(TRect{s.x + lo, std::min(s.y, s.y1) + lo, s.x + hi + 1, std::max(s.y, s.y1) + hi + 1});
+      else
+        C.FillRect(TRect{std::min(s.x, s.x1) + lo, s.y + lo, std::max(s.x, s.x1) + hi + 1, s.y + hi + 1});
+      C.Brush().SetColor(saved.Color());
+      C.Brush().SetStyle(saved.Style());
+      C.SetBkMode(savedMode);
       break;
     }
     case fsDouble: {

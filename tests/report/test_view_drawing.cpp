@@ -14,6 +14,7 @@
 #include "platform/rtl/Math.h"
 #include "report/frxBands.h"
 #include "report/frxCheckBox.h"
+#include "report/frxDataSet.h"
 #include "report/frxDotMatrix.h"
 #include "report/frxLineView.h"
 #include "report/frxMemoView.h"
@@ -147,8 +148,9 @@ TEST(ViewDrawing, LeftFrameLineAloneIsOneVerticalLine) {
   v->Frame()->SetTyp(frxFrameTypeBit(ftLeft));
   WhiteCanvas c(60, 60);
   v->Draw(&c, 1, 1, 0, 0);
-  EXPECT_EQ(CountColor(c, TRect{0, 0, 60, 60}, clBlack), 20);
-  EXPECT_EQ(CountColor(c, TRect{10, 10, 11, 30}, clBlack), 20);
+  // The square cap of the one-pixel pen covers the end point too.
+  EXPECT_EQ(CountColor(c, TRect{0, 0, 60, 60}, clBlack), 21);
+  EXPECT_EQ(CountColor(c, TRect{10, 10, 11, 31}, clBlack), 21);
   // A frame without colour draws nothing even when the line has its own colour.
   WhiteCanvas c2(60, 60);
   v->Frame()->SetColor(clNone);
@@ -345,6 +347,57 @@ TEST(MemoDrawing, MacrosResolveWhenDrawn) {
   m->TotalPages = 12;
   m->ExtractMacros();
   EXPECT_EQ(UnicodeToUtf8(m->Text()), "Page of 12\r\n");
+  // With the global variable the copy name is its text followed by the copy number.
+  frxGlobalVariables().SetVariable(u"CopyName", Variant(UnicodeString(u"Copy ")));
+  m->SetText(u"[CopyName#] [TOTALPAGES#]/[TOTALPAGES#]");
+  m->CopyNo = 2;
+  m->ExtractMacros();
+  frxGlobalVariables().DeleteVariable(u"CopyName");
+  EXPECT_EQ(UnicodeToUtf8(m->Text()), "Copy 2 12/12\r\n");
+  // Without AllowExpressions nothing is replaced.
+  m->SetText(u"[TOTALPAGES#]");
+  m->SetAllowExpressions(false);
+  m->ExtractMacros();
+  EXPECT_EQ(UnicodeToUtf8(m->Text()), "[TOTALPAGES#]\r\n");
+}
+
+TEST(MemoDrawing, TextBoxLiesInsideFrameLinesAndGaps) {
+  Scene s;
+  auto* m = s.Add<TfrxMemoView>(10, 10, 100, 50);
+  m->Frame()->SetTyp(15);
+  m->Frame()->SetWidth(3);
+  WhiteCanvas c(200, 100);
+  m->BeginDraw(&c, 1, 1, 0, 0);
+  // Frame: left and top move in by nearest(1) = 1, right and bottom by nearest(1.5) = 2; then
+  // the gaps 2 and 1, and the right and bottom edges one pixel further.
+  EXPECT_EQ(m->TextRect.Left, 13);
+  EXPECT_EQ(m->TextRect.Top, 12);
+  EXPECT_EQ(m->TextRect.Right, 107);
+  EXPECT_EQ(m->TextRect.Bottom, 58);
+  EXPECT_DOUBLE_EQ(m->TextInsetWidth(), 4 + 1 + 1.5);
+  EXPECT_DOUBLE_EQ(m->TextInsetHeight(), 2 + 1 + 1.5);
+  m->Frame()->SetDropShadow(true);
+  EXPECT_DOUBLE_EQ(m->TextInsetHeight(), 2 + 1 + 1.5 + 4);
+}
+
+TEST(MemoDrawing, DesignTimeDataFieldShowsItsBindingAndKeepsTheText) {
+  TfrxReport r;
+  test::BuildAllClassesReport(r);
+  Scene s;
+  auto* m = s.Add<TfrxMemoView>(0, 0, 300, 20);
+  m->SetText(u"text");
+  auto* ds = dynamic_cast<TfrxDataSet*>(r.FindObject(u"Users"));
+  ASSERT_NE(ds, nullptr);
+  m->SetDataSet(ds);
+  m->SetDataField(u"Name");
+  m->SetIsDesigning(true);
+  TRecordingCanvas rec(300, 20);
+  m->Draw(&rec, 1, 1, 0, 0);
+  UnicodeString drawn;
+  for (const TRecord& rr : rec.Recording().Records())
+    if (rr.Kind == TRecordKind::Text) drawn += rr.Run.Text;
+  EXPECT_EQ(UnicodeToUtf8(drawn), UnicodeToUtf8(u"[" + ds->UserName() + u".\"Name\"]"));
+  EXPECT_EQ(UnicodeToUtf8(m->Text()), "text\r\n");
 }
 
 TEST(MemoDrawing, UnderlinesWithAZeroLinePitchStop) {
@@ -666,6 +719,28 @@ TEST(ViewDrawing, EveryViewClassDrawsOnABitmapCanvas) {
     }
   }
   EXPECT_GE(drawn, 20);
+}
+
+TEST(ViewDrawing, SubreportShowsItsNameAndBandsPaintOnlyWhileDesigning) {
+  Scene s;
+  auto* sub = s.Add<TfrxSubreport>(10, 10, 100, 30);
+  sub->SetName(u"Subreport1");
+  TRecordingCanvas rec(200, 100);
+  sub->Draw(&rec, 1, 1, 0, 0);
+  bool named = false;
+  for (const TRecord& r : rec.Recording().Records())
+    if (r.Kind == TRecordKind::Text && r.Run.Text == u"Subreport1" && r.Run.X == 12 && r.Run.Y == 12) named = true;
+  EXPECT_TRUE(named);
+
+  s.band->SetHeight(20);
+  s.band->SetWidth(50);
+  static_cast<TfrxBrushFill*>(s.band->Fill())->SetBackColor(clRed);
+  WhiteCanvas c(100, 100);
+  s.band->Draw(&c, 1, 1, 0, 0);
+  EXPECT_EQ(CountColor(c, TRect{0, 0, 100, 100}, clRed), 0);
+  s.band->SetIsDesigning(true);
+  s.band->Draw(&c, 1, 1, 0, 0);
+  EXPECT_EQ(CountColor(c, TRect{0, 0, 100, 100}, clRed), 50 * 20);
 }
 
 TEST(PageDrawing, BackgroundCoversThePrintableAreaOnly) {
