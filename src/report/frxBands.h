@@ -51,6 +51,8 @@ class TfrxBand : public TfrxReportComponent {
   void SetTop(double Value) override;
   void SetHeight(double Value) override;
   UnicodeString GetDescription() const override;
+  // Paints the fill over the band's rectangle while designing; at run time nothing.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
   // Index of the band's class in the table of the 18 band kinds; 0 for none.
   int BandNumber() const;
@@ -324,6 +326,8 @@ class TfrxSubreport : public TfrxView {
   // Clears its page's SubReport.
   ~TfrxSubreport() override;
   UnicodeString GetDescription() const override;
+  // The view's background and frame, then the name in its font two pixels inside the top-left.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
   TfrxReportPage* Page() const { return FPage; }
   // Also makes the page's SubReport point here.

@@ -17,6 +17,8 @@ class TfrxCheckBoxView : public TfrxView {
   // Checked, 5 x 5 mm (5 x 3.77953 pixels, not rounded).
   explicit TfrxCheckBoxView(TComponent* AOwner);
   UnicodeString GetDescription() const override;
+  // Background, the mark of the current state inside the box, frame.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
   int32_t CheckColor() const { return FCheckColor; }
   void SetCheckColor(int32_t v) { FCheckColor = v; }
@@ -30,6 +32,7 @@ class TfrxCheckBoxView : public TfrxView {
   void SetExpression(const UnicodeString& v) { FExpression = v; }
 
  private:
+  void DrawCharMark(bool Check);
   int32_t FCheckColor = 0;
   bool FChecked = true;
   TfrxCheckStyle FCheckStyle = csCross;

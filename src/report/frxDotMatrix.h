@@ -40,6 +40,10 @@ class TfrxDMPMemoView : public TfrxCustomMemoView {
   void SetParentFont(bool Value) override;
   // The memo's height rounded to whole cell heights.
   double CalcHeight() override;
+  // The memo's width rounded to whole cell widths.
+  double CalcWidth() override;
+  // The frame goes around whole character cells: half a cell outside the box on every side.
+  void DrawFrame() override;
 
   // The font from FontStyle; CharSpacing 0, LineSpacing 1, both gaps 0.
   void ResetFontOptions();

@@ -2,22 +2,21 @@
 // Fills: the background of a view, highlight or style. Three kinds - a solid or hatched brush,
 // a two-colour gradient and a "glass" fill (a colour with a lighter half). A holder changes the
 // kind of its fill by replacing the object (frxNewFillOfType), so references to a fill must not
-// be kept across a change of kind. Painting belongs to the graphics layer.
+// be kept across a change of kind. Each fill paints itself into a pixel box on a canvas.
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/components/Persistent.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/GraphicsObjects.h"
 
 namespace vemora {
 
-// Colour values: red in the low byte; clNone (1FFFFFFF hex) means "no colour".
-constexpr int32_t clNone = 0x1FFFFFFF;
-constexpr int32_t clWhite = 0xFFFFFF;
-constexpr int32_t clGray = 0x808080;
+class TCanvas;
 
-// The platform's brush styles.
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+// Colours (red in the low byte, clNone = no colour) and the brush styles are the graphics
+// layer's.
 extern const TEnumNames frxBrushStyleNames;
 
 enum TfrxFillType : uint8_t { ftBrush, ftGradient, ftGlass };
@@ -35,6 +34,9 @@ class TfrxCustomFill : public TPersistent {
   // The attributes in which this fill differs from AFill, each " <Add>.<Name>="value"". A fill
   // of another kind counts as different in every property.
   virtual UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const = 0;
+  // Paints the pixel box (X, Y)-(X1, Y1) on the canvas; the scales are not used by the fills.
+  virtual void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
+                    double ScaleY) const = 0;
 };
 
 class TfrxBrushFill : public TfrxCustomFill {
@@ -44,6 +46,8 @@ class TfrxBrushFill : public TfrxCustomFill {
   // Copies every property from another brush fill; any other source is ignored.
   void Assign(const TPersistent* Source) override;
   UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const override;
+  void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
+            double ScaleY) const override;
 
   int32_t BackColor() const { return FBackColor; }
   void SetBackColor(int32_t v) { FBackColor = v; }
@@ -64,6 +68,8 @@ class TfrxGradientFill : public TfrxCustomFill {
   TfrxGradientFill() = default;
   void Assign(const TPersistent* Source) override;
   UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const override;
+  void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
+            double ScaleY) const override;
   // The colour half way from StartColor to EndColor (step 127 of 255 in each channel).
   int32_t GetColor() const;
 
@@ -86,6 +92,8 @@ class TfrxGlassFill : public TfrxCustomFill {
   TfrxGlassFill() = default;
   void Assign(const TPersistent* Source) override;
   UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const override;
+  void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
+            double ScaleY) const override;
 
   // Grey at creation, but the declared default is white: a white glass fill is not written
   // and reads back grey.

@@ -10,6 +10,8 @@
 
 namespace vemora {
 
+class TCanvas;
+
 enum TfrxFrameStyle : uint8_t { fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble, fsAltDot, fsSquare };
 extern const TEnumNames frxFrameStyleNames;
 
@@ -63,6 +65,10 @@ class TfrxFrame : public TPersistent {
   // The attributes in which this frame differs from AFrame, under the fixed prefix "Frame":
   // Color, DropShadow, ShadowColor, ShadowWidth, Style, Typ, Width, then the four lines.
   UnicodeString Diff(const TfrxFrame* AFrame) const;
+  // Draws the drop shadow (outside the box, to the right and below) and the sides in Typ around
+  // the pixel box (FX, FY)-(FX1, FY1). ScaleX sizes the side lines, ScaleY the lower shadow.
+  void Draw(TCanvas* Canvas, int32_t FX, int32_t FY, int32_t FX1, int32_t FY1, double ScaleX,
+            double ScaleY) const;
 
   TfrxFrameLine* LeftLine() const { return FLeftLine.get(); }
   TfrxFrameLine* TopLine() const { return FTopLine.get(); }
@@ -106,5 +112,9 @@ class TfrxFrame : public TPersistent {
   TfrxFrameTypes FTyp = 0;
   double FWidth = 1.0;
 };
+
+// A line of w pixels drawn as w parallel one-pixel lines with the canvas pen (w = 0 counts as 1):
+// offsets from -(w div 2) across the line's minor axis.
+void frxDrawThickLine(TCanvas& Canvas, int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t w);
 
 }  // namespace vemora

@@ -30,8 +30,14 @@ class TfrxCustomLineView : public TfrxStretcheable {
   // Designer variants: any non-zero Flags makes a diagonal line; 2 and 4 add an end arrow, 3 and
   // 4 a start arrow.
   void ApplyDesignFlags(uint16_t Flags);
+  // A straight line becomes exactly horizontal (top frame line) or vertical (left frame line)
+  // and is drawn as the frame; a diagonal one as a thick line over the box; then the arrow heads.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
  protected:
+  // An arrow head with its tip at (x2, y2) on the line coming from (x1, y1).
+  void DrawArrow(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
   int32_t FColor = clNone;
   bool FDiagonal = false;
   bool FArrowEnd = false;

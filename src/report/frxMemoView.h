@@ -3,12 +3,14 @@
 // by their values at preparation, with display formats, conditional highlights, suppression of
 // repeated values, and a height that can follow the text and be split across pages.
 // TfrxCustomMemoView holds the data and behaviour; TfrxMemoView publishes the full property set
-// and TfrxSysMemoView a reduced one. Text layout and drawing belong to the layout layer.
+// and TfrxSysMemoView a reduced one. Text is laid out and drawn through the report's
+// TfrxDrawText (the process-wide one without a report), always under the layout lock.
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/rtl/Variant.h"
+#include "report/DrawText.h"
 #include "report/WideStrings.h"
 #include "report/frxHighlight.h"
 #include "report/frxView.h"
@@ -17,9 +19,9 @@ namespace vemora {
 
 class TfrxStyleItem;
 
-enum TfrxHAlign : uint8_t { haLeft, haRight, haCenter, haBlock };
+// TfrxHAlign (haLeft, haRight, haCenter, haBlock) and TfrxVAlign (vaTop, vaBottom, vaCenter)
+// are the layout's.
 extern const TEnumNames frxHAlignNames;
-enum TfrxVAlign : uint8_t { vaTop, vaBottom, vaCenter };
 extern const TEnumNames frxVAlignNames;
 
 // A rectangle of device pixels.
@@ -59,6 +61,31 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   // The text for exports, with the first "[TOTALPAGES]" (any case) replaced by TotalPages when
   // expressions are allowed.
   UnicodeString GetComponentText() override;
+
+  // ---- layout and drawing ----
+  // The view's pixel box, then the text box in TextRect: inside the frame lines (about half
+  // their width) and the gaps, right and bottom edges one pixel further.
+  void BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+  // Macros resolved (not while designing), then background, frame, underlines and the text.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+  // The height the text needs at scale 1 with the insets, a whole number of pixels.
+  double CalcHeight() override;
+  // The width the widest line needs with the insets, a whole number of pixels.
+  virtual double CalcWidth();
+  // The whole text becomes the part still to be output; both paragraph-break flags clear.
+  void InitPart() override;
+  // Keeps the lines of PartMemo that fit the current Height as the memo's text, the rest in
+  // PartMemo; returns the height left empty (the whole height when not one line fits).
+  double DrawPart() override;
+  // The text as the layout wraps it to the box (WrapWords), else without its tags.
+  UnicodeString WrapText(bool WrapWords);
+  // Replaces "[TOTALPAGES#]" by TotalPages and "[COPYNAME#]" by the global CopyName and CopyNo.
+  void ExtractMacros();
+  // Gaps, frame lines and shadow around the text, in report units.
+  double TextInsetHeight() const;
+  double TextInsetWidth() const;
+  // The layout object: the report's own, or the process-wide one without a report.
+  TfrxDrawText& DrawTextObject() const;
 
   // LastValue becomes the empty string, so the next value is shown again.
   void ResetSuppress() { LastValue = Variant(UnicodeString()); }
@@ -172,6 +199,12 @@ class TfrxCustomMemoView : public TfrxStretcheable {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Font, options and gaps of this memo into the layout object (the caller holds the lock).
+  void SetLayoutOptions(TfrxDrawText& dt);
+  // The full layout set-up for drawing (Canvas given) or splitting and wrapping (scale 1).
+  void PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
+                     double OffsetY);
+  void PaintUnderlines(TfrxDrawText& dt);
 
   bool FAllowExpressions = true;
   bool FAllowHTMLTags = false;

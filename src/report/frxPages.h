@@ -58,6 +58,10 @@ class TfrxReportPage : public TfrxPage {
   // The first object of that band class (or a descendant) in object order.
   TfrxBand* FindBand(const TClassInfo& Band) const;
   bool IsSubReport() const { return FSubReport != nullptr; }
+  // The background: the picture view (colour, picture, frame) sized to the printable area (or
+  // to the picture when not stretched) and drawn inside the margins; nothing when hidden, or
+  // when printing a background that is not printable.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
   void ClearGuides();
 
   TPrinterOrientation Orientation() const { return FOrientation; }

@@ -1,5 +1,6 @@
 #include "report/frxPictureView.h"
 
+#include "platform/graphics/Graphic.h"
 #include "report/Resources.h"
 #include "report/frxInterfaces.h"
 #include "report/frxReport.h"
@@ -55,6 +56,8 @@ TfrxPictureView::~TfrxPictureView() { FPicture->OnChange = nullptr; }
 UnicodeString TfrxPictureView::GetDescription() const { return frxResources().Get(u"obPicture"); }
 
 void TfrxPictureView::PictureChangedHandler() {
+  FGraphic.reset();
+  FGraphicValid = false;
   SetAutoSize(FAutoSize);
   FPictureChanged = true;
 }

@@ -10,6 +10,8 @@
 
 namespace vemora {
 
+class TGraphic;
+
 class TfrxPictureView : public TfrxView {
  public:
   VEMORA_CLASS_INFO(TfrxPictureView)
@@ -27,6 +29,12 @@ class TfrxPictureView : public TfrxView {
   // false) from its current position, skipping an 8-byte field-graphic header; S_OK, or
   // E_INVALIDARG with an emptied picture when no format is recognised.
   int32_t LoadPictureFromStream(TStream& Stream, bool ResetStreamPos = true);
+  // Background (unless drawn as a mask), the picture stretched (keeping its proportions,
+  // centred) or at its natural size clipped to the box, then the frame.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+  // The picture decoded for drawing (kept until the picture changes); null for an empty picture
+  // or bytes that do not decode.
+  TGraphic* Graphic();
 
   bool AutoSize() const { return FAutoSize; }
   // True with a graphic: the view takes the picture's size (directly, without the setters).
@@ -73,6 +81,8 @@ class TfrxPictureView : public TfrxView {
   bool FHightQuality = false;
   bool FTransparent = false;
   int32_t FTransparentColor = clWhite;
+  std::unique_ptr<TGraphic> FGraphic;  // decoded from FPicture's bytes
+  bool FGraphicValid = false;
 };
 
 // A picture view's diff hands a changed picture to its report's prepared pages (AddPicture, which

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/DrawText.h"
 #include "report/Resources.h"
 #include "report/Utils.h"
 #include "report/XMLItem.h"
@@ -115,6 +116,7 @@ TfrxReport::TfrxReport(TComponent* AOwner) : TfrxComponent(AOwner) {
   FPreviewPages = FMainPreviewPages.get();
   if (FEngine) FEngine->SetPreviewPages(FPreviewPages);
   if (FPreviewPages) FPreviewPages->SetEngine(FEngine.get());
+  FDrawText = std::make_unique<TfrxDrawText>();
   Clear();
 }
 

@@ -58,6 +58,8 @@ TfrxPasswordPrompt& frxPasswordPrompt();
 using TfrxInheritConflictPrompt = std::function<bool(bool& DeleteMode)>;
 TfrxInheritConflictPrompt& frxInheritConflictPrompt();
 
+class TfrxDrawText;
+
 class TfrxReport : public TfrxComponent {
  public:
   VEMORA_CLASS_INFO(TfrxReport)
@@ -173,6 +175,8 @@ class TfrxReport : public TfrxComponent {
   void SetPreviewForm(void* v) { FPreviewForm = v; }
   TfrxReportScript* Script() const { return FScript.get(); }
   TfrxVariables* Variables() const { return FVariables.get(); }
+  // The report's own text-layout object, used by its memo views.
+  TfrxDrawText* DrawText() const { return FDrawText.get(); }
   TfrxStyles* Styles() const { return FStyles.get(); }
   void SetStyles(TfrxStyles* Value);
   TfrxReportDataSets* EnabledDataSets() const { return FEnabledDataSets.get(); }
@@ -252,6 +256,7 @@ class TfrxReport : public TfrxComponent {
   TStringList FSysVariables;
   bool FTerminated = false;
   std::unique_ptr<TfrxVariables> FVariables;
+  std::unique_ptr<TfrxDrawText> FDrawText;
   TfrxXMLSerializer* FXMLSerializer = nullptr;
   UnicodeString FOnRunDialogs, FOnStartReport, FOnStopReport, FOnReportPrint;
 };

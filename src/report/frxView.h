@@ -3,8 +3,8 @@
 // binding (dataset and field), an owned fill, frame and hyperlink, cursor, hint, tag text,
 // per-target visibility and shift and alignment modes. TfrxStretcheable is the view whose
 // height can follow its content and that can be split over pages (the builder's contract).
-// Drawing and the data step's expression evaluation belong to the graphics and preparation
-// layers; this file holds the objects' data, defaults and diff texts.
+// Drawing maps report points to device pixels once per Draw (BeginDraw) and paints the fill
+// before the frame; the data step's expression evaluation belongs to the preparation layer.
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +49,27 @@ class TfrxView : public TfrxReportComponent {
   // Keeps TagStr and the hyperlink's Value so AfterPrint can put the template texts back.
   void BeforePrint() override;
   void AfterPrint() override;
+
+  // ---- drawing ----
+  // BeginDraw, DrawBackground, DrawFrame: the fill is painted before the frame.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
+  // Keeps the mapping and computes the pixel box (each edge rounded, ties to even); a drop
+  // shadow takes its width off the right and bottom edges.
+  virtual void BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+  // The fill inside the box, grown under each frame side by about half the frame width.
+  virtual void DrawBackground();
+  virtual void DrawFrame();
+  // A line of w pixels as w parallel one-pixel lines with the canvas pen.
+  void DrawThickLine(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t w);
+  // The pixel box and frame width of the current drawing (valid from BeginDraw to the end of
+  // the same Draw).
+  int32_t X() const { return FX; }
+  int32_t Y() const { return FY; }
+  int32_t X1() const { return FX1; }
+  int32_t Y1() const { return FY1; }
+  int32_t DX() const { return FDX; }
+  int32_t DY() const { return FDY; }
+  int32_t FrameWidth() const { return FFrameWidth; }
 
   // True when a dataset is bound and DataField is not empty.
   bool IsDataField() const { return FDataSet && !FDataField.empty(); }
@@ -152,6 +173,12 @@ class TfrxView : public TfrxReportComponent {
   TfrxVisibilityTypes FVisibility = frxAllVisibility;
   bool FDrawAsMask = false;
   UnicodeString FOnMouseEnter, FOnMouseLeave, FOnMouseDown, FOnMouseMove, FOnMouseUp;
+  // The current drawing.
+  int32_t FX = 0, FY = 0, FX1 = 0, FY1 = 0;
+  int32_t FDX = 0, FDY = 0;
+  int32_t FFrameWidth = 0;
+  double FScaleX = 1, FScaleY = 1, FOffsetX = 0, FOffsetY = 0;
+  TCanvas* FCanvas = nullptr;
 };
 
 class TfrxStretcheable : public TfrxView {
@@ -193,8 +220,14 @@ class TfrxShapeView : public TfrxView {
   void SetCurve(int32_t v) { FCurve = v; }
   TfrxShapeKind Shape() const { return FShape; }
   void SetShape(TfrxShapeKind v) { FShape = v; }
+  // The outline of the shape with the frame's pen and the fill's brush; a double frame draws
+  // it twice, the second inside the first. No separate frame and no shadow.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
  private:
+  void PaintShape();
+  void DrawShapeOnce(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY);
+
   int32_t FCurve = 0;
   TfrxShapeKind FShape = skRectangle;
 };

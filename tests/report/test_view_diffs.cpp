@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewTestSupport.h"
+#include "platform/rtl/Math.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxCollections.h"
@@ -367,7 +368,11 @@ TEST_F(ViewDiffs, DotMatrixSnapping) {
   EXPECT_DOUBLE_EQ(m.Left(), 9.6);
   m.SetHeight(40);
   EXPECT_DOUBLE_EQ(m.Height(), 34);
-  EXPECT_DOUBLE_EQ(m.CalcHeight(), 34);
+  // The memo's calculated height goes to whole cell heights.
+  m.SetText(u"a\r\nb\r\nc");
+  const double text = m.TfrxCustomMemoView::CalcHeight();
+  EXPECT_GT(text, 0);
+  EXPECT_DOUBLE_EQ(m.CalcHeight(), static_cast<double>(Round(text / 17)) * 17);
 
   TfrxDMPLineView l(nullptr);
   l.SetTop(20);

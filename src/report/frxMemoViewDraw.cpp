@@ -1,0 +1,245 @@
+// Layout and drawing of memo views through the text-layout object: text box, insets, heights and
+// widths, splitting across pages, wrapping, macros and underlines.
+
+#include <memory>
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Graphic.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxMemoView.h"
+#include "report/frxReport.h"
+
+namespace vemora {
+
+namespace {
+
+inline int32_t Nearest(double v) { return static_cast<int32_t>(Round(v)); }
+
+// Holds the layout lock for a scope, released also when an error escapes.
+class TLayoutLock {
+ public:
+  explicit TLayoutLock(TfrxDrawText& dt) : FDT(dt) { FDT.Lock(); }
+  ~TLayoutLock() { FDT.Unlock(); }
+  TLayoutLock(const TLayoutLock&) = delete;
+  TLayoutLock& operator=(const TLayoutLock&) = delete;
+
+ private:
+  TfrxDrawText& FDT;
+};
+
+inline TRect ToRect(const TfrxIntRect& r) { return TRect{r.Left, r.Top, r.Right, r.Bottom}; }
+
+constexpr TRect kLargeBox{0, 0, 10000, 10000};
+
+inline char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+// The first position from `from` where `what` (upper-case ASCII) occurs in s, ASCII case ignored.
+size_t FindNoCase(const UnicodeString& s, UnicodeStringView what, size_t from) {
+  if (what.size() > s.size()) return UnicodeString::npos;
+  for (size_t i = from; i + what.size() <= s.size(); ++i) {
+    size_t k = 0;
+    while (k < what.size() && UpperAscii(s[i + k]) == what[k]) ++k;
+    if (k == what.size()) return i;
+  }
+  return UnicodeString::npos;
+}
+
+// Replaces every occurrence of the macro; the search goes on behind each replacement.
+bool ReplaceMacro(UnicodeString& s, UnicodeStringView macro, const UnicodeString& value) {
+  bool replaced = false;
+  size_t p = FindNoCase(s, macro, 0);
+  while (p != UnicodeString::npos) {
+    s.replace(p, macro.size(), value);
+    replaced = true;
+    p = FindNoCase(s, macro, p + value.size());
+  }
+  return replaced;
+}
+
+}  // namespace
+
+TfrxDrawText& TfrxCustomMemoView::DrawTextObject() const {
+  TfrxReport* report = Report();
+  if (report && report->DrawText()) return *report->DrawText();
+  return frxGlobalDrawText();
+}
+
+void TfrxCustomMemoView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
+  TfrxView::BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  const double w = FFrame->Width();
+  const TfrxFrameTypes typ = FFrame->Typ();
+  int32_t l = FX, t = FY, r = FX1, b = FY1;
+  if (typ & frxFrameTypeBit(ftLeft)) l += Nearest((w * ScaleX - 1) / 2);
+  if (typ & frxFrameTypeBit(ftRight)) r -= Nearest(w * ScaleX / 2);
+  if (typ & frxFrameTypeBit(ftTop)) t += Nearest((w * ScaleY - 1) / 2);
+  if (typ & frxFrameTypeBit(ftBottom)) b -= Nearest(w * ScaleY / 2);
+  const int32_t gx = Nearest(FGapX * ScaleX), gy = Nearest(FGapY * ScaleY);
+  TextRect = TfrxIntRect{l + gx, t + gy, r - gx + 1, b - gy + 1};
+}
+
+double TfrxCustomMemoView::TextInsetHeight() const {
+  const double w = FFrame->Width();
+  const TfrxFrameTypes typ = FFrame->Typ();
+  double result = 2 * FGapY;
+  if (typ & frxFrameTypeBit(ftTop)) result += (w - 1) / 2;
+  if (typ & frxFrameTypeBit(ftBottom)) result += w / 2;
+  if (FFrame->DropShadow()) result += FFrame->ShadowWidth();
+  return result;
+}
+
+double TfrxCustomMemoView::TextInsetWidth() const {
+  const double w = FFrame->Width();
+  const TfrxFrameTypes typ = FFrame->Typ();
+  double result = 2 * FGapX;
+  if (typ & frxFrameTypeBit(ftLeft)) result += (w - 1) / 2;
+  if (typ & frxFrameTypeBit(ftRight)) result += w / 2;
+  if (FFrame->DropShadow()) result += FFrame->ShadowWidth();
+  return result;
+}
+
+void TfrxCustomMemoView::SetLayoutOptions(TfrxDrawText& dt) {
+  // The layout object is shared: every memo states all of its settings.
+  dt.SetUseDefaultCharset(FUseDefaultCharset);
+  dt.SetUseMonoFont(FDrawAsMask);
+  dt.SetFont(*Font());
+  dt.SetOptions(FWordWrap, FAllowHTMLTags, FRTLReading, FWordBreak, FClipped, FWysiwyg, FRotation);
+  dt.SetGaps(FParagraphGap, FCharSpacing, FLineSpacing);
+}
+
+void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double ScaleX, double ScaleY,
+                                       double OffsetX, double OffsetY) {
+  SetLayoutOptions(dt);
+  if (!IsDesigning() && FAutoWidth) {
+    dt.SetDimensions(1, 1, 1, kLargeBox, kLargeBox);
+    dt.SetText(*FMemo, false);
+    const double oldWidth = Width();
+    const double newWidth = dt.CalcWidth() + TextInsetWidth();
+    const double growth = newWidth - oldWidth;
+    SetWidth(newWidth);
+    if (FHAlign == haRight)
+      SetLeft(Left() - growth);
+    else if (FHAlign == haCenter)
+      SetLeft(Left() - growth / 2);
+    if (Parent()) Parent()->AlignChildren();
+  }
+  // The unscaled box first, so the drawing state left behind is the real one.
+  BeginDraw(Canvas, 1, 1, 0, 0);
+  const TRect original = ToRect(TextRect);
+  BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  const TRect scaled = ToRect(TextRect);
+  if (!IsPrinting()) PrintScale = 1;
+  dt.SetDimensions(ScaleX, ScaleY, PrintScale, original, scaled);
+  dt.SetText(*FMemo, FFirstParaBreak);
+  dt.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
+}
+
+double TfrxCustomMemoView::CalcHeight() {
+  TfrxDrawText& dt = DrawTextObject();
+  TLayoutLock lock(dt);
+  SetLayoutOptions(dt);
+  TRect box = kLargeBox;
+  if (!FAutoWidth) {
+    BeginDraw(nullptr, 1, 1, 0, 0);
+    box = ToRect(TextRect);
+  }
+  dt.SetDimensions(1, 1, 1, box, box);
+  dt.SetText(*FMemo, false);
+  return static_cast<double>(Round(dt.CalcHeight() + TextInsetHeight()));
+}
+
+double TfrxCustomMemoView::CalcWidth() {
+  TfrxDrawText& dt = DrawTextObject();
+  TLayoutLock lock(dt);
+  SetLayoutOptions(dt);
+  dt.SetDimensions(1, 1, 1, kLargeBox, kLargeBox);
+  dt.SetText(*FMemo, false);
+  return static_cast<double>(Round(dt.CalcWidth() + TextInsetWidth()));
+}
+
+void TfrxCustomMemoView::InitPart() {
+  FPartMemo = FMemo->Text();
+  FFirstParaBreak = false;
+  FLastParaBreak = false;
+}
+
+double TfrxCustomMemoView::DrawPart() {
+  TfrxDrawText& dt = DrawTextObject();
+  TLayoutLock lock(dt);
+  FMemo->SetText(FPartMemo);
+  PrepareLayout(dt, nullptr, 1, 1, 0, 0);
+  const double unused = dt.UnusedSpace();
+  bool paraBreak = false;
+  FPartMemo = dt.GetOutBoundsText(paraBreak);
+  FMemo->SetText(dt.GetInBoundsText());
+  FLastParaBreak = paraBreak;
+  if (unused == 0) return Height();
+  return unused + 2 * FGapY;
+}
+
+UnicodeString TfrxCustomMemoView::WrapText(bool WrapWords) {
+  TfrxDrawText& dt = DrawTextObject();
+  TLayoutLock lock(dt);
+  TBitmap bmp(1, 1);
+  PrepareLayout(dt, &bmp.Canvas(), 1, 1, 0, 0);
+  if (WrapWords) return dt.WrappedText();
+  return dt.DeleteTags(FMemo->Text());
+}
+
+void TfrxCustomMemoView::ExtractMacros() {
+  if (!FAllowExpressions) return;
+  UnicodeString s = FMemo->Text();
+  bool changed = ReplaceMacro(s, u"[TOTALPAGES#]", IntToStr(TotalPages));
+  UnicodeString copyName;
+  TfrxVariables& globals = frxGlobalVariables();
+  if (globals.IndexOf(u"CopyName") >= 0)
+    copyName = VarToStr(globals.GetVariable(u"CopyName")) + IntToStr(CopyNo);
+  changed = ReplaceMacro(s, u"[COPYNAME#]", copyName) || changed;
+  if (changed) FMemo->SetText(s);
+}
+
+void TfrxCustomMemoView::PaintUnderlines(TfrxDrawText& dt) {
+  TCanvas& C = *FCanvas;
+  C.Pen().SetGeometric(pecRound);
+  C.Pen().SetColor(FFrame->Color());
+  C.Pen().SetWidth(FFrameWidth);
+  C.Pen().SetStyle(psSolid);
+  C.Pen().SetMode(pmCopy);
+  const double h = dt.LineHeight() * FScaleY;
+  // A line pitch of zero or less (a large negative LineSpacing) would never reach the bottom.
+  if (h <= 0) return;
+  for (double y = FY + h + (FGapY - FLineSpacing + 1) * FScaleY; y < FY1; y += h) {
+    const int32_t yy = Nearest(y);
+    C.MoveTo(FX, yy);
+    C.LineTo(FX1, yy);
+  }
+}
+
+void TfrxCustomMemoView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
+  TfrxDrawText& dt = DrawTextObject();
+  dt.SetUseDefaultCharset(FUseDefaultCharset);
+  // While designing a data-field memo shows its binding instead of its text, for this drawing only.
+  std::unique_ptr<UnicodeString> designText;
+  if (!IsDesigning()) {
+    ExtractMacros();
+  } else if (IsDataField()) {
+    designText = std::make_unique<UnicodeString>(FMemo->Text());
+    FMemo->SetText(u"[" + DataSetName() + u".\"" + FDataField + u"\"]");
+  }
+  struct TRestore {
+    TfrxWideStrings* Memo;
+    std::unique_ptr<UnicodeString>& Text;
+    ~TRestore() {
+      if (Text) Memo->SetText(*Text);
+    }
+  } restore{FMemo.get(), designText};
+
+  TLayoutLock lock(dt);
+  PrepareLayout(dt, Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  DrawBackground();
+  DrawFrame();
+  if (FUnderlines && FRotation == 0) PaintUnderlines(dt);
+  dt.DrawText(*Canvas, FHAlign, FVAlign);
+}
+
+}  // namespace vemora
