@@ -1,0 +1,562 @@
+#include "engine/frxPreviewPages.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/frxOutline.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/XMLText.h"
+#include "report/frxBands.h"
+#include "report/frxDotMatrix.h"
+#include "report/frxMemoView.h"
+#include "report/frxPages.h"
+#include "report/frxPictureView.h"
+#include "report/frxReport.h"
+#include "report/frxXMLSerializer.h"
+
+namespace vemora {
+
+namespace {
+
+constexpr double kPixelsPerMillimetre = 3.77953;
+
+bool IsWholePageName(UnicodeStringView Name) {
+  return AsciiSameText(Name, u"TfrxReportPage") || AsciiSameText(Name, u"TfrxDMPPage");
+}
+
+// A new object of Source's class under Parent (none for a page).
+TfrxComponent* NewObjectLike(const TfrxComponent* Source, TfrxComponent* Parent) {
+  TPersistent* p = Source->ClassInfo().Create(Parent);
+  auto* c = dynamic_cast<TfrxComponent*>(p);
+  if (!c) {
+    delete p;
+    throw EClassNotFound(u"Class " + Source->ClassName() + u" not found");
+  }
+  return c;
+}
+
+// Copies Source and its preview-visible descendants under Parent, depth first; every (template,
+// copy) pair is recorded in that order.
+TfrxComponent* CopyPreviewVisible(TfrxComponent* Source, TfrxComponent* Parent,
+                                  std::vector<std::pair<TfrxComponent*, TfrxComponent*>>& Pairs) {
+  TfrxComponent* copy = NewObjectLike(Source, Parent);
+  auto* picture = dynamic_cast<TfrxPictureView*>(Source);
+  if (picture) {
+    // The picture itself stays out of the copy: pictures travel through the picture cache.
+    picture->SetIsPictureStored(false);
+    try {
+      copy->Assign(Source);
+    } catch (...) {
+      picture->SetIsPictureStored(true);
+      throw;
+    }
+    picture->SetIsPictureStored(true);
+  } else {
+    copy->Assign(Source);
+  }
+  copy->SetName(Source->Name());
+  Pairs.emplace_back(Source, copy);
+  for (TfrxComponent* child : Source->Objects())
+    if (child->frComponentStyle() & csPreviewVisible) CopyPreviewVisible(child, copy, Pairs);
+  return copy;
+}
+
+// The full property text a source object is rebuilt from.
+UnicodeString FullPropertyText(TfrxComponent* Obj, TfrxComponent* Page) {
+  if (Obj->frComponentStyle() & csDefaultDiff) return Obj->ClassName();
+  TfrxXMLSerializer serializer;
+  serializer.SetOwner(Page);
+  return serializer.WriteComponentStr(Obj);
+}
+
+UnicodeString LowerFirst(const UnicodeString& s) { return s.empty() ? s : LowerCase(s.substr(0, 1)); }
+
+}  // namespace
+
+// ---- creation --------------------------------------------------------------------------------
+
+TfrxPreviewPages::TfrxPreviewPages(TfrxReport* AReport) : TfrxCustomPreviewPages(AReport) {
+  if (!FOutline) FOutline = std::make_unique<TfrxOutline>(this);
+  FDictionary = std::make_unique<TfrxDictionary>();
+  FXMLDoc = std::make_unique<TfrxXMLDocument>();
+  FXMLDoc->Root()->SetName(u"preparedreport");
+  FPictureCache = std::make_unique<TfrxPictureCache>();
+}
+
+TfrxPreviewPages::~TfrxPreviewPages() {
+  try {
+    DropCachedPages();
+  } catch (...) {
+    // The temporary file could not take a page back; everything is freed all the same.
+  }
+  FPageCache.clear();
+  FSourcePages.clear();
+  FOutline.reset();
+}
+
+void frxRegisterPreviewPages() {
+  frxOutlineFactory() = [](TfrxCustomPreviewPages* pages) -> std::unique_ptr<TfrxCustomOutline> {
+    return std::make_unique<TfrxOutline>(pages);
+  };
+  frxPreviewPagesFactory() = [](TfrxReport* report) -> std::unique_ptr<TfrxCustomPreviewPages> {
+    return std::make_unique<TfrxPreviewPages>(report);
+  };
+}
+
+// ---- document helpers ------------------------------------------------------------------------
+
+TfrxXMLItem* TfrxPreviewPages::Section(const UnicodeString& Name) { return FXMLDoc->Root()->FindItem(Name); }
+
+TfrxXMLItem* TfrxPreviewPages::FindSection(UnicodeStringView Name) const {
+  const int i = FXMLDoc->Root()->Find(Name);
+  return i < 0 ? nullptr : FXMLDoc->Root()->GetItems(i);
+}
+
+TfrxXMLItem* TfrxPreviewPages::PagesItem() const { return FPagesItem ? FPagesItem : FindSection(u"previewpages"); }
+
+int32_t TfrxPreviewPages::Count() const {
+  TfrxXMLItem* pages = PagesItem();
+  return pages ? pages->Count() : 0;
+}
+
+TfrxXMLItem* TfrxPreviewPages::LoadedPageItem(int32_t Index) {
+  TfrxXMLItem* item = PagesItem()->GetItems(Index);
+  if (!item->Loaded()) {
+    FXMLDoc->LoadItem(item);
+    // What was just read back equals the copy in the temporary file.
+    item->SetModified(false);
+  }
+  return item;
+}
+
+TfrxXMLItem* TfrxPreviewPages::CurrentPageItem() {
+  if (FCurPage < 0 || FCurPage >= Count()) return nullptr;
+  return LoadedPageItem(FCurPage);
+}
+
+bool TfrxPreviewPages::UseFileCache() const {
+  return FReport && FReport->EngineOptions() && FReport->EngineOptions()->UseFileCache();
+}
+
+bool TfrxPreviewPages::IsFinalPass() const { return !FEngine || FEngine->FinalPass(); }
+
+void TfrxPreviewPages::UnloadPage(TfrxXMLItem* Item) {
+  if (!Item->Unloadable() || !Item->Loaded()) return;
+  if (!Item->Modified()) {
+    // The temporary file already holds exactly these children: drop them, keep the copy.
+    Item->Clear();
+    return;
+  }
+  FXMLDoc->UnloadItem(Item);
+  Item->SetModified(false);
+}
+
+TfrxReportPage* TfrxPreviewPages::SourcePageOf(const TfrxXMLItem* Item) const {
+  const UnicodeString& name = Item->Name();
+  UnicodeString digits = name.size() > 4 ? name.substr(4, 5) : UnicodeString();
+  int32_t n = -1;
+  if (!TryStrToInt(digits, n) || n < 0 || n >= static_cast<int32_t>(FSourcePages.size())) return nullptr;
+  return FSourcePages[static_cast<size_t>(n)].get();
+}
+
+// ---- progress (the report's own progress entry points, as far as the store needs them) ------
+
+void TfrxPreviewPages::ProgressStart() {
+  if (!FReport || (FReport->EngineOptions() && FReport->EngineOptions()->EnableThreadSafe())) return;
+  if (FReport->OnProgressStart) FReport->OnProgressStart(FReport, ptRunning, 0);
+  if (TfrxCustomPreview* preview = FReport->Preview()) preview->InternalOnProgressStart(FReport, ptRunning, 0);
+}
+
+void TfrxPreviewPages::Progress(int32_t Value) {
+  if (!FReport || (FReport->EngineOptions() && FReport->EngineOptions()->EnableThreadSafe())) return;
+  if (FReport->OnProgress) FReport->OnProgress(FReport, ptRunning, Value);
+  if (TfrxCustomPreview* preview = FReport->Preview())
+    preview->InternalOnProgress(FReport, ptRunning, Value - 1);
+}
+
+void TfrxPreviewPages::ProgressStop() {
+  if (!FReport || (FReport->EngineOptions() && FReport->EngineOptions()->EnableThreadSafe())) return;
+  if (FReport->OnProgressStop) FReport->OnProgressStop(FReport, ptRunning, 0);
+  if (TfrxCustomPreview* preview = FReport->Preview()) preview->InternalOnProgressStop(FReport, ptRunning, 0);
+}
+
+// ---- a run -----------------------------------------------------------------------------------
+
+void TfrxPreviewPages::Clear() {
+  DropCachedPages();
+  FreeSourcePages();
+  FXMLDoc->Clear();
+  FDictionary->Clear();
+  FPictureCache->Clear();
+  FCurPage = -1;
+  FXMLSize = 0;
+  FLastY = 0;
+  FLastObjectOver = nullptr;
+  FPagesItem = nullptr;
+  // The cursor pointed into the freed tree; users start with LevelRoot anyway.
+  if (FOutline) FOutline->SetCurItem(nullptr);
+}
+
+void TfrxPreviewPages::Initialize() {
+  if (FReport) {
+    FPictureCache->SetUseFileCache(FReport->PreviewOptions()->FPictureCacheInFile);
+    FPictureCache->SetTempDir(FReport->EngineOptions()->TempDir());
+    FXMLDoc->SetTempDir(FReport->EngineOptions()->TempDir());
+  }
+  ProgressStart();
+}
+
+void TfrxPreviewPages::Finish() {
+  FLastY = 0;
+  DropCachedPages();
+  for (auto& page : FSourcePages) page->SetOriginalComponent(nullptr);
+  ProgressStop();
+}
+
+void TfrxPreviewPages::FreeSourcePages() { FSourcePages.clear(); }
+
+void TfrxPreviewPages::AddSourcePage(TfrxReportPage* Page) {
+  if (!Page) return;
+  std::vector<std::pair<TfrxComponent*, TfrxComponent*>> pairs;
+  std::unique_ptr<TfrxComponent> copy(CopyPreviewVisible(Page, nullptr, pairs));
+  auto* pageCopy = dynamic_cast<TfrxReportPage*>(copy.get());
+  if (!pageCopy) return;
+  copy.release();
+  pageCopy->SetOriginalComponent(Page);
+  FSourcePages.emplace_back(pageCopy);
+  const UnicodeString prefix = u"Page" + IntToStr(static_cast<int64_t>(FSourcePages.size()) - 1) + u".";
+
+  for (size_t i = 1; i < pairs.size(); ++i) {
+    auto [source, c] = pairs[i];
+    source->SetOriginalComponent(c);
+    c->SetOriginalComponent(source);
+    const UnicodeString base = dynamic_cast<TfrxBand*>(c) ? UnicodeString(u"b") : LowerFirst(c->BaseName());
+    const UnicodeString alias = FDictionary->AddUnique(base, prefix + c->Name(), c);
+    if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(c)) {
+      memo->SetDataSet(nullptr);
+      memo->SetDataField(UnicodeString());
+    }
+    c->SetBaseName(FullPropertyText(c, pageCopy));
+    c->SetAliasName(alias);
+    source->SetAliasName(alias);
+  }
+}
+
+void TfrxPreviewPages::AddToSourcePage(TfrxComponent* Obj) {
+  if (!Obj || FSourcePages.empty()) return;
+  TfrxReportPage* page = FSourcePages.back().get();
+  TfrxComponent* c = NewObjectLike(Obj, page);
+  c->Assign(Obj);
+  c->CreateUniqueName();
+  const UnicodeString sourceName =
+      u"Page" + IntToStr(static_cast<int64_t>(FSourcePages.size()) - 1) + u"." + c->Name();
+  const UnicodeString alias = FDictionary->AddUnique(LowerFirst(c->BaseName()), sourceName, c);
+  c->SetBaseName(FullPropertyText(c, page));
+  Obj->SetOriginalComponent(c);
+  Obj->SetAliasName(alias);
+  c->SetAliasName(alias);
+}
+
+void TfrxPreviewPages::UpdatePageDimensions(TfrxReportPage* Page, double Width, double Height) {
+  for (auto& source : FSourcePages) {
+    if (source->OriginalComponent() != Page) continue;
+    source->SetPaperSize(256);
+    source->SetPaperWidth(Width / kPixelsPerMillimetre);
+    source->SetPaperHeight(Height / kPixelsPerMillimetre);
+    return;
+  }
+}
+
+void TfrxPreviewPages::AddPage(TfrxReportPage* Page) {
+  FPagesItem = Section(u"previewpages");
+  if (UseFileCache()) {
+    const int64_t limit = static_cast<int64_t>(FReport->EngineOptions()->MaxMemSize()) * 1048576;
+    if (FXMLSize > limit) {
+      for (int i = FPagesItem->Count() - 2; i >= 0; --i) {
+        TfrxXMLItem* item = FPagesItem->GetItems(i);
+        if (item->Unloadable() && !item->Loaded()) break;
+        UnloadPage(item);
+      }
+      FXMLSize = 0;
+    }
+  }
+
+  ++FCurPage;
+  if (FCurPage < Count() && FAddPageAction != apAdd) return;
+
+  int source = -1;
+  for (size_t i = 0; i < FSourcePages.size(); ++i)
+    if (FSourcePages[i]->OriginalComponent() == Page) {
+      source = static_cast<int>(i);
+      break;
+    }
+  TfrxXMLItem* item = FPagesItem->Add();
+  if (source >= 0) {
+    item->SetName(u"page" + IntToStr(source));
+  } else {
+    // A page that was never registered is kept whole, so it can still be rebuilt.
+    TfrxXMLSerializer serializer;
+    serializer.WriteRootComponent(Page, false, item);
+  }
+  if (Count() > 2) item->SetUnloadable(true);
+  item->SetModified(true);
+  Progress(FCurPage + 1);
+  FAddPageAction = apWriteOver;
+  FCurPage = Count() - 1;
+  IncLogicalPageNumber();
+}
+
+void TfrxPreviewPages::AddObject(TfrxComponent* Obj) {
+  TfrxXMLItem* page = CurrentPageItem();
+  if (!page || !Obj) return;
+  page->SetModified(true);
+  WriteObject(Obj, page, IsWholePageName(page->Name()), IsFinalPass());
+}
+
+void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool WholePage, bool FinalPass) {
+  if (!Obj->Visible() || !(Obj->frComponentStyle() & csPreviewVisible)) return;
+  TfrxXMLItem* item = Parent->Add();
+  TfrxComponent* source = Obj->OriginalComponent();
+  if (!source || WholePage) {
+    item->SetName(Obj->ClassName());
+    item->SetText(Obj->AllDiff(nullptr));
+  } else {
+    item->SetName(Obj->AliasName());
+    if (!FinalPass)
+      item->SetText(Obj->TfrxComponent::Diff(source));
+    else if (Obj->frComponentStyle() & csDefaultDiff)
+      item->SetText(Obj->AllDiff(source));
+    else
+      item->SetText(Obj->Diff(source));
+  }
+  // The file puts one blank between name and attributes whatever the text starts with; the text
+  // read back has none, so none is kept here either and a saved file reads back the same.
+  const UnicodeString& text = item->Text();
+  if (!text.empty() && text.front() == u' ') {
+    const size_t first = text.find_first_not_of(u' ');
+    item->SetText(first == UnicodeString::npos ? UnicodeString() : text.substr(first));
+  }
+  FXMLSize += static_cast<int32_t>(item->Name().size() + item->Text().size() + sizeof(TfrxXMLItem) + 16);
+  for (TfrxComponent* child : Obj->Objects()) WriteObject(child, item, WholePage, FinalPass);
+}
+
+void TfrxPreviewPages::AddPicture(TfrxPictureView* Picture) { FPictureCache->AddPicture(Picture); }
+
+void TfrxPreviewPages::BeginPass() {
+  FFirstPageIndex = Count() - 1;
+  if (FFirstPageIndex != -1) {
+    FFirstObjectIndex = LoadedPageItem(FFirstPageIndex)->Count();
+    TfrxXMLItem* outline = FindSection(u"outline");
+    FFirstOutlineIndex = outline ? outline->Count() : 0;
+  }
+  ResetLogicalPageNumber();
+}
+
+void TfrxPreviewPages::ClearFirstPassPages() {
+  if (FFirstPageIndex == -1) {
+    TfrxXMLItem* root = FXMLDoc->Root();
+    for (int i = 0; i < root->Count(); ++i) {
+      TfrxXMLItem* section = root->GetItems(i);
+      if (AsciiSameText(section->Name(), u"anchors") || AsciiSameText(section->Name(), u"logicalpagenumbers"))
+        continue;
+      section->Clear();
+    }
+  } else {
+    TfrxXMLItem* pages = PagesItem();
+    if (pages && FFirstPageIndex < pages->Count()) {
+      TfrxXMLItem* page = LoadedPageItem(FFirstPageIndex);
+      page->SetModified(true);
+      while (page->Count() > FFirstObjectIndex) delete page->GetItems(page->Count() - 1);
+      while (pages->Count() > FFirstPageIndex + 1) delete pages->GetItems(pages->Count() - 1);
+    }
+    if (TfrxXMLItem* outline = FindSection(u"outline"))
+      while (outline->Count() > FFirstOutlineIndex) delete outline->GetItems(outline->Count() - 1);
+  }
+  // The cursor may have pointed at a freed item.
+  if (FOutline) FOutline->SetCurItem(FindSection(u"outline"));
+  ResetLogicalPageNumber();
+  FCurPage = FFirstPageIndex;
+  FXMLSize = 0;
+}
+
+// ---- rebuilding pages ------------------------------------------------------------------------
+
+TfrxReportPage* TfrxPreviewPages::GetPage(int32_t Index) {
+  if (Count() == 0) return nullptr;
+  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+  const bool running = FEngine && FEngine->Running();
+  auto cached = std::find_if(FPageCache.begin(), FPageCache.end(), [&](const auto& e) { return e.first == Index; });
+  if (!running && cached != FPageCache.end()) {
+    std::rotate(FPageCache.begin(), cached, cached + 1);
+    return FPageCache.front().second.get();
+  }
+
+  std::unique_ptr<TfrxReportPage> page = BuildPage(LoadedPageItem(Index));
+  page->AlignChildren();
+  // While the builder runs an older copy of the same page may be cached: the new one replaces it.
+  cached = std::find_if(FPageCache.begin(), FPageCache.end(), [&](const auto& e) { return e.first == Index; });
+  if (cached != FPageCache.end()) FPageCache.erase(cached);
+  FPageCache.emplace(FPageCache.begin(), Index, std::move(page));
+
+  const int32_t pagesInCache = FReport ? FReport->PreviewOptions()->FPagesInCache : 50;
+  if (FPageCache.size() > 1 && static_cast<int32_t>(FPageCache.size()) > pagesInCache) {
+    const int32_t dropped = FPageCache.back().first;
+    if (UseFileCache() && dropped < Count()) UnloadPage(PagesItem()->GetItems(dropped));
+    FPageCache.pop_back();
+    FLastObjectOver = nullptr;
+  }
+  return FPageCache.front().second.get();
+}
+
+std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
+  TfrxXMLSerializer serializer;
+  serializer.SetOldFormat(FXMLDoc->OldVersion());
+  std::unique_ptr<TfrxReportPage> page;
+  if (AsciiSameText(Item->Name(), u"TfrxReportPage")) {
+    page = std::make_unique<TfrxReportPage>(nullptr);
+    serializer.ReadRootComponent(page.get(), Item);
+    return page;
+  }
+  if (AsciiSameText(Item->Name(), u"TfrxDMPPage")) {
+    page = std::make_unique<TfrxDMPPage>(nullptr);
+    serializer.ReadRootComponent(page.get(), Item);
+    return page;
+  }
+  TfrxReportPage* source = SourcePageOf(Item);
+  if (!source) throw EListError(u"List index out of bounds (" + Item->Name() + u")");
+  page.reset(dynamic_cast<TfrxReportPage*>(NewObjectLike(source, nullptr)));
+  page->Assign(source);
+  page->SetName(source->Name());
+  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer);
+  return page;
+}
+
+void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page,
+                                    TfrxXMLSerializer& Serializer) {
+  TfrxComponent* source = SourceObjectOf(Item->Name());
+  UnicodeString text = source ? source->BaseName() : Item->Name();
+  text += u' ';
+  text += Item->Text();
+  TfrxComponent* obj = Serializer.ReadComponentStr(Page, text);
+  if (!obj) return;
+  if (source) {
+    obj->SetName(source->Name());
+    if (auto* picture = dynamic_cast<TfrxPictureView*>(obj); picture && !picture->Picture()->HasGraphic())
+      FPictureCache->GetPicture(picture);
+  }
+  if (auto* memo = dynamic_cast<TfrxMemoView*>(obj)) memo->ApplyPreviewHighlight();
+  obj->SetParent(Parent);
+  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer);
+}
+
+TPoint TfrxPreviewPages::GetPageSize(int32_t Index) {
+  TPoint result;
+  if (Index < 0 || Index >= Count()) return result;
+  TfrxXMLItem* item = PagesItem()->GetItems(Index);
+  TfrxReportPage* page = IsWholePageName(item->Name()) ? nullptr : SourcePageOf(item);
+  if (!page) page = GetPage(Index);
+  result.X = static_cast<int32_t>(Round(page->Width()));
+  result.Y = static_cast<int32_t>(Round(page->Height()));
+  return result;
+}
+
+void TfrxPreviewPages::DropCachedPages() {
+  while (!FPageCache.empty()) {
+    const int32_t index = FPageCache.front().first;
+    TfrxXMLItem* pages = PagesItem();
+    if (FReport && pages && pages->Count() > 0 && index < pages->Count() && UseFileCache())
+      UnloadPage(pages->GetItems(index));
+    FPageCache.erase(FPageCache.begin());
+  }
+  FLastObjectOver = nullptr;
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+void TfrxPreviewPages::AddEmptyPage(int32_t Index) {
+  if (Count() == 0) return;
+  TfrxXMLItem* pages = PagesItem();
+  TfrxXMLItem* item = pages->Add(pages->GetItems(Index)->Name());
+  pages->InsertItem(Index, item);
+  DropCachedPages();
+}
+
+void TfrxPreviewPages::DeletePage(int32_t Index) {
+  if (Count() < 2) return;
+  TfrxXMLItem* item = PagesItem()->GetItems(Index);
+  DropCachedPages();
+  delete item;
+}
+
+void TfrxPreviewPages::ModifyPage(int32_t Index, TfrxReportPage* Page) {
+  TfrxXMLItem* item = LoadedPageItem(Index);
+  item->SetUnloadable(false);
+  item->Clear();
+  TfrxXMLSerializer serializer;
+  serializer.WriteRootComponent(Page, true, item);
+  DropCachedPages();
+}
+
+void TfrxPreviewPages::AddFrom(TfrxReport* Report) {
+  auto* other = Report ? dynamic_cast<TfrxPreviewPages*>(Report->PreviewPages()) : nullptr;
+  if (!other) return;
+  const int32_t n = Count();
+  FPagesItem = Section(u"previewpages");
+  for (int32_t i = 0; i < other->Count(); ++i) {
+    TfrxXMLSerializer serializer;
+    serializer.WriteRootComponent(other->GetPage(i), true, FPagesItem->Add());
+  }
+  if (TfrxXMLItem* anchors = other->FindSection(u"anchors")) {
+    TfrxXMLItem* mine = Section(u"anchors");
+    for (int i = 0; i < anchors->Count(); ++i) {
+      TfrxXMLItem* item = mine->Add(u"item");
+      item->SetText(anchors->GetItems(i)->Text());
+      item->SetProp(u"page", IntToStr(StrToIntDef(item->GetProp(u"page"), 0) + n));
+    }
+  }
+  if (FOutline && other->Outline()) {
+    TfrxCustomOutline* src = other->Outline();
+    FOutline->LevelRoot();
+    src->LevelRoot();
+    std::function<void()> copy = [&]() {
+      for (int32_t i = 0; i < src->Count(); ++i) {
+        UnicodeString text;
+        int32_t page = 0, top = 0;
+        src->GetItem(i, text, page, top);
+        FCurPage = n + page;
+        FOutline->AddItem(text, top);
+        src->LevelDown(i);
+        copy();
+        src->LevelUp();
+        FOutline->LevelUp();
+      }
+    };
+    copy();
+  }
+  if (other->Count() > 0) {
+    other->SetCurPage(other->Count() - 1);
+    FLastY = other->GetLastY(0);
+    other->SetCurPage(-1);
+  }
+  DropCachedPages();
+}
+
+// ---- output ----------------------------------------------------------------------------------
+
+void TfrxPreviewPages::DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
+                                double OffsetY) {
+  // The page is rebuilt so that the preview's page cache behaves as it will once views can
+  // draw; painting itself arrives with the graphics layer.
+  GetPage(Index);
+}
+
+void TfrxPreviewPages::ObjectOver(int32_t Index, int32_t X, int32_t Y, int32_t Button, uint32_t Shift,
+                                  double Scale, double OffsetX, double OffsetY, int16_t& Cursor,
+                                  TfrxMouseIntEvents MouseEvent) {}
+
+bool TfrxPreviewPages::Print() { return false; }
+
+bool TfrxPreviewPages::Export(TfrxCustomExportFilter* Filter) { return false; }
+
+}  // namespace vemora

@@ -1,0 +1,206 @@
+#pragma once
+// The store of prepared pages: everything a preparation produced, in one XML document whose
+// root is "preparedreport".
+//
+// An object on a prepared page is not kept as an object but as an element named by the alias of
+// the template object it came from, whose attributes are only what differs from a private copy
+// of that template object (a source object, registered once per template page). Pages are
+// rebuilt into real objects on demand, the most recent ones kept in a small cache; past a memory
+// limit the elements of finished pages move to the document's temporary file and are read back
+// when needed. The same document, completed by the source pages, the dictionary and the
+// pictures, is the prepared report file.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/frxDictionary.h"
+#include "engine/frxPictureCache.h"
+#include "report/XMLDocument.h"
+#include "report/frxInterfaces.h"
+
+namespace vemora {
+
+class TfrxView;
+class TfrxXMLSerializer;
+
+class TfrxPreviewPages : public TfrxCustomPreviewPages {
+ public:
+  // The outline, the dictionary, the document (root "preparedreport"), the page cache and the
+  // picture cache.
+  explicit TfrxPreviewPages(TfrxReport* AReport);
+  // Drops the cached pages; frees everything it owns (the temporary files go with it).
+  ~TfrxPreviewPages() override;
+
+  // ---- pages ----
+  // Children of "previewpages".
+  int32_t Count() const override;
+  // The page rebuilt from its element, owned by the page cache: use it at once. None when the
+  // store is empty; EListError for an index out of range.
+  TfrxReportPage* GetPage(int32_t Index) override;
+  // Rounded width and height in pixels; (0, 0) when empty or out of range.
+  TPoint GetPageSize(int32_t Index) override;
+
+  // ---- a run ----
+  // Empties everything: cached pages, source pages, document (its temporary file deleted),
+  // dictionary and pictures.
+  void Clear() override;
+  // Picture-cache and temporary-file settings from the report; progress starts.
+  void Initialize() override;
+  // Writes Obj and its children to the current page as differences against their sources.
+  void AddObject(TfrxComponent* Obj) override;
+  // Starts (or, with apWriteOver, re-enters) the next output page built from a registered page.
+  void AddPage(TfrxReportPage* Page) override;
+  // Registers a template page: private copies of it and its preview-visible objects, with aliases.
+  void AddSourcePage(TfrxReportPage* Page) override;
+  // Registers one object made during the run on the last source page.
+  void AddToSourcePage(TfrxComponent* Obj) override;
+  void BeginPass() override;
+  // Removes what the first pass of a double pass added (anchors and logical numbers stay).
+  void ClearFirstPassPages() override;
+  // Moves the current page's elements from APosition on to the transient "cutted" element.
+  void CutObjects(int32_t APosition) override;
+  // Drops cached pages, detaches the template pages, progress stops.
+  void Finish() override;
+  void IncLogicalPageNumber() override;
+  void ResetLogicalPageNumber() override;
+  // Appends the cut elements to the current page, moved so the first one starts at (X, Y).
+  void PasteObjects(double X, double Y) override;
+  void ShiftAnchors(int32_t From, int32_t NewTop) override;
+  // Stores the view's picture in the picture cache (the view gets its number in ImageIndex).
+  void AddPicture(TfrxPictureView* Picture) override;
+  bool BandExists(TfrxBand* Band) override;
+  // Number of elements of the current page.
+  int32_t GetCurPosition() override;
+  // Number of anchors - 1.
+  int32_t GetAnchorCurPosition() override;
+  double GetLastY(double ColumnPosition = 0) override;
+  int32_t GetLogicalPageNo() override;
+  int32_t GetLogicalTotalPages() override;
+
+  // ---- editing ----
+  // A new empty page like page Index, inserted before it (nothing on an empty store).
+  void AddEmptyPage(int32_t Index) override;
+  // Nothing when only one page is left.
+  void DeletePage(int32_t Index) override;
+  // Page Index becomes Page, stored whole.
+  void ModifyPage(int32_t Index, TfrxReportPage* Page) override;
+  // Appends another report's prepared pages, anchors and outline.
+  void AddFrom(TfrxReport* Report) override;
+
+  // ---- output (drawing draws the rebuilt objects; printing and export belong to the layers
+  // that own the printer and the filters, so here they report that nothing was done) ----
+  void DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
+                double OffsetY) override;
+  void ObjectOver(int32_t Index, int32_t X, int32_t Y, int32_t Button, uint32_t Shift, double Scale,
+                  double OffsetX, double OffsetY, int16_t& Cursor, TfrxMouseIntEvents MouseEvent) override;
+  // False: no printer layer is reachable from here.
+  bool Print() override;
+  // False: no export driver is reachable from here.
+  bool Export(TfrxCustomExportFilter* Filter) override;
+
+  // ---- the prepared report file ----
+  // Reads into a fresh store and takes its content only when the whole file was read: a broken
+  // file raises ("Invalid file format" for bad or truncated XML) and leaves the pages as they were.
+  void LoadFromStream(TStream& Stream, bool AllowPartialLoading = false) override;
+  void SaveToStream(TStream& Stream) override;
+  // True when the file exists; a missing file with ExceptionIfNotFound raises EFOpenError.
+  bool LoadFromFile(const UnicodeString& FileName, bool ExceptionIfNotFound = false) override;
+  void SaveToFile(const UnicodeString& FileName) override;
+
+  // ---- page numbering, anchors, columns ----
+  // An anchor at the builder's CurY on the current page.
+  void AddAnchor(const UnicodeString& Text);
+  // The last anchor of that name (letter case ignored); none when there is none.
+  TfrxXMLItem* FindAnchor(const UnicodeString& Text);
+  // Its page + 1; 1 when there is no such anchor.
+  int32_t GetAnchorPage(const UnicodeString& Text);
+  void UpdatePageLastColumn(int32_t aColumn, double aColumnPos, bool aReset);
+  // Either value stays as it was when the page lacks it.
+  void GetLastColumnPos(int32_t& aColumn, double& ColumnPos);
+  // The registered copy of Page becomes a custom paper of Width x Height pixels.
+  void UpdatePageDimensions(TfrxReportPage* Page, double Width, double Height);
+
+  // ---- internals other parts of the engine use ----
+  // Frees every cached page (unloading its element again when the file cache is on).
+  void DropCachedPages();
+  void FreeSourcePages();
+  // The element of page CurPage, its children loaded; none when there is no such page.
+  TfrxXMLItem* CurrentPageItem();
+  // The source object of an alias; none when unknown.
+  TfrxComponent* SourceObjectOf(UnicodeStringView Alias) const { return FDictionary->GetObject(Alias); }
+
+  const std::vector<std::unique_ptr<TfrxReportPage>>& SourcePages() const { return FSourcePages; }
+  TfrxDictionary* Dictionary() const { return FDictionary.get(); }
+  TfrxPictureCache* PictureCache() const { return FPictureCache.get(); }
+  TfrxXMLDocument* XMLDoc() const { return FXMLDoc.get(); }
+  // Pages currently rebuilt and kept, most recently used first.
+  int32_t PageCacheCount() const { return static_cast<int32_t>(FPageCache.size()); }
+  int32_t CopyNo() const { return FCopyNo; }
+  void SetCopyNo(int32_t v) { FCopyNo = v; }
+  double PrintScale() const { return FPrintScale; }
+  void SetPrintScale(double v) { FPrintScale = v; }
+  TfrxView* LastObjectOver() const { return FLastObjectOver; }
+  void SetLastObjectOver(TfrxView* v) { FLastObjectOver = v; }
+  double LastY() const { return FLastY; }
+  int32_t XMLSize() const { return FXMLSize; }
+
+ private:
+  // The root's child of that name, created and appended when absent / or none.
+  TfrxXMLItem* Section(const UnicodeString& Name);
+  TfrxXMLItem* FindSection(UnicodeStringView Name) const;
+  TfrxXMLItem* PagesItem() const;
+  // Page element Index with its children in memory.
+  TfrxXMLItem* LoadedPageItem(int32_t Index);
+  // Unloads a page element and empties it, when the file cache is on and it may be unloaded; a
+  // copy already in the temporary file is not written again.
+  void UnloadPage(TfrxXMLItem* Item);
+  void MarkChanged(TfrxXMLItem* Item) { Item->SetModified(true); }
+  bool UseFileCache() const;
+  bool IsFinalPass() const;
+  // Writes Obj under Parent (AddObject's recursion).
+  void WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool WholePage, bool FinalPass);
+  // Builds page element Item into a new page.
+  std::unique_ptr<TfrxReportPage> BuildPage(TfrxXMLItem* Item);
+  void BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page, TfrxXMLSerializer& Serializer);
+  // Source page n of a page element named "page<n>"; none when n is not a registered page.
+  TfrxReportPage* SourcePageOf(const TfrxXMLItem* Item) const;
+  void ProgressStart();
+  void Progress(int32_t Value);
+  void ProgressStop();
+  // The file sections, written before a save and read after a load.
+  void WriteDocumentSections();
+  void ReadDocumentSections();
+  // Reads the document from Stream into this (fresh) store.
+  void ReadFrom(TStream& Stream);
+  // Takes the content of a freshly loaded store.
+  void TakeContentOf(TfrxPreviewPages& Other);
+
+  bool FAllowPartialLoading = false;
+  int32_t FCopyNo = 0;
+  std::unique_ptr<TfrxDictionary> FDictionary;
+  int32_t FFirstObjectIndex = 0;
+  int32_t FFirstPageIndex = -1;
+  int32_t FFirstOutlineIndex = 0;
+  int32_t FLogicalPageN = 0;
+  // Rebuilt pages, most recently used first: (page index, page).
+  std::vector<std::pair<int32_t, std::unique_ptr<TfrxReportPage>>> FPageCache;
+  TfrxXMLItem* FPagesItem = nullptr;
+  std::unique_ptr<TfrxPictureCache> FPictureCache;
+  double FPrintScale = 0;
+  std::vector<std::unique_ptr<TfrxReportPage>> FSourcePages;
+  TStream* FTempStream = nullptr;
+  std::unique_ptr<TfrxXMLDocument> FXMLDoc;
+  int32_t FXMLSize = 0;
+  double FLastY = 0;
+  TfrxView* FLastObjectOver = nullptr;
+  // Attribute text of the "report" section of the last file read, applied to the report once
+  // the whole file was taken.
+  UnicodeString FLoadedReportText;
+  bool FHasLoadedReportText = false;
+};
+
+// Installs the store and the outline as the ones every new report creates for itself.
+void frxRegisterPreviewPages();
+
+}  // namespace vemora

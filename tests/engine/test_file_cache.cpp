@@ -1,0 +1,149 @@
+// Large prepared reports: page elements move to the document's temporary file past the memory
+// limit, every page reads back as written, and the files go with the store. Memory is measured
+// by counting the XML items held in memory, not by time or process figures.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PreparedPagesFixtures.h"
+
+namespace vemora::test {
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Object elements held in memory below "previewpages" (unloaded pages hold none).
+int64_t ItemsInMemory(TfrxXMLItem* item) {
+  int64_t n = item->Count();
+  for (int i = 0; i < item->Count(); ++i) n += ItemsInMemory(item->GetItems(i));
+  return n;
+}
+
+class FileCacheTest : public PreparedPagesTest {
+ protected:
+  void SetUp() override {
+    PreparedPagesTest::SetUp();
+    char dir[] = "/tmp/pagecacheXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    tempDir = dir;
+    report->EngineOptions()->SetUseFileCache(true);
+    report->EngineOptions()->SetMaxMemSize(1);
+    report->EngineOptions()->SetTempDir(Utf8ToUnicode(tempDir));
+  }
+  void TearDown() override {
+    PreparedPagesTest::TearDown();
+    for (const std::string& f : FilesIn(tempDir)) ::unlink((tempDir + "/" + f).c_str());
+    ::rmdir(tempDir.c_str());
+  }
+  std::string tempDir;
+};
+
+TEST_F(FileCacheTest, FiveThousandPagesOfAHundredObjects) {
+  constexpr int kPages = 5000;
+  constexpr int kRows = 20;                                 // 20 bands of 5 objects: 100 per page
+  constexpr int64_t kPerPage = kRows * (1 + kColumns) + 1;  // and the page footer
+  Prepare(kPages, kRows);
+  ASSERT_EQ(pages->Count(), kPages);
+
+  // What the memory limit allows (1 MB at the estimate per element), plus the first two pages
+  // (never unloaded) and the last one.
+  const int64_t perElement = sizeof(TfrxXMLItem) + 16;
+  const int64_t bound = 1048576 / perElement + 3 * kPerPage;
+  TfrxXMLItem* list = pages->XMLDoc()->Root()->FindItem(u"previewpages");
+  const int64_t afterPreparation = ItemsInMemory(list) - kPages;
+  EXPECT_LE(afterPreparation, bound);
+  EXPECT_LT(bound, kPages * kPerPage / 50);
+  int loadedPages = 0;
+  for (int i = 0; i < kPages; ++i) loadedPages += list->GetItems(i)->Loaded() ? 1 : 0;
+  EXPECT_LT(loadedPages, kPages / 10);
+
+  const std::vector<std::string> files = FilesIn(tempDir);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(0, 2), "fr");
+  const int64_t fileSize = FileSize(tempDir + "/" + files[0]);
+  EXPECT_GT(fileSize, 0);
+
+  for (int p = 0; p < kPages; ++p) {
+    ExpectPage(p, kRows);
+    if (HasFailure()) FAIL() << "page " << p;
+  }
+  EXPECT_EQ(pages->PageCacheCount(), 50);
+  EXPECT_LE(ItemsInMemory(list) - kPages, bound + 50 * kPerPage);
+  // Pages read back and dropped again are not written a second time: only pages that had never
+  // been unloaded go to the file now.
+  for (int p = 0; p < kPages; p += 7) pages->GetPage(p);
+  const int64_t afterReading = FileSize(tempDir + "/" + files[0]);
+  EXPECT_LT(afterReading, fileSize + fileSize / 10);
+  for (int p = 0; p < kPages; p += 3) pages->GetPage(p);
+  EXPECT_EQ(FileSize(tempDir + "/" + files[0]), afterReading);
+
+  // Saving reads the unloaded pages back from the file as it writes them.
+  TMemoryStream saved;
+  pages->SaveToStream(saved);
+  TfrxReport other;
+  auto* loaded = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  saved.SetPosition(0);
+  loaded->LoadFromStream(saved);
+  ASSERT_EQ(loaded->Count(), kPages);
+  std::swap(pages, loaded);
+  ExpectPage(0, kRows);
+  ExpectPage(kPages / 2, kRows);
+  ExpectPage(kPages - 1, kRows);
+  std::swap(pages, loaded);
+
+  report.reset();
+  pages = nullptr;
+  EXPECT_TRUE(FilesIn(tempDir).empty());
+}
+
+TEST_F(FileCacheTest, ClearDeletesTheTemporaryFile) {
+  Prepare(120, 20);
+  EXPECT_EQ(FilesIn(tempDir).size(), 1u);
+  pages->Clear();
+  EXPECT_TRUE(FilesIn(tempDir).empty());
+  Prepare(3, 1);
+  ExpectPage(2, 1);
+}
+
+TEST_F(FileCacheTest, ACachedPageDroppedWhileTheLastPageIsWrittenComesBack) {
+  report->PreviewOptions()->FPagesInCache = 1;
+  pages->Initialize();
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  engine->SetRunning(true);
+  WritePage(0, 1);
+  WritePage(1, 1);
+  WritePage(2, 1);
+  // The preview looks at the page being written, then at another one: the page is unloaded.
+  pages->GetPage(2);
+  pages->GetPage(0);
+  EXPECT_FALSE(pages->XMLDoc()->Root()->FindItem(u"previewpages")->GetItems(2)->Loaded());
+  // Later objects still land on it.
+  data->SetTop(20);
+  for (int c = 0; c < kColumns; ++c) cells[c]->SetText(RowText(2, 1, c));
+  pages->AddObject(data);
+  engine->SetRunning(false);
+  pages->Finish();
+  TfrxReportPage* built = pages->GetPage(2);
+  ASSERT_EQ(built->Objects().size(), 3u);
+  EXPECT_EQ(dynamic_cast<TfrxMemoView*>(built->Objects()[2]->Objects()[0])->Text(), RowText(2, 1, 0) + u"\r\n");
+}
+
+}  // namespace
+}  // namespace vemora::test

@@ -1,0 +1,445 @@
+// The prepared-pages store: registration and aliases, objects as differences, rebuilding through
+// the page cache, passes and page editing.
+
+#include <gtest/gtest.h>
+
+#include "PreparedPagesFixtures.h"
+#include "engine/frxDictionary.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxPictureView.h"
+
+namespace vemora::test {
+namespace {
+
+// ---- dictionary ------------------------------------------------------------------------------
+
+TEST(Dictionary, FirstAliasOfABaseIsOne) {
+  TfrxDictionary d;
+  EXPECT_EQ(d.CreateUniqueName(u"m"), u"m1");
+  EXPECT_EQ(d.AddUnique(u"m", u"Page0.Memo1", nullptr), u"m1");
+  EXPECT_EQ(d.AddUnique(u"b", u"Page0.Band1", nullptr), u"b1");
+}
+
+TEST(Dictionary, AliasesContinueAfterNineteen) {
+  TfrxDictionary d;
+  for (int i = 1; i <= 19; ++i) ASSERT_EQ(d.AddUnique(u"m", u"Page0.Memo" + IntToStr(i), nullptr), u"m" + IntToStr(i));
+  EXPECT_EQ(d.AddUnique(u"m", u"Page0.Memo20", nullptr), u"m20");
+  EXPECT_EQ(d.AddUnique(u"m", u"Page0.Memo21", nullptr), u"m21");
+}
+
+TEST(Dictionary, NamesIgnoreLetterCaseAndStaySorted) {
+  TfrxDictionary d;
+  int dummy = 0;
+  auto* obj = reinterpret_cast<TfrxComponent*>(&dummy);
+  d.Add(u"M1", u"Page0.Memo1", obj);
+  EXPECT_EQ(d.CreateUniqueName(u"m"), u"m2");
+  EXPECT_EQ(d.GetObject(u"m1"), obj);
+  EXPECT_EQ(d.GetSourceName(u"m1"), u"Page0.Memo1");
+  EXPECT_EQ(d.GetObject(u"x1"), nullptr);
+  EXPECT_EQ(d.GetSourceName(u"x1"), u"");
+  d.AddUnique(u"m", u"Page0.Memo10", nullptr);
+  d.Add(u"b1", u"Page0.Band1", nullptr);
+  ASSERT_EQ(d.Names().Count(), 3);
+  EXPECT_EQ(d.Names()[0], u"b1");
+  EXPECT_EQ(d.Names()[1], u"M1");
+  EXPECT_EQ(d.Names()[2], u"m2");
+  EXPECT_EQ(d.SourceNames()[2], u"Page0.Band1");
+  d.Clear();
+  EXPECT_EQ(d.GetObject(u"m1"), nullptr);
+  EXPECT_EQ(d.CreateUniqueName(u"m"), u"m1");
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
+TEST_F(PreparedPagesTest, RegisteringAPageGivesAliasesAndCopies) {
+  auto* picture = new TfrxPictureView(data);
+  picture->SetName(u"Picture1");
+  picture->Picture()->SetGraphic(gkPNG, std::string("\x89PNG\r\n\x1a\n0000", 12));
+  pages->AddSourcePage(page);
+
+  ASSERT_EQ(pages->SourcePages().size(), 1u);
+  TfrxReportPage* copy = pages->SourcePages()[0].get();
+  EXPECT_EQ(copy->OriginalComponent(), page);
+  EXPECT_EQ(copy->Name(), u"Page1");
+  // Bands get "b", memos "m", pictures "p", numbered per base in registration order.
+  EXPECT_EQ(title->AliasName(), u"b1");
+  EXPECT_EQ(titleMemo->AliasName(), u"m1");
+  EXPECT_EQ(data->AliasName(), u"b2");
+  EXPECT_EQ(cells[0]->AliasName(), u"m2");
+  EXPECT_EQ(cells[3]->AliasName(), u"m5");
+  EXPECT_EQ(picture->AliasName(), u"p1");
+  EXPECT_EQ(footer->AliasName(), u"b3");
+  EXPECT_EQ(pages->Dictionary()->GetSourceName(u"m2"), u"Page0.Cell1");
+
+  TfrxComponent* source = pages->SourceObjectOf(u"m2");
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->OriginalComponent(), cells[0]);
+  EXPECT_EQ(cells[0]->OriginalComponent(), source);
+  EXPECT_EQ(source->AliasName(), u"m2");
+  EXPECT_EQ(source->Parent(), pages->SourceObjectOf(u"b2"));
+  // The copy's base name holds its full property text.
+  EXPECT_EQ(source->BaseName().substr(0, 13), u"TfrxMemoView ");
+  EXPECT_NE(source->BaseName().find(u"Left=\"0\""), UnicodeString::npos);
+  // Pictures stay out of the copies, and the template keeps its own.
+  auto* pictureCopy = dynamic_cast<TfrxPictureView*>(pages->SourceObjectOf(u"p1"));
+  ASSERT_NE(pictureCopy, nullptr);
+  EXPECT_FALSE(pictureCopy->Picture()->HasGraphic());
+  EXPECT_TRUE(picture->IsPictureStored());
+}
+
+TEST_F(PreparedPagesTest, ObjectsThatAreNotPreviewVisibleGetNoCopy) {
+  cells[1]->SetfrComponentStyle(cells[1]->frComponentStyle() & ~csPreviewVisible);
+  pages->AddSourcePage(page);
+  EXPECT_EQ(cells[1]->AliasName(), u"");
+  EXPECT_EQ(cells[2]->AliasName(), u"m3");
+  EXPECT_EQ(pages->SourceObjectOf(u"b2")->Objects().size(), 3u);
+}
+
+TEST_F(PreparedPagesTest, ObjectsMadeDuringTheRunTakeTheFirstLetterOfTheirBase) {
+  pages->AddSourcePage(page);
+  TfrxMasterData extra(nullptr);
+  extra.SetName(u"Extra");
+  pages->AddToSourcePage(&extra);
+  // Bands are not special here: "MasterData" gives "m".
+  EXPECT_EQ(extra.AliasName(), u"m6");
+  TfrxComponent* copy = extra.OriginalComponent();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Parent(), pages->SourcePages()[0].get());
+  EXPECT_EQ(copy->Name(), u"MasterData2");
+  EXPECT_EQ(pages->Dictionary()->GetSourceName(u"m6"), u"Page0.MasterData2");
+}
+
+// ---- writing and rebuilding ------------------------------------------------------------------
+
+TEST_F(PreparedPagesTest, ObjectsAreStoredAsTheirDifferences) {
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  pages->AddPage(page);
+  data->SetTop(40);
+  cells[0]->SetText(u"Hello");
+  pages->AddObject(data);
+  TfrxXMLItem* item = pages->CurrentPageItem();
+  ASSERT_EQ(item->Name(), u"page0");
+  ASSERT_EQ(item->Count(), 1);
+  TfrxXMLItem* band = item->GetItems(0);
+  EXPECT_EQ(band->Name(), u"b2");
+  EXPECT_EQ(band->GetProp(u"t"), u"40");
+  ASSERT_EQ(band->Count(), 4);
+  EXPECT_EQ(band->GetItems(0)->Name(), u"m2");
+  EXPECT_EQ(band->GetItems(0)->GetProp(u"u"), u"Hello") << UnicodeToUtf8(band->GetItems(0)->Text());
+  EXPECT_FALSE(band->GetItems(0)->PropExists(u"l"));
+}
+
+TEST_F(PreparedPagesTest, InvisibleObjectsAreLeftOut) {
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  pages->AddPage(page);
+  cells[2]->SetVisible(false);
+  pages->AddObject(data);
+  EXPECT_EQ(pages->CurrentPageItem()->GetItems(0)->Count(), 3);
+  footer->SetVisible(false);
+  pages->AddObject(footer);
+  EXPECT_EQ(pages->CurrentPageItem()->Count(), 1);
+}
+
+TEST_F(PreparedPagesTest, ObjectsWithoutSourceAreWrittenWhole) {
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  pages->AddPage(page);
+  TfrxMemoView loose(nullptr);
+  loose.SetName(u"Loose");
+  loose.SetText(u"free");
+  loose.SetBounds(5, 6, 7, 8);
+  pages->AddObject(&loose);
+  TfrxXMLItem* item = pages->CurrentPageItem()->GetItems(0);
+  EXPECT_EQ(item->Name(), u"TfrxMemoView");
+  EXPECT_EQ(item->GetProp(u"Left"), u"5");
+  pages->Finish();
+  TfrxReportPage* built = pages->GetPage(0);
+  ASSERT_EQ(built->Objects().size(), 1u);
+  auto* memo = dynamic_cast<TfrxMemoView*>(built->Objects()[0]);
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text(), u"free\r\n");
+  EXPECT_DOUBLE_EQ(memo->Top(), 6);
+}
+
+TEST_F(PreparedPagesTest, FirstPassStoresTheCommonDifferenceOnly) {
+  report->EngineOptions()->SetDoublePass(true);
+  engine->SetFinalPass(false);
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  pages->AddPage(page);
+  cells[0]->SetText(u"first pass");
+  data->SetTop(20);
+  pages->AddObject(data);
+  TfrxXMLItem* memo = pages->CurrentPageItem()->GetItems(0)->GetItems(0);
+  EXPECT_FALSE(memo->PropExists(u"u"));
+  EXPECT_EQ(pages->CurrentPageItem()->GetItems(0)->GetProp(u"t"), u"20");
+}
+
+TEST_F(PreparedPagesTest, PagesRebuildToWhatWasWritten) {
+  Prepare(3, 5);
+  ASSERT_EQ(pages->Count(), 3);
+  for (int p = 0; p < 3; ++p) ExpectPage(p, 5);
+  TfrxReportPage* built = pages->GetPage(1);
+  EXPECT_EQ(built->Name(), u"Page1");
+  EXPECT_EQ(built->ClassName(), u"TfrxReportPage");
+}
+
+TEST_F(PreparedPagesTest, PageSizeComesFromTheSourcePage) {
+  Prepare(2, 1);
+  const TPoint size = pages->GetPageSize(1);
+  EXPECT_EQ(size.X, Round(page->Width()));
+  EXPECT_EQ(size.Y, Round(page->Height()));
+  EXPECT_GT(size.X, 0);
+  const TPoint none = pages->GetPageSize(2);
+  EXPECT_EQ(none.X, 0);
+  EXPECT_EQ(none.Y, 0);
+}
+
+TEST_F(PreparedPagesTest, EmptyStoreHasNoPages) {
+  EXPECT_EQ(pages->Count(), 0);
+  EXPECT_EQ(pages->GetPage(0), nullptr);
+  EXPECT_EQ(pages->GetPageSize(0).X, 0);
+  EXPECT_EQ(pages->CurPage(), -1);
+}
+
+TEST_F(PreparedPagesTest, IndexOutOfRangeRaises) {
+  Prepare(2, 1);
+  EXPECT_THROW(pages->GetPage(2), EListError);
+  EXPECT_THROW(pages->GetPage(-1), EListError);
+}
+
+// ---- the page cache --------------------------------------------------------------------------
+
+TEST_F(PreparedPagesTest, CacheReturnsTheSamePageAndMovesItToTheFront) {
+  Prepare(4, 2);
+  TfrxReportPage* first = pages->GetPage(0);
+  pages->GetPage(1);
+  EXPECT_EQ(pages->GetPage(0), first);
+  EXPECT_EQ(pages->PageCacheCount(), 2);
+}
+
+TEST_F(PreparedPagesTest, CacheKeepsAtMostPagesInCacheButAlwaysOne) {
+  Prepare(5, 1);
+  report->PreviewOptions()->FPagesInCache = 2;
+  for (int i = 0; i < 5; ++i) pages->GetPage(i);
+  EXPECT_EQ(pages->PageCacheCount(), 2);
+  pages->DropCachedPages();
+  report->PreviewOptions()->FPagesInCache = 0;
+  pages->GetPage(0);
+  EXPECT_EQ(pages->PageCacheCount(), 1);
+  TfrxReportPage* last = pages->GetPage(3);
+  EXPECT_EQ(pages->PageCacheCount(), 1);
+  EXPECT_EQ(pages->GetPage(3), last);
+}
+
+TEST_F(PreparedPagesTest, WhileTheBuilderRunsTheCacheIsNotConsulted) {
+  Prepare(2, 1);
+  TfrxReportPage* first = pages->GetPage(0);
+  engine->SetRunning(true);
+  TfrxReportPage* again = pages->GetPage(0);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(pages->PageCacheCount(), 1);
+  engine->SetRunning(false);
+  EXPECT_EQ(pages->GetPage(0), again);
+}
+
+// ---- pages and passes ------------------------------------------------------------------------
+
+TEST_F(PreparedPagesTest, WriteOverReentersTheNextPageAndAddAppends) {
+  Prepare(3, 1);
+  pages->SetCurPage(0);
+  pages->SetAddPageAction(apWriteOver);
+  pages->AddPage(page);
+  EXPECT_EQ(pages->Count(), 3);
+  EXPECT_EQ(pages->CurPage(), 1);
+  EXPECT_EQ(pages->XMLDoc()->Root()->FindItem(u"logicalpagenumbers")->Count(), 3);
+  pages->SetCurPage(0);
+  pages->SetAddPageAction(apAdd);
+  pages->AddPage(page);
+  EXPECT_EQ(pages->Count(), 4);
+  EXPECT_EQ(pages->CurPage(), 3);
+  EXPECT_EQ(pages->AddPageAction(), apWriteOver);
+}
+
+TEST_F(PreparedPagesTest, PagesFromTheThirdOnMayBeUnloaded) {
+  Prepare(4, 1);
+  TfrxXMLItem* list = pages->XMLDoc()->Root()->FindItem(u"previewpages");
+  EXPECT_FALSE(list->GetItems(0)->Unloadable());
+  EXPECT_FALSE(list->GetItems(1)->Unloadable());
+  EXPECT_TRUE(list->GetItems(2)->Unloadable());
+  EXPECT_TRUE(list->GetItems(3)->Unloadable());
+}
+
+TEST_F(PreparedPagesTest, ClearFirstPassPagesOnAnEmptyStoreKeepsAnchorsAndNumbers) {
+  report->EngineOptions()->SetDoublePass(true);
+  engine->SetFinalPass(false);
+  pages->Initialize();
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  WritePage(0, 2);
+  pages->Outline()->LevelRoot();
+  pages->Outline()->AddItem(u"Chapter", 5);
+  pages->AddAnchor(u"here");
+  WritePage(1, 2);
+  pages->ClearFirstPassPages();
+  TfrxXMLItem* root = pages->XMLDoc()->Root();
+  EXPECT_EQ(root->FindItem(u"previewpages")->Count(), 0);
+  EXPECT_EQ(root->FindItem(u"outline")->Count(), 0);
+  EXPECT_EQ(root->FindItem(u"anchors")->Count(), 1);
+  EXPECT_EQ(root->FindItem(u"logicalpagenumbers")->Count(), 2);
+  EXPECT_EQ(pages->CurPage(), -1);
+}
+
+TEST_F(PreparedPagesTest, ClearFirstPassPagesAfterEarlierPagesKeepsThem) {
+  Prepare(2, 2);
+  pages->Outline()->LevelRoot();
+  pages->Outline()->AddItem(u"old", 0);
+  pages->SetCurPage(1);
+  pages->BeginPass();
+  // The second report appends on the last page, then on new pages.
+  pages->AddObject(data);
+  pages->Outline()->LevelRoot();
+  pages->Outline()->AddItem(u"new", 0);
+  pages->SetAddPageAction(apAdd);
+  pages->AddPage(page);
+  pages->AddObject(data);
+  EXPECT_EQ(pages->Count(), 3);
+  pages->SetCurPage(2);
+  pages->ClearFirstPassPages();
+  EXPECT_EQ(pages->Count(), 2);
+  EXPECT_EQ(pages->CurPage(), 1);
+  EXPECT_EQ(pages->XMLDoc()->Root()->FindItem(u"previewpages")->GetItems(1)->Count(), 3);
+  pages->Outline()->LevelRoot();
+  EXPECT_EQ(pages->Outline()->Count(), 1);
+}
+
+TEST_F(PreparedPagesTest, PreparingAgainWithoutClearingAppends) {
+  Prepare(3, 1);
+  Prepare(2, 1);
+  EXPECT_EQ(pages->Count(), 5);
+  EXPECT_EQ(pages->SourcePages().size(), 2u);
+  EXPECT_EQ(data->AliasName(), u"b5");
+  pages->SetCurPage(3);
+  EXPECT_EQ(pages->GetLogicalPageNo(), 1);
+  ExpectPage(3, 1, 0);
+  ExpectPage(4, 1, 1);
+}
+
+TEST_F(PreparedPagesTest, UpdatePageDimensionsMakesACustomPaper) {
+  pages->AddSourcePage(page);
+  pages->UpdatePageDimensions(page, 3779.53, 7559.06);
+  TfrxReportPage* copy = pages->SourcePages()[0].get();
+  EXPECT_EQ(copy->PaperSize(), 256);
+  EXPECT_NEAR(copy->PaperWidth(), 1000, 1e-6);
+  EXPECT_NEAR(copy->PaperHeight(), 2000, 1e-6);
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+TEST_F(PreparedPagesTest, EditingPages) {
+  Prepare(3, 2);
+  pages->AddEmptyPage(1);
+  ASSERT_EQ(pages->Count(), 4);
+  EXPECT_EQ(pages->GetPage(1)->Objects().size(), 0u);
+  ExpectPage(2, 2, 1);
+  pages->DeletePage(1);
+  ASSERT_EQ(pages->Count(), 3);
+  ExpectPage(1, 2);
+
+  TfrxReportPage* p = pages->GetPage(2);
+  dynamic_cast<TfrxMemoView*>(p->Objects()[0]->Objects()[0])->SetText(u"edited");
+  pages->ModifyPage(2, p);
+  TfrxXMLItem* item = pages->XMLDoc()->Root()->FindItem(u"previewpages")->GetItems(2);
+  EXPECT_EQ(item->Name(), u"TfrxReportPage");
+  EXPECT_FALSE(item->Unloadable());
+  TfrxReportPage* rebuilt = pages->GetPage(2);
+  EXPECT_EQ(dynamic_cast<TfrxMemoView*>(rebuilt->Objects()[0]->Objects()[0])->Text(), u"edited\r\n");
+  EXPECT_EQ(rebuilt->Objects().size(), 3u);
+
+  pages->DeletePage(0);
+  pages->DeletePage(0);
+  pages->DeletePage(0);
+  EXPECT_EQ(pages->Count(), 1);
+}
+
+TEST_F(PreparedPagesTest, EditingAnEmptyStoreDoesNothing) {
+  pages->AddEmptyPage(0);
+  pages->DeletePage(0);
+  EXPECT_EQ(pages->Count(), 0);
+}
+
+TEST_F(PreparedPagesTest, AddFromAppendsPagesAnchorsAndOutline) {
+  Prepare(2, 2);
+  TfrxReport other;
+  auto* otherPages = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  ASSERT_NE(otherPages, nullptr);
+  {
+    // Prepare the other report from the same template page: swap the stores' roles.
+    StubEngine otherEngine(&other);
+    otherEngine.SetFinalPass(true);
+    otherPages->SetEngine(&otherEngine);
+    otherPages->AddSourcePage(page);
+    otherPages->BeginPass();
+    std::swap(pages, otherPages);
+    WritePage(0, 3);
+    pages->Outline()->LevelRoot();
+    pages->Outline()->AddItem(u"Top", 10);
+    pages->Outline()->AddItem(u"Inner", 20);
+    otherEngine.SetCurY(33);
+    pages->AddAnchor(u"a");
+    std::swap(pages, otherPages);
+    otherPages->Finish();
+    otherPages->SetEngine(nullptr);
+  }
+  pages->AddFrom(&other);
+  ASSERT_EQ(pages->Count(), 3);
+  EXPECT_EQ(pages->XMLDoc()->Root()->FindItem(u"previewpages")->GetItems(2)->Name(), u"TfrxReportPage");
+  EXPECT_EQ(pages->GetAnchorPage(u"a"), 3);
+  pages->Outline()->LevelRoot();
+  ASSERT_EQ(pages->Outline()->Count(), 1);
+  UnicodeString text;
+  int32_t p = -1, top = -1;
+  pages->Outline()->GetItem(0, text, p, top);
+  EXPECT_EQ(text, u"Top");
+  EXPECT_EQ(p, 2);
+  EXPECT_EQ(top, 10);
+  pages->Outline()->LevelDown(0);
+  ASSERT_EQ(pages->Outline()->Count(), 1);
+  pages->Outline()->GetItem(0, text, p, top);
+  EXPECT_EQ(text, u"Inner");
+  EXPECT_EQ(p, 2);
+  // The other report's last page bottom: title 40 + 3 rows of 20.
+  EXPECT_DOUBLE_EQ(pages->LastY(), 100);
+  TfrxReportPage* appended = pages->GetPage(2);
+  ASSERT_EQ(appended->Objects().size(), 5u);
+  EXPECT_EQ(dynamic_cast<TfrxMemoView*>(appended->Objects()[1]->Objects()[0])->Text(), RowText(0, 0, 0) + u"\r\n");
+}
+
+TEST_F(PreparedPagesTest, ClearEmptiesEverything) {
+  Prepare(3, 2);
+  pages->GetPage(0);
+  pages->Clear();
+  EXPECT_EQ(pages->Count(), 0);
+  EXPECT_EQ(pages->CurPage(), -1);
+  EXPECT_EQ(pages->PageCacheCount(), 0);
+  EXPECT_TRUE(pages->SourcePages().empty());
+  EXPECT_EQ(pages->Dictionary()->Names().Count(), 0);
+  EXPECT_EQ(pages->XMLDoc()->Root()->Count(), 0);
+  EXPECT_EQ(pages->XMLDoc()->Root()->Name(), u"preparedreport");
+}
+
+TEST_F(PreparedPagesTest, ProgressReachesTheHost) {
+  std::vector<std::pair<int, int>> calls;
+  report->OnProgressStart = [&](TfrxReport*, TfrxProgressType t, int32_t n) { calls.emplace_back(0, n); };
+  report->OnProgress = [&](TfrxReport*, TfrxProgressType t, int32_t n) { calls.emplace_back(1, n); };
+  report->OnProgressStop = [&](TfrxReport*, TfrxProgressType t, int32_t n) { calls.emplace_back(2, n); };
+  Prepare(2, 1);
+  std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 1}, {1, 2}, {2, 0}};
+  EXPECT_EQ(calls, expected);
+}
+
+}  // namespace
+}  // namespace vemora::test
