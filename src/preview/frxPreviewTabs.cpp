@@ -51,8 +51,8 @@ void TfrxPreviewTabs::DeleteTab(int Index) {
         if (i != Index && FItems[static_cast<size_t>(i)].Report == item.Report) shared = true;
       // A detail report tab owns its report (and with it the report's prepared pages); a
       // detail page tab shows the main report and owns only its own prepared pages.
-      if (Index >= 1 && !shared) delete item.Report;
-      else delete item.PreviewPages;
+      if (Index >= 1 && !shared) item.Report->FreeReport();
+      else item.PreviewPages->FreePages();
     }
   }
   FItems.erase(FItems.begin() + Index);

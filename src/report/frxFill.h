@@ -8,16 +8,12 @@
 #include <memory>
 
 #include "platform/components/Persistent.h"
+// Colour values (clNone means "no colour") and the platform's brush styles.
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/GraphicsObjects.h"
 
 namespace vemora {
 
-// Colour values: red in the low byte; clNone (1FFFFFFF hex) means "no colour".
-constexpr int32_t clNone = 0x1FFFFFFF;
-constexpr int32_t clWhite = 0xFFFFFF;
-constexpr int32_t clGray = 0x808080;
-
-// The platform's brush styles.
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 extern const TEnumNames frxBrushStyleNames;
 
 enum TfrxFillType : uint8_t { ftBrush, ftGradient, ftGlass };
