@@ -471,6 +471,14 @@ void TfrxPreview::MouseWheelScroll(int Delta, bool Horz, bool Zoom) {
 }
 
 void TfrxPreview::SetPageNo(int Value) {
+  // Scrolling to the page makes the workspace report the page it now shows; that report is
+  // the echo of this write (near the end of the list it could name an earlier page).
+  if (FSettingPage) return;
+  struct Guard {
+    bool& Flag;
+    explicit Guard(bool& f) : Flag(f) { Flag = true; }
+    ~Guard() { Flag = false; }
+  } guard(FSettingPage);
   if (Value <= 0) Value = 1;
   if (Value > PageCount()) Value = PageCount();
   const bool changed = FPageNo != Value;

@@ -234,6 +234,7 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   int FPageNo = 0;
   int FSavedPageNo = -1;
   bool FRefreshing = false;
+  bool FSettingPage = false;
   bool FRunning = false;
   TSplitter* FSplitter = nullptr;
   TSplitter* FFindSplitter = nullptr;

@@ -32,7 +32,9 @@ const char* const kAlignProperty = "vemoraAlign";
 
 class AlignFilter : public QObject {
  public:
-  explicit AlignFilter(QWidget* parent) : QObject(parent), FParent(parent) {}
+  explicit AlignFilter(QWidget* parent) : QObject(parent), FParent(parent) { setObjectName(kFilterName); }
+  // The filter is found by its name: it has no meta-object of its own to be cast by.
+  static constexpr const char* kFilterName = "vemoraAlignFilter";
   void Realign() {
     if (FBusy) return;
     FBusy = true;
@@ -89,7 +91,8 @@ class AlignFilter : public QObject {
 };
 
 AlignFilter* FilterOf(QWidget* parent) {
-  if (auto* f = parent->findChild<AlignFilter*>(QString(), Qt::FindDirectChildrenOnly)) return f;
+  if (auto* f = parent->findChild<QObject*>(AlignFilter::kFilterName, Qt::FindDirectChildrenOnly))
+    return static_cast<AlignFilter*>(f);
   auto* f = new AlignFilter(parent);
   parent->installEventFilter(f);
   return f;
