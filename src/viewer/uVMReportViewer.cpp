@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
 #include "preview/frxReportCalls.h"
+#include "report/Utils.h"
 #include "viewer/ViewerIcons.h"
 
 #if __has_include("engine/frxDBXComponents.h")
@@ -44,6 +45,10 @@ void ShowExceptionMessage(const UnicodeString& Message) {
 }
 
 TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
+  // The report machinery's error box is a message box of this application.
+  frxSetErrorBoxHandler([](const UnicodeString& Caption, const UnicodeString& Message) {
+    MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
+  });
   SetCaption(u"Спецификация лотков и систем крепления");
   SetFont(u"Tahoma", 8);
   SetClientWidth(839);
