@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -379,6 +380,30 @@ TEST(ViewerIcons, DrawnImagesAndEmptySlots) {
     EXPECT_GT(drawn, 100) << i;
     EXPECT_EQ(list.MaskColor(i), clFuchsia);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of the window on the database of ALLUSERSPROFILE, written to the PNG file named by
+// VEMORA_SCREENSHOT (for the documentation).
+TEST(ViewerPicture, Screenshot) {
+  const char* out = std::getenv("VEMORA_SCREENSHOT");
+  if (out == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT names no output file";
+  Application();
+  // Messages of the template load (classes this build does not register yet) are answered.
+  Messages m;
+  TFormReportViewer w;
+  w.LoadReportFromDB();
+  for (const UnicodeString& b : m.Boxes) std::fprintf(stderr, "message: %s\n", UnicodeToUtf8(b).c_str());
+  w.Show();
+  for (int i = 0; i < 40; ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(out)));
+  w.Hide();
 }
 
 }  // namespace
