@@ -95,8 +95,35 @@ class TfrxPreview::TLink : public TfrxPreviewLink {
 TfrxReportLink* TfrxPreview::ReportLinkOf(TfrxReport* Report) {
   if (Report == nullptr) return nullptr;
   auto& slot = FReportLinks[Report];
-  if (!slot) slot = std::make_unique<TReportAdapter>(this, Report);
+  if (!slot) {
+    slot = std::make_unique<TReportAdapter>(this, Report);
+    Report->FreeNotification(this);
+  }
   return slot.get();
+}
+
+void TfrxPreview::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  // Only addresses are compared: the report is half destroyed already.
+  for (auto it = FReportLinks.begin(); it != FReportLinks.end(); ++it) {
+    if (static_cast<TComponent*>(it->first) != AComponent) continue;
+    for (int i : FTabItems->ForgetReport(it->second.get()))
+      if (i < FTabs->TabCount()) FTabs->DeleteTab(i);
+    FTabs->SetVisible(FTabs->TabCount() > 1);
+    if (static_cast<TComponent*>(TfrxCustomPreview::Report()) == AComponent) {
+      TfrxCustomPreview::SetReport(nullptr);
+      TfrxCustomPreview::SetPreviewPages(nullptr);
+      FWorkspace->SetPreviewPages(nullptr);
+      FThumbnail->SetPreviewPages(nullptr);
+      FWorkspace->ClearPageList();
+      FThumbnail->ClearPageList();
+      FPageNo = 0;
+    }
+    if (FTabItems->Count() == 0) FInitialized = false;
+    FReportLinks.erase(it);
+    break;
+  }
 }
 
 TfrxPreviewPagesLink* TfrxPreview::PagesLinkOf(TfrxCustomPreviewPages* Pages) {

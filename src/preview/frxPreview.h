@@ -200,6 +200,8 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
 
  protected:
   void Resize() override;
+  // A report being destroyed: its tabs are dropped and the control forgets it.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   class TLink;

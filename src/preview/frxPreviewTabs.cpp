@@ -92,6 +92,17 @@ void TfrxPreviewTabs::SetCurrentTab(int Index) {
   FCurTab = Index;
 }
 
+std::vector<int> TfrxPreviewTabs::ForgetReport(TfrxReportLink* AReport) {
+  std::vector<int> dropped;
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (FItems[static_cast<size_t>(i)].Report != AReport) continue;
+    FItems.erase(FItems.begin() + i);
+    dropped.push_back(i);
+    if (FCurTab >= i && FCurTab > 0) --FCurTab;
+  }
+  return dropped;
+}
+
 void TfrxPreviewTabs::ClearItems() {
   while (Count() > 1) DeleteTab(1);
 }
