@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics/Types.h"
+#include "report/frxReportOptions.h"
 
 namespace vemora {
 
@@ -54,9 +55,9 @@ class TfrxPageList {
   int FMaxWidth = 0;
 };
 
-// Zoom modes of the preview: a zoom set by hand, the whole page in view, the page's width
-// in view, and as many pages as fit side by side at the zoom set by hand.
-enum TfrxZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
+// Zoom modes of the preview (TfrxZoomMode, with the report's preview options): a zoom set by
+// hand, the whole page in view, the page's width in view, and as many pages as fit side by side
+// at the zoom set by hand.
 
 // The zoom the preview shows a page of PageWidth x PageHeight (at zoom 1) with, in a
 // workspace of WorkspaceWidth x WorkspaceHeight, for Mode; for zmDefault and zmManyPages

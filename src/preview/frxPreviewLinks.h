@@ -8,19 +8,19 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/UnicodeString.h"
 #include "preview/frxPreviewLayout.h"
+#include "report/frxInterfaces.h"
 
 namespace vemora {
 
 class TfrxPreviewWorkspace;
 class TfrxReportLink;
 
-// The mouse events the prepared pages' hit test tells apart.
-enum TfrxMouseIntEvents { meClick, meDbClick, meMouseMove, meMouseUp, meMouseDown };
-
 // The prepared pages as the preview sees them.
 class TfrxPreviewPagesLink {
  public:
   virtual ~TfrxPreviewPagesLink() = default;
+  // Frees the prepared pages (a tab that owns them is deleted).
+  virtual void FreePages() { delete this; }
   // Number of prepared pages.
   virtual int Count() = 0;
   // Width and height of page Index in pixels at zoom 1; (0, 0) when there is no such page.
@@ -72,6 +72,8 @@ class TfrxPreviewLink {
 class TfrxReportLink {
  public:
   virtual ~TfrxReportLink() = default;
+  // Frees the report (a tab that owns it is deleted).
+  virtual void FreeReport() { delete this; }
   virtual TfrxPreviewPagesLink* PreviewPages() = 0;
   virtual void SetPreviewPages(TfrxPreviewPagesLink* Value) = 0;
   // Attaches the report to a preview (none: detaches it, which also clears the preview's

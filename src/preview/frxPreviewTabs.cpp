@@ -51,8 +51,8 @@ void TfrxPreviewTabs::DeleteTab(int Index) {
         if (i != Index && FItems[static_cast<size_t>(i)].Report == item.Report) shared = true;
       // A detail report tab owns its report (and with it the report's prepared pages); a
       // detail page tab shows the main report and owns only its own prepared pages.
-      if (Index >= 1 && !shared) delete item.Report;
-      else delete item.PreviewPages;
+      if (Index >= 1 && !shared) item.Report->FreeReport();
+      else item.PreviewPages->FreePages();
     }
   }
   FItems.erase(FItems.begin() + Index);
@@ -90,6 +90,17 @@ void TfrxPreviewTabs::SetCurrentTab(int Index) {
   FWorkspace->SetVertPosition(tab.Top);
   FPreview->UpdateOutline();
   FCurTab = Index;
+}
+
+std::vector<int> TfrxPreviewTabs::ForgetReport(TfrxReportLink* AReport) {
+  std::vector<int> dropped;
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (FItems[static_cast<size_t>(i)].Report != AReport) continue;
+    FItems.erase(FItems.begin() + i);
+    dropped.push_back(i);
+    if (FCurTab >= i && FCurTab > 0) --FCurTab;
+  }
+  return dropped;
 }
 
 void TfrxPreviewTabs::ClearItems() {

@@ -48,6 +48,9 @@ class TfrxPreviewTabs {
   void SetCurrentTab(int Index);
   // Deletes every tab but the first.
   void ClearItems();
+  // Drops the records of a report that is being destroyed, touching neither it nor its pages;
+  // returns the indexes dropped, highest first.
+  std::vector<int> ForgetReport(TfrxReportLink* AReport);
 
   // ---- the preview's tab operations, on its tab strip
   void SetTabStrip(TTabControl* ATabs) { FTabs = ATabs; }

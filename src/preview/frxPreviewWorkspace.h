@@ -49,6 +49,8 @@ class TfrxPreviewWorkspace : public TfrxScrollWin {
   // Fired on a press, with this workspace as sender (the preview's OnMouseDown).
   TMouseEvent OnMouseDown;
   TNotifyEvent OnDblClick;
+  // Keys pressed while the workspace has the focus (the preview's key handling).
+  TKeyEvent OnKeyDown;
 
   const TfrxPageList& PageList() const { return FPageList; }
   // Adds a page of AWidth x AHeight (zoom 1) to the list at the workspace's zoom.
@@ -90,6 +92,9 @@ class TfrxPreviewWorkspace : public TfrxScrollWin {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DblClick() override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  }
   void Resize() override;
 
  private:

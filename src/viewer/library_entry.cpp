@@ -1,7 +1,4 @@
 // The one exported entry of libvemorarep.so.
-#include <cstdio>
+#include "viewer/ulibVMReport.h"
 
-extern "C" __attribute__((visibility("default"))) void ShowReport() {
-  // The viewer window is not part of the library yet; say so instead of failing silently.
-  std::fputs("vemorarep: the viewer is not available in this build yet\n", stderr);
-}
+extern "C" __attribute__((visibility("default"))) void ShowReport() { vemora::ShowReportViewer(); }

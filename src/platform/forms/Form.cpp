@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include "platform/forms/Application.h"
 #include "platform/forms/KeyCodes_p.h"
@@ -81,6 +82,19 @@ class FormWidget : public QDialog {
       return;
     }
     QDialog::keyPressEvent(e);
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate) FForm->DoActivate();
+    return QDialog::event(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    const QPoint d = e->angleDelta();
+    const int delta = d.y() != 0 ? d.y() : d.x();
+    const QPoint g = e->globalPosition().toPoint();
+    if (delta != 0 && FForm->DoMouseWheel(ShiftStateOf(e->modifiers(), e->buttons()), delta, g.x(), g.y()))
+      e->accept();
+    else
+      e->ignore();
   }
 
  private:
@@ -209,7 +223,12 @@ void TForm::SetModalResult(int v) {
 bool TForm::Showing() const { return Widget() != nullptr && Widget()->isVisible(); }
 
 bool TForm::DispatchKeyDown(uint16_t& Key, TShiftState Shift) {
-  if (!FKeyPreview || !OnKeyDown) return false;
+  if (!OnKeyDown) return false;
+  // Without key preview only the keys the window itself receives (no control has the focus).
+  if (!FKeyPreview) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus != Widget()) return false;
+  }
   OnKeyDown(this, Key, Shift);
   return Key == 0;
 }

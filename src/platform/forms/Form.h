@@ -21,6 +21,9 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
+// WheelDelta: 120 per notch, positive away from the user; MousePos in screen coordinates.
+using TMouseWheelEvent =
+    std::function<void(TComponent* Sender, TShiftState Shift, int WheelDelta, int MouseX, int MouseY, bool& Handled)>;
 
 class TForm : public TWinControl {
  public:
@@ -60,11 +63,25 @@ class TForm : public TWinControl {
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
   TCloseEvent OnClose;
+  // Key events of the form itself (when it holds the focus), and of every control with KeyPreview.
   TKeyEvent OnKeyDown;
+  // The window became the active window of the application.
+  TNotifyEvent OnActivate;
+  // A wheel turn that no control inside handled.
+  TMouseWheelEvent OnMouseWheel;
 
   // Called by the layer: a key pressed in the form or one of its controls. Returns true when
   // the key was swallowed.
   bool DispatchKeyDown(uint16_t& Key, TShiftState Shift);
+  // Called by the layer: the window was activated / a wheel turn reached the window.
+  void DoActivate() {
+    if (OnActivate) OnActivate(this);
+  }
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y) {
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, X, Y, handled);
+    return handled;
+  }
   // Called by the layer when the window's close box is used; false keeps the form open.
   bool DoCloseQuery();
   // Watches the key events of the form's controls.

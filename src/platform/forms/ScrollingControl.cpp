@@ -104,6 +104,8 @@ class PaintAreaWidget : public QWidget {
       return;
     }
     FOwner->DoKeyDown(key, ShiftStateOf(e->modifiers()));
+    // Esc stays a dialog key: after the control has seen it, the window gets it too.
+    if (key == VK_ESCAPE) e->ignore();
   }
   // Arrow keys and Tab stay with the control instead of moving the focus.
   bool focusNextPrevChild(bool) override { return false; }

@@ -1,0 +1,327 @@
+#include "viewer/uVMReportViewer.h"
+
+#include <cstdlib>
+
+#include "platform/db/DB.h"
+#include "platform/forms/Desktop.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "preview/LwDialogs.h"
+#include "preview/frxReportCalls.h"
+#include "report/Utils.h"
+#include "viewer/ViewerIcons.h"
+
+#if __has_include("engine/frxDBXComponents.h")
+#include "engine/frxDBXComponents.h"
+#define VEMORA_HAS_DBX_COMPONENTS 1
+#endif
+
+namespace vemora {
+
+namespace {
+
+// The report shows itself: its own show operation once it has one, else the window's stand-in
+// (clear when asked, arm the preparation timer, attach the pages to the preview).
+template <class R>
+void ReportShow(R* Report, bool ClearLastReport, TTimer* Timer) {
+  if constexpr (requires { Report->ShowReport(ClearLastReport); }) {
+    Report->ShowReport(ClearLastReport);
+  } else {
+    if (frxEngineRunning(Report)) return;
+    if (ClearLastReport && Report->PreviewPages() != nullptr) Report->PreviewPages()->Clear();
+    Timer->SetEnabled(false);
+    Timer->SetEnabled(true);
+    if (Report->Preview() != nullptr) Report->Preview()->Init(Report, Report->PreviewPages());
+  }
+}
+
+const char16_t kExportFailed[] = u"При экспорте возникла ошибка:";
+
+}  // namespace
+
+void ShowExceptionMessage(const UnicodeString& Message) {
+  MessageBox(Message, ApplicationTitle(), MB_OK | MB_ICONERROR);
+}
+
+TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
+  // The report machinery's error box is a message box of this application.
+  frxSetErrorBoxHandler([](const UnicodeString& Caption, const UnicodeString& Message) {
+    MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
+  });
+  SetCaption(u"Спецификация лотков и систем крепления");
+  SetFont(u"Tahoma", 8);
+  SetClientWidth(839);
+  SetClientHeight(628);
+  SetPosition(poDesktopCenter);
+  SetBorderStyle(bsSizeable);
+  SetKeyPreview(false);
+
+  ilImages32 = std::make_unique<TImageList>(32, 32);
+  FillViewerImages(*ilImages32);
+
+  // Actions, all in the category "Report".
+  acListReport = new TActionList(this);
+  acListReport->SetName(u"acListReport");
+  acListReport->Images = ilImages32.get();
+  auto action = [this](const char16_t* name, const UnicodeString& caption, const UnicodeString& hint, int image,
+                       bool visible, void (TFormReportViewer::*handler)(TComponent*)) {
+    TAction* a = acListReport->Add(name);
+    a->Caption = caption;
+    a->Hint = hint;
+    a->ImageIndex = image;
+    a->Visible = visible;
+    a->Category = u"Report";
+    a->OnExecute = [this, handler](TComponent* Sender) { (this->*handler)(Sender); };
+    return a;
+  };
+  acrPrint = action(u"acrPrint", u"acrPrint", UnicodeString(), viPrint, true, &TFormReportViewer::acrPrintExecute);
+  acExportXLS = action(u"acExportXLS", u"Экспортировать в формат Excel (xls)",
+                       u"Экспортировать в формат xls  (Excel 97/2000/XP)", viSpreadsheet, false,
+                       &TFormReportViewer::acExportXLSExecute);
+  acrExporExcelXML = action(u"acrExporExcelXML", u"Экспортировать в формат xlsx  (Excel  2007 XML)",
+                            u"Экспортировать в формат xlsx  (Excel  2007 XML)", viSpreadsheet, true,
+                            &TFormReportViewer::acrExporExcelXMLExecute);
+  acrExportWord = action(u"acrExportWord", u"Экспортировать в формат doc (Word)",
+                         u"Экспортировать в формат doc (Word табличный)", viWordProcessing, true,
+                         &TFormReportViewer::acrExportWordExecute);
+  acrExportODS = action(u"acrExportODS", u"Экспортировать в формат ods (Open Office)",
+                        u"Экспортировать в формат ods (Open Office)", -1, true,
+                        &TFormReportViewer::acrExportODSExecute);
+  acrExportCSV = action(u"acrExportCSV", u"Экспорт в формат с разделитялами (CSV)",
+                        u"Экспорт в формат с разделитялами (CSV)", -1, true, &TFormReportViewer::acrExportCSVExecute);
+  acrExportPDF = action(u"acrExportPDF", u"Экспортировать в формат pdf", u"Экспортировать в формат pdf", viPdf, true,
+                        &TFormReportViewer::acrExportPDFExecute);
+  acFit2Page = action(u"acFit2Page", u"Страница целиком", u"Страница целиком", viWholePage, true,
+                      &TFormReportViewer::acFit2PageExecute);
+  acWidthPage = action(u"acWidthPage", u"По ширине", u"По ширине", viPageWidth, true,
+                       &TFormReportViewer::acWidthPageExecute);
+
+  // The export menu: captions only (it has no image list).
+  pupmExport = new TPopupMenu(this);
+  pupmExport->SetName(u"pupmExport");
+  for (TAction* a : {acrExporExcelXML, acrExportODS, acrExportCSV, acrExportWord, acrExportPDF})
+    pupmExport->Add(a->Caption)->SetAction(a);
+
+  tbarReport = new TToolBar(this);
+  tbarReport->SetName(u"tbarReport");
+  tbarReport->SetImages(ilImages32.get());
+  tbarReport->SetButtonSize(39, 38);
+  SetControlAlign(*tbarReport, alTop);
+  tbPrint = tbarReport->AddButton(u"tbPrint", tbsButton);
+  tbPrint->SetAction(acrPrint);
+  tbExport = tbarReport->AddButton(u"tbExport", tbsDropDown);
+  tbExport->SetAction(acrExporExcelXML);
+  tbExport->SetDropdownMenu(pupmExport);
+  tbExportDPF = tbarReport->AddButton(u"tbExportDPF", tbsButton);
+  tbExportDPF->SetAction(acrExportPDF);
+  tbSep1 = tbarReport->AddButton(u"tbSep1", tbsSeparator);
+  tbSep1->SetWidth(8);
+  tbByWidth = tbarReport->AddButton(u"tbByWidth", tbsButton);
+  tbByWidth->SetAction(acWidthPage);
+  tbWholePage = tbarReport->AddButton(u"tbWholePage", tbsButton);
+  tbWholePage->SetAction(acFit2Page);
+
+  stbarReport = new TStatusBar(this);
+  stbarReport->SetName(u"stbarReport");
+  stbarReport->SetHeight(19);
+  stbarReport->AddPanel(300);
+  stbarReport->AddPanel(50);
+  SetControlAlign(*stbarReport, alBottom);
+
+  Preview = new TfrxPreview(this);
+  Preview->SetName(u"Preview");
+  SetControlAlign(*Preview, alClient);
+  Preview->SetOutlineVisible(false);
+  Preview->SetOutlineWidth(120);
+  Preview->SetThumbnailVisible(false);
+  Preview->SetFindFmVisible(false);
+  Preview->SetUseReportHints(true);
+  Preview->OnPageChanged = [this](TComponent* Sender, int PageNo) { PreviewPageChanged(Sender, PageNo); };
+
+  SQLConnection = std::make_unique<TSQLConnection>();
+  SQLConnection->SetName(u"SQLConnection");
+  SQLConnection->SetConnectionName(u"SQLITECONNECTION");
+  SQLConnection->SetDriverName(u"Sqlite");
+  SQLConnection->SetLoginPrompt(false);
+  SQLConnection->Params().Add(u"DriverName=Sqlite");
+  SQLConnection->Params().Add(u"Database=");
+
+#ifdef VEMORA_HAS_DBX_COMPONENTS
+  auto dbx = std::make_unique<TfrxDBXComponents>(nullptr);
+  dbx->SetDefaultDatabase(SQLConnection.get());
+  frxDBXComponents = std::move(dbx);
+#endif
+
+  frxReport = std::make_unique<TfrxReport>(nullptr);
+  TfrxPreviewOptions* po = frxReport->PreviewOptions();
+  po->FButtons = (1u << pbPrint) | (1u << pbLoad) | (1u << pbSave) | (1u << pbExport) | (1u << pbZoom) |
+                 (1u << pbFind) | (1u << pbOutline) | (1u << pbPageSetup) | (1u << pbTools) | (1u << pbEdit) |
+                 (1u << pbNavigator) | (1u << pbExportQuick);
+  po->FZoom = 1;
+  po->FZoomMode = zmWholePage;
+  po->FOutlineExpand = false;
+  frxReport->SetIniFile(u"\\Software\\Ruzu Vezazaz");
+  frxReport->SetDotMatrixReport(false);
+  frxReport->OnProgressStop = [this](TfrxReport* Sender, TfrxProgressType Type, int32_t Progress) {
+    frxReportProgressStop(Sender, Type, Progress);
+  };
+  frxReport->SetPreview(Preview);
+
+  FPrepareTimer = new TTimer(this);
+  FPrepareTimer->SetEnabled(false);
+  FPrepareTimer->SetInterval(50);
+  FPrepareTimer->OnTimer = [this](TComponent*) {
+    FPrepareTimer->SetEnabled(false);
+    if (!frxEngineRunning(frxReport.get())) frxPrepareReport(frxReport.get(), false);
+  };
+
+  OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
+  OnShow = [this](TComponent* Sender) { FormShow(Sender); };
+  OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+  OnMouseWheel = [this](TComponent* Sender, TShiftState Shift, int Delta, int X, int Y, bool& Handled) {
+    FormMouseWheel(Sender, Shift, Delta, X, Y, Handled);
+  };
+  FormCreate(this);
+}
+
+TFormReportViewer::~TFormReportViewer() {
+  FormDestroy(this);
+  FPrepareTimer->SetEnabled(false);
+  // The report lets go of the preview before the preview goes with the window's controls.
+  frxReport.reset();
+  frxDBXComponents.reset();
+  SQLConnection.reset();
+  DestroyComponents();
+}
+
+// ---- creation and the database ---------------------------------------------------------------
+
+UnicodeString TFormReportViewer::GetDataFolder() const {
+  const char* env = std::getenv("ALLUSERSPROFILE");
+  UnicodeString path = env != nullptr ? Utf8ToUnicode(env) : UnicodeString();
+  if (path.empty() || path.back() != u'/') path += u'/';
+  return path + u"Torvel/Vemora";
+}
+
+UnicodeString TFormReportViewer::DatabasePath() const { return SQLConnection->Params().Values(u"Database"); }
+
+void TFormReportViewer::FormCreate(TComponent*) {
+  UnicodeString path = GetDataFolder();
+  if (path.back() != u'/') path += u'/';
+  path += u"vemora.db";
+  SQLConnection->Params().SetValues(u"Database", path);
+  try {
+    SQLConnection->SetConnected(true);
+  } catch (const Exception& e) {
+    ShowExceptionMessage(e.Message());
+  }
+}
+
+void TFormReportViewer::FormDestroy(TComponent*) {
+  if (SQLConnection) SQLConnection->SetConnected(false);
+}
+
+int TFormReportViewer::GetReportId() {
+  TSQLDataSet ds;
+  ds.SetSQLConnection(SQLConnection.get());
+  ds.SetGetMetadata(false);
+  ds.SetCommandText(u"SELECT ID FROM TbReportForms");
+  ds.Open();
+  int id = -1;
+  TField* field = ds.FieldByName(u"ID");
+  if (!ds.Eof() && !field->IsNull()) id = field->AsInteger();
+  ds.Close();
+  return id;
+}
+
+void TFormReportViewer::LoadReportFromDB() {
+  frxReport->Clear();
+  const int id = GetReportId();
+  if (id == -1) {
+    LwMessageDlg(u"В базе данных нет доступного отчета", mtError, MsgDlgButtons({mbOK}), 0);
+    return;
+  }
+  TSQLDataSet ds;
+  ds.SetSQLConnection(SQLConnection.get());
+  ds.SetGetMetadata(false);
+  ds.SetCommandText(u"SELECT REPORTDATA FROM TbReportForms WHERE ID = " + IntToStr(id));
+  ds.Open();
+  TField* field = ds.FieldByName(u"REPORTDATA");
+  if (!ds.Eof() && !field->IsNull()) {
+    TMemoryStream stream;
+    if (auto* blob = dynamic_cast<TBlobField*>(field)) {
+      blob->SaveToStream(stream);
+    } else {
+      const std::string bytes = UnicodeToUtf8(field->AsString());
+      stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    stream.SetPosition(0);
+    frxReport->LoadFromStream(stream);
+  }
+  ds.Close();
+}
+
+// ---- showing and preparing -------------------------------------------------------------------
+
+void TFormReportViewer::ShowReportOf(bool ClearLastReport) {
+  ReportShow(frxReport.get(), ClearLastReport, FPrepareTimer);
+}
+
+void TFormReportViewer::FormShow(TComponent*) { ShowReportOf(true); }
+
+void TFormReportViewer::FormActivate(TComponent*) { ShowReportOf(false); }
+
+void TFormReportViewer::PreviewPageChanged(TComponent*, int) {
+  stbarReport->SetPanelText(0, u"Страница " + IntToStr(Preview->PageNo()) + u" из " + IntToStr(Preview->PageCount()));
+}
+
+void TFormReportViewer::frxReportProgressStop(TfrxReport*, TfrxProgressType, int32_t) {
+  TfrxCustomPreviewPages* pages = frxReport->PreviewPages();
+  stbarReport->SetPanelText(0, u"Всего страниц: " + IntToStr(pages != nullptr ? pages->Count() : 0));
+}
+
+// ---- keys and wheel --------------------------------------------------------------------------
+
+void TFormReportViewer::FormKeyDown(TComponent*, uint16_t& Key, TShiftState) {
+  switch (Key) {
+    case VK_ESCAPE: Close(); break;
+    case VK_END: Preview->Last(); break;
+    case VK_HOME: Preview->First(); break;
+    case VK_PRIOR: Preview->Prior(); break;
+    case VK_NEXT: Preview->Next(); break;
+    default: break;
+  }
+}
+
+void TFormReportViewer::FormMouseWheel(TComponent*, TShiftState Shift, int WheelDelta, int, int, bool& Handled) {
+  Preview->MouseWheelScroll(WheelDelta, false, (Shift & ssCtrl) != 0);
+  Handled = false;
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+void TFormReportViewer::acFit2PageExecute(TComponent*) { Preview->SetZoomMode(zmWholePage); }
+void TFormReportViewer::acWidthPageExecute(TComponent*) { Preview->SetZoomMode(zmPageWidth); }
+
+void TFormReportViewer::acrPrintExecute(TComponent*) { frxReport->Print(); }
+
+void TFormReportViewer::RunExport(const UnicodeString& Format, bool Prepare) {
+  if (Prepare && !frxPrepareReport(frxReport.get(), true)) return;
+  try {
+    // The export filters are not part of the library yet: the export reports that instead of
+    // writing anything.
+    throw Exception(u"Экспорт в формат " + Format + u" недоступен в этой сборке");
+  } catch (const Exception& e) {
+    if (!e.Message().empty()) ::vemora::ShowMessage(UnicodeString(kExportFailed) + u"\r\n" + e.Message());
+  }
+}
+
+void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(u"XLSX", true); }
+void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(u"ODS", true); }
+void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(u"DOCX", true); }
+void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(u"PDF", true); }
+void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(u"XLS", true); }
+void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(u"CSV", false); }
+
+}  // namespace vemora

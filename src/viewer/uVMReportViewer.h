@@ -1,0 +1,100 @@
+#pragma once
+// The viewer window: connects to the project's database, reads the stored report template into
+// its report, has it prepared and shows the prepared pages in the embedded preview; prints, and
+// offers the exports on its tool bar and export menu (the XLS export sits behind an action that
+// nothing in the window offers).
+
+#include <memory>
+
+#include "platform/db/SqlExpr.h"
+#include "platform/forms/ActnList.h"
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Form.h"
+#include "platform/graphics/ImageList.h"
+#include "preview/frxPreview.h"
+#include "report/frxReport.h"
+
+namespace vemora {
+
+class TFormReportViewer : public TForm {
+ public:
+  // Builds the window and its components, then runs FormCreate (builds the database path and
+  // connects; a failure is shown and creation goes on).
+  explicit TFormReportViewer(TComponent* AOwner = nullptr);
+  // FormDestroy: disconnects; then frees everything the window owns.
+  ~TFormReportViewer() override;
+
+  // Clears the report and loads the template stored in the database into it.
+  void LoadReportFromDB();
+
+  // ---- components ----
+  TToolBar* tbarReport = nullptr;
+  TToolButton* tbPrint = nullptr;
+  TToolButton* tbExport = nullptr;
+  TToolButton* tbExportDPF = nullptr;
+  TToolButton* tbSep1 = nullptr;
+  TToolButton* tbByWidth = nullptr;
+  TToolButton* tbWholePage = nullptr;
+  TStatusBar* stbarReport = nullptr;
+  TfrxPreview* Preview = nullptr;
+  std::unique_ptr<TfrxReport> frxReport;
+  std::unique_ptr<TComponent> frxDBXComponents;
+  std::unique_ptr<TSQLConnection> SQLConnection;
+  std::unique_ptr<TImageList> ilImages32;
+  TActionList* acListReport = nullptr;
+  TPopupMenu* pupmExport = nullptr;
+  TAction* acrPrint = nullptr;
+  TAction* acExportXLS = nullptr;
+  TAction* acrExporExcelXML = nullptr;
+  TAction* acrExportWord = nullptr;
+  TAction* acrExportODS = nullptr;
+  TAction* acrExportCSV = nullptr;
+  TAction* acrExportPDF = nullptr;
+  TAction* acFit2Page = nullptr;
+  TAction* acWidthPage = nullptr;
+
+  // ---- event handlers ----
+  void FormActivate(TComponent* Sender);
+  void FormCreate(TComponent* Sender);
+  void FormDestroy(TComponent* Sender);
+  void FormShow(TComponent* Sender);
+  void FormKeyDown(TComponent* Sender, uint16_t& Key, TShiftState Shift);
+  void FormMouseWheel(TComponent* Sender, TShiftState Shift, int WheelDelta, int MouseX, int MouseY, bool& Handled);
+  void PreviewPageChanged(TComponent* Sender, int PageNo);
+  void frxReportProgressStop(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress);
+  void acrPrintExecute(TComponent* Sender);
+  void acExportXLSExecute(TComponent* Sender);
+  void acrExporExcelXMLExecute(TComponent* Sender);
+  void acrExportWordExecute(TComponent* Sender);
+  void acrExportODSExecute(TComponent* Sender);
+  void acrExportCSVExecute(TComponent* Sender);
+  void acrExportPDFExecute(TComponent* Sender);
+  void acFit2PageExecute(TComponent* Sender);
+  void acWidthPageExecute(TComponent* Sender);
+
+  // The database file the window connects to.
+  UnicodeString DatabasePath() const;
+  // The timer that prepares the report after it was asked to show itself (while the report has
+  // no preparation timer of its own).
+  TTimer* PrepareTimer() const { return FPrepareTimer; }
+
+ private:
+  // ALLUSERSPROFILE + "/" + "Torvel/Vemora".
+  UnicodeString GetDataFolder() const;
+  // The ID of the template row; -1 when there is none or it is null.
+  int GetReportId();
+  // The report shows itself: with ClearLastReport the prepared pages are emptied first; the
+  // preparation runs from the timer.
+  void ShowReportOf(bool ClearLastReport);
+  // An export through a filter: prepared again first unless Prepare is false; errors that
+  // escape the export are shown with the export message.
+  void RunExport(const UnicodeString& Format, bool Prepare);
+
+  TTimer* FPrepareTimer = nullptr;
+};
+
+// The platform's standard display of an exception: a message box with its message.
+void ShowExceptionMessage(const UnicodeString& Message);
+
+}  // namespace vemora

@@ -1,0 +1,409 @@
+// The viewer window and the exported entry on the offscreen platform, over SQLite files made by
+// each test.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Shell.h"
+#include "preview/LwDialogs.h"
+#include "viewer/ViewerIcons.h"
+#include "viewer/uVMReportViewer.h"
+#include "viewer/ulibVMReport.h"
+#include "report/frxPages.h"
+
+using namespace vemora;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A profile folder with Torvel/Vemora/vemora.db built from SQL.
+class Profile {
+ public:
+  explicit Profile(const std::string& sql) {
+    char tmpl[] = "/tmp/vemora_viewer_XXXXXX";
+    Root = mkdtemp(tmpl);
+    fs::create_directories(Root + "/Torvel/Vemora");
+    if (sql.empty()) return;
+    sqlite3* db = nullptr;
+    sqlite3_open((Root + "/Torvel/Vemora/vemora.db").c_str(), &db);
+    char* err = nullptr;
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    if (err) ADD_FAILURE() << err;
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+  ~Profile() { fs::remove_all(Root); }
+  std::string Root;
+};
+
+const char* kTable = "CREATE TABLE TbReportForms (ID INTEGER, NAME TEXT, REPORTDATA BLOB);";
+
+// Records every message the window shows: message boxes and the message dialog.
+class Messages {
+ public:
+  Messages() {
+    SetMessageBoxHook([this](const UnicodeString& text, const UnicodeString&, uint32_t) {
+      Boxes.push_back(text);
+      return IDOK;
+    });
+    SetLwDialogHook([this](TMessageForm& f) {
+      Dialogs.push_back(f.Caption() + u": " + f.Message->Caption());
+      return int(mrOk);
+    });
+  }
+  ~Messages() {
+    SetMessageBoxHook({});
+    SetLwDialogHook({});
+  }
+  std::vector<UnicodeString> Boxes, Dialogs;
+};
+
+class Viewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application();
+    const char* old = std::getenv("ALLUSERSPROFILE");
+    FOld = old ? old : "";
+    FHadOld = old != nullptr;
+  }
+  void TearDown() override {
+    if (FHadOld) setenv("ALLUSERSPROFILE", FOld.c_str(), 1);
+    else unsetenv("ALLUSERSPROFILE");
+  }
+  // Closes the active modal form after Ms milliseconds (and keeps trying).
+  static std::unique_ptr<TTimer> CloseSoon(int Ms, std::function<void(TForm*)> before = {}) {
+    auto t = std::make_unique<TTimer>(nullptr);
+    t->SetInterval(Ms);
+    t->OnTimer = [before](TComponent*) {
+      if (TForm* f = Application().ActiveForm()) {
+        if (before) before(f);
+        f->Close();
+      }
+    };
+    t->SetEnabled(true);
+    return t;
+  }
+  std::string FOld;
+  bool FHadOld = false;
+};
+
+TEST_F(Viewer, WindowTextsActionsAndToolBar) {
+  Profile p{std::string(kTable)};
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  EXPECT_EQ(w.Caption(), u"Спецификация лотков и систем крепления");
+  EXPECT_EQ(w.ClientWidth(), 839);
+  EXPECT_EQ(w.ClientHeight(), 628);
+  struct Row {
+    TAction* A;
+    const char16_t* Caption;
+    const char16_t* Hint;
+    int Image;
+    bool Visible;
+  };
+  const Row rows[] = {
+      {w.acrPrint, u"acrPrint", u"", 10, true},
+      {w.acExportXLS, u"Экспортировать в формат Excel (xls)", u"Экспортировать в формат xls  (Excel 97/2000/XP)", 19,
+       false},
+      {w.acrExporExcelXML, u"Экспортировать в формат xlsx  (Excel  2007 XML)",
+       u"Экспортировать в формат xlsx  (Excel  2007 XML)", 19, true},
+      {w.acrExportWord, u"Экспортировать в формат doc (Word)", u"Экспортировать в формат doc (Word табличный)", 20, true},
+      {w.acrExportODS, u"Экспортировать в формат ods (Open Office)", u"Экспортировать в формат ods (Open Office)", -1,
+       true},
+      {w.acrExportCSV, u"Экспорт в формат с разделитялами (CSV)", u"Экспорт в формат с разделитялами (CSV)", -1, true},
+      {w.acrExportPDF, u"Экспортировать в формат pdf", u"Экспортировать в формат pdf", 21, true},
+      {w.acFit2Page, u"Страница целиком", u"Страница целиком", 22, true},
+      {w.acWidthPage, u"По ширине", u"По ширине", 23, true},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.A->Caption, r.Caption);
+    EXPECT_EQ(r.A->Hint, r.Hint) << UnicodeToUtf8(r.Caption);
+    EXPECT_EQ(r.A->ImageIndex, r.Image);
+    EXPECT_EQ(r.A->Visible, r.Visible);
+    EXPECT_EQ(r.A->Category, u"Report");
+    EXPECT_EQ(r.A->ShortCut, 0u);
+  }
+  ASSERT_EQ(w.tbarReport->ButtonCount(), 6);
+  const TAction* bound[] = {w.acrPrint, w.acrExporExcelXML, w.acrExportPDF, nullptr, w.acWidthPage, w.acFit2Page};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(w.tbarReport->Buttons(i)->Action(), bound[i]) << i;
+  EXPECT_EQ(w.tbSep1->Style(), tbsSeparator);
+  EXPECT_EQ(w.tbExport->DropdownMenu(), w.pupmExport);
+  ASSERT_EQ(w.pupmExport->Count(), 5);
+  const TAction* menu[] = {w.acrExporExcelXML, w.acrExportODS, w.acrExportCSV, w.acrExportWord, w.acrExportPDF};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(w.pupmExport->Items(i)->Action(), menu[i]);
+    EXPECT_NE(w.pupmExport->Items(i)->Action(), w.acExportXLS);
+  }
+  EXPECT_EQ(w.stbarReport->PanelCount(), 2);
+  EXPECT_EQ(w.stbarReport->PanelWidth(0), 300);
+  EXPECT_EQ(w.stbarReport->PanelWidth(1), 50);
+  EXPECT_EQ(w.ilImages32->Count(), 24);
+  EXPECT_EQ(w.ilImages32->Width(), 32);
+  EXPECT_EQ(w.frxReport->PreviewOptions()->FZoomMode, zmWholePage);
+  EXPECT_EQ(w.frxReport->Preview(), w.Preview);
+  EXPECT_TRUE(m.Boxes.empty());
+}
+
+TEST_F(Viewer, DatabasePathFromTheProfile) {
+  Messages m;
+  struct Case {
+    const char* Env;
+    const char16_t* Path;
+  };
+  for (const Case c : {Case{"/srv/profile", u"/srv/profile/Torvel/Vemora/vemora.db"},
+                       Case{"/srv/profile/", u"/srv/profile/Torvel/Vemora/vemora.db"},
+                       Case{nullptr, u"/Torvel/Vemora/vemora.db"}}) {
+    if (c.Env) setenv("ALLUSERSPROFILE", c.Env, 1);
+    else unsetenv("ALLUSERSPROFILE");
+    TFormReportViewer w;
+    EXPECT_EQ(w.DatabasePath(), c.Path);
+  }
+  // None of these files exists: each window reported its failed connection once.
+  EXPECT_EQ(m.Boxes.size(), 3u);
+}
+
+TEST_F(Viewer, TemplateRowsDecideTheMessage) {
+  struct Case {
+    std::string Sql;
+    bool Message;
+  };
+  const Case cases[] = {
+      {"", true},                                                      // empty table
+      {"INSERT INTO TbReportForms VALUES (NULL, 'x', 'y');", true},    // null ID
+      {"INSERT INTO TbReportForms VALUES (7, 'x', NULL);", false},     // null REPORTDATA
+  };
+  for (const Case& c : cases) {
+    Profile p(std::string(kTable) + c.Sql);
+    setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+    Messages m;
+    TFormReportViewer w;
+    w.LoadReportFromDB();
+    if (c.Message) {
+      ASSERT_EQ(m.Dialogs.size(), 1u) << c.Sql;
+      EXPECT_EQ(m.Dialogs[0], u"Ошибка: В базе данных нет доступного отчета");
+    } else {
+      EXPECT_TRUE(m.Dialogs.empty()) << c.Sql;
+    }
+    EXPECT_TRUE(m.Boxes.empty()) << c.Sql;
+    EXPECT_EQ(w.frxReport->PagesCount(), 0);
+  }
+}
+
+TEST_F(Viewer, TheFirstRowsTemplateIsRead) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport Version=\"5.6.18\" "
+      "ReportOptions.Name=\"Спецификация\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>";
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (3, 'a', '" + xml +
+            "'); INSERT INTO TbReportForms VALUES (1, 'b', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  w.LoadReportFromDB();
+  EXPECT_TRUE(m.Dialogs.empty());
+  EXPECT_EQ(w.frxReport->ReportOptions()->FName, u"Спецификация");
+  EXPECT_NE(dynamic_cast<TfrxReportPage*>(w.frxReport->FindObject(u"Page1")), nullptr);
+}
+
+TEST_F(Viewer, StatusTextsKeysWheelAndZoomActions) {
+  Profile p{std::string(kTable)};
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  w.frxReportProgressStop(w.frxReport.get(), ptRunning, 0);
+  EXPECT_EQ(w.stbarReport->PanelText(0), u"Всего страниц: 0");
+  w.PreviewPageChanged(w.Preview, 0);
+  EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
+  EXPECT_EQ(w.stbarReport->PanelText(1), u"");
+  w.acWidthPage->Execute();
+  EXPECT_EQ(w.Preview->ZoomMode(), zmPageWidth);
+  w.tbWholePage->Click();
+  EXPECT_EQ(w.Preview->ZoomMode(), zmWholePage);
+  bool handled = true;
+  w.Preview->SetZoom(1);
+  w.FormMouseWheel(&w, ssCtrl, 120, 0, 0, handled);
+  EXPECT_FALSE(handled);
+  EXPECT_NEAR(w.Preview->Zoom(), 1.1, 1e-9);
+  for (uint16_t key : {VK_END, VK_HOME, VK_PRIOR, VK_NEXT}) {
+    uint16_t k = key;
+    w.FormKeyDown(&w, k, ssShift);
+    EXPECT_EQ(k, key);  // not consumed
+    EXPECT_EQ(w.Preview->PageNo(), 0);
+  }
+}
+
+TEST_F(Viewer, ShownWindowPreparesOnceAndEscCloses) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  w.LoadReportFromDB();
+  UnicodeString status;
+  auto t = std::make_unique<TTimer>(nullptr);
+  t->SetInterval(300);
+  t->OnTimer = [&](TComponent*) {
+    status = w.stbarReport->PanelText(0);
+    uint16_t esc = VK_ESCAPE;
+    w.FormKeyDown(&w, esc, 0);
+  };
+  t->SetEnabled(true);
+  w.ShowModal();
+  t->SetEnabled(false);
+  EXPECT_FALSE(w.Showing());
+  // The preparation ran: its stop event, then the preview's page report.
+  EXPECT_EQ(status, u"Страница 0 из 0");
+  EXPECT_TRUE(m.Boxes.empty());
+}
+
+TEST_F(Viewer, ExportsPrepareFirstAndCsvReportsTheMissingFilter) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  w.acrExportCSV->Execute();
+  ASSERT_EQ(m.Boxes.size(), 1u);
+  EXPECT_EQ(m.Boxes[0].rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
+  // The other exports prepare again first; a preparation that builds nothing stops them.
+  m.Boxes.clear();
+  for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acrExportPDF, w.acExportXLS})
+    a->Execute();
+  EXPECT_TRUE(m.Boxes.empty());
+  EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
+}
+
+TEST_F(Viewer, ShowReportTwiceInOneProcess) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  for (int i = 0; i < 2; ++i) {
+    auto t = CloseSoon(200);
+    ShowReportViewer();
+    t->SetEnabled(false);
+    ProcessMessages();  // delivers the release request
+  }
+  EXPECT_TRUE(m.Boxes.empty());
+  EXPECT_TRUE(m.Dialogs.empty());
+}
+
+TEST_F(Viewer, MissingDatabaseReportsAndReturns) {
+  Profile p("");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  auto t = CloseSoon(200);
+  ShowReportViewer();
+  t->SetEnabled(false);
+  ProcessMessages();
+  // The failed connection while the window is made, then the failed template read; the window
+  // is never shown.
+  ASSERT_EQ(m.Boxes.size(), 2u);
+  EXPECT_NE(m.Boxes[0].find(u"vemora.db"), UnicodeString::npos);
+  EXPECT_TRUE(m.Dialogs.empty());
+  EXPECT_FALSE(fs::exists(p.Root + "/Torvel/Vemora/vemora.db"));
+}
+
+TEST_F(Viewer, RejectedTemplateShowsOneMessage) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', 'this is not a template');");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  auto t = CloseSoon(200);
+  ShowReportViewer();
+  t->SetEnabled(false);
+  ProcessMessages();
+  EXPECT_EQ(m.Boxes.size() + m.Dialogs.size(), 1u);
+}
+
+TEST_F(Viewer, MissingTableShowsOneMessage) {
+  Profile p("CREATE TABLE Other (A INTEGER);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  auto t = CloseSoon(200);
+  ShowReportViewer();
+  t->SetEnabled(false);
+  ProcessMessages();
+  EXPECT_EQ(m.Boxes.size(), 1u);
+  EXPECT_TRUE(m.Dialogs.empty());
+}
+
+TEST(ShellOpen, UrlGoesToTheOpenerAsOneArgument) {
+  char tmpl[] = "/tmp/vemora_opener_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string script = dir + "/opener";
+  const std::string out = dir + "/args";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" > \"" << out << ".tmp\"\nprintf '%s' \"$1\" >> \"" << out
+      << ".tmp\"\nmv \"" << out << ".tmp\" \"" << out << "\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  SetShellOpener(script);
+  const UnicodeString link = u"http://example.test/a\"b'c; touch " + Utf8ToUnicode(dir) + u"/pwned $(id) `id` &x=1|y";
+  ASSERT_TRUE(ShellOpen(link));
+  for (int i = 0; i < 200 && !fs::exists(out); ++i) usleep(10000);
+  SetShellOpener("");
+  std::ifstream in(out);
+  std::string count, arg;
+  std::getline(in, count);
+  std::getline(in, arg, '\0');
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(arg, UnicodeToUtf8(link));
+  EXPECT_FALSE(fs::exists(dir + "/pwned"));
+  EXPECT_FALSE(ShellOpen(u""));
+  EXPECT_EQ(ShellOpener(), "xdg-open");
+  fs::remove_all(dir);
+}
+
+TEST(ViewerIcons, DrawnImagesAndEmptySlots) {
+  Application();
+  TImageList list(32, 32);
+  FillViewerImages(list);
+  ASSERT_EQ(list.Count(), 24);
+  for (int i : {viPrint, viSpreadsheet, viWordProcessing, viPdf, viWholePage, viPageWidth}) {
+    const TBitmap* b = list.GetBitmap(i);
+    ASSERT_NE(b, nullptr);
+    int drawn = 0;
+    auto& canvas = const_cast<TBitmap*>(b)->Canvas();
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) drawn += canvas.Pixel(x, y) != clFuchsia;
+    EXPECT_GT(drawn, 100) << i;
+    EXPECT_EQ(list.MaskColor(i), clFuchsia);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of the window on the database of ALLUSERSPROFILE, written to the PNG file named by
+// VEMORA_SCREENSHOT (for the documentation).
+TEST(ViewerPicture, Screenshot) {
+  const char* out = std::getenv("VEMORA_SCREENSHOT");
+  if (out == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT names no output file";
+  Application();
+  // Messages of the template load (classes this build does not register yet) are answered.
+  Messages m;
+  TFormReportViewer w;
+  w.LoadReportFromDB();
+  for (const UnicodeString& b : m.Boxes) std::fprintf(stderr, "message: %s\n", UnicodeToUtf8(b).c_str());
+  w.Show();
+  for (int i = 0; i < 40; ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(out)));
+  w.Hide();
+}
+
+}  // namespace
