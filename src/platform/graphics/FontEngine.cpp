@@ -1,0 +1,334 @@
+#include "platform/graphics/FontEngine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include FT_OUTLINE_H
+#include FT_GLYPH_H
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace vemora {
+
+// One opened font file. FreeType faces are not thread-safe, so every use takes FLock.
+class TFontFaceImpl {
+ public:
+  std::mutex FLock;
+  FT_Face FFace = nullptr;
+  std::string FFile;
+  // hdmx widths by ppem (glyph-indexed), when the font has the table.
+  std::map<int, std::vector<uint8_t>> FHdmx;
+
+  ~TFontFaceImpl() {
+    if (FFace) FT_Done_Face(FFace);
+  }
+};
+
+namespace {
+
+struct TEngine {
+  std::mutex Lock;
+  FT_Library Library = nullptr;
+  bool FcReady = false;
+  std::map<std::pair<std::string, int>, std::shared_ptr<TFontFaceImpl>> Faces;
+  // (family, bold, italic) -> (file, index, synthetic bold, synthetic italic)
+  std::map<std::tuple<UnicodeString, bool, bool>, std::tuple<std::string, int, bool, bool>> Matches;
+  std::map<std::tuple<UnicodeString, bool, bool, int>, std::unique_ptr<TFontInstance>> Instances;
+
+  TEngine() {
+    FT_Init_FreeType(&Library);
+    FcReady = FcInit();
+  }
+  ~TEngine() {
+    Instances.clear();
+    Faces.clear();
+    if (Library) FT_Done_FreeType(Library);
+    if (FcReady) FcFini();
+  }
+};
+
+TEngine& Engine() {
+  static TEngine engine;
+  return engine;
+}
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+UnicodeString LowerAscii(UnicodeStringView s) {
+  UnicodeString r(s);
+  for (auto& c : r) c = Lower(c);
+  return r;
+}
+
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+// hdmx: version (16), numRecords (16), sizeDeviceRecord (32), then records of pixelSize (8),
+// maxWidth (8) and one width (8) per glyph, padded to sizeDeviceRecord.
+void LoadHdmx(TFontFaceImpl& f) {
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(f.FFace, TTAG_hdmx, 0, nullptr, &length) != 0 || length < 8) return;
+  std::vector<uint8_t> t(length);
+  if (FT_Load_Sfnt_Table(f.FFace, TTAG_hdmx, 0, t.data(), &length) != 0) return;
+  uint16_t count = Be16(&t[2]);
+  uint32_t recSize = Be32(&t[4]);
+  uint32_t glyphs = static_cast<uint32_t>(f.FFace->num_glyphs);
+  if (recSize < glyphs + 2) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t off = 8 + uint64_t(i) * recSize;
+    if (off + 2 + glyphs > t.size()) break;
+    f.FHdmx[t[off]] = std::vector<uint8_t>(t.begin() + off + 2, t.begin() + off + 2 + glyphs);
+  }
+}
+
+std::shared_ptr<TFontFaceImpl> OpenFace(TEngine& e, const std::string& file, int index) {
+  auto key = std::make_pair(file, index);
+  auto it = e.Faces.find(key);
+  if (it != e.Faces.end()) return it->second;
+  auto face = std::make_shared<TFontFaceImpl>();
+  face->FFile = file;
+  if (FT_New_Face(e.Library, file.c_str(), index, &face->FFace) != 0) face->FFace = nullptr;
+  if (face->FFace) {
+    FT_Select_Charmap(face->FFace, FT_ENCODING_UNICODE);
+    LoadHdmx(*face);
+  }
+  e.Faces[key] = face;
+  return face;
+}
+
+std::tuple<std::string, int, bool, bool> MatchFont(TEngine& e, const UnicodeString& family, bool bold, bool italic) {
+  auto key = std::make_tuple(family, bold, italic);
+  auto it = e.Matches.find(key);
+  if (it != e.Matches.end()) return it->second;
+  std::tuple<std::string, int, bool, bool> result{"", 0, false, false};
+  if (e.FcReady) {
+    std::string fam = UnicodeToUtf8(family);
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    if (match) {
+      FcChar8* file = nullptr;
+      int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) std::get<0>(result) = reinterpret_cast<const char*>(file);
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+      std::get<1>(result) = index;
+      // A family without a bold or italic face is emboldened or slanted, as GDI simulates them.
+      std::get<2>(result) = bold && weight < FC_WEIGHT_DEMIBOLD;
+      std::get<3>(result) = italic && slant == FC_SLANT_ROMAN;
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+  }
+  e.Matches[key] = result;
+  return result;
+}
+
+int32_t RoundHalfUp(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+UnicodeString MapFontFamily(UnicodeStringView name) {
+  UnicodeString l = LowerAscii(name);
+  if (l == u"arial") return u"Liberation Sans";
+  if (l == u"times new roman") return u"Liberation Serif";
+  if (l == u"courier new") return u"Liberation Mono";
+  if (l == u"tahoma") return u"DejaVu Sans";
+  if (l == u"wingdings") return u"DejaVu Sans";
+  return UnicodeString(name);
+}
+
+char32_t WingdingsToUnicode(char32_t c) {
+  char32_t code = (c >= 0xF020 && c <= 0xF0FF) ? c - 0xF000 : c;
+  switch (code) {
+    case 0xA8: return 0x25FB;  // empty square
+    case 0xFB: return 0x2717;  // ballot x
+    case 0xFC: return 0x2713;  // check mark
+    case 0xFD: return 0x2612;  // ballot box with x
+    case 0xFE: return 0x2611;  // ballot box with check
+    default: return c;
+  }
+}
+
+TFontInstance::TFontInstance(std::shared_ptr<TFontFaceImpl> face, int32_t ppem, bool syntheticBold, bool syntheticItalic,
+                             bool symbolMap)
+    : FFace(std::move(face)), FPpem(ppem), FSyntheticBold(syntheticBold), FSyntheticItalic(syntheticItalic),
+      FSymbolMap(symbolMap) {
+  for (auto& b : FBlocks) b.store(nullptr, std::memory_order_relaxed);
+  FT_Face f = FFace->FFace;
+  FMetrics.tmWeight = syntheticBold ? 700 : 400;
+  if (!f) {
+    FMetrics.tmAscent = ppem * 9 / 10;
+    FMetrics.tmDescent = ppem - FMetrics.tmAscent;
+    FMetrics.tmHeight = ppem;
+    FMetrics.tmAveCharWidth = ppem / 2;
+    FMetrics.tmMaxCharWidth = ppem;
+    return;
+  }
+  double upem = f->units_per_EM ? f->units_per_EM : 2048;
+  double scale = ppem / upem;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+  auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST));
+  double winAscent = os2 ? os2->usWinAscent : f->ascender;
+  double winDescent = os2 ? os2->usWinDescent : -f->descender;
+  FMetrics.tmAscent = RoundHalfUp(winAscent * scale);
+  FMetrics.tmDescent = RoundHalfUp(winDescent * scale);
+  FMetrics.tmHeight = FMetrics.tmAscent + FMetrics.tmDescent;
+  FMetrics.tmInternalLeading = FMetrics.tmHeight - ppem;
+  if (hhea) {
+    // The line gap beyond what the Windows ascent and descent already hold.
+    double gap = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
+    FMetrics.tmExternalLeading = gap > 0 ? RoundHalfUp(gap * scale) : 0;
+  }
+  FMetrics.tmAveCharWidth = os2 ? RoundHalfUp(os2->xAvgCharWidth * scale) : ppem / 2;
+  FMetrics.tmMaxCharWidth = RoundHalfUp((f->bbox.xMax - f->bbox.xMin) * scale);
+  if (os2 && os2->usWeightClass && !syntheticBold) FMetrics.tmWeight = os2->usWeightClass;
+  FMetrics.tmItalic = syntheticItalic || (f->style_flags & FT_STYLE_FLAG_ITALIC);
+  if (post) {
+    FUnderlinePos = std::max(1, RoundHalfUp(-post->underlinePosition * scale));
+    FUnderlineSize = std::max(1, RoundHalfUp(post->underlineThickness * scale));
+  }
+  if (os2) {
+    FStrikeoutPos = std::max(1, RoundHalfUp(os2->yStrikeoutPosition * scale));
+    FStrikeoutSize = std::max(1, RoundHalfUp(os2->yStrikeoutSize * scale));
+  }
+}
+
+TFontInstance::~TFontInstance() = default;
+
+const std::string& TFontInstance::FileName() const { return FFace->FFile; }
+
+const int16_t* TFontInstance::FillBlock(unsigned block) const {
+  std::lock_guard<std::mutex> guard(FFace->FLock);
+  if (const int16_t* done = FBlocks[block].load(std::memory_order_acquire)) return done;
+  auto widths = std::make_unique<int16_t[]>(256);
+  FT_Face f = FFace->FFace;
+  if (!f) {
+    for (int i = 0; i < 256; ++i) widths[i] = static_cast<int16_t>(FPpem / 2);
+  } else {
+    FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(FPpem));
+    const std::vector<uint8_t>* hdmx = nullptr;
+    auto h = FFace->FHdmx.find(FPpem);
+    if (h != FFace->FHdmx.end()) hdmx = &h->second;
+    int32_t missing = -1;
+    for (int i = 0; i < 256; ++i) {
+      char32_t ch = (block << 8) | i;
+      if (FSymbolMap) ch = WingdingsToUnicode(ch);
+      FT_UInt gi = FT_Get_Char_Index(f, ch);
+      int32_t w;
+      if (gi == 0 && missing >= 0) {
+        w = missing;
+      } else if (hdmx && gi < hdmx->size()) {
+        w = (*hdmx)[gi];
+      } else if (FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT) == 0) {
+        w = static_cast<int32_t>((f->glyph->advance.x + 32) >> 6);
+      } else {
+        w = 0;
+      }
+      if (gi == 0) missing = w;
+      if (FSyntheticBold && w > 0) ++w;
+      widths[i] = static_cast<int16_t>(w);
+    }
+  }
+  const int16_t* p = widths.get();
+  FBlockStore.push_back(std::move(widths));
+  FBlocks[block].store(p, std::memory_order_release);
+  return p;
+}
+
+void TFontInstance::Render(char32_t c, int32_t angleTenths, TGlyphImage& out) const {
+  out = TGlyphImage{};
+  FT_Face f = FFace->FFace;
+  if (!f) return;
+  FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(FPpem));
+  FT_Matrix m{0x10000, 0, 0, 0x10000};
+  if (FSyntheticItalic) m.xy = 0x366A;  // a slant of about 12 degrees
+  if (angleTenths % 3600 != 0) {
+    double a = angleTenths / 10.0 * M_PI / 180.0;
+    FT_Matrix r{static_cast<FT_Fixed>(std::lround(std::cos(a) * 0x10000)), static_cast<FT_Fixed>(std::lround(-std::sin(a) * 0x10000)),
+                static_cast<FT_Fixed>(std::lround(std::sin(a) * 0x10000)), static_cast<FT_Fixed>(std::lround(std::cos(a) * 0x10000))};
+    FT_Matrix_Multiply(&r, &m);
+    m = r;
+  }
+  FT_Set_Transform(f, &m, nullptr);
+  FT_UInt gi = FT_Get_Char_Index(f, FSymbolMap ? WingdingsToUnicode(c) : c);
+  FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+  if (angleTenths % 3600 != 0 || FSyntheticItalic) flags |= FT_LOAD_NO_HINTING;
+  if (FT_Load_Glyph(f, gi, flags) == 0) {
+    if (FSyntheticBold && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&f->glyph->outline, 1 << 6);
+    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& b = f->glyph->bitmap;
+      out.Left = f->glyph->bitmap_left;
+      out.Top = f->glyph->bitmap_top;
+      out.Width = static_cast<int32_t>(b.width);
+      out.Height = static_cast<int32_t>(b.rows);
+      out.Coverage.resize(static_cast<size_t>(out.Width) * out.Height);
+      for (int32_t y = 0; y < out.Height; ++y)
+        for (int32_t x = 0; x < out.Width; ++x)
+          out.Coverage[static_cast<size_t>(y) * out.Width + x] = b.buffer[y * b.pitch + x];
+    }
+  }
+  FT_Set_Transform(f, nullptr, nullptr);
+}
+
+const TGlyphImage& TFontInstance::Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch) const {
+  std::lock_guard<std::mutex> guard(FFace->FLock);
+  if (angleTenths % 3600 == 0 && c < 0x10000) {
+    auto& block = FGlyphIndex[c >> 8];
+    if (!block) block = std::make_unique<int32_t[]>(256);  // zero-filled
+    int32_t& slot = block[c & 0xFF];
+    if (slot) return *FGlyphCache[static_cast<size_t>(slot - 1)];
+    auto g = std::make_unique<TGlyphImage>();
+    Render(c, 0, *g);
+    FGlyphCache.push_back(std::move(g));
+    slot = static_cast<int32_t>(FGlyphCache.size());
+    return *FGlyphCache.back();
+  }
+  Render(c, angleTenths, scratch);
+  return scratch;
+}
+
+const TFontInstance& GetFontInstance(UnicodeStringView name, int32_t height, TFontStyles style) {
+  TEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.Lock);
+  UnicodeString family = MapFontFamily(name);
+  bool bold = style & (1 << fsBold), italic = style & (1 << fsItalic);
+  auto [file, index, synthBold, synthItalic] = MatchFont(e, LowerAscii(family), bold, italic);
+  auto face = OpenFace(e, file, index);
+  int32_t ppem;
+  if (height < 0) {
+    ppem = -height;
+  } else if (height > 0) {
+    ppem = height;
+    if (face->FFace) {
+      auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face->FFace, FT_SFNT_OS2));
+      double cell = os2 ? os2->usWinAscent + os2->usWinDescent : face->FFace->height;
+      if (cell > 0) ppem = std::max(1, RoundHalfUp(height * face->FFace->units_per_EM / cell));
+    }
+  } else {
+    ppem = 16;
+  }
+  bool symbol = LowerAscii(name) == u"wingdings";
+  auto key = std::make_tuple(Utf8ToUnicode(file) + (symbol ? u"#symbol" : u""), synthBold, synthItalic, ppem);
+  auto it = e.Instances.find(key);
+  if (it != e.Instances.end()) return *it->second;
+  auto inst = std::make_unique<TFontInstance>(face, ppem, synthBold, synthItalic, symbol);
+  const TFontInstance& ref = *inst;
+  e.Instances[key] = std::move(inst);
+  return ref;
+}
+
+}  // namespace vemora
