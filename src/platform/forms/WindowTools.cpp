@@ -97,6 +97,8 @@ void SetApplicationModal(TForm& form, bool v) {
 }
 
 void BringToFront(TForm& form) {
+  // Off-screen platforms keep no stacking order (and complain when asked).
+  if (!GuiAvailable()) return;
   if (QWidget* w = form.Widget()) w->raise();
 }
 
