@@ -10,7 +10,9 @@
 #include "report/XMLItem.h"
 #include "report/XMLReader.h"
 #include "report/frxDataSet.h"
+#include "report/frxInheritError.h"
 #include "report/frxPages.h"
+#include "report/frxPassword.h"
 #include "report/frxReportClasses.h"
 #include "report/frxXMLSerializer.h"
 
@@ -46,12 +48,12 @@ TfrxVariables& frxGlobalVariables() {
 }
 
 TfrxPasswordPrompt& frxPasswordPrompt() {
-  static TfrxPasswordPrompt prompt;
+  static TfrxPasswordPrompt prompt = frxDefaultPasswordPrompt;
   return prompt;
 }
 
 TfrxInheritConflictPrompt& frxInheritConflictPrompt() {
-  static TfrxInheritConflictPrompt prompt;
+  static TfrxInheritConflictPrompt prompt = frxDefaultInheritConflictPrompt;
   return prompt;
 }
 

@@ -48,13 +48,15 @@ TfrxVA2Events& frxVA2Events();
 // The process-wide variables read by value resolution.
 TfrxVariables& frxGlobalVariables();
 
-// The report password window: shows the prompt and returns true with the typed text on OK. The
-// GUI installs it; without one the prompt counts as cancelled.
+// The report password prompt: returns true with the typed text on OK. By default the password
+// window (frxDefaultPasswordPrompt) when a user can see windows; a host or a test may install
+// another. An empty prompt counts as cancelled.
 using TfrxPasswordPrompt = std::function<bool(UnicodeString& Password)>;
 TfrxPasswordPrompt& frxPasswordPrompt();
 
-// The inheritance-conflict window: true on OK, with the user's delete choice. The GUI installs
-// it; without one the conflict counts as cancelled.
+// The inheritance-conflict prompt: true on OK, with the user's delete choice. By default the
+// inheritance-conflict window (frxDefaultInheritConflictPrompt) when a user can see windows; a
+// host or a test may install another. An empty prompt counts as cancelled.
 using TfrxInheritConflictPrompt = std::function<bool(bool& DeleteMode)>;
 TfrxInheritConflictPrompt& frxInheritConflictPrompt();
 
