@@ -12,7 +12,7 @@ namespace vemora {
 
 TfrxProgress::TfrxProgress(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsNone);
-  SetPosition(poScreenCenter);
+  TForm::SetPosition(poScreenCenter);
   SetClientWidth(271);
   SetClientHeight(101);
 
