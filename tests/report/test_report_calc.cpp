@@ -406,3 +406,68 @@ TEST_F(ReportCalc, ProgressEventsAndThreadSafeMode) {
 
 }  // namespace
 }  // namespace vemora::test
+
+namespace vemora::test {
+namespace {
+
+class MovingPreview : public TfrxCustomPreview {
+ public:
+  bool Init(TfrxReport*, TfrxCustomPreviewPages*) override { return true; }
+  void UnInit(TfrxCustomPreviewPages*) override {}
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void InternalOnProgressStart(TfrxReport*, TfrxProgressType, int32_t) override {}
+  void InternalOnProgress(TfrxReport*, TfrxProgressType, int32_t) override {}
+  void InternalOnProgressStop(TfrxReport*, TfrxProgressType, int32_t) override {}
+  bool WorkspaceMouseMoved() const override { return Moved; }
+  bool Moved = false;
+};
+
+TEST_F(ReportCalc, PreviewMouseEventsReachScriptHandlers) {
+  auto* page = new TfrxReportPage(Report.get());
+  page->SetName(u"Page1");
+  auto* memo = new TfrxMemoView(page);
+  memo->SetName(u"Memo1");
+  memo->SetOnPreviewClick(u"Clicked");
+  memo->SetOnPreviewDblClick(u"DblClicked");
+  memo->SetOnMouseEnter(u"Entered");
+  memo->SetOnMouseUp(u"Released");
+  Report->SetScriptTextText(
+      u"var Clicks: Integer;\r\n"
+      u"procedure Clicked(Sender: TObject; Button: Integer; Shift: Integer; var Modified: Boolean);\r\n"
+      u"begin Clicks := Clicks + 1; Modified := Button = 1; end;\r\n"
+      u"procedure DblClicked(Sender: TObject; Button: Integer; Shift: Integer; var Modified: Boolean);\r\n"
+      u"begin Clicks := Clicks + 100; end;\r\n"
+      u"procedure Entered(Sender: TObject; var Refresh: Boolean);\r\n"
+      u"begin Refresh := True; end;\r\n"
+      u"procedure Released(Sender: TObject; X, Y, Button, Shift: Integer; var Refresh: Boolean);\r\n"
+      u"begin Refresh := X = 5; end;\r\n"
+      u"begin end.");
+  ASSERT_TRUE(Report->PrepareScript()) << UnicodeToUtf8(Report->Errors()->Text());
+  MovingPreview preview;
+  Report->SetPreview(&preview);
+  int hostClicks = 0;
+  Report->OnClickObject = [&](TfrxView*, int, uint32_t, bool&) { ++hostClicks; };
+
+  bool modified = false;
+  Report->DoPreviewClick(memo, 1, 0, modified, false);
+  EXPECT_TRUE(modified);
+  EXPECT_EQ(hostClicks, 1);
+  preview.Moved = true;  // a drag is no click
+  Report->DoPreviewClick(memo, 1, 0, modified, false);
+  EXPECT_EQ(hostClicks, 1);
+  Report->DoPreviewClick(memo, 0, 0, modified, true);
+  EXPECT_EQ(Report->FsScript()->GetVariables(u"Clicks").AsInteger(), 101);
+
+  bool refresh = false;
+  Report->DoMouseEnter(memo, refresh);
+  EXPECT_TRUE(refresh);
+  refresh = false;
+  Report->DoMouseUp(memo, 5, 7, 0, 0, refresh);
+  EXPECT_TRUE(refresh);
+  Report->SetPreview(nullptr);
+}
+
+}  // namespace
+}  // namespace vemora::test
