@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -346,7 +348,9 @@ TEST_F(ReportCalc, NotifyEventsCallScriptProceduresWhileRunning) {
   };
   EXPECT_TRUE(Report->PrepareReport()) << UnicodeToUtf8(Report->Errors()->Text());
   EXPECT_EQ(calls, 2);
-  // Outside a run only RunAlways calls; a name that is no procedure calls nothing.
+  // Outside a run only RunAlways calls; a name that is no procedure calls nothing. The run's
+  // restore made new objects from the template.
+  memo = static_cast<TfrxMemoView*>(Report->FindObject(u"Memo1"));
   Report->PrepareScript();
   Report->DoNotifyEvent(memo, u"MemoBefore");
   Report->DoNotifyEvent(memo, u"NoSuchProc", true);
@@ -467,6 +471,63 @@ TEST_F(ReportCalc, PreviewMouseEventsReachScriptHandlers) {
   Report->DoMouseUp(memo, 5, 7, 0, 0, refresh);
   EXPECT_TRUE(refresh);
   Report->SetPreview(nullptr);
+}
+
+}  // namespace
+}  // namespace vemora::test
+
+namespace vemora::test {
+namespace {
+
+TEST_F(ReportCalc, SnapshotInATemporaryFileIsGoneAfterTheRun) {
+  char pattern[] = "/tmp/m7snapXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  Report->EngineOptions()->SetUseFileCache(true);
+  Report->EngineOptions()->SetTempDir(Utf8ToUnicode(dir));
+  Report->Variables()->SetVariable(u"Kept", Variant(u"1"));
+  size_t filesDuringRun = 0;
+  EngineOf(*Report)->Step = [&](RunEngine&) {
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++filesDuringRun;
+    Report->Variables()->SetVariable(u"Kept", Variant(u"2"));
+    return true;
+  };
+  EXPECT_TRUE(Report->PrepareReport());
+  EXPECT_EQ(filesDuringRun, 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_EQ(Report->Calc(u"Kept").AsInteger(), 1);
+  std::filesystem::remove(dir);
+}
+
+TEST_F(ReportCalc, ReThrowModeRaisesTheReportAfterRestoring) {
+  Report->EngineOptions()->SetNewSilentMode(simReThrow);
+  Report->Variables()->SetVariable(u"Kept", Variant(u"1"));
+  EngineOf(*Report)->Step = [&](RunEngine&) {
+    Report->Variables()->SetVariable(u"Kept", Variant(u"2"));
+    throw Exception(u"builder failed");
+    return true;
+  };
+  try {
+    Report->PrepareReport();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), frxResources().Get(u"clErrors") + u"\r\nbuilder failed\r\n");
+  }
+  EXPECT_EQ(Report->Calc(u"Kept").AsInteger(), 1);
+}
+
+TEST_F(ReportCalc, GetWithAnAggregateTextEvaluatesTheWholeText) {
+  EngineOf(*Report)->AggregateResult = Variant(5);
+  Report->SetScriptTextText(u"var R: Variant;\r\nbegin\r\n  R := Get('SUM(1 + 1)');\r\nend.");
+  Variant r;
+  EngineOf(*Report)->Step = [&](RunEngine&) {
+    r = Report->FsScript()->GetVariables(u"R");
+    return true;
+  };
+  EXPECT_TRUE(Report->PrepareReport()) << UnicodeToUtf8(Report->Errors()->Text());
+  EXPECT_EQ(r.AsInteger(), 5);
+  ASSERT_EQ(EngineOf(*Report)->Aggregates.size(), 1u);
+  EXPECT_EQ(EngineOf(*Report)->Aggregates[0].Expression, u"1 + 1");
 }
 
 }  // namespace
