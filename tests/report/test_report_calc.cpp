@@ -532,3 +532,22 @@ TEST_F(ReportCalc, GetWithAnAggregateTextEvaluatesTheWholeText) {
 
 }  // namespace
 }  // namespace vemora::test
+
+namespace vemora::test {
+namespace {
+
+TEST_F(ReportCalc, ExpressionsAreCompiledInTheReportLanguage) {
+  Report->SetScriptLanguage(u"C++Script");
+  Report->SetScriptTextText(u"{\r\n}");
+  ASSERT_TRUE(Report->PrepareScript()) << UnicodeToUtf8(Report->Errors()->Text());
+  EXPECT_EQ(Report->ExpressionCache()->ScriptLanguage(), u"C++Script");
+  EXPECT_EQ(Report->Calc(u"1 + 2 * 3").AsInteger(), 7);
+  EXPECT_EQ(Report->ExpressionCache()->Script()->SyntaxType(), u"C++Script");
+  EXPECT_NE(Report->ExpressionCache()->Script()->FindLocal(u"ri3f0"), nullptr);
+  // Every preparation starts with an empty cache.
+  ASSERT_TRUE(Report->PrepareScript());
+  EXPECT_EQ(Report->ExpressionCache()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vemora::test
