@@ -551,3 +551,41 @@ TEST_F(ReportCalc, ExpressionsAreCompiledInTheReportLanguage) {
 
 }  // namespace
 }  // namespace vemora::test
+
+namespace vemora::test {
+namespace {
+
+TEST_F(ReportCalc, ParentReportScriptIsPreparedAndItsFunctionsServeTheChild) {
+  char pattern[] = "/tmp/m7parentXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  auto write = [&](const std::string& name, const std::string& text) {
+    WriteFileBytes(Utf8ToUnicode(dir + "/" + name), text);
+  };
+  auto templ = [](const std::string& attrs, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"5.6.18\"" + attrs +
+           ">\r\n" + body + "</TfrxReport>\r\n";
+  };
+  write("base.frx", templ(" ScriptText.Text=\"function Base: Integer;&#13;&#10;begin Result := 40; end;&#13;&#10;"
+                          "begin&#13;&#10;end.\"",
+                          "  <TfrxReportPage Name=\"Page1\">\r\n"
+                          "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"30\"/>\r\n"
+                          "  </TfrxReportPage>\r\n"));
+  write("child.frx", templ(" ParentReport=\"base.frx\"",
+                           "  <inherited Name=\"Page1\">\r\n"
+                           "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\"/>\r\n"
+                           "  </inherited>\r\n"));
+  ASSERT_TRUE(Report->LoadFromFile(Utf8ToUnicode(dir + "/child.frx")));
+  ASSERT_NE(Report->ParentReportObject(), nullptr);
+  Variant fromParent;
+  EngineOf(*Report)->Step = [&](RunEngine&) {
+    fromParent = Report->Calc(u"Base + 2");
+    return true;
+  };
+  EXPECT_TRUE(Report->PrepareReport()) << UnicodeToUtf8(Report->Errors()->Text());
+  EXPECT_EQ(fromParent.AsInteger(), 42);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vemora::test
