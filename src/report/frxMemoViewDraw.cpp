@@ -45,18 +45,6 @@ size_t FindNoCase(const UnicodeString& s, UnicodeStringView what, size_t from) {
   return UnicodeString::npos;
 }
 
-// Replaces every occurrence of the macro; the search goes on behind each replacement.
-bool ReplaceMacro(UnicodeString& s, UnicodeStringView macro, const UnicodeString& value) {
-  bool replaced = false;
-  size_t p = FindNoCase(s, macro, 0);
-  while (p != UnicodeString::npos) {
-    s.replace(p, macro.size(), value);
-    replaced = true;
-    p = FindNoCase(s, macro, p + value.size());
-  }
-  return replaced;
-}
-
 }  // namespace
 
 TfrxDrawText& TfrxCustomMemoView::DrawTextObject() const {
@@ -184,18 +172,6 @@ UnicodeString TfrxCustomMemoView::WrapText(bool WrapWords) {
   PrepareLayout(dt, &bmp.Canvas(), 1, 1, 0, 0);
   if (WrapWords) return dt.WrappedText();
   return dt.DeleteTags(FMemo->Text());
-}
-
-void TfrxCustomMemoView::ExtractMacros() {
-  if (!FAllowExpressions) return;
-  UnicodeString s = FMemo->Text();
-  bool changed = ReplaceMacro(s, u"[TOTALPAGES#]", IntToStr(TotalPages));
-  UnicodeString copyName;
-  TfrxVariables& globals = frxGlobalVariables();
-  if (globals.IndexOf(u"CopyName") >= 0)
-    copyName = VarToStr(globals.GetVariable(u"CopyName")) + IntToStr(CopyNo);
-  changed = ReplaceMacro(s, u"[COPYNAME#]", copyName) || changed;
-  if (changed) FMemo->SetText(s);
 }
 
 void TfrxCustomMemoView::PaintUnderlines(TfrxDrawText& dt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms/ActnList.h"
+#include "platform/forms/ProgressBar.h"
 #include "platform/forms/ScrollingControl.h"
 #include "platform/forms/StdCtrls.h"
 
