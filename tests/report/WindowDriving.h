@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <vector>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/WindowTools.h"
@@ -15,20 +18,18 @@ namespace vemora::test {
 
 // Runs action once the next modal loop runs (the form it shows is the active form then).
 inline void WhenModal(std::function<void(TForm&)> action) {
-  auto* timer = new TTimer(nullptr);
+  // A timer only fires once the Qt application exists; a test run on its own may not have one yet.
+  Application().Initialize();
+  // A timer cannot be freed inside its own handler; spent timers are kept and freed at exit.
+  static std::vector<std::unique_ptr<TTimer>> spent;
+  spent.push_back(std::make_unique<TTimer>(nullptr));
+  TTimer* timer = spent.back().get();
   timer->SetInterval(1);
   timer->OnTimer = [timer, action](TComponent*) {
     timer->SetEnabled(false);
     TForm* form = ActiveForm();
     ASSERT_NE(form, nullptr);
     action(*form);
-    // Freed after this handler has returned.
-    auto* reaper = new TTimer(nullptr);
-    reaper->SetInterval(1);
-    reaper->OnTimer = [timer, reaper](TComponent*) {
-      reaper->SetEnabled(false);
-      delete timer;
-    };
   };
 }
 

@@ -347,12 +347,12 @@ TEST(MemoDrawing, MacrosResolveWhenDrawn) {
   m->TotalPages = 12;
   m->ExtractMacros();
   EXPECT_EQ(UnicodeToUtf8(m->Text()), "Page of 12\r\n");
-  // With the global variable the copy name is its text followed by the copy number.
-  frxGlobalVariables().SetVariable(u"CopyName", Variant(UnicodeString(u"Copy ")));
+  // Each copy has its own name: the global variable "CopyName" followed by the copy number.
+  frxGlobalVariables().SetVariable(u"CopyName2", Variant(UnicodeString(u"Copy 2")));
   m->SetText(u"[CopyName#] [TOTALPAGES#]/[TOTALPAGES#]");
   m->CopyNo = 2;
   m->ExtractMacros();
-  frxGlobalVariables().DeleteVariable(u"CopyName");
+  frxGlobalVariables().DeleteVariable(u"CopyName2");
   EXPECT_EQ(UnicodeToUtf8(m->Text()), "Copy 2 12/12\r\n");
   // Without AllowExpressions nothing is replaced.
   m->SetText(u"[TOTALPAGES#]");
