@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,20 +17,17 @@ namespace vemora::test {
 
 // Runs action once the next modal loop runs (the form it shows is the active form then).
 inline void WhenModal(std::function<void(TForm&)> action) {
-  auto* timer = new TTimer(nullptr);
-  timer->SetInterval(1);
-  timer->OnTimer = [timer, action](TComponent*) {
-    timer->SetEnabled(false);
+  // Timers of earlier calls have fired by now; they go when the next one is made (or at exit).
+  static std::vector<std::unique_ptr<TTimer>> timers;
+  timers.clear();
+  auto& timer = timers.emplace_back(std::make_unique<TTimer>(nullptr));
+  TTimer* t = timer.get();
+  t->SetInterval(1);
+  t->OnTimer = [t, action](TComponent*) {
+    t->SetEnabled(false);
     TForm* form = ActiveForm();
     ASSERT_NE(form, nullptr);
     action(*form);
-    // Freed after this handler has returned.
-    auto* reaper = new TTimer(nullptr);
-    reaper->SetInterval(1);
-    reaper->OnTimer = [timer, reaper](TComponent*) {
-      reaper->SetEnabled(false);
-      delete timer;
-    };
   };
 }
 
