@@ -89,6 +89,7 @@ TEST(WindowTools, RightToLeftFollowsTheApplication) {
 }
 
 TEST(WindowTools, MakeFullyVisibleOnMovesTheLeastAmount) {
+  Application();  // the screens are known once the application runs
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   const QRect area = screen->availableGeometry();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/WindowTools.h"
@@ -19,6 +20,8 @@ namespace vemora::test {
 inline void WhenModal(std::function<void(TForm&)> action) {
   // Timers of earlier calls have fired by now; they go when the next one is made (or at exit).
   static std::vector<std::unique_ptr<TTimer>> timers;
+  // A timer made before the application exists would never fire.
+  Application();
   timers.clear();
   auto& timer = timers.emplace_back(std::make_unique<TTimer>(nullptr));
   TTimer* t = timer.get();
