@@ -83,10 +83,10 @@ void TfrxProgress::Execute(int32_t MaxValue, const UnicodeString& Msg, bool Canc
   Reset();
   Bar->SetMax(MaxValue);
   SetMessage(Msg);
-  Show();
   // A window shown over a modal one takes input only as the topmost modal window; the form
   // it stands over is disabled anyway.
   SetApplicationModal(*this, true);
+  Show();
   if (FActiveForm != nullptr) MakeFullyVisibleOn(*this, *FActiveForm);
   ProcessMessages();
 }

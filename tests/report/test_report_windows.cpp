@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -320,6 +321,20 @@ TEST(PasswordWindow, CaptionsAndLayout) {
   EXPECT_TRUE(f.CancelB->Cancel());
   EXPECT_EQ(f.CancelB->ModalResult(), mrCancel);
   EXPECT_FALSE(f.Image1->Empty());
+}
+
+TEST(PasswordWindow, MirroredForRightToLeftReading) {
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  {
+    TfrxPasswordForm f;
+    EXPECT_EQ(f.Image1->Left(), 252 - 8 - 43);
+    EXPECT_EQ(f.OkB->Left(), 252 - 88 - 75);
+    EXPECT_EQ(f.CancelB->Left(), 252 - 168 - 75);
+    EXPECT_EQ(f.PasswordE->Top(), 28) << "only sideways";
+    TfrxProgress p;
+    EXPECT_EQ(p.CancelB->Left(), 271 - 100 - 75);
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(PasswordWindow, OkGivesTheTypedTextCancelGivesNothing) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/KeyCodes_p.h"
 #include "platform/forms/QtText_p.h"
 #include "platform/graphics/GraphicsPrivate_p.h"
 
@@ -110,6 +111,13 @@ struct TCustomComboBox::Impl : public QObject {
   }
 
   bool EditKey(QKeyEvent* ke) {
+    if (box->OnKeyDown) {
+      uint16_t vk = VirtualKeyOf(*ke);
+      if (vk != 0) {
+        box->OnKeyDown(box, vk, ShiftStateOf(ke->modifiers()));
+        if (vk == 0) return true;
+      }
+    }
     if ((ke->key() == Qt::Key_Down && (ke->modifiers() & Qt::AltModifier)) || ke->key() == Qt::Key_F4) {
       box->SetDroppedDown(!box->DroppedDown());
       return true;
@@ -333,7 +341,12 @@ void TCustomComboBox::SelectItem(int index) {
 void TCustomComboBox::TypeText(const UnicodeString& text) {
   if (Widget() == nullptr) return;
   for (char16_t c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+    int key = 0;
+    if (c >= u'0' && c <= u'9') key = Qt::Key_0 + (c - u'0');
+    else if (c >= u'a' && c <= u'z') key = Qt::Key_A + (c - u'a');
+    else if (c >= u'A' && c <= u'Z') key = Qt::Key_A + (c - u'A');
+    else if (c == u'\r') key = Qt::Key_Return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c == u'\r' ? QString() : QString(QChar(c)));
     QCoreApplication::sendEvent(FImpl->edit, &press);
   }
 }

@@ -70,12 +70,14 @@ class TCustomComboBox : public TControl {
   // Acts as the user choosing item index in the list: selects it, closes the list, runs
   // OnClick and OnChange.
   void SelectItem(int index);
-  // Acts as the user typing these characters into the edit field.
+  // Acts as the user typing these characters into the edit field (a carriage return: Enter).
   void TypeText(const UnicodeString& text);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnClick;
   TNotifyEvent OnDropDown;
+  // A key pressed in the edit field, before anything else handles it; Key set to 0 swallows it.
+  TKeyEvent OnKeyDown;
 
   // ---- what a class built on it overrides (called by the layer) ----
   // Draws the control onto Canvas (its size; already filled with Color).
