@@ -296,6 +296,19 @@ TEST(DialogPage, ClientSizeWinsOverTheOuterSizeInEitherOrder) {
   }
 }
 
+TEST(DialogPage, InThreadSafeModeTheWindowIsBuiltWithoutItsStoredForm) {
+  TfrxReport report;
+  report.EngineOptions()->SetEnableThreadSafe(true);
+  auto* page = new TfrxDialogPage(&report);
+  EXPECT_TRUE(page->DialogForm()->ThreadSafe());
+  EXPECT_EQ(page->DialogForm()->Caption(), u"");
+  EXPECT_EQ(page->Tag(), 0);
+  TfrxReport plain;
+  auto* page2 = new TfrxDialogPage(&plain);
+  EXPECT_FALSE(page2->DialogForm()->ThreadSafe());
+  EXPECT_EQ(page2->DialogForm()->Caption(), u" ");
+}
+
 TEST(DialogPage, OuterAndClientSizesOutsideTemplates) {
   TfrxReport report;
   auto* page = new TfrxDialogPage(&report);
