@@ -19,6 +19,7 @@ enum TfrxFieldType { fftNumeric, fftString, fftBoolean, fftDateTime };
 
 class TfrxDataSet;
 class TfrxCustomDatabase;
+class TfrxWideStrings;
 
 using TfrxDataSetNotifyEvent = std::function<void(TPersistent* Sender)>;
 using TfrxCheckEOFEvent = std::function<void(TPersistent* Sender, bool& Eof)>;
@@ -59,6 +60,8 @@ class TfrxDataSet : public TfrxDialogComponent {
   // Copies a blob into a line list or a stream; the base does nothing.
   virtual void AssignBlobTo(const UnicodeString& FieldName, TPersistent* Obj) {}
   virtual void AssignBlobTo(const UnicodeString& FieldName, TStream* Obj) {}
+  // Copies a blob into the lines of a memo; the base does nothing.
+  virtual void AssignBlobTo(const UnicodeString& FieldName, TfrxWideStrings* Obj) {}
   // Fills List with the field names; the base empties it.
   virtual void GetFieldList(TStrings& List) { List.Clear(); }
   // GetFieldList lists the name (letter case ignored).

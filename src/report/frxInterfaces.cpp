@@ -5,6 +5,7 @@
 #include "report/Utils.h"
 #include "report/frxBands.h"
 #include "report/frxReport.h"
+#include "report/frxReportScript.h"
 
 namespace vemora {
 
@@ -124,7 +125,7 @@ void TfrxCustomCrypter::CreateStream() { FStream = std::make_unique<TMemoryStrea
 // ---- factories -------------------------------------------------------------------------------
 
 TfrxReportScriptFactory& frxReportScriptFactory() {
-  static TfrxReportScriptFactory factory;
+  static TfrxReportScriptFactory factory = frxNewFsReportScript;
   return factory;
 }
 

@@ -265,6 +265,8 @@ class TfrxCustomPreview {
   virtual void InternalOnProgressStart(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress) = 0;
   virtual void InternalOnProgress(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress) = 0;
   virtual void InternalOnProgressStop(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress) = 0;
+  // Whether the mouse moved between press and release of the last click (a drag is no click).
+  virtual bool WorkspaceMouseMoved() const { return false; }
 
   TfrxCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
   void SetPreviewPages(TfrxCustomPreviewPages* v) { FPreviewPages = v; }
@@ -356,7 +358,7 @@ class TfrxReportScript {
 };
 
 using TfrxReportScriptFactory = std::function<std::unique_ptr<TfrxReportScript>(TfrxReport* Report)>;
-// The report's script creator (the script engine installs one).
+// The report's script creator; by default the script engine's script (frxReportScript.h).
 TfrxReportScriptFactory& frxReportScriptFactory();
 
 // Creators of the builder and the prepared-pages store a report makes for itself (the engine

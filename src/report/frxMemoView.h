@@ -56,6 +56,22 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   // The text comes back from TempMemo (unless from a data field), a highlighted look is
   // restored, then the view's after-print step.
   void AfterPrint() override;
+  // The data step: the view's step, then the text from the data field or with every expression
+  // between the delimiters replaced by its formatted value, the local value "Value", the first
+  // highlight whose condition holds, suppression of a repeated text and the flow of what does
+  // not fit into FlowTo.
+  void GetData() override;
+  // The text of Value by AFormat (none: DisplayFormat); Null gives "", a formatting error the
+  // plain text.
+  UnicodeString FormatData(const Variant& Value, TfrxFormat* AFormat = nullptr);
+  // Replaces "[TOTALPAGES#]" by TotalPages and "[COPYNAME#]" by the global variable
+  // "CopyName<CopyNo>" (empty without one); only with AllowExpressions.
+  void ExtractMacros();
+  // One expression of the text with its format ("expr #spec" gives a format of its own).
+  UnicodeString EvaluateBracket(const UnicodeString& Expression, TfrxFormat* AFormat);
+  // Text conversion through the font's character set is needed.
+  bool NeedsCharsetConversion() const;
+
   // The text for exports, with the first "[TOTALPAGES]" (any case) replaced by TotalPages when
   // expressions are allowed.
   UnicodeString GetComponentText() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/forms/ExtCtrls.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
@@ -10,8 +11,13 @@
 #include "report/XMLItem.h"
 #include "report/XMLReader.h"
 #include "report/frxDataSet.h"
+#include "report/frxExpressionCache.h"
+#include "report/frxInheritError.h"
 #include "report/frxPages.h"
+#include "report/frxPassword.h"
+#include "report/frxProgress.h"
 #include "report/frxReportClasses.h"
+#include "report/frxReportScript.h"
 #include "report/frxXMLSerializer.h"
 
 namespace vemora {
@@ -46,12 +52,12 @@ TfrxVariables& frxGlobalVariables() {
 }
 
 TfrxPasswordPrompt& frxPasswordPrompt() {
-  static TfrxPasswordPrompt prompt;
+  static TfrxPasswordPrompt prompt = frxDefaultPasswordPrompt;
   return prompt;
 }
 
 TfrxInheritConflictPrompt& frxInheritConflictPrompt() {
-  static TfrxInheritConflictPrompt prompt;
+  static TfrxInheritConflictPrompt prompt = frxDefaultInheritConflictPrompt;
   return prompt;
 }
 
@@ -88,11 +94,14 @@ const TClassInfo& TfrxReport::StaticClassInfo() {
 
 TfrxReport::TfrxReport(TComponent* AOwner) : TfrxComponent(AOwner) {
   frxRegisterReportClasses();
+  frxInstallScriptMessages();
   FDataSets = std::make_unique<TfrxReportDataSets>(this);
   FVariables = std::make_unique<TfrxVariables>();
   FScript = frxReportScriptFactory() ? frxReportScriptFactory()(this) : nullptr;
   if (!FScript) FScript = std::make_unique<TfrxReportScript>();
   FEngineOptions = std::make_unique<TfrxEngineOptions>();
+  FExpressionCache = std::make_unique<TfrxExpressionCache>(frxFsScriptOf(FScript.get()));
+  FProgress = std::make_unique<TfrxReportProgressWindow>();
   FPreviewOptions = std::make_unique<TfrxPreviewOptions>();
   FPrintOptions = std::make_unique<TfrxPrintOptions>();
   FReportOptions = std::make_unique<TfrxReportOptions>();
@@ -129,6 +138,9 @@ TfrxReport::~TfrxReport() {
   if (FPreviewPages == FMainPreviewPages.get()) FPreviewPages = nullptr;
   FMainPreviewPages.reset();
   FEngine.reset();
+  FProgress.reset();
+  FTimer.reset();
+  FExpressionCache.reset();
 }
 
 void TfrxReport::Clear() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "report/frxCollections.h"
@@ -19,6 +20,13 @@ class TfrxDataSet;
 class TfrxCustomDatabase;
 class TfrxReportPage;
 class TfrxXMLSerializer;
+class TfrxReportComponent;
+class TfrxView;
+class TfrxExpressionCache;
+class TfrxReportProgressWindow;
+class TfsScript;
+class TfsCustomVariable;
+class TTimer;
 
 enum TfrxInheriteMode { imDefault, imDelete, imRename };
 
@@ -31,6 +39,9 @@ using TfrxProgressEvent = std::function<void(TfrxReport* Sender, TfrxProgressTyp
 using TfrxCustomDataEvent = std::function<void(TfrxXMLItem* XMLItem)>;
 using TfrxSetConnectionEvent = std::function<void(const UnicodeString& ConnectionString)>;
 using TfrxBeforeConnectHandler = std::function<void(TfrxCustomDatabase* Sender, bool& Connected)>;
+using TfrxClickObjectEvent =
+    std::function<void(TfrxView* Sender, int Button, uint32_t Shift, bool& Modified)>;
+using TfrxViewEvent = std::function<void(TfrxView* Sender)>;
 using TfrxUserFunctionEvent =
     std::function<Variant(const UnicodeString& MethodName, std::vector<Variant>& Params)>;
 
@@ -45,16 +56,34 @@ struct TfrxVA2Events {
 };
 TfrxVA2Events& frxVA2Events();
 
+// The stand-alone preview window a report opens when no preview is attached to it. The preview
+// layer installs these; without them ShowPreparedReport only raises OnPreview.
+struct TfrxPreviewFormHooks {
+  // Creates and shows the window for the report's prepared pages (modal or not, by the preview
+  // options) and records it as the report's PreviewForm while it is open.
+  std::function<void(TfrxReport* Report)> Show;
+  // Closes the window recorded as the report's PreviewForm.
+  std::function<void(TfrxReport* Report)> Close;
+  // Shows Value in the window's status area (as a hint when Ishint).
+  std::function<void(TfrxReport* Report, const UnicodeString& Value, bool Ishint)> SetMessage;
+};
+TfrxPreviewFormHooks& frxPreviewFormHooks();
+
+// The marker a script binding passes to TfrxReport::Calc: the call comes from a script.
+inline TfsScript* const frxCalcFromScript = reinterpret_cast<TfsScript*>(1);
+
 // The process-wide variables read by value resolution.
 TfrxVariables& frxGlobalVariables();
 
-// The report password window: shows the prompt and returns true with the typed text on OK. The
-// GUI installs it; without one the prompt counts as cancelled.
+// The report password prompt: returns true with the typed text on OK. By default the password
+// window (frxDefaultPasswordPrompt) when a user can see windows; a host or a test may install
+// another. An empty prompt counts as cancelled.
 using TfrxPasswordPrompt = std::function<bool(UnicodeString& Password)>;
 TfrxPasswordPrompt& frxPasswordPrompt();
 
-// The inheritance-conflict window: true on OK, with the user's delete choice. The GUI installs
-// it; without one the conflict counts as cancelled.
+// The inheritance-conflict prompt: true on OK, with the user's delete choice. By default the
+// inheritance-conflict window (frxDefaultInheritConflictPrompt) when a user can see windows; a
+// host or a test may install another. An empty prompt counts as cancelled.
 using TfrxInheritConflictPrompt = std::function<bool(bool& DeleteMode)>;
 TfrxInheritConflictPrompt& frxInheritConflictPrompt();
 
@@ -117,6 +146,60 @@ class TfrxReport : public TfrxComponent {
   // No designer is registered: false at once / nothing.
   bool DesignPreviewPage() { return false; }
   void DesignReport(bool Modal = true, bool MDIChild = false) {}
+
+  // ---- preparation and evaluation ----
+  // Builds the prepared pages (after those already there unless ClearLastReport); false when
+  // the run failed or was stopped. Errors are reported once, through the silent mode.
+  bool PrepareReport(bool ClearLastReport = true);
+  // Registers the report's objects, variables and functions in the script of ActiveReport
+  // (none: this report) and compiles it; false (with a "clScrError" line) when compiling fails.
+  bool PrepareScript(TfrxReport* ActiveReport = nullptr);
+  // Nothing while the builder runs. Arms the preparation timer and shows the preview at once;
+  // with OldStyleProgress prepares first and shows only a successful preparation.
+  void ShowReport(bool ClearLastReport = true);
+  // Initialises the attached preview, or opens the stand-alone preview window.
+  void ShowPreparedReport();
+  // Runs the builder for one page only, without dialogs, keeping the pages there.
+  bool PreparePage(TfrxPage* APage);
+  // The value of an expression: names the direct lookup resolves (dataset fields, system and
+  // report variables ...), anything else through the expression cache. AScript none: the
+  // report's script; frxCalcFromScript: the report's script, errors raised to the script.
+  Variant Calc(const UnicodeString& Expr, TfsScript* AScript = nullptr);
+  // Registers FuncName (a declaration string) in the report's script; calls go to OnUserFunction.
+  void AddFunction(const UnicodeString& FuncName, const UnicodeString& Category = {},
+                   const UnicodeString& Description = {});
+  // Calls the script procedure EventName with Obj's reference (only while the builder runs
+  // unless RunAlways); a name that is no procedure calls nothing.
+  void DoNotifyEvent(TPersistent* Obj, const UnicodeString& EventName, bool RunAlways = false);
+  // The same with Params as arguments; their final values are written back.
+  void DoParamEvent(const UnicodeString& EventName, std::vector<Variant>& Params, bool RunAlways = false);
+  void DoBeforePrint(TfrxReportComponent* c);
+  void DoAfterPrint(TfrxReportComponent* c);
+  // Preview mouse events of a prepared view (Button: 0 left, 1 right, 2 middle; Shift: bits).
+  void DoPreviewClick(TfrxView* v, int Button, uint32_t Shift, bool& Modified, bool DblClick = false);
+  void DoMouseEnter(TfrxView* Sender, bool& Refresh);
+  void DoMouseLeave(TfrxView* Sender, bool& Refresh);
+  virtual void DoMouseUp(TfrxView* Sender, int32_t X, int32_t Y, int Button, uint32_t Shift, bool& Refresh);
+  // Progress of a run; nothing with EnableThreadSafe; otherwise each lets pending messages run.
+  virtual void InternalOnProgressStart(TfrxProgressType ProgressType);
+  virtual void InternalOnProgress(TfrxProgressType ProgressType, int32_t Progress);
+  virtual void InternalOnProgressStop(TfrxProgressType ProgressType);
+  void SetProgressMessage(const UnicodeString& Value, bool Ishint = false);
+  // The script variables "Value" and "Self" (bound by PrepareScript).
+  Variant LocalValue() const;
+  void SetLocalValue(const Variant& Value);
+  TfrxComponent* SelfValue() const;
+  void SetSelfValue(TfrxComponent* Value);
+  // Off after creation.
+  bool CaseSensitiveExpressions() const;
+  void SetCaseSensitiveExpressions(bool Value);
+  TfrxExpressionCache* ExpressionCache() const { return FExpressionCache.get(); }
+  // The script engine's script behind Script(); none when a host installed another kind.
+  TfsScript* FsScript() const;
+  // The preparation timer (created on the first ShowReport).
+  TTimer* Timer() const { return FTimer.get(); }
+  // The progress window of runs (a window only when one is shown).
+  TfrxReportProgressWindow* Progress() const { return FProgress.get(); }
 
   // ---- pages ----
   int PagesCount() const { return static_cast<int>(FObjects.size()); }
@@ -205,6 +288,8 @@ class TfrxReport : public TfrxComponent {
   TfrxSetConnectionEvent OnSetConnection;
   TfrxBeforeConnectHandler OnBeforeConnect;
   std::function<void(TfrxCustomDatabase* Sender)> OnAfterDisconnect;
+  TfrxClickObjectEvent OnClickObject, OnDblClickObject;
+  TfrxViewEvent OnMouseEnter, OnMouseLeave;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -216,6 +301,16 @@ class TfrxReport : public TfrxComponent {
   void ReportErrors();
   void SetAncestorFlags(bool Value);
   void Watch(TComponent* c);
+  // The timer's tick: disarm, then prepare without clearing.
+  void OnTimer();
+  // Resolves a name without compiling; false when nothing defines it. Error is set (and true
+  // returned) for a variable that refers to itself.
+  bool DirectLookup(const UnicodeString& Expr, Variant& Value, UnicodeString& Error);
+  // An expression error: raised to a script as "clErrorInExp", else also added to the list.
+  [[noreturn]] void RaiseExpressionError(const UnicodeString& Error, bool FromScript);
+  // The report-script functions Get, Set, IIF, SUM, AVG, MIN, MAX, COUNT.
+  void RegisterReportFunctions(TfsScript& Script);
+  void ProcessPendingMessages();
 
   UnicodeString FCurObject;
   TfrxDataSet* FDataSet = nullptr;
@@ -252,6 +347,18 @@ class TfrxReport : public TfrxComponent {
   TStringList FSysVariables;
   bool FTerminated = false;
   std::unique_ptr<TfrxVariables> FVariables;
+  std::unique_ptr<TfrxExpressionCache> FExpressionCache;
+  std::unique_ptr<TTimer> FTimer;
+  std::unique_ptr<TfrxReportProgressWindow> FProgress;
+  TfsCustomVariable* FLocalValue = nullptr;
+  TfsCustomVariable* FSelfValue = nullptr;
+  // Variables being evaluated by Calc, so a variable naming itself is an error, not a loop.
+  std::vector<UnicodeString> FCalcVariables;
+  // Functions added with AddFunction (copied into a parent report's script at preparation).
+  struct UserFunction {
+    UnicodeString Declaration, Category, Description;
+  };
+  std::vector<UserFunction> FUserFunctions;
   TfrxXMLSerializer* FXMLSerializer = nullptr;
   UnicodeString FOnRunDialogs, FOnStartReport, FOnStopReport, FOnReportPrint;
 };

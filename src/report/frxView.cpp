@@ -1,6 +1,7 @@
 #include "report/frxView.h"
 
 #include "report/Resources.h"
+#include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 
 namespace vemora {
@@ -118,6 +119,7 @@ void TfrxView::BeforePrint() {
   TfrxReportComponent::BeforePrint();
   FTempTag = FTagStr;
   FTempHyperlink = FHyperlink->Value();
+  if (TfrxReport* report = Report()) report->SetCurObject(Name());
 }
 
 void TfrxView::AfterPrint() {

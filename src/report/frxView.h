@@ -46,9 +46,19 @@ class TfrxView : public TfrxReportComponent {
   // then Align, the frame, Cursor, Visibility, TagStr, FillType, the fill ("Fill") and the
   // hyperlink ("Hyperlink"), each where it differs.
   UnicodeString Diff(TfrxComponent* AComponent) override;
-  // Keeps TagStr and the hyperlink's Value so AfterPrint can put the template texts back.
+  // Keeps TagStr and the hyperlink's Value so AfterPrint can put the template texts back; the
+  // report's current object becomes this view.
   void BeforePrint() override;
   void AfterPrint() override;
+  // Evaluates the bracketed expressions of TagStr and of the hyperlink's Value, and the
+  // hyperlink's Expression (pieces split at the first character of ValuesSeparator).
+  void GetData() override;
+  // Replaces every "[expression]" of S by the text of its value (the report's Calc); inserted
+  // texts are not scanned again.
+  void ExpandBracketExpressions(UnicodeString& S);
+  // The report's Calc of Expr; a string value of a link that is no URL becomes a string literal
+  // of the report's script language.
+  UnicodeString EvaluateLinkExpression(const UnicodeString& Expr);
 
   // True when a dataset is bound and DataField is not empty.
   bool IsDataField() const { return FDataSet && !FDataField.empty(); }

@@ -140,7 +140,10 @@ void TForm::SetCaption(const UnicodeString& v) {
   if (QWidget* w = Widget()) w->setWindowTitle(ToQString(v));
 }
 
-void TForm::SetBorderStyle(TFormBorderStyle v) { FBorderStyle = v; }
+void TForm::SetBorderStyle(TFormBorderStyle v) {
+  FBorderStyle = v;
+  if (QWidget* w = Widget()) w->setWindowFlag(Qt::FramelessWindowHint, v == bsNone);
+}
 
 void TForm::PlaceOnScreen() {
   QWidget* w = Widget();

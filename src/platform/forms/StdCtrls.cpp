@@ -482,6 +482,11 @@ void TPanel::SetColor(uint32_t v) {
   w->setAutoFillBackground(true);
 }
 
+TAlign TPanel::Align() const {
+  auto* w = static_cast<PanelWidget*>(Widget());
+  return w ? w->align : alNone;
+}
+
 void TPanel::SetAlign(TAlign v) {
   auto* w = static_cast<PanelWidget*>(Widget());
   if (w == nullptr) return;

@@ -160,6 +160,7 @@ class TPanel : public TWinControl {
   void SetColor(uint32_t v);
   // Follows the parent's size on the given side (alNone: stays where it is put).
   void SetAlign(TAlign v);
+  TAlign Align() const;
 };
 
 }  // namespace vemora

@@ -1,0 +1,106 @@
+#include "report/frxExpressionCache.h"
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "script/fs_program.h"
+#include "script/fs_script.h"
+
+namespace vemora {
+
+TfrxExpressionCache::TfrxExpressionCache(TfsScript* AScript)
+    : FMainScript(AScript), FScript(std::make_unique<TfsScript>()) {
+  FExpressions.SetSorted(true);
+  FExpressions.SetDuplicates(dupIgnore);
+  FExpressions.SetCaseSensitive(false);
+  FScript->SetExtendedCharset(true);
+}
+
+TfrxExpressionCache::~TfrxExpressionCache() {
+  // The list only points at functions the own script owns.
+  FExpressions.Clear();
+  FScript.reset();
+}
+
+void TfrxExpressionCache::Clear() {
+  FExpressions.Clear();
+  FScript->Clear();
+}
+
+UnicodeString TfrxExpressionCache::FunctionText(const UnicodeString& Language, int N,
+                                                const UnicodeString& Expression) {
+  const UnicodeString name = u"ri3f" + IntToStr(N);
+  if (CompareText(Language, u"PascalScript") == 0)
+    return u"function " + name + u": Variant; begin Result := " + Expression + u" end; begin end.";
+  if (CompareText(Language, u"C++Script") == 0)
+    return u"Variant " + name + u"() { return " + Expression + u"; } {}";
+  if (CompareText(Language, u"BasicScript") == 0)
+    return u"function " + name + u"\r\nreturn " + Expression + u"\r\nend function";
+  if (CompareText(Language, u"JScript") == 0) return u"function " + name + u"() { return " + Expression + u"; }";
+  return UnicodeString();
+}
+
+Variant TfrxExpressionCache::Calc(const UnicodeString& Expression, UnicodeString& ErrorMsg, TfsScript* AScript) {
+  ErrorMsg.clear();
+  // A script below the cache's own (an expression function's program) cannot become its parent.
+  for (TfsScript* s = AScript; s; s = s->Parent())
+    if (s == FScript.get()) {
+      AScript = FMainScript;
+      break;
+    }
+  FScript->SetParent(AScript);
+
+  TfsProcVariable* func = nullptr;
+  int index = -1;
+  if (FExpressions.Find(Expression, index)) {
+    func = static_cast<TfsProcVariable*>(FExpressions.Objects(index));
+  } else {
+    const int n = FExpressions.Count();
+    const UnicodeString name = u"ri3f" + IntToStr(n);
+    FScript->SetSyntaxType(FScriptLanguage);
+    const UnicodeString text = FunctionText(FScriptLanguage, n, Expression);
+    // An unknown language keeps the script's text; compiling then fails on the language.
+    if (!text.empty()) FScript->SetText(text);
+    bool compiled = false;
+    try {
+      compiled = FScript->Compile();
+    } catch (const Exception& E) {
+      // A language the engine does not know fails in its selection.
+      FScript->SetErrorMsg(E.Message());
+    }
+    auto* made = dynamic_cast<TfsProcVariable*>(FScript->FindLocal(name));
+    if (!compiled) {
+      // A half-built function goes, so the number is free for the next expression.
+      if (made) {
+        FScript->Remove(made);
+        delete made;
+      }
+      ErrorMsg = frxResources().Get(u"clExprError") + u" '" + Expression + u"': " + FScript->ErrorMsg();
+      return Variant::Null();
+    }
+    if (!made) {
+      ErrorMsg = frxResources().Get(u"clExprError") + u" '" + Expression + u"': ";
+      return Variant::Null();
+    }
+    func = made;
+    FExpressions.AddObject(Expression, func);
+  }
+
+  // The function is called as a value, not as the main program of the report's script.
+  struct MainProgOn {
+    TfsScript* S;
+    ~MainProgOn() {
+      if (S) S->SetMainProg(true);
+    }
+  } restore{FMainScript};
+  if (FMainScript) FMainScript->SetMainProg(false);
+  Variant result = Variant::Null();
+  try {
+    result = func->Value();
+  } catch (const Exception& E) {
+    ErrorMsg = E.Message();
+  }
+  return result;
+}
+
+}  // namespace vemora

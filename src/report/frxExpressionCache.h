@@ -1,0 +1,55 @@
+#pragma once
+// The report's cache of compiled expressions. Every distinct expression text that the report's
+// direct lookup cannot resolve is compiled once, as a small function ri3f<N> of a script of the
+// cache's own whose parent is the script evaluating it, and afterwards evaluated by calling that
+// function. The cache is emptied before every preparation.
+
+#include <memory>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/UnicodeString.h"
+#include "platform/rtl/Variant.h"
+
+namespace vemora {
+
+class TfsScript;
+class TfsProcVariable;
+
+class TfrxExpressionCache {
+ public:
+  // AScript is the report's script (the main script; not owned).
+  explicit TfrxExpressionCache(TfsScript* AScript);
+  ~TfrxExpressionCache();
+  TfrxExpressionCache(const TfrxExpressionCache&) = delete;
+  TfrxExpressionCache& operator=(const TfrxExpressionCache&) = delete;
+
+  // Forgets every compiled expression (the own script keeps only its binding modules).
+  void Clear();
+  // The value of Expression, its names resolved through AScript and its parents. ErrorMsg is
+  // empty on success; a compile error gives the "clExprError" text with the expression and the
+  // compiler's message (and Null), a run-time error its message.
+  Variant Calc(const UnicodeString& Expression, UnicodeString& ErrorMsg, TfsScript* AScript);
+
+  // The function text given to the compiler for Expression under number N in Language; the text
+  // of an unknown language is empty (compiling it then fails in the language selection).
+  static UnicodeString FunctionText(const UnicodeString& Language, int N, const UnicodeString& Expression);
+
+  const UnicodeString& ScriptLanguage() const { return FScriptLanguage; }
+  void SetScriptLanguage(const UnicodeString& Value) { FScriptLanguage = Value; }
+  // Off after creation: "[a]" and "[A]" share one function.
+  bool CaseSensitive() const { return FExpressions.CaseSensitive(); }
+  void SetCaseSensitive(bool Value) { FExpressions.SetCaseSensitive(Value); }
+  // Number of compiled expressions.
+  int Count() const { return FExpressions.Count(); }
+  // The cache's own script (holds the compiled functions).
+  TfsScript* Script() const { return FScript.get(); }
+  TfsScript* MainScript() const { return FMainScript; }
+
+ private:
+  TStringList FExpressions;  // expression text -> TfsProcVariable*
+  TfsScript* FMainScript;
+  std::unique_ptr<TfsScript> FScript;
+  UnicodeString FScriptLanguage = u"PascalScript";
+};
+
+}  // namespace vemora

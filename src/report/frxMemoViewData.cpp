@@ -1,0 +1,244 @@
+// The data side of the memo view: the text for the current record, expressions between the
+// delimiters with their display formats, highlights, suppression of repeated values, the flow
+// into a following memo, and the page-count and copy-name macros.
+
+#include <cmath>
+#include <memory>
+
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Utils.h"
+#include "report/WideStrings.h"
+#include "report/frxDataSet.h"
+#include "report/frxMemoView.h"
+#include "report/frxReport.h"
+
+namespace vemora {
+
+namespace {
+
+// DEFAULT_CHARSET: text needs no conversion.
+constexpr uint8_t kDefaultCharset = 1;
+
+// HideZeros: a value that is not Null, not a string and zero within 0.0001 as a 32-bit float.
+bool IsZeroValue(const Variant& v) {
+  if (v.IsNull() || v.IsString()) return false;
+  try {
+    return std::fabs(static_cast<float>(v.AsDouble())) < 0.0001f;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// Whether v equals True; values that cannot be compared with a Boolean are not.
+bool IsTrue(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return false;
+  try {
+    return VarSameValue(v, Variant(true));
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool StartsAt(const UnicodeString& s, const UnicodeString& what, size_t pos) {
+  return pos + what.size() <= s.size() && s.compare(pos, what.size(), what) == 0;
+}
+
+// Replaces every occurrence of Macro (letter case ignored) by Value; true when one was found.
+bool ReplaceMacro(UnicodeString& s, const UnicodeString& Macro, const UnicodeString& Value) {
+  bool found = false;
+  size_t from = 0;
+  for (;;) {
+    const size_t p = UpperCase(s).find(Macro, from);
+    if (p == UnicodeString::npos) return found;
+    s.replace(p, Macro.size(), Value);
+    from = p + Value.size();
+    found = true;
+  }
+}
+
+}  // namespace
+
+bool TfrxCustomMemoView::NeedsCharsetConversion() const {
+  return Font()->Charset() != kDefaultCharset && !FUseDefaultCharset;
+}
+
+void TfrxCustomMemoView::GetData() {
+  TfrxStretcheable::GetData();
+  if (FFormats->Count() == 0) FFormats->Add();
+  const bool conversion = NeedsCharsetConversion();
+  TfrxReport* report = Report();
+
+  auto* ds = dynamic_cast<TfrxDataSet*>(FDataSet);
+  if (ds && !FDataField.empty()) {
+    if (ds->IsBlobField(FDataField)) {
+      ds->AssignBlobTo(FDataField, FMemo.get());
+    } else {
+      FValue = ds->GetValue(FDataField);
+      if (DisplayFormat()->Kind() != fkText)
+        SetText(FormatData(FValue, nullptr));
+      else if (conversion)
+        SetText(frxCharsetAnsiToWide(UnicodeToAnsi(ds->GetDisplayText(FDataField)), Font()->Charset()));
+      else
+        SetText(ds->GetDisplayText(FDataField));
+      if (FHideZeros && IsZeroValue(FValue)) SetText(UnicodeString());
+    }
+  } else if (FAllowExpressions) {
+    UnicodeString s = Text();
+    const size_t comma = FExpressionDelimiters.find(u',');
+    const UnicodeString open = FExpressionDelimiters.substr(0, comma);
+    const UnicodeString close =
+        comma == UnicodeString::npos ? UnicodeString() : FExpressionDelimiters.substr(comma + 1, 255);
+    if (!open.empty() && !close.empty() && s.find(open) != UnicodeString::npos) {
+      int i = 1;
+      int formatIndex = 0;
+      for (;;) {
+        const int len = static_cast<int>(s.size());
+        while (i < len && !StartsAt(s, open, static_cast<size_t>(i - 1))) ++i;
+        int start = i;
+        int end = i;
+        const UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
+        if (end == start) break;
+        s.erase(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1));
+        const UnicodeString value = EvaluateBracket(expr, FFormats->Items(formatIndex));
+        s.insert(static_cast<size_t>(start - 1), value);
+        i = start + static_cast<int>(value.size());
+        if (formatIndex < FFormats->Count() - 1) ++formatIndex;
+      }
+      SetText(s);
+    }
+  }
+
+  if (report) report->SetLocalValue(FValue);
+
+  for (int k = 0; k < FHighlights->Count(); ++k) {
+    TfrxHighlight* h = FHighlights->Items(k);
+    if (h->Condition().empty()) continue;
+    if (report && IsTrue(report->Calc(h->Condition()))) {
+      SaveLook();
+      ApplyHighlight(h);
+      break;
+    }
+  }
+
+  if (FSuppressRepeated) {
+    const Variant current(Text());
+    bool same = false;
+    try {
+      same = VarSameValue(LastValue, current);
+    } catch (const Exception&) {
+    }
+    if (same)
+      SetText(UnicodeString());
+    else
+      LastValue = current;
+  }
+
+  if (FFlowTo) {
+    InitPart();
+    DrawPart();
+    FFlowTo->SetText(FPartMemo);
+    FFlowTo->SetAllowExpressions(false);
+  }
+}
+
+UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expression, TfrxFormat* AFormat) {
+  UnicodeString expr = Expression;
+  std::unique_ptr<TfrxFormat> own;
+  const size_t mark = expr.find(u" #");
+  if (mark != UnicodeString::npos) {
+    UnicodeString spec = expr.substr(mark + 2);
+    if (spec.find(u')') == UnicodeString::npos) {
+      expr = expr.substr(0, mark);
+      own = std::make_unique<TfrxFormat>();
+      const char16_t kind = spec.empty() ? u'\0' : spec[0];
+      if (kind == u'N' || kind == u'n') {
+        own->SetKind(fkNumeric);
+        for (char16_t& c : spec)
+          if (c == u',' || c == u'-' || c == u'.') {
+            own->SetDecimalSeparator(UnicodeString(1, c));
+            c = u'.';
+          }
+      } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't') {
+        own->SetKind(fkDateTime);
+      } else if (kind == u'B' || kind == u'b') {
+        own->SetKind(fkBoolean);
+      }
+      own->SetFormatStr(spec.size() > 1 ? spec.substr(1, 255) : UnicodeString());
+      AFormat = own.get();
+    }
+  }
+
+  Variant value;
+  if (CompareText(expr, u"TOTALPAGES#") == 0) {
+    value = Variant(UnicodeString(u"[TotalPages#]"));
+  } else if (CompareText(expr, u"COPYNAME#") == 0) {
+    value = Variant(UnicodeString(u"[CopyName#]"));
+  } else {
+    if (NeedsCharsetConversion()) expr = AnsiToUnicode(frxWideToCharsetAnsi(expr, Font()->Charset()));
+    TfrxReport* report = Report();
+    value = report ? report->Calc(expr) : Variant::Null();
+  }
+  FValue = value;
+  if (FHideZeros && IsZeroValue(value)) return UnicodeString();
+  return FormatData(value, AFormat);
+}
+
+UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* AFormat) {
+  if (!AFormat) AFormat = DisplayFormat();
+  if (Value.IsNull()) return UnicodeString();
+  auto plain = [&]() -> UnicodeString {
+    UnicodeString s = VarToStr(Value);
+    if (NeedsCharsetConversion()) s = frxCharsetAnsiToWide(UnicodeToAnsi(s), Font()->Charset());
+    return s;
+  };
+  const UnicodeString& fmt = AFormat->FormatStr();
+  try {
+    switch (AFormat->Kind()) {
+      case fkText: return plain();
+      case fkNumeric: {
+        UnicodeString s;
+        if (fmt.find(u'#') != UnicodeString::npos || (!fmt.empty() && fmt[0] == u'0'))
+          s = FormatFloat(fmt, Value.AsDouble());
+        else if (fmt.find_first_of(u"du") != UnicodeString::npos)
+          s = Format(fmt, {Variant(Value.AsInteger())});
+        else
+          s = Format(fmt, {Variant(Value.AsDouble())});
+        const TFormatSettings& fs = FormatSettings();
+        const UnicodeString& dec = AFormat->DecimalSeparator();
+        const UnicodeString& thousand = AFormat->ThousandSeparator();
+        size_t decimalAt = UnicodeString::npos;
+        if (dec.size() == 1 && dec[0] != fs.DecimalSeparator) decimalAt = s.rfind(fs.DecimalSeparator);
+        if (thousand.size() == 1 && thousand[0] != fs.ThousandSeparator)
+          for (char16_t& c : s)
+            if (c == fs.ThousandSeparator) c = thousand[0];
+        if (decimalAt != UnicodeString::npos) s[decimalAt] = dec[0];
+        return s;
+      }
+      case fkDateTime: return FormatDateTime(fmt, Value.AsDouble());
+      case fkBoolean: {
+        const size_t comma = fmt.find(u',');
+        if (IsTrue(Value)) return comma == UnicodeString::npos ? UnicodeString() : fmt.substr(comma + 1, 255);
+        return fmt.substr(0, std::min<size_t>(comma, 255));
+      }
+    }
+  } catch (const Exception&) {
+    return plain();
+  }
+  return plain();
+}
+
+void TfrxCustomMemoView::ExtractMacros() {
+  if (!FAllowExpressions) return;
+  UnicodeString s = Text();
+  bool changed = ReplaceMacro(s, u"[TOTALPAGES#]", IntToStr(TotalPages));
+  UnicodeString copyName;
+  TfrxVariables& globals = frxGlobalVariables();
+  const int index = globals.IndexOf(u"CopyName" + IntToStr(CopyNo));
+  if (index != -1) copyName = VarToStr(globals.GetItems(index)->Value());
+  changed = ReplaceMacro(s, u"[COPYNAME#]", copyName) || changed;
+  if (changed) SetText(s);
+}
+
+}  // namespace vemora
