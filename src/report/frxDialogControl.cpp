@@ -5,33 +5,14 @@
 #include "platform/rtl/Math.h"
 #include "report/frxDialogForm.h"
 #include "report/frxPages.h"
+#include "report/frxReport.h"
 #include "script/fs_objects.h"
 
 namespace vemora {
 
-TfrxDialogScriptCall& frxDialogScriptCall() {
-  static TfrxDialogScriptCall call;
-  return call;
-}
-
-TfrxDialogHintCall& frxDialogHintCall() {
-  static TfrxDialogHintCall call;
-  return call;
-}
-
 Variant frxObjectArgument(TPersistent* Obj) {
   if (Obj == nullptr) return Variant(static_cast<int64_t>(0));
   return Variant(TfsObjectRegistry::Instance().Register(Obj));
-}
-
-void frxDialogNotifyEvent(TfrxReport* Report, TPersistent* Obj, const UnicodeString& EventName) {
-  Variant params = VarArrayOf({frxObjectArgument(Obj)});
-  frxDialogParamEvent(Report, EventName, params);
-}
-
-void frxDialogParamEvent(TfrxReport* Report, const UnicodeString& EventName, Variant& Params) {
-  if (Report == nullptr || EventName.empty() || !frxDialogScriptCall()) return;
-  frxDialogScriptCall()(Report, EventName, Params);
 }
 
 // ---- TfrxDialogControl ------------------------------------------------------------------------
@@ -181,52 +162,59 @@ void TfrxDialogControl::SetTabStop(bool Value) {
 
 // ---- events -----------------------------------------------------------------------------------
 
-void TfrxDialogControl::DoOnClick(TComponent*) { frxDialogNotifyEvent(Report(), this, FOnClick); }
-void TfrxDialogControl::DoOnDblClick(TComponent*) { frxDialogNotifyEvent(Report(), this, FOnDblClick); }
-void TfrxDialogControl::DoOnEnter(TComponent*) { frxDialogNotifyEvent(Report(), this, FOnEnter); }
-void TfrxDialogControl::DoOnExit(TComponent*) { frxDialogNotifyEvent(Report(), this, FOnExit); }
+void TfrxDialogControl::NotifyEvent(const UnicodeString& EventName) {
+  if (TfrxReport* report = Report()) report->DoNotifyEvent(this, EventName, true);
+}
+
+void TfrxDialogControl::ParamEvent(const UnicodeString& EventName, std::vector<Variant>& Params) {
+  if (TfrxReport* report = Report()) report->DoParamEvent(EventName, Params, true);
+}
+
+void TfrxDialogControl::DoOnChange(const UnicodeString& EventName) {
+  if (!IsLoading()) NotifyEvent(EventName);
+}
+
+void TfrxDialogControl::DoOnClick(TComponent*) { NotifyEvent(FOnClick); }
+void TfrxDialogControl::DoOnDblClick(TComponent*) { NotifyEvent(FOnDblClick); }
+void TfrxDialogControl::DoOnEnter(TComponent*) { NotifyEvent(FOnEnter); }
+void TfrxDialogControl::DoOnExit(TComponent*) { NotifyEvent(FOnExit); }
 
 void TfrxDialogControl::DoOnKeyDown(TComponent*, uint16_t& Key, TShiftState Shift) {
-  TfrxReport* report = Report();
-  if (report == nullptr || FOnKeyDown.empty()) return;
-  Variant params = VarArrayOf({frxObjectArgument(this), Variant(static_cast<int32_t>(Key)),
-                               Variant(frxShiftStateByte(Shift))});
-  frxDialogParamEvent(report, FOnKeyDown, params);
-  Key = static_cast<uint16_t>(params.Item(1).AsInteger());
+  if (Report() == nullptr || FOnKeyDown.empty()) return;
+  std::vector<Variant> params = {frxObjectArgument(this), Variant(static_cast<int32_t>(Key)),
+                                 Variant(frxShiftStateByte(Shift))};
+  ParamEvent(FOnKeyDown, params);
+  Key = static_cast<uint16_t>(params[1].AsInteger());
 }
 
 void TfrxDialogControl::DoOnKeyUp(TComponent*, uint16_t& Key, TShiftState Shift) {
-  TfrxReport* report = Report();
-  if (report == nullptr || FOnKeyUp.empty()) return;
-  Variant params = VarArrayOf({frxObjectArgument(this), Variant(static_cast<int32_t>(Key)),
-                               Variant(frxShiftStateByte(Shift))});
-  frxDialogParamEvent(report, FOnKeyUp, params);
-  Key = static_cast<uint16_t>(params.Item(1).AsInteger());
+  if (Report() == nullptr || FOnKeyUp.empty()) return;
+  std::vector<Variant> params = {frxObjectArgument(this), Variant(static_cast<int32_t>(Key)),
+                                 Variant(frxShiftStateByte(Shift))};
+  ParamEvent(FOnKeyUp, params);
+  Key = static_cast<uint16_t>(params[1].AsInteger());
 }
 
 void TfrxDialogControl::DoOnKeyPress(TComponent*, char16_t& Key) {
-  TfrxReport* report = Report();
-  if (report == nullptr || FOnKeyPress.empty()) return;
-  Variant params = VarArrayOf({frxObjectArgument(this), Variant(UnicodeString(1, Key))});
-  frxDialogParamEvent(report, FOnKeyPress, params);
-  const UnicodeString s = VarToStr(params.Item(1));
+  if (Report() == nullptr || FOnKeyPress.empty()) return;
+  std::vector<Variant> params = {frxObjectArgument(this), Variant(UnicodeString(1, Key))};
+  ParamEvent(FOnKeyPress, params);
+  const UnicodeString s = VarToStr(params[1]);
   Key = s.empty() ? u'\0' : s[0];
 }
 
 void TfrxDialogControl::DoOnMouseDown(TComponent*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TfrxReport* report = Report();
-  if (report == nullptr) return;
-  Variant params = VarArrayOf({frxObjectArgument(this), Variant(static_cast<int32_t>(Button)),
-                               Variant(frxShiftStateByte(Shift)), Variant(X), Variant(Y)});
-  frxDialogParamEvent(report, FOnMouseDown, params);
+  if (Report() == nullptr) return;
+  std::vector<Variant> params = {frxObjectArgument(this), Variant(static_cast<int32_t>(Button)),
+                                 Variant(frxShiftStateByte(Shift)), Variant(X), Variant(Y)};
+  ParamEvent(FOnMouseDown, params);
 }
 
 void TfrxDialogControl::DoOnMouseUp(TComponent*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TfrxReport* report = Report();
-  if (report == nullptr) return;
-  Variant params = VarArrayOf({frxObjectArgument(this), Variant(static_cast<int32_t>(Button)),
-                               Variant(frxShiftStateByte(Shift)), Variant(X), Variant(Y)});
-  frxDialogParamEvent(report, FOnMouseUp, params);
+  if (Report() == nullptr) return;
+  std::vector<Variant> params = {frxObjectArgument(this), Variant(static_cast<int32_t>(Button)),
+                                 Variant(frxShiftStateByte(Shift)), Variant(X), Variant(Y)};
+  ParamEvent(FOnMouseUp, params);
 }
 
 void TfrxDialogControl::DoOnMouseMove(TComponent*, TShiftState Shift, int X, int Y) {
@@ -234,14 +222,14 @@ void TfrxDialogControl::DoOnMouseMove(TComponent*, TShiftState Shift, int X, int
   if (report == nullptr) return;
   if (FControl && ShowHint()) {
     const UnicodeString hint = Hint();
-    if (!hint.empty() && frxDialogHintCall()) {
+    if (!hint.empty()) {
       // The long part of a hint follows the separator "|".
       const size_t bar = hint.find(u'|');
-      frxDialogHintCall()(report, bar == UnicodeString::npos ? hint : hint.substr(bar + 1));
+      report->SetProgressMessage(bar == UnicodeString::npos ? hint : hint.substr(bar + 1), true);
     }
   }
-  Variant params = VarArrayOf({frxObjectArgument(this), Variant(frxShiftStateByte(Shift)), Variant(X), Variant(Y)});
-  frxDialogParamEvent(report, FOnMouseMove, params);
+  std::vector<Variant> params = {frxObjectArgument(this), Variant(frxShiftStateByte(Shift)), Variant(X), Variant(Y)};
+  ParamEvent(FOnMouseMove, params);
 }
 
 }  // namespace vemora

@@ -2,10 +2,9 @@
 // The base of the report objects that put a platform control on a dialog page. The wrapper
 // owns its control: the report properties below are passed through to it (or kept in both
 // places), and the control's mouse, click, focus and key events run the script procedures
-// named in the wrapper's event properties.
-//
-// Script procedures are reached through frxDialogScriptCall, which the report's run-time layer
-// installs; the sender a script receives is the wrapper, never the platform control.
+// named in the wrapper's event properties through the report's event calls, also outside a
+// report run (dialogs are shown before pages are built). The sender a script receives is the
+// wrapper, never the platform control; without a report events run nothing.
 
 #include <functional>
 #include <memory>
@@ -19,21 +18,6 @@ namespace vemora {
 class TControl;
 class TWinControl;
 
-// Calls the procedure EventName of Report's script with the arguments of the variant array
-// Params, written back with their final values (var parameters). Set by the report's run-time
-// layer; dialog events run nothing while it is empty.
-using TfrxDialogScriptCall = std::function<void(TfrxReport* Report, const UnicodeString& EventName, Variant& Params)>;
-TfrxDialogScriptCall& frxDialogScriptCall();
-// Shows a hint text in the report's progress or status line (the report's SetProgressMessage
-// with its hint flag set). Empty: hints go nowhere.
-using TfrxDialogHintCall = std::function<void(TfrxReport* Report, const UnicodeString& Value)>;
-TfrxDialogHintCall& frxDialogHintCall();
-
-// The report's event calls as dialogs use them (always run, also outside a report run): the
-// procedure EventName with Obj as its only argument / with Params written back. An empty name,
-// or no report, calls nothing.
-void frxDialogNotifyEvent(TfrxReport* Report, TPersistent* Obj, const UnicodeString& EventName);
-void frxDialogParamEvent(TfrxReport* Report, const UnicodeString& EventName, Variant& Params);
 // An object as a script argument: its reference as a 64-bit integer (0 for none).
 Variant frxObjectArgument(TPersistent* Obj);
 
@@ -123,11 +107,17 @@ class TfrxDialogControl : public TfrxReportComponent {
   void BindControl(TControl* AControl, bool NativeClicks = false);
   // The control shows its name as its caption (the platform's set-caption style).
   bool FSetCaption = false;
+  // A notification of the control (a change) running the handler EventName; not while a
+  // template is read.
+  void DoOnChange(const UnicodeString& EventName);
   // What Color reads while the control was given no colour of its own.
   int32_t FDefaultColor = static_cast<int32_t>(0xFF00000F);  // button face
 
  private:
   void Place();
+  // The report's DoNotifyEvent / DoParamEvent, run always; nothing without a report.
+  void NotifyEvent(const UnicodeString& EventName);
+  void ParamEvent(const UnicodeString& EventName, std::vector<Variant>& Params);
   std::unique_ptr<TControl> FControl;
   std::unique_ptr<TControlEvents> FEvents;
   UnicodeString FOnClick, FOnDblClick, FOnEnter, FOnExit, FOnKeyDown, FOnKeyPress, FOnKeyUp, FOnMouseDown,

@@ -110,7 +110,7 @@ const TClassInfo& TfrxEditControl::StaticClassInfo() {
 TfrxEditControl::TfrxEditControl(TComponent* AOwner) : TfrxDialogControl(AOwner) {
   auto* c = new TEdit(nullptr);
   FDefaultColor = kWindowColor;
-  c->OnChange = [this](TComponent*) { frxDialogNotifyEvent(Report(), this, FOnChange); };
+  c->OnChange = [this](TComponent*) { DoOnChange(FOnChange); };
   BindControl(c);
   SetWidth(121);
   SetHeight(21);
@@ -151,7 +151,7 @@ const TClassInfo& TfrxMemoControl::StaticClassInfo() {
 TfrxMemoControl::TfrxMemoControl(TComponent* AOwner) : TfrxDialogControl(AOwner) {
   auto* c = new TMemo(nullptr);
   FDefaultColor = kWindowColor;
-  c->OnChange = [this](TComponent*) { frxDialogNotifyEvent(Report(), this, FOnChange); };
+  c->OnChange = [this](TComponent*) { DoOnChange(FOnChange); };
   BindControl(c);
   SetWidth(185);
   SetHeight(89);
@@ -309,7 +309,7 @@ TfrxComboBoxControl::TfrxComboBoxControl(TComponent* AOwner) : TfrxDialogControl
   auto* c = new TComboBox(nullptr, csDropDown);
   FDefaultColor = kWindowColor;
   c->OnClick = [this](TComponent* s) { DoOnClick(s); };
-  c->OnChange = [this](TComponent*) { frxDialogNotifyEvent(Report(), this, FOnChange); };
+  c->OnChange = [this](TComponent*) { DoOnChange(FOnChange); };
   BindControl(c, true);
   SetWidth(145);
   SetHeight(21);
@@ -346,7 +346,7 @@ const TClassInfo& TfrxDateEditControl::StaticClassInfo() {
 TfrxDateEditControl::TfrxDateEditControl(TComponent* AOwner) : TfrxDialogControl(AOwner) {
   auto* c = new TDateEdit(nullptr);
   FDefaultColor = kWindowColor;
-  c->OnChange = [this](TComponent*) { frxDialogNotifyEvent(Report(), this, FOnChange); };
+  c->OnChange = [this](TComponent*) { DoOnChange(FOnChange); };
   BindControl(c);
   SetWidth(145);
   SetHeight(21);

@@ -11,6 +11,7 @@
 #include "report/frxDialogControl.h"
 #include "report/frxDialogForm.h"
 #include "report/frxPictureView.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -428,9 +429,12 @@ void TfrxDialogPage::Initialize() {
   form.SetPosition(static_cast<TPosition>(FPosition));
   form.SetWindowState(FWindowState);
   TControlEvents& events = form.Events();
-  // A page of no report runs no script handlers.
+  // A page of no report runs no script handlers; they run also outside a report run.
   auto notify = [this](const UnicodeString& handler) {
-    frxDialogNotifyEvent(Report(), FForm.get(), handler);
+    if (TfrxReport* report = Report()) report->DoNotifyEvent(FForm.get(), handler, true);
+  };
+  auto paramEvent = [this](const UnicodeString& handler, std::vector<Variant>& params) {
+    if (TfrxReport* report = Report()) report->DoParamEvent(handler, params, true);
   };
   events.OnActivate = [this, notify](TComponent*) {
     TakeWindowBounds();
@@ -444,31 +448,30 @@ void TfrxDialogPage::Initialize() {
   events.OnResize = [notify, this](TComponent*) { notify(FOnResize); };
   form.OnHide = [notify, this](TComponent*) { notify(FOnHide); };
   form.OnShow = [notify, this](TComponent*) { notify(FOnShow); };
-  form.OnCloseQuery = [this](TComponent* Sender, bool& CanClose) {
-    Variant params = VarArrayOf({frxObjectArgument(Sender), Variant(CanClose)});
-    frxDialogParamEvent(Report(), FOnCloseQuery, params);
-    CanClose = params.Item(1).AsBoolean();
+  form.OnCloseQuery = [this, paramEvent](TComponent* Sender, bool& CanClose) {
+    std::vector<Variant> params = {frxObjectArgument(Sender), Variant(CanClose)};
+    paramEvent(FOnCloseQuery, params);
+    CanClose = params[1].AsBoolean();
   };
-  auto keyEvent = [this](const UnicodeString& handler, TComponent* Sender, uint16_t& Key, TShiftState Shift) {
-    TfrxReport* report = Report();
-    if (report == nullptr) return;
-    Variant params = VarArrayOf({frxObjectArgument(Sender), Variant(static_cast<int32_t>(Key)),
-                                 Variant(frxShiftStateByte(Shift))});
-    frxDialogParamEvent(report, handler, params);
-    Key = static_cast<uint16_t>(params.Item(1).AsInteger());
+  auto keyEvent = [this, paramEvent](const UnicodeString& handler, TComponent* Sender, uint16_t& Key,
+                                     TShiftState Shift) {
+    if (Report() == nullptr) return;
+    std::vector<Variant> params = {frxObjectArgument(Sender), Variant(static_cast<int32_t>(Key)),
+                                   Variant(frxShiftStateByte(Shift))};
+    paramEvent(handler, params);
+    Key = static_cast<uint16_t>(params[1].AsInteger());
   };
   events.OnKeyDown = [this, keyEvent](TComponent* s, uint16_t& k, TShiftState sh) { keyEvent(FOnKeyDown, s, k, sh); };
   events.OnKeyUp = [this, keyEvent](TComponent* s, uint16_t& k, TShiftState sh) { keyEvent(FOnKeyUp, s, k, sh); };
-  events.OnKeyPress = [this](TComponent* Sender, char16_t& Key) {
-    TfrxReport* report = Report();
-    if (report == nullptr) return;
-    Variant params = VarArrayOf({frxObjectArgument(Sender), Variant(UnicodeString(1, Key))});
-    frxDialogParamEvent(report, FOnKeyPress, params);
-    const UnicodeString s = VarToStr(params.Item(1));
+  events.OnKeyPress = [this, paramEvent](TComponent* Sender, char16_t& Key) {
+    if (Report() == nullptr) return;
+    std::vector<Variant> params = {frxObjectArgument(Sender), Variant(UnicodeString(1, Key))};
+    paramEvent(FOnKeyPress, params);
+    const UnicodeString s = VarToStr(params[1]);
     Key = s.empty() ? u'\0' : s[0];
   };
   events.OnMouseMove = [this](TComponent*, TShiftState, int, int) {
-    if (TfrxReport* report = Report(); report && frxDialogHintCall()) frxDialogHintCall()(report, UnicodeString());
+    if (TfrxReport* report = Report()) report->SetProgressMessage(UnicodeString(), true);
   };
 }
 

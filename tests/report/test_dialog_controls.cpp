@@ -21,6 +21,7 @@
 #include "report/frxPages.h"
 #include "report/frxRegistries.h"
 #include "report/frxReport.h"
+#include "report/frxReportScript.h"
 #include "script/fs_script.h"
 #include "script/fs_value.h"
 
@@ -110,35 +111,32 @@ TfrxDialogPage* FirstDialogPage(TfrxReport& report) {
   return nullptr;
 }
 
-// Runs the procedures of a PascalScript for dialog events, as the report's run-time layer will.
+// Gives the report a PascalScript and prepares it, as a report run does before it shows the
+// dialog pages. The script's global text Log collects what the handlers write to it.
 class ScriptedEvents {
  public:
-  ScriptedEvents(TfrxReport& report, const char* source) {
-    FScript.AddRTTI();
-    FScript.SetSyntaxType(u"PascalScript");
-    FScript.AddClass(TfrxComponent::StaticClassInfo(), u"TComponent");
-    FScript.AddClass(TfrxReportComponent::StaticClassInfo(), u"TfrxComponent");
-    FScript.AddClass(TfrxDialogControl::StaticClassInfo(), u"TfrxReportComponent");
+  ScriptedEvents(TfrxReport& report, const char* source) : FReport(report) {
+    FScript = frxFsScriptOf(report.Script());
+    if (FScript == nullptr) return;
+    // Host classes of the dialog objects, so that handlers can reach their properties.
+    FScript->AddClass(TfrxComponent::StaticClassInfo(), u"TComponent");
+    FScript->AddClass(TfrxReportComponent::StaticClassInfo(), u"TfrxComponent");
+    FScript->AddClass(TfrxDialogControl::StaticClassInfo(), u"TfrxReportComponent");
     for (const TClassInfo* c : {&TfrxEditControl::StaticClassInfo(), &TfrxCheckBoxControl::StaticClassInfo(),
                                 &TfrxComboBoxControl::StaticClassInfo(), &TfrxButtonControl::StaticClassInfo(),
                                 &TfrxLabelControl::StaticClassInfo()})
-      FScript.AddClass(*c, u"TfrxDialogControl");
-    for (TfrxComponent* c : report.AllObjects())
-      if (dynamic_cast<TfrxDialogControl*>(c)) FScript.AddObject(c->Name(), c);
-    FScript.SetText(Utf8ToUnicode(source));
-    FCompiled = FScript.Compile();
-    frxDialogScriptCall() = [this](TfrxReport*, const UnicodeString& name, Variant& params) {
-      Calls.push_back(name);
-      FScript.CallFunction1(name, params);
-    };
+      FScript->AddClass(*c, u"TfrxDialogControl");
+    report.SetScriptLanguage(u"PascalScript");
+    report.SetScriptTextText(Utf8ToUnicode(source));
+    FCompiled = report.PrepareScript();
   }
-  ~ScriptedEvents() { frxDialogScriptCall() = nullptr; }
   bool Compiled() const { return FCompiled; }
-  UnicodeString Error() const { return FScript.ErrorMsg() + u" at " + FScript.ErrorPos(); }
-  std::vector<UnicodeString> Calls;
+  UnicodeString Error() const { return FReport.Errors()->Text(); }
+  std::string Log() const { return UnicodeToUtf8(fsToStr(FScript->GetVariables(u"Log"))); }
 
  private:
-  TfsScript FScript;
+  TfrxReport& FReport;
+  TfsScript* FScript = nullptr;
   bool FCompiled = false;
 };
 
@@ -375,10 +373,10 @@ TEST(DialogPage, CloseQueryHandlerDecidesWhetherTheWindowCloses) {
   TfrxDialogPage* page = FirstDialogPage(report);
   page->SetOnCloseQuery(u"DialogCloseQuery");
   ScriptedEvents script(report,
-                        "var Allow: Boolean;\r\n"
+                        "var Allow: Boolean; Log: String;\r\n"
                         "procedure DialogCloseQuery(Sender: TfrxComponent; var CanClose: Boolean);\r\n"
-                        "begin CanClose := Allow; Allow := True; end;\r\n"
-                        "begin Allow := False; end.");
+                        "begin CanClose := Allow; Allow := True; Log := Log + 'q'; end;\r\n"
+                        "begin end.");
   ASSERT_TRUE(script.Compiled()) << UnicodeToUtf8(script.Error());
   bool openAfterFirstClose = false;
   WhenShown(*page, [&] {
@@ -389,7 +387,7 @@ TEST(DialogPage, CloseQueryHandlerDecidesWhetherTheWindowCloses) {
   EXPECT_EQ(page->ShowModal(), mrCancel);
   EXPECT_TRUE(openAfterFirstClose);
   // Refused, allowed, and asked once more as the modal display ends.
-  EXPECT_GE(script.Calls.size(), 2u);
+  EXPECT_GE(script.Log().size(), 2u);
 }
 
 TEST(DialogPage, WithoutACloseQueryHandlerTheWindowCloses) {
@@ -439,15 +437,17 @@ TEST(DialogControls, AControlEventNamedInTheTemplateRunsItsScriptHandler) {
   LoadReportBytes(report, ReadFileText(FixturePath()));
   TfrxDialogPage* page = FirstDialogPage(report);
   ScriptedEvents script(report,
+                        "var Log: String;\r\n"
                         "procedure Button1Click(Sender: TfrxComponent);\r\n"
                         "begin\r\n"
+                        "  Log := Log + 'click ';\r\n"
                         "  Edit1.Text := Edit1.Text + ' / ' + TfrxComponent(Sender).Name;\r\n"
                         "  CheckBox1.Checked := False;\r\n"
                         "end;\r\n"
                         "procedure DialogShow(Sender: TfrxComponent);\r\n"
-                        "begin Edit1.Text := 'shown'; end;\r\n"
+                        "begin Log := Log + 'show '; Edit1.Text := 'shown'; end;\r\n"
                         "procedure Edit1Change(Sender: TfrxComponent);\r\n"
-                        "begin end;\r\n"
+                        "begin Log := Log + 'change '; end;\r\n"
                         "begin end.");
   ASSERT_TRUE(script.Compiled()) << UnicodeToUtf8(script.Error());
   WhenShown(*page, [&] { Find<TfrxButtonControl>(report, u"Button1")->Button()->Click(); });
@@ -455,10 +455,8 @@ TEST(DialogControls, AControlEventNamedInTheTemplateRunsItsScriptHandler) {
   auto* edit = Find<TfrxEditControl>(report, u"Edit1");
   EXPECT_EQ(UnicodeToUtf8(edit->Text()), "shown / Button1");
   EXPECT_FALSE(Find<TfrxCheckBoxControl>(report, u"CheckBox1")->Checked());
-  // DialogShow, Button1Click, then Edit1Change for the text the click handler wrote.
-  std::vector<UnicodeString> calls = script.Calls;
-  EXPECT_EQ(calls.front(), u"DialogShow");
-  EXPECT_NE(std::find(calls.begin(), calls.end(), u"Button1Click"), calls.end());
+  // The click handler's own change of the text runs the edit's change handler.
+  EXPECT_EQ(script.Log(), "show change click change ");
 }
 
 TEST(DialogControls, KeyHandlersHandBackWhatTheScriptSets) {
@@ -495,15 +493,13 @@ TEST(DialogControls, KeyHandlersHandBackWhatTheScriptSets) {
 }
 
 TEST(DialogControls, EventsWithoutAReportRunNothing) {
-  int calls = 0;
-  frxDialogScriptCall() = [&](TfrxReport*, const UnicodeString&, Variant&) { ++calls; };
-  {
-    TfrxButtonControl button(nullptr);
-    button.SetOnClick(u"Click");
-    button.Button()->Click();
-  }
-  frxDialogScriptCall() = nullptr;
-  EXPECT_EQ(calls, 0);
+  TfrxButtonControl button(nullptr);
+  button.SetOnClick(u"Click");
+  button.Button()->Click();
+  uint16_t key = 65;
+  button.SetOnKeyDown(u"KeyDown");
+  button.DoOnKeyDown(button.Control(), key, 0);
+  EXPECT_EQ(key, 65);
 }
 
 // ---- names and parents ---------------------------------------------------------------------------
