@@ -358,6 +358,23 @@ TEST(DialogPage, ValuesEnteredInTheWindowReachTheReportObjects) {
   EXPECT_FALSE(page->DialogForm()->Showing());
 }
 
+TEST(DialogPage, ValuesEnteredReachTheReportsExpressions) {
+  TfrxReport report;
+  LoadReportBytes(report, ReadFileText(FixturePath()));
+  ScriptedEvents script(report, "begin end.");
+  ASSERT_TRUE(script.Compiled()) << UnicodeToUtf8(script.Error());
+  TfrxDialogPage* page = FirstDialogPage(report);
+  WhenShown(*page, [&] {
+    Find<TfrxEditControl>(report, u"Edit1")->Edit()->SetText(u"Склад №2");
+    Find<TfrxComboBoxControl>(report, u"ComboBox1")->ComboBox()->SelectItem(1);
+    Find<TfrxButtonControl>(report, u"Button1")->Button()->Click();
+  });
+  ASSERT_EQ(page->ShowModal(), mrOk);
+  EXPECT_EQ(UnicodeToUtf8(VarToStr(report.Calc(u"Edit1.Text"))), "Склад №2");
+  EXPECT_EQ(UnicodeToUtf8(VarToStr(report.Calc(u"ComboBox1.Text + '!'"))), "Крепёж!");
+  EXPECT_EQ(VarToStr(report.Calc(u"CheckBox1.Checked")), VarToStr(Variant(true)));
+}
+
 TEST(DialogPage, CancelGivesTheCancelResult) {
   TfrxReport report;
   LoadReportBytes(report, ReadFileText(FixturePath()));
