@@ -52,9 +52,9 @@ class TControlEvents {
   // resized by the user (the end of a move or size).
   TNotifyEvent OnActivate, OnDeactivate, OnResize, OnMoved;
 
-  struct Filter;
 
  private:
+  struct Filter;  // the Qt event filter
   friend struct Filter;
   TControl* FControl;
   bool FMouseClicks = true;
