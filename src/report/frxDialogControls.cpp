@@ -1,10 +1,12 @@
 #include "report/frxDialogControls.h"
 
 #include "platform/forms/ControlProperties.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/MoreControls.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Math.h"
 #include "report/frxDialogComponent.h"
+#include "report/frxPicture.h"
 #include "report/frxRegistries.h"
 
 namespace vemora {
@@ -431,6 +433,55 @@ void TfrxBevelControl::SetShape(int32_t v) { Bevel()->SetShape(static_cast<TBeve
 int32_t TfrxBevelControl::Style() const { return Bevel()->Style(); }
 void TfrxBevelControl::SetStyle(int32_t v) { Bevel()->SetStyle(static_cast<TBevelStyle>(v)); }
 
+// ---- image ------------------------------------------------------------------------------------
+
+const TClassInfo& TfrxImageControl::StaticClassInfo() {
+  using T = TfrxImageControl;
+  static const TClassInfo* info = [] {
+    TClassBuilder<T> b("TfrxImageControl", &TfrxDialogControl::StaticClassInfo());
+    b.Bool<&T::Center, &T::SetCenter>("Center", false)
+        .Object<&T::Picture, &T::SetPicture>("Picture")
+        .Stored<&T::IsPictureStored>()
+        .Bool<&T::Transparent, &T::SetTransparent>("Transparent", false);
+    return MouseEvents<T>(b).Build();
+  }();
+  return *info;
+}
+
+TfrxImageControl::TfrxImageControl(TComponent* AOwner)
+    : TfrxDialogControl(AOwner), FPicture(std::make_unique<TfrxPicture>()) {
+  FPicture->OnChange = [this](TfrxPicture*) { PictureChanged(); };
+  BindControl(new TImage(nullptr));
+  SetWidth(100);
+  SetHeight(100);
+}
+
+TfrxImageControl::~TfrxImageControl() { FPicture->OnChange = nullptr; }
+
+TImage* TfrxImageControl::Image() const { return As<TImage>(this); }
+
+void TfrxImageControl::SetPicture(TfrxPicture* v) {
+  if (v != nullptr) FPicture->Assign(v);
+  else FPicture->Clear();
+}
+
+bool TfrxImageControl::IsPictureStored() const { return FPicture->HasGraphic(); }
+
+void TfrxImageControl::PictureChanged() {
+  const std::string& data = FPicture->Data();
+  Image()->LoadFromBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+}
+
+void TfrxImageControl::SetCenter(bool v) {
+  FCenter = v;
+  Image()->SetCenter(v);
+}
+
+void TfrxImageControl::SetTransparent(bool v) {
+  FTransparent = v;
+  Image()->SetTransparent(v);
+}
+
 // ---- registration -----------------------------------------------------------------------------
 
 void frxRegisterDialogClasses() {
@@ -443,7 +494,8 @@ void frxRegisterDialogClasses() {
           &TfrxCheckBoxControl::StaticClassInfo(), &TfrxRadioButtonControl::StaticClassInfo(),
           &TfrxListBoxControl::StaticClassInfo(), &TfrxComboBoxControl::StaticClassInfo(),
           &TfrxDateEditControl::StaticClassInfo(), &TfrxGroupBoxControl::StaticClassInfo(),
-          &TfrxPanelControl::StaticClassInfo(), &TfrxBevelControl::StaticClassInfo()})
+          &TfrxPanelControl::StaticClassInfo(), &TfrxBevelControl::StaticClassInfo(),
+          &TfrxImageControl::StaticClassInfo()})
       frxObjectRegistry().RegisterObject1(c, nullptr, UnicodeString(), UnicodeString(), 0, -1, 1 << ctDialog);
     return true;
   }();

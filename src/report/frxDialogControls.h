@@ -1,6 +1,6 @@
 #pragma once
 // The dialog controls a template can place on a dialog page: label, edit, memo, button, check
-// box, radio button, list box, combo box, date edit, group box, panel and bevel. Each wraps one
+// box, radio button, list box, combo box, date edit, group box, panel, bevel and image. Each wraps one
 // platform control of the same kind; group boxes and panels hold other dialog controls.
 
 #include "report/frxDialogControl.h"
@@ -19,6 +19,8 @@ class TDateEdit;
 class TGroupBox;
 class TPanel;
 class TBevel;
+class TImage;
+class TfrxPicture;
 
 extern const TEnumNames frxScrollStyleNames;    // ssNone, ssHorizontal, ssVertical, ssBoth
 extern const TEnumNames frxComboBoxStyleNames;  // csDropDown, csSimple, csDropDownList, ...
@@ -192,6 +194,28 @@ class TfrxBevelControl : public TfrxDialogControl {
   void SetShape(int32_t v);
   int32_t Style() const;
   void SetStyle(int32_t v);
+};
+
+class TfrxImageControl : public TfrxDialogControl {
+ public:
+  VEMORA_CLASS_INFO(TfrxImageControl)
+  explicit TfrxImageControl(TComponent* AOwner);
+  ~TfrxImageControl() override;
+  TImage* Image() const;
+  // The picture is kept here (its stored form travels in templates) and shown by the control.
+  TfrxPicture* Picture() const { return FPicture.get(); }
+  void SetPicture(TfrxPicture* v);
+  bool IsPictureStored() const;
+  bool Center() const { return FCenter; }
+  void SetCenter(bool v);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool v);
+
+ private:
+  void PictureChanged();
+  std::unique_ptr<TfrxPicture> FPicture;
+  bool FCenter = false;
+  bool FTransparent = false;
 };
 
 }  // namespace vemora

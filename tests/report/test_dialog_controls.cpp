@@ -9,6 +9,7 @@
 #include "ReportFixtures.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ControlEvents.h"
+#include "platform/forms/ControlProperties.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/StdCtrls.h"
@@ -19,6 +20,7 @@
 #include "report/frxDialogControls.h"
 #include "report/frxDialogForm.h"
 #include "report/frxPages.h"
+#include "report/frxPicture.h"
 #include "report/frxRegistries.h"
 #include "report/frxReport.h"
 #include "report/frxReportScript.h"
@@ -216,6 +218,12 @@ TEST(DialogControls, EveryControlClassTravelsThroughATemplate) {
   label->SetShowHint(true);
   label->Font()->SetName(u"Arial");
   label->Font()->SetSize(12);
+  auto* image = new TfrxImageControl(page);
+  image->SetName(u"Image1");
+  const std::vector<uint8_t> png = ControlPicture(*bevel->Control(), 6, 4, 0x0000FF);
+  image->Picture()->SetGraphic(gkPNG, std::string(png.begin(), png.end()));
+  image->SetCenter(true);
+  EXPECT_FALSE(image->Image()->Empty());
   const std::string bytes = SaveReportBytes(report);
 
   TfrxReport copy;
@@ -238,6 +246,11 @@ TEST(DialogControls, EveryControlClassTravelsThroughATemplate) {
   EXPECT_FALSE(label2->ParentFont());
   EXPECT_EQ(label2->Font()->Size(), 12);
   EXPECT_EQ(Find<TfrxBevelControl>(copy, u"Bevel1")->Shape(), 2);
+  auto* image2 = Find<TfrxImageControl>(copy, u"Image1");
+  ASSERT_NE(image2, nullptr);
+  EXPECT_EQ(image2->Picture()->Width(), 6);
+  EXPECT_FALSE(image2->Image()->Empty());
+  EXPECT_TRUE(image2->Center());
 }
 
 TEST(DialogControls, ClassesAreRegisteredForTemplatesAndAsDialogObjects) {
@@ -245,7 +258,7 @@ TEST(DialogControls, ClassesAreRegisteredForTemplatesAndAsDialogObjects) {
   for (const char16_t* name : {u"TfrxLabelControl", u"TfrxEditControl", u"TfrxMemoControl", u"TfrxButtonControl",
                                u"TfrxCheckBoxControl", u"TfrxRadioButtonControl", u"TfrxListBoxControl",
                                u"TfrxComboBoxControl", u"TfrxDateEditControl", u"TfrxGroupBoxControl",
-                               u"TfrxPanelControl", u"TfrxBevelControl", u"TfrxDialogControl",
+                               u"TfrxPanelControl", u"TfrxBevelControl", u"TfrxImageControl", u"TfrxDialogControl",
                                u"TfrxDialogComponent"}) {
     EXPECT_NE(GetClass(name), nullptr) << UnicodeToUtf8(name);
   }
@@ -257,7 +270,7 @@ TEST(DialogControls, ClassesAreRegisteredForTemplatesAndAsDialogObjects) {
       EXPECT_EQ(item.Category, 1 << ctDialog);
     }
   }
-  EXPECT_GE(dialogEntries, 12);
+  EXPECT_GE(dialogEntries, 13);
 }
 
 // ---- sizes --------------------------------------------------------------------------------------
