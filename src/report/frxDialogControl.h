@@ -101,8 +101,9 @@ class TfrxDialogControl : public TfrxReportComponent {
 
  protected:
   // Called by a descendant's constructor with the control it made: takes it, routes its events
-  // here (enter, exit and keys only for a control that takes the focus) and places it in the
-  // parent's window. NativeClicks: the control reports clicks of its own, which the descendant
+  // here (enter, exit and keys only for a control that takes the focus), places it in the
+  // parent's window and sets the stem of new names (the class name without its first "Tfrx"
+  // and first "Control"). NativeClicks: the control reports clicks of its own, which the descendant
   // passes to DoOnClick.
   void BindControl(TControl* AControl, bool NativeClicks = false);
   // The control shows its name as its caption (the platform's set-caption style).
