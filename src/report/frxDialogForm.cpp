@@ -12,6 +12,10 @@ constexpr int kCaptionHeight = 23;
 TfrxDialogForm::TfrxDialogForm(TComponent* AOwner) : TForm(nullptr) {
   if (AOwner != nullptr) FThreadSafe = AOwner->Tag() == 318;
   FEvents = std::make_unique<TControlEvents>(this);
+  // The end of a move or size by the user.
+  FEvents->OnMoved = [this](TComponent*) {
+    if (OnModify) OnModify(this);
+  };
   OnClose = [this](TComponent* Sender, TCloseAction& Action) {
     bool canClose = true;
     if (OnCloseQuery) OnCloseQuery(Sender, canClose);

@@ -481,9 +481,6 @@ int TfrxDialogPage::ShowModal() {
   form.SetBorderStyle(static_cast<TFormBorderStyle>(FBorderStyle));
   form.SetFormStyle(fsNormal);
   form.OnModify = [this](TComponent*) { TakeWindowBounds(); };
-  form.Events().OnMoved = [this](TComponent*) {
-    if (FForm->OnModify) FForm->OnModify(FForm.get());
-  };
   struct StayOnTop {
     TfrxDialogForm& form;
     ~StayOnTop() { form.SetFormStyle(fsStayOnTop); }
