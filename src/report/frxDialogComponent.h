@@ -18,6 +18,10 @@ class TfrxDialogComponent : public TfrxReportComponent {
 
   // pLeft and pTop: written (rounded) only while the object belongs to a report.
   void DefineProperties(TFiler& Filer) override;
+  // The design-time look: width and height back to 28, a raised 28 x 28 square at Left, Top
+  // with the class's object picture when one is registered, the name centred below it.
+  // Scale and offsets are not used.
+  void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 
   // The wrapped platform component (owned; may be none).
   TComponent* Component() const { return FComponent.get(); }

@@ -6,8 +6,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/frxBands.h"
+#include "platform/forms/ControlProperties.h"
 #include "report/frxDataSet.h"
+#include "report/frxDialogControl.h"
+#include "report/frxDialogForm.h"
 #include "report/frxPictureView.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -325,10 +329,163 @@ const TClassInfo& TfrxDialogPage::StaticClassInfo() {
 }
 
 TfrxDialogPage::TfrxDialogPage(TComponent* AOwner) : TfrxPage(AOwner), FColor(kBtnFace) {
+  // The window reads the page's Tag to learn whether it is built thread-safe.
+  const int64_t savedTag = Tag();
+  TfrxComponent* report = ReportComponent();
+  TfrxEngineOptions* eo = report ? report->EngineOptions() : nullptr;
+  SetTag(eo && eo->EnableThreadSafe() ? 318 : 0);
+  FForm = std::make_unique<TfrxDialogForm>(this);
+  SetTag(savedTag);
+  FForm->SetKeyPreview(true);
+  FForm->Events().SetKeyPreview(true);
   FFont->SetName(u"Tahoma");
   FFont->SetSize(8);
+  FForm->SetColor(FColor);
+  FForm->SetShowHint(true);
+  // The page starts with the window's size, so that a new page written to a template reads
+  // back the same.
+  FWidth = FForm->WindowWidth();
+  FHeight = FForm->WindowHeight();
+}
+
+TfrxDialogPage::~TfrxDialogPage() {
+  // The controls leave the window before it goes.
+  Clear();
+  FForm.reset();
 }
 
 UnicodeString TfrxDialogPage::GetDescription() const { return frxResources().Get(u"obDlgPage"); }
+
+void TfrxDialogPage::SetLeft(double Value) {
+  TfrxPage::SetLeft(Value);
+  if (FForm) FForm->SetLeft(Round(Value));
+}
+
+void TfrxDialogPage::SetTop(double Value) {
+  TfrxPage::SetTop(Value);
+  if (FForm) FForm->SetTop(Round(Value));
+}
+
+void TfrxDialogPage::SetWidth(double Value) {
+  TfrxPage::SetWidth(Value);
+  if (FForm && !(IsLoading() && FClientWidth != 0)) FForm->SetWindowWidth(Round(Value));
+}
+
+void TfrxDialogPage::SetHeight(double Value) {
+  TfrxPage::SetHeight(Value);
+  if (FForm && !(IsLoading() && FClientHeight != 0)) FForm->SetWindowHeight(Round(Value));
+}
+
+double TfrxDialogPage::ClientWidth() const { return FForm ? FForm->ClientWidth() : FClientWidth; }
+
+void TfrxDialogPage::SetClientWidth(double v) {
+  FForm->SetClientWidth(Round(v));
+  FClientWidth = v;
+  TfrxPage::SetWidth(FForm->WindowWidth());
+}
+
+double TfrxDialogPage::ClientHeight() const { return FForm ? FForm->ClientHeight() : FClientHeight; }
+
+void TfrxDialogPage::SetClientHeight(double v) {
+  FForm->SetClientHeight(Round(v));
+  FClientHeight = v;
+  TfrxPage::SetHeight(FForm->WindowHeight());
+}
+
+void TfrxDialogPage::SetCaption(const UnicodeString& v) {
+  FCaption = v;
+  FForm->SetCaption(v);
+}
+
+void TfrxDialogPage::SetColor(int32_t v) {
+  FColor = v;
+  FForm->SetColor(v);
+}
+
+int32_t TfrxDialogPage::ModalResult() const { return FForm->ModalResult(); }
+void TfrxDialogPage::SetModalResult(int32_t v) { FForm->SetModalResult(v); }
+
+void TfrxDialogPage::FontChanged(TFont* Sender) {
+  TfrxPage::FontChanged(Sender);
+  if (FForm) SetControlFont(*FForm, *FFont);
+}
+
+bool TfrxDialogPage::HasControls() const {
+  for (TfrxComponent* c : FObjects)
+    if (dynamic_cast<TfrxDialogControl*>(c)) return true;
+  return false;
+}
+
+void TfrxDialogPage::TakeWindowBounds() {
+  FLeft = FForm->Left();
+  FTop = FForm->Top();
+  FWidth = FForm->WindowWidth();
+  FHeight = FForm->WindowHeight();
+}
+
+void TfrxDialogPage::Initialize() {
+  TfrxDialogForm& form = *FForm;
+  if (form.Showing()) form.Hide();
+  form.SetPosition(static_cast<TPosition>(FPosition));
+  form.SetWindowState(FWindowState);
+  TControlEvents& events = form.Events();
+  // A page of no report runs no script handlers; they run also outside a report run.
+  auto notify = [this](const UnicodeString& handler) {
+    if (TfrxReport* report = Report()) report->DoNotifyEvent(FForm.get(), handler, true);
+  };
+  auto paramEvent = [this](const UnicodeString& handler, std::vector<Variant>& params) {
+    if (TfrxReport* report = Report()) report->DoParamEvent(handler, params, true);
+  };
+  events.OnActivate = [this, notify](TComponent*) {
+    TakeWindowBounds();
+    notify(FOnActivate);
+    for (TfrxComponent* c : AllObjects())
+      if (auto* control = dynamic_cast<TfrxDialogControl*>(c); control && control->OnActivate)
+        control->OnActivate(this);
+  };
+  events.OnClick = [notify, this](TComponent*) { notify(FOnClick); };
+  events.OnDeactivate = [notify, this](TComponent*) { notify(FOnDeactivate); };
+  events.OnResize = [notify, this](TComponent*) { notify(FOnResize); };
+  form.OnHide = [notify, this](TComponent*) { notify(FOnHide); };
+  form.OnShow = [notify, this](TComponent*) { notify(FOnShow); };
+  form.OnCloseQuery = [this, paramEvent](TComponent* Sender, bool& CanClose) {
+    std::vector<Variant> params = {frxObjectArgument(Sender), Variant(CanClose)};
+    paramEvent(FOnCloseQuery, params);
+    CanClose = params[1].AsBoolean();
+  };
+  auto keyEvent = [this, paramEvent](const UnicodeString& handler, TComponent* Sender, uint16_t& Key,
+                                     TShiftState Shift) {
+    if (Report() == nullptr) return;
+    std::vector<Variant> params = {frxObjectArgument(Sender), Variant(static_cast<int32_t>(Key)),
+                                   Variant(frxShiftStateByte(Shift))};
+    paramEvent(handler, params);
+    Key = static_cast<uint16_t>(params[1].AsInteger());
+  };
+  events.OnKeyDown = [this, keyEvent](TComponent* s, uint16_t& k, TShiftState sh) { keyEvent(FOnKeyDown, s, k, sh); };
+  events.OnKeyUp = [this, keyEvent](TComponent* s, uint16_t& k, TShiftState sh) { keyEvent(FOnKeyUp, s, k, sh); };
+  events.OnKeyPress = [this, paramEvent](TComponent* Sender, char16_t& Key) {
+    if (Report() == nullptr) return;
+    std::vector<Variant> params = {frxObjectArgument(Sender), Variant(UnicodeString(1, Key))};
+    paramEvent(FOnKeyPress, params);
+    const UnicodeString s = VarToStr(params[1]);
+    Key = s.empty() ? u'\0' : s[0];
+  };
+  events.OnMouseMove = [this](TComponent*, TShiftState, int, int) {
+    if (TfrxReport* report = Report()) report->SetProgressMessage(UnicodeString(), true);
+  };
+}
+
+int TfrxDialogPage::ShowModal() {
+  Initialize();
+  TfrxDialogForm& form = *FForm;
+  form.SetBorderStyle(static_cast<TFormBorderStyle>(FBorderStyle));
+  form.SetFormStyle(fsNormal);
+  form.OnModify = [this](TComponent*) { TakeWindowBounds(); };
+  struct StayOnTop {
+    TfrxDialogForm& form;
+    ~StayOnTop() { form.SetFormStyle(fsStayOnTop); }
+  } stayOnTop{form};
+  return form.ShowModal();
+}
 
 }  // namespace vemora

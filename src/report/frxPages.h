@@ -1,7 +1,7 @@
 #pragma once
 // The page kinds of a report: the printable report page (paper, orientation and margins in
 // millimetres, columns, bins, background, bands), the data page that holds the template's data
-// components, and the dialog page (its stored properties; showing it is the dialog layer's).
+// components, and the dialog page with its window.
 
 #include <memory>
 #include <vector>
@@ -207,30 +207,61 @@ extern const TEnumNames frxFormBorderStyleNames;
 extern const TEnumNames frxFormPositionNames;
 extern const TEnumNames frxWindowStateNames;
 
-// A dialog page's stored properties; its window and behaviour belong to the dialog layer.
+class TfrxDialogForm;
+
+// A dialog page: a window with dialog controls that the report shows modally before it builds
+// its pages. The page owns the window and keeps its position, size, caption, colour and font in
+// step with its own properties; the window's events run the page's script handlers.
 class TfrxDialogPage : public TfrxPage {
  public:
   VEMORA_CLASS_INFO(TfrxDialogPage)
-  // Tahoma 8, sizeable, screen centre, normal, button-face colour, no client size.
+  // Tahoma 8, sizeable, screen centre, normal, button-face colour, no client size; the window
+  // is thread-safe (built without its stored form) when the report's engine options say so.
   explicit TfrxDialogPage(TComponent* AOwner);
+  // The page's objects first, then the window.
+  ~TfrxDialogPage() override;
   UnicodeString GetDescription() const override;
 
+  // The base behaviour, then the window's position or outer size, rounded. While the page is
+  // read from a template an outer size does not reach the window once a client size was read.
+  void SetLeft(double Value) override;
+  void SetTop(double Value) override;
+  void SetWidth(double Value) override;
+  void SetHeight(double Value) override;
+  // The base behaviour, then the window's font becomes the page's.
+  void FontChanged(TFont* Sender) override;
+
+  // Hides the window, gives it the page's position kind and window state and connects its
+  // events to the page's script handlers.
+  void Initialize();
+  // Shows the window modally (Initialize, border style, normal form style; afterwards the form
+  // style is stay-on-top, also when showing fails) and returns its modal result (mrOk,
+  // mrCancel ...). What the report's run calls for each dialog page.
+  int ShowModal();
+  // Whether the window holds controls (a page without any is not shown by a report run).
+  bool HasControls() const;
+
+  TfrxDialogForm* DialogForm() const { return FForm.get(); }
   int32_t BorderStyle() const { return FBorderStyle; }
+  // Stored only; the window takes it when shown.
   void SetBorderStyle(int32_t v) { FBorderStyle = v; }
   const UnicodeString& Caption() const { return FCaption; }
-  void SetCaption(const UnicodeString& v) { FCaption = v; }
+  void SetCaption(const UnicodeString& v);
   int32_t Color() const { return FColor; }
-  void SetColor(int32_t v) { FColor = v; }
-  double ClientWidth() const { return FClientWidth; }
-  void SetClientWidth(double v) { FClientWidth = v; }
-  double ClientHeight() const { return FClientHeight; }
-  void SetClientHeight(double v) { FClientHeight = v; }
+  void SetColor(int32_t v);
+  // Read: the window's client size. Write: the window's client size (rounded) and the stored
+  // value; the page's outer size follows the window's.
+  double ClientWidth() const;
+  void SetClientWidth(double v);
+  double ClientHeight() const;
+  void SetClientHeight(double v);
   int32_t Position() const { return FPosition; }
   void SetPosition(int32_t v) { FPosition = v; }
   int32_t WindowState() const { return FWindowState; }
   void SetWindowState(int32_t v) { FWindowState = v; }
-  int32_t ModalResult() const { return FModalResult; }
-  void SetModalResult(int32_t v) { FModalResult = v; }
+  // The window's modal result; a result other than mrNone ends a modal display.
+  int32_t ModalResult() const;
+  void SetModalResult(int32_t v);
 
   const UnicodeString& OnActivate() const { return FOnActivate; }
   void SetOnActivate(const UnicodeString& v) { FOnActivate = v; }
@@ -254,14 +285,17 @@ class TfrxDialogPage : public TfrxPage {
   void SetOnResize(const UnicodeString& v) { FOnResize = v; }
 
  private:
+  // Left, Top, Width and Height from the window, stored without going back to it.
+  void TakeWindowBounds();
+
   int32_t FBorderStyle = 2;  // bsSizeable
   UnicodeString FCaption;
   int32_t FColor;
+  std::unique_ptr<TfrxDialogForm> FForm;
   double FClientWidth = 0;
   double FClientHeight = 0;
   int32_t FPosition = 4;  // poScreenCenter
   int32_t FWindowState = 0;  // wsNormal
-  int32_t FModalResult = 0;
   UnicodeString FOnActivate, FOnClick, FOnCloseQuery, FOnDeactivate, FOnHide, FOnKeyDown, FOnKeyPress, FOnKeyUp,
       FOnShow, FOnResize;
 };

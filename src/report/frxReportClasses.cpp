@@ -1,6 +1,7 @@
 #include "report/frxReportClasses.h"
 
 #include "report/frxBands.h"
+#include "report/frxDialogControls.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
 #include "report/frxViewClasses.h"
@@ -27,6 +28,7 @@ void frxRegisterReportClasses() {
     // TfrxCustomMemoView, TfrxFrame, TfrxHighlight, TfrxLineView, TfrxMemoView, TfrxPictureView,
     // TfrxShapeView, TfrxSysMemoView and TfrxCustomLineView, and the dot-matrix and check-box objects.
     frxRegisterViewClasses();
+    frxRegisterDialogClasses();
     return true;
   }();
   (void)done;

@@ -48,6 +48,23 @@ void TControl::SetWidget(QWidget* widget) {
   }
 }
 
+void TControl::SetParent(TWinControl* AParent) {
+  FParent = AParent;
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  // A control hidden on purpose stays hidden; any other is shown in its new parent.
+  const bool hiddenOnPurpose = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden();
+  const QRect geometry = w->geometry();
+  w->setParent(AParent != nullptr ? AParent->ClientWidget() : nullptr);
+  w->setGeometry(geometry);
+  if (AParent != nullptr && !hiddenOnPurpose) w->show();
+  if (TForm* form = ParentForm(); form != nullptr && form != this && form->KeyFilter() != nullptr &&
+                                  !w->property("vemoraKeyFilter").toBool()) {
+    w->installEventFilter(form->KeyFilter());
+    w->setProperty("vemoraKeyFilter", true);
+  }
+}
+
 int TControl::Left() const { return Widget() ? Widget()->x() : 0; }
 int TControl::Top() const { return Widget() ? Widget()->y() : 0; }
 int TControl::Width() const { return Widget() ? Widget()->width() : 0; }

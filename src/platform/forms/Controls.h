@@ -44,6 +44,9 @@ class TControl : public TComponent {
   ~TControl() override;
 
   TWinControl* Parent() const { return FParent; }
+  // Moves the control into AParent's client area (null: out of every window, hidden); the
+  // owner stays the one it was created with.
+  void SetParent(TWinControl* AParent);
   // The form this control lies on (itself for a form).
   TForm* ParentForm() const;
 
