@@ -1,4 +1,4 @@
--- Sample data: sections, the catalogue and one project's specification.
+-- Sample data: sections, the catalogue and one project's bill of materials.
 BEGIN;
 INSERT INTO TbSections (ID, SORTORDER, NAME) VALUES (1, 10, 'Лотки перфорированные');
 INSERT INTO TbSections (ID, SORTORDER, NAME) VALUES (2, 20, 'Лотки неперфорированные');

@@ -1,4 +1,4 @@
--- The sample database of the viewer: a specification of cable trays and their fastening systems.
+-- The sample database of the viewer: a bill of materials of cable trays and their fastening systems.
 -- TbReportForms holds the report template the viewer shows; the other tables are what it lists.
 PRAGMA foreign_keys = ON;
 
@@ -8,7 +8,7 @@ CREATE TABLE TbReportForms (
   REPORTDATA BLOB
 );
 
--- Sections of the specification, in the order they are printed.
+-- Sections of the bill of materials, in the order they are printed.
 CREATE TABLE TbSections (
   ID INTEGER PRIMARY KEY,
   SORTORDER INTEGER NOT NULL,

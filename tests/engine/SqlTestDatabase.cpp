@@ -9,7 +9,7 @@
 namespace vemora::test {
 
 namespace {
-// Sections of a specification, their items (one column of each declared type the layer maps),
+// Sections of a bill of materials, their items (one column of each declared type the layer maps),
 // ten numbered rows, and a table of the less common column kinds.
 const char* kScript =
     "CREATE TABLE Sections (ID INTEGER PRIMARY KEY, NAME VARCHAR(40));"

@@ -10,7 +10,7 @@
 using namespace vemora;
 
 // The template shipped in the sample database is read by the same reader as any other: it must
-// load without a single error and hold the objects the specification is built from.
+// load without a single error and hold the objects the printed list is built from.
 TEST(SampleTemplate, LoadsWithoutErrors) {
   frxRegisterReportClasses();
   frxRegisterDBXClasses();
