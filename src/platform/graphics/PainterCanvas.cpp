@@ -78,10 +78,11 @@ void PaintShape(QPainter& p, const TCanvas& c, const QPainterPath& fill, const Q
   if (c.Pen().Style() != psClear && !outline.isEmpty()) p.strokePath(outline, MakePen(c.Pen()));
 }
 
-// Where an outline passes a point: through the pixel's centre, or for even pen widths between
-// pixels (as the bitmap canvas strokes them).
+// Where a line passes a point so that the painter covers the bitmap canvas's pixels: through
+// the pixel's centre for odd widths of three and more, through its corner otherwise (the
+// painter puts one-pixel lines right of and below the point, and even widths straddle it).
 QPointF Centre(const TPoint& pt, const TPen& pen) {
-  const double o = pen.Width() > 1 && pen.Width() % 2 == 0 ? 0.0 : 0.5;
+  const double o = pen.Width() > 1 && pen.Width() % 2 == 1 ? 0.5 : 0.0;
   return QPointF(pt.X + o, pt.Y + o);
 }
 
