@@ -177,7 +177,6 @@ class TPrintRun {
       return;
     }
     const bool split = FOptions.FPrintMode == pmSplit;
-    FPrinted = 0;
     for (int32_t k = 0; k < FPagesCount; ++k) {
       const int32_t p = FOptions.FReverse ? FPagesCount - 1 - k : k;
       if (!(split ? SplitPage(p) : OnePage(p))) break;
@@ -230,7 +229,6 @@ class TPrintRun {
   void AfterPage() {
     if (!FThreadSafe) ProcessMessages();
     FStarted = true;
-    ++FPrinted;
   }
 
   // Page for page (pmDefault) or scaled to the sheet (pmScale).
@@ -366,7 +364,6 @@ class TPrintRun {
 
   // Several pages on one sheet (pmJoin), in print order; odd/even and reverse do not apply.
   void JoinPages() {
-    FPrinted = 0;
     auto pageAt = [&](int32_t p) {
       const int32_t i = PageOf(p);
       return i >= FPages.Count() ? -1 : i;
@@ -433,7 +430,6 @@ class TPrintRun {
         FPrinter.Abort();
         return;
       }
-      ++FPrinted;
       FPages.DropCachedPages();
     }
   }
@@ -450,7 +446,6 @@ class TPrintRun {
   bool FThreadSafe = false;
   int32_t FCopies = 1;
   int32_t FCopyNo = 0;
-  int32_t FPrinted = 0;
   bool FStarted = false;
   bool FOddSide = false;
   std::vector<int32_t> FBinsSeen;
