@@ -25,6 +25,9 @@ namespace {
 
 constexpr char16_t kPrinterNotValid[] = u"Printer selected is not valid";
 
+// A device position, rounded halves to even.
+int32_t Px(double v) { return static_cast<int32_t>(Round(v)); }
+
 // Restores what a page drawing changed, also when a view fails.
 struct TPageDrawState {
   TfrxReportPage* Page;
@@ -71,9 +74,9 @@ void TfrxPreviewPages::DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, d
     P->SetRightMargin(state.LeftMargin);
   }
   if (!printing)
-    Canvas->IntersectClipRect(TRect{Round(OffsetX), Round(OffsetY),
-                                    Round(OffsetX + P->PaperWidth() * fr01cm * ScaleX) - 1,
-                                    Round(OffsetY + P->PaperHeight() * fr01cm * ScaleY) - 1});
+    Canvas->IntersectClipRect(TRect{Px(OffsetX), Px(OffsetY),
+                                    Px(OffsetX + P->PaperWidth() * fr01cm * ScaleX) - 1,
+                                    Px(OffsetY + P->PaperHeight() * fr01cm * ScaleY) - 1});
 
   P->SetIsPrinting(printing);
   P->Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
@@ -88,9 +91,9 @@ void TfrxPreviewPages::DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, d
     auto* v = dynamic_cast<TfrxView*>(c);
     if (v == nullptr) continue;
     if (!recording) {
-      const TRect r{Round(v->AbsLeft() * ScaleX) - 20 + ox, Round(v->AbsTop() * ScaleY) - 20 + oy,
-                    Round((v->AbsLeft() + v->Width()) * ScaleX + 20) + ox,
-                    Round((v->AbsTop() + v->Height()) * ScaleY + 20) + oy};
+      const TRect r{Px(v->AbsLeft() * ScaleX) - 20 + ox, Px(v->AbsTop() * ScaleY) - 20 + oy,
+                    Px((v->AbsLeft() + v->Width()) * ScaleX + 20) + ox,
+                    Px((v->AbsTop() + v->Height()) * ScaleY + 20) + oy};
       if (!ViewVisible(*Canvas, r)) continue;
     }
     if ((v->Visibility() & (1 << (printing ? vsPrint : vsPreview))) == 0) continue;
@@ -337,8 +340,8 @@ class TPrintRun {
       for (int32_t c = 0; c < cols; ++c) {
         const std::optional<TRegion> saved = canvas.ClipRegion();
         try {
-          canvas.IntersectClipRect(TRect{Round(colInset + L), Round(rowInset + T),
-                                         Round(pageW * dpi.X / 96 - R) - 1, Round(pageH * dpi.Y / 96 - B) - 1});
+          canvas.IntersectClipRect(TRect{Px(colInset + L), Px(rowInset + T),
+                                         Px(pageW * dpi.X / 96 - R) - 1, Px(pageH * dpi.Y / 96 - B) - 1});
           FPrinter.BeginPage();
           FPages.DrawPage(index, &canvas, dpi.X / 96.0, dpi.Y / 96.0, offX, offY);
           FPrinter.EndPage();
