@@ -5,6 +5,7 @@
 // data-band loop, groups and reprinted headers in frxEngineBands.cpp, showing, stretching,
 // splitting and keeping bands in frxEngineShow.cpp, and vertical bands in frxEngineVertical.cpp.
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ class TfrxBand;
 class TfrxDataBand;
 class TfrxGroupHeader;
 class TfrxNullBand;
+class TfrxReportComponent;
 class TfrxReportPage;
 class TfrxXMLItem;
 
@@ -154,6 +156,9 @@ class TfrxEngine : public TfrxCustomEngine {
 
   // frxEngineBands.cpp
   void RunDataBandList(const std::vector<TfrxBand*>& Bands);
+  // First row, row counters 1, first column, memo last values cleared; the band's first group
+  // header or none.
+  TfrxGroupHeader* StartBandRows(TfrxDataBand* Band);
   void InitGroups(TfrxDataBand* Band, TfrxGroupHeader* Group, int32_t Level, bool First);
   void CheckGroups(TfrxDataBand* Band, TfrxGroupHeader* Group, int32_t ColumnPosition, double RowY);
   void FinishGroups(TfrxGroupHeader* Group, int32_t Level, TfrxDataBand* Band);
@@ -170,6 +175,9 @@ class TfrxEngine : public TfrxCustomEngine {
   void RunPrintOnParentSubReports(TfrxBand* Band);
   void RunSubReportPage(TfrxReportPage* Page);
   void AddBandToStore(TfrxBand* Band);
+  // Runs Body, then finishes the band's print (also when Body raises) and resets its totals
+  // unless Body answers false.
+  void PrintBand(TfrxBand* Band, const std::function<bool()>& Body);
 
   // frxEngineVertical.cpp
   void RunVerticalDataBands(const std::vector<TfrxBand*>& Bands);
