@@ -42,16 +42,16 @@ class TfrxAggregateItem {
   bool FCountInvisibleBands = false;
   bool FDontReset = false;
   bool FIsPageFooter = false;
-  Variant FItemsValue;
+  Variant FItemsValue = Variant::Null();
   int32_t FItemsCount = 0;
-  Variant FLastValue;
+  Variant FLastValue = Variant::Null();
   int32_t FLastCount = 0;
   bool FKeeping = false;
-  Variant FTempItemsValue;
+  Variant FTempItemsValue = Variant::Null();
   int32_t FTempItemsCount = 0;
   // Per vertical column (indexes 0 to 1000); null until a row of a column above 0 arrives.
-  Variant FItemsArray;
-  Variant FItemsCountArray;
+  Variant FItemsArray = Variant::Null();
+  Variant FItemsCountArray = Variant::Null();
   int32_t FVColumn = 0;
   UnicodeString FOriginalName;
   UnicodeString FMemoName;
@@ -89,16 +89,19 @@ class TfrxAggregateList {
   TfrxAggregateItem* Items(int32_t i) { return FList.at(static_cast<size_t>(i)).get(); }
 
  private:
-  void ParseName(const UnicodeString& ComplexName, TfrxBand* DefaultBand, TfrxCustomMemoView* Memo);
-  void AddItem(const UnicodeString& CallText, TfrxBand* DefaultBand, TfrxCustomMemoView* Memo);
-  void ScanMemo(TfrxCustomMemoView* Memo, TfrxBand* DefaultBand);
-  void ScanBand(TfrxBand* Band, TfrxBand* DefaultBand);
   void ScanDataBands(const std::vector<TfrxBand*>& Bands);
-  // Step 1 of parsing: true when the text is a variable (parsed instead) or a dataset field.
-  bool ParseWholeName(const UnicodeString& Name, TfrxBand* DefaultBand, TfrxCustomMemoView* Memo);
+  void ScanBand(TfrxBand* Band, TfrxBand* DefaultBand);
+  void ScanMemo(TfrxCustomMemoView* Memo, TfrxBand* DefaultBand);
+  // Finds the aggregate calls of an expression text, also inside the report variables it names.
+  void ParseName(const UnicodeString& ComplexName, TfrxBand* DefaultBand, TfrxCustomMemoView* Memo);
+  // True when Name is a report variable (whose value is then parsed).
+  bool ParseVariable(const UnicodeString& Name, TfrxBand* DefaultBand, TfrxCustomMemoView* Memo);
+  void AddItem(const UnicodeString& CallText, const UnicodeString& Arg1, const UnicodeString& Arg2,
+               const UnicodeString& Arg3, TfrxBand* DefaultBand, TfrxCustomMemoView* Memo);
 
   std::vector<std::unique_ptr<TfrxAggregateItem>> FList;
   TfrxReport* FReport = nullptr;
+  std::vector<UnicodeString> FParsingVariables;
 };
 
 }  // namespace vemora
