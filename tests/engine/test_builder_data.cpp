@@ -39,6 +39,8 @@ struct MasterDetailCase {
   std::vector<std::string> Expected;
 };
 
+void PrintTo(const MasterDetailCase& c, std::ostream* os) { *os << c.Label; }
+
 }  // namespace
 
 class BuilderMasterDetail : public ::testing::TestWithParam<MasterDetailCase> {};
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Groups by G with every total of V in the group footer; nulls stay nulls.
-std::string GroupReport(const std::string& FooterExtra) {
+std::string GroupReport(const std::string& FooterExtra, const std::string& ReportAttrs = "") {
   std::string footer;
   const std::pair<const char*, const char*> totals[] = {
       {"mSum", "[SUM(<qG.\"V\">,MasterData1)]"}, {"mAvg", "[AVG(<qG.\"V\">,MasterData1)]"},
@@ -98,7 +100,8 @@ std::string GroupReport(const std::string& FooterExtra) {
       BandXml("TfrxMasterData", "MasterData1", 40, 20, "DataSet=\"qG\" DataSetName=\"qG\"",
               MemoXml("mV", 20, 0, 100, 20, "[qG.\"V\"]")) +
       BandXml("TfrxGroupFooter", "GroupFooter1", 80, 20, FooterExtra, footer);
-  return ReportXml({{"qG", "SELECT G, V FROM Grp ORDER BY ID", ""}}, bands, "EngineOptions.ConvertNulls=\"False\"");
+  return ReportXml({{"qG", "SELECT G, V FROM Grp ORDER BY ID", ""}}, bands,
+                   "EngineOptions.ConvertNulls=\"False\" " + ReportAttrs);
 }
 
 std::vector<std::string> FooterRows(const BuilderHarness& h) {
@@ -114,13 +117,41 @@ std::vector<std::string> FooterRows(const BuilderHarness& h) {
 
 }  // namespace
 
-TEST(BuilderGroups, TotalsPerGroupWithNullsAndARunningTotal) {
+class BuilderGroupTotals : public ::testing::TestWithParam<bool> {};
+
+// A second pass starts every total again, running ones included.
+TEST_P(BuilderGroupTotals, TotalsPerGroupWithNullsAndARunningTotal) {
   BuilderHarness h(kData);
-  ASSERT_TRUE(h.Load(GroupReport(""))) << h.Errors();
+  ASSERT_TRUE(h.Load(GroupReport("", GetParam() ? "EngineOptions.DoublePass=\"True\"" : ""))) << h.Errors();
   ASSERT_TRUE(h.Prepare()) << h.Errors();
   EXPECT_EQ(h.Texts("mG"), (std::vector<std::string>{"a", "b", "c", "d"}));
   // sum avg min max count running-sum
   EXPECT_EQ(FooterRows(h), (std::vector<std::string>{"6 2 1 3 3 6", "0 0 0 0 2 6", "5 5 5 5 1 11", "12 6 4 8 3 23"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoPasses, BuilderGroupTotals, ::testing::Bool());
+
+TEST(BuilderTotals, InvisibleRowsCountWithFlagOneAndUnscannedBandsShowNothing) {
+  BuilderHarness h(kData);
+  const std::string bands =
+      BandXml("TfrxMasterData", "MasterData1", 0, 20, "DataSet=\"qG\" DataSetName=\"qG\" Visible=\"False\"",
+              MemoXml("mV", 0, 0, 100, 20, "[qG.\"V\"]")) +
+      BandXml("TfrxMasterData", "MasterData2", 40, 20, "DataSet=\"qS\" DataSetName=\"qS\"",
+              MemoXml("mRowTotal", 0, 0, 100, 20, "[COUNT(MasterData2)]")) +
+      BandXml("TfrxFooter", "Footer2", 80, 20, "",
+              MemoXml("mVisibleOnly", 0, 0, 100, 20, "[COUNT(MasterData1)]") +
+                  MemoXml("mAll", 100, 0, 100, 20, "[COUNT(MasterData1, 1)]") +
+                  MemoXml("mOwn", 200, 0, 100, 20, "[COUNT(MasterData2)]"));
+  ASSERT_TRUE(h.Load(ReportXml({{"qG", "SELECT V FROM Grp ORDER BY ID", ""},
+                                {"qS", "SELECT NAME FROM Sections ORDER BY ID", ""}},
+                               bands)))
+      << h.Errors();
+  ASSERT_TRUE(h.Prepare()) << h.Errors();
+  EXPECT_EQ(h.Texts("mVisibleOnly"), std::vector<std::string>{"0"});
+  EXPECT_EQ(h.Texts("mAll"), std::vector<std::string>{"9"});
+  EXPECT_EQ(h.Texts("mOwn"), std::vector<std::string>{"3"});
+  // A total written on a data band is not collected: it has no value.
+  EXPECT_EQ(h.Texts("mRowTotal"), (std::vector<std::string>{"", "", ""}));
 }
 
 TEST(BuilderGroups, HideIfSingleDataRecordDropsTheFooterAndRestartsItsTotals) {

@@ -15,6 +15,8 @@ struct BandTreeCase {
   std::string Expected;  // one error line
 };
 
+void PrintTo(const BandTreeCase& c, std::ostream* os) { *os << c.Label; }
+
 std::string Data(const std::string& Class, const std::string& Name, double Top) {
   return BandXml(Class, Name, Top, 20, "RowCount=\"1\"", MemoXml("m" + Name, 0, 0, 100, 20, "row"));
 }

@@ -97,14 +97,16 @@ const char* kBlocks =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 25)"
     " INSERT INTO Items SELECT 100 + x, 3, 'l' || x FROM c;";
 
-std::string KeptBlocks(const std::string& Where, double TitleHeight, bool KeepTogether) {
+std::string KeptBlocks(const std::string& Where, double TitleHeight, bool KeepTogether,
+                       const std::string& PageFooter = "") {
   const std::string title = TitleHeight > 0 ? BandXml("TfrxReportTitle", "ReportTitle1", 0, TitleHeight, "") : "";
   const std::string bands =
       title + BandXml("TfrxMasterData", "MasterData1", 400, 20,
               std::string("DataSet=\"qS\" DataSetName=\"qS\"") + (KeepTogether ? " KeepTogether=\"True\"" : ""),
               MemoXml("mS", 0, 0, 100, 20, "[qS.\"NAME\"]")) +
       BandXml("TfrxDetailData", "DetailData1", 440, 20, "DataSet=\"qI\" DataSetName=\"qI\"",
-              MemoXml("mI", 20, 0, 100, 20, "[qI.\"NAME\"]"));
+              MemoXml("mI", 20, 0, 100, 20, "[qI.\"NAME\"]")) +
+      PageFooter;
   return ReportXml({{"qS", "SELECT ID AS SECTION_ID, NAME FROM Sections WHERE " + Where + " ORDER BY ID", ""},
                     {"qI", "SELECT NAME FROM Items WHERE SECTION_ID = :SECTION_ID ORDER BY ID", "Master=\"qS\""}},
                    bands, "", kShortPage);
@@ -139,4 +141,18 @@ TEST(BuilderKeep, ABlockTallerThanAPageIsNotKept) {
   EXPECT_EQ(pages[0].Count("mI"), 17);
   EXPECT_EQ(pages[1].Count("mI"), 8);
   EXPECT_EQ(h.Texts("mI").size(), 25u);
+}
+
+TEST(BuilderKeep, PageFooterTotalsCountMovedRowsOnTheirNewPage) {
+  const std::string footer =
+      BandXml("TfrxPageFooter", "PageFooter1", 600, 20, "", MemoXml("mRows", 0, 0, 100, 20, "[COUNT(DetailData1)]"));
+  for (const bool keep : {false, true}) {
+    BuilderHarness h(kBlocks);
+    // 150 px between the title and the footer, as above.
+    ASSERT_TRUE(h.Load(KeptBlocks("ID <= 2", kShortPageHeight - 170, keep, footer))) << h.Errors();
+    ASSERT_TRUE(h.Prepare()) << h.Errors();
+    ASSERT_EQ(h.Pages().size(), 2u) << "keep " << keep;
+    EXPECT_EQ(h.Texts("mRows"), keep ? (std::vector<std::string>{"3", "3"}) : (std::vector<std::string>{"5", "1"}))
+        << "keep " << keep;
+  }
 }
