@@ -171,9 +171,14 @@ TEST_F(AggregateListTest, HonoursTheMemosDelimitersAndExpressionSwitch) {
   custom->SetExpressionDelimiters(u"<%,%>");
   TfrxMemoView* off = Memo(footer, u"[MIN(<V>)]");
   off->SetAllowExpressions(false);
+  // Odd delimiters end the scan instead of looping (an empty opening one takes the whole text).
+  Memo(footer, u"[AVG(<V>)]")->SetExpressionDelimiters(u"");
+  Memo(footer, u"[AVG(<V>)] [")->SetExpressionDelimiters(u"[");
+  Memo(footer, u"[[[")->SetExpressionDelimiters(u"[,]");
   Collect();
-  ASSERT_EQ(list->Count(), 1);
+  ASSERT_EQ(list->Count(), 2);
   EXPECT_EQ(Describe(*list->Items(0)), "SUM|<V>|MasterData1|0|SUM(<V>)");
+  EXPECT_EQ(Describe(*list->Items(1)), "AVG|<V>|MasterData1|0|AVG(<V>)");
 }
 
 TEST_F(AggregateListTest, AFlagsArgumentThatIsNoNumberFailsTheCollection) {
