@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/frxEngineAggregates_p.h"
+#include "engine/frxAggregate.h"
 #include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
