@@ -5,9 +5,10 @@
 #include "engine/frxEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
-#include "engine/frxEngineAggregates_p.h"
+#include "engine/frxAggregate.h"
 #include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
@@ -103,7 +104,13 @@ double TfrxEngine::ColumnPositionX(int32_t Column) const {
 }
 
 void TfrxEngine::PumpMessages() {
-  if (!FReport->EngineOptions()->EnableThreadSafe()) ProcessMessages();
+  if (FReport->EngineOptions()->EnableThreadSafe()) return;
+  // Asking the queue costs microseconds and the loop comes here for every row: a few times a
+  // second keeps the window responsive at a fraction of the cost.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FLastPump < std::chrono::milliseconds(10)) return;
+  FLastPump = now;
+  ProcessMessages();
 }
 
 double TfrxEngine::FreeSpace() {

@@ -5,6 +5,7 @@
 // data-band loop, groups and reprinted headers in frxEngineBands.cpp, showing, stretching,
 // splitting and keeping bands in frxEngineShow.cpp, and vertical bands in frxEngineVertical.cpp.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -225,6 +226,8 @@ class TfrxEngine : public TfrxCustomEngine {
   std::vector<int32_t> FSavedVPageList;
   TfrxBand* FSavedVMasterBand = nullptr;
   double FVSavedCurX = 0;
+  // When the message queue was last let run.
+  std::chrono::steady_clock::time_point FLastPump{};
 };
 
 // Installs the builder as the one every new report creates for itself (with the store of

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/frxEngine.h"
-#include "engine/frxEngineAggregates_p.h"
+#include "engine/frxAggregate.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/frxBands.h"

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "engine/frxEngine.h"
-#include "engine/frxEngineAggregates_p.h"
+#include "engine/frxAggregate.h"
 #include "report/Utils.h"
 #include "report/frxBands.h"
 #include "report/frxDotMatrix.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/frxEngine.h"
-#include "engine/frxEngineAggregates_p.h"
+#include "engine/frxAggregate.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxMemoView.h"

@@ -9,6 +9,10 @@ namespace vemora::test {
 void EngineTest::SetUp() {
   frxRegisterReportClasses();
   frxRegisterEngine();
+  // A test may start over: the report goes before the datasets it refers to.
+  report.reset();
+  tables.clear();
+  tableRows.clear();
   report = std::make_unique<TfrxReport>(nullptr);
   report->EngineOptions()->SetSilentMode(true);
   report->EngineOptions()->SetEnableThreadSafe(true);
@@ -63,6 +67,27 @@ std::vector<std::string> EngineTest::Texts(int Index, const std::string& Name) {
 }
 
 int EngineTest::CountOf(int Index, const std::string& Name) { return static_cast<int>(Texts(Index, Name).size()); }
+
+TfrxUserDataSet* EngineTest::AddTable(const char16_t* Name, const std::vector<UnicodeString>& Fields,
+                                      const std::vector<std::vector<Variant>>& Rows) {
+  auto ds = std::make_unique<TfrxUserDataSet>(nullptr);
+  ds->SetName(Name);
+  ds->SetUserName(Name);
+  for (const UnicodeString& f : Fields) ds->Fields().Add(f);
+  ds->SetRangeEnd(reCount);
+  ds->SetRangeEndCount(static_cast<int32_t>(Rows.size()));
+  tableRows.push_back(std::make_unique<std::vector<std::vector<Variant>>>(Rows));
+  auto* rows = tableRows.back().get();
+  TfrxUserDataSet* raw = ds.get();
+  ds->OnGetValue = [raw, rows, Fields](const UnicodeString& Field, Variant& Value) {
+    for (size_t i = 0; i < Fields.size(); ++i)
+      if (SameText(Fields[i], Field) && raw->RecNo() < static_cast<int32_t>(rows->size()))
+        Value = (*rows)[static_cast<size_t>(raw->RecNo())][i];
+  };
+  report->DataSets()->Add(raw);
+  tables.push_back(std::move(ds));
+  return raw;
+}
 
 std::string EngineTest::Errors() const { return UnicodeToUtf8(report->Errors()->Text()); }
 

@@ -11,6 +11,7 @@
 #include "engine/frxEngine.h"
 #include "engine/frxPreviewPages.h"
 #include "report/frxBands.h"
+#include "report/frxDataSet.h"
 #include "report/frxMemoView.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
@@ -26,7 +27,7 @@ struct PreparedObject {
 };
 
 class EngineTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override;
 
   // A band of class T on the page at Top with Height, named Name.
@@ -51,7 +52,14 @@ class EngineTest : public ::testing::Test {
   // How many objects named Name there are on page Index.
   int CountOf(int Index, const std::string& Name);
   std::string Errors() const;
+  // A dataset named Name over Rows (one value per field, in the order of Fields), registered
+  // with the report.
+  TfrxUserDataSet* AddTable(const char16_t* Name, const std::vector<UnicodeString>& Fields,
+                            const std::vector<std::vector<Variant>>& Rows);
 
+  // Before the report: it goes first.
+  std::vector<std::unique_ptr<TfrxUserDataSet>> tables;
+  std::vector<std::unique_ptr<std::vector<std::vector<Variant>>>> tableRows;
   std::unique_ptr<TfrxReport> report;
   TfrxReportPage* page = nullptr;
 };
