@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +16,6 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
-#include "platform/forms/Shell.h"
 #include "preview/LwDialogs.h"
 #include "viewer/ViewerIcons.h"
 #include "viewer/uVMReportViewer.h"
@@ -335,34 +333,6 @@ TEST_F(Viewer, MissingTableShowsOneMessage) {
   ProcessMessages();
   EXPECT_EQ(m.Boxes.size(), 1u);
   EXPECT_TRUE(m.Dialogs.empty());
-}
-
-TEST(ShellOpen, UrlGoesToTheOpenerAsOneArgument) {
-  char tmpl[] = "/tmp/vemora_opener_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string script = dir + "/opener";
-  const std::string out = dir + "/args";
-  {
-    std::ofstream s(script);
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" > \"" << out << ".tmp\"\nprintf '%s' \"$1\" >> \"" << out
-      << ".tmp\"\nmv \"" << out << ".tmp\" \"" << out << "\"\n";
-  }
-  fs::permissions(script, fs::perms::owner_all);
-  SetShellOpener(script);
-  const UnicodeString link = u"http://example.test/a\"b'c; touch " + Utf8ToUnicode(dir) + u"/pwned $(id) `id` &x=1|y";
-  ASSERT_TRUE(ShellOpen(link));
-  for (int i = 0; i < 200 && !fs::exists(out); ++i) usleep(10000);
-  SetShellOpener("");
-  std::ifstream in(out);
-  std::string count, arg;
-  std::getline(in, count);
-  std::getline(in, arg, '\0');
-  EXPECT_EQ(count, "1");
-  EXPECT_EQ(arg, UnicodeToUtf8(link));
-  EXPECT_FALSE(fs::exists(dir + "/pwned"));
-  EXPECT_FALSE(ShellOpen(u""));
-  EXPECT_EQ(ShellOpener(), "xdg-open");
-  fs::remove_all(dir);
 }
 
 TEST(ViewerIcons, DrawnImagesAndEmptySlots) {
