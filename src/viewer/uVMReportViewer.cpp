@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/frxDBXComponents.h"
-#include "engine/frxPreviewPages.h"
+#include "engine/frxEngine.h"
 #include "platform/db/DB.h"
 #include "platform/forms/Desktop.h"
 #include "platform/forms/Dialogs.h"
@@ -27,9 +27,9 @@ void ShowExceptionMessage(const UnicodeString& Message) {
 }
 
 TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
-  // What every report of the window is made with: its store of prepared pages and the SQL
-  // classes its templates name.
-  frxRegisterPreviewPages();
+  // What every report of the window is made with: its builder with its store of prepared pages,
+  // and the SQL classes its templates name.
+  frxRegisterEngine();
   frxRegisterDBXClasses();
   // The report machinery's error box is a message box of this application.
   frxSetErrorBoxHandler([](const UnicodeString& Caption, const UnicodeString& Message) {
