@@ -266,7 +266,7 @@ TEST_F(Viewer, ShownWindowPreparesOnceAndEscCloses) {
   EXPECT_TRUE(m.Boxes.empty());
 }
 
-TEST_F(Viewer, ExportsPrepareFirstAndCsvReportsTheMissingFilter) {
+TEST_F(Viewer, ExportsPrepareFirstAndReportTheMissingFilter) {
   Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
   setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
   Messages m;
@@ -274,11 +274,14 @@ TEST_F(Viewer, ExportsPrepareFirstAndCsvReportsTheMissingFilter) {
   w.acrExportCSV->Execute();
   ASSERT_EQ(m.Boxes.size(), 1u);
   EXPECT_EQ(m.Boxes[0].rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
-  // The other exports prepare again first; a preparation that builds nothing stops them.
+  // The other exports prepare again first (the empty report prepares without pages), then
+  // report the missing filter too.
   m.Boxes.clear();
+  w.stbarReport->SetPanelText(0, u"");
   for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acrExportPDF, w.acExportXLS})
     a->Execute();
-  EXPECT_TRUE(m.Boxes.empty());
+  ASSERT_EQ(m.Boxes.size(), 5u);
+  for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
 }
 
