@@ -1,5 +1,5 @@
-// The viewer's preview over prepared pages written through the store's own interface: saving
-// and opening prepared reports with the preview's keys, and a URL hyperlink click.
+// The viewer's preview over prepared pages written through the store's own interface: find,
+// saving and opening prepared reports with the preview's keys, and a URL hyperlink click.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -17,6 +17,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Shell.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
 #include "preview/frxPreviewWorkspace.h"
@@ -162,6 +163,60 @@ const std::vector<std::vector<UnicodeString>> kThreePages = {
     {u"Кронштейн настенный КН-200", u"Шпилька резьбовая М8", u"Кронштейн потолочный КП-300"},
     {u"Гайка М8 с фланцем"},
 };
+
+int DifferingPixels(TBitmapCanvas& A, TBitmapCanvas& B) {
+  int n = 0;
+  const TSize size = A.DeviceSize();
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) n += A.Pixel(x, y) != B.Pixel(x, y);
+  return n;
+}
+
+TEST_F(ViewerPages, FindLocatesAWordOnPageTwoAndHighlightsIt) {
+  WritePages(kThreePages);
+  ASSERT_EQ(W->Preview->PageCount(), 3);
+  EXPECT_EQ(W->stbarReport->PanelText(0), u"Страница 1 из 3");
+
+  // The find panel, as Ctrl+F opens it: the word typed, Enter.
+  uint16_t key = 'F';
+  W->Preview->KeyDown(key, ssCtrl);
+  ASSERT_TRUE(W->Preview->FindFmVisible());
+  TfrxSearchForm* panel = W->Preview->SearchFrm();
+  panel->edtFind->SetText(u"кронштейн");
+  panel->btnFind->Click();
+  ProcessMessages();
+  EXPECT_TRUE(W->Preview->FindTextFound());
+  EXPECT_EQ(W->Preview->Workspace()->LastFoundPage(), 1);
+  const TfrxRectF found = W->Preview->Workspace()->FoundRect();
+  EXPECT_FALSE(found.IsEmpty());
+  // The second line of page 2: below the top margin (10 mm), the page's heading and first line.
+  EXPECT_GT(found.Top, 24 + 37);
+  EXPECT_LT(found.Top, 48 + 38);
+
+  // The workspace marks the match: the picture differs from one without the mark only there.
+  TfrxPreviewWorkspace* ws = W->Preview->Workspace();
+  TBitmapCanvas marked(ws->ClientWidth(), ws->ClientHeight());
+  ws->PaintTo(marked);
+  W->Preview->FindTextClear();
+  TBitmapCanvas plain(ws->ClientWidth(), ws->ClientHeight());
+  ws->PaintTo(plain);
+  const int changed = DifferingPixels(marked, plain);
+  const double zoom = ws->Zoom();
+  const double w = found.Right - found.Left, h = found.Bottom - found.Top;
+  EXPECT_GT(changed, 0.5 * w * h * zoom * zoom);
+  EXPECT_LT(changed, 1.5 * (w + 2) * (h + 2) * zoom * zoom + 50);
+
+  // F3 goes on to the next occurrence on the same page, then past the last one: not found.
+  EXPECT_TRUE(W->Preview->FindText(u"кронштейн", true, false));
+  W->Preview->FindNext();
+  EXPECT_TRUE(W->Preview->FindTextFound());
+  EXPECT_EQ(W->Preview->Workspace()->LastFoundPage(), 1);
+  EXPECT_GT(W->Preview->Workspace()->FoundRect().Top, found.Top);
+  EXPECT_TRUE(Boxes.empty());
+  W->Preview->FindNext();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], u"Текст не найден");
+}
 
 TEST_F(ViewerPages, CtrlSSavesAPreparedReportThatCtrlOOpensAgain) {
   WritePages(kThreePages);
