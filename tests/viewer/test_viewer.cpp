@@ -365,16 +365,25 @@ TEST(ViewerPicture, Screenshot) {
   const char* out = std::getenv("VEMORA_SCREENSHOT");
   if (out == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT names no output file";
   Application();
-  // Messages of the template load (classes this build does not register yet) are answered.
   Messages m;
   TFormReportViewer w;
+  // As a user would size the window to read a whole A4 page.
+  w.SetClientWidth(900);
+  w.SetClientHeight(1240);
   w.LoadReportFromDB();
-  for (const UnicodeString& b : m.Boxes) std::fprintf(stderr, "message: %s\n", UnicodeToUtf8(b).c_str());
   w.Show();
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 500 && (w.frxReport->Timer() == nullptr || w.frxReport->Timer()->Enabled() ||
+                              w.frxReport->Engine()->Running() || w.Preview->PageCount() == 0);
+       ++i) {
     ProcessMessages();
     usleep(10000);
   }
+  for (int i = 0; i < 20; ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  for (const UnicodeString& b : m.Boxes) ADD_FAILURE() << UnicodeToUtf8(b);
+  EXPECT_EQ(w.stbarReport->PanelText(0).rfind(u"Страница 1 из ", 0), 0u);
   EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(out)));
   w.Hide();
 }
