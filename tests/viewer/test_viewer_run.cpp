@@ -124,10 +124,14 @@ TEST_F(RunFixture, SampleSpecificationIsPreparedAndShown) {
   EXPECT_EQ(status, u"Страница 1 из " + IntToStr(pages));
   EXPECT_TRUE(Holds(first, u"Спецификация оборудования, изделий и материалов"));
   EXPECT_TRUE(Holds(first, u"Наименование"));
-  // The page footer's total is put in when the page is drawn.
-  EXPECT_TRUE(Holds(first, u"Страница 1 из [TotalPages#]"));
+  // The page footer's total is put in when the page is drawn: a page already painted holds it.
+  auto footer = [&](const std::vector<UnicodeString>& texts, int page) {
+    const UnicodeString head = u"Страница " + IntToStr(page) + u" из ";
+    return Holds(texts, head + u"[TotalPages#]") || Holds(texts, head + IntToStr(pages));
+  };
+  EXPECT_TRUE(footer(first, 1));
   EXPECT_TRUE(Holds(last, u"Всего по спецификации:"));
-  EXPECT_TRUE(Holds(last, u"Страница " + IntToStr(pages) + u" из [TotalPages#]"));
+  EXPECT_TRUE(footer(last, pages));
 }
 
 TEST_F(RunFixture, EmptyTableNullIdAndNullTemplateOpenAnEmptyWindow) {
