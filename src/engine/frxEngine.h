@@ -231,7 +231,8 @@ class TfrxEngine : public TfrxCustomEngine {
 };
 
 // Installs the builder as the one every new report creates for itself (with the store of
-// frxRegisterPreviewPages, which it also installs).
+// frxRegisterPreviewPages, which it also installs), and report expressions as the values of
+// query parameters.
 void frxRegisterEngine();
 
 }  // namespace vemora
