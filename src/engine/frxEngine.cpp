@@ -210,6 +210,7 @@ bool TfrxEngine::Initialize() {
   FCurVColumn = 0;
   FOutputTo = nullptr;
   FAggregates->Clear();
+  FBandObjects.clear();
 
   TStringList* errors = FReport->Errors();
   for (int i = 0; i < FReport->PagesCount(); ++i) {
