@@ -138,3 +138,38 @@ TEST_F(EngineLayout, EndlessPageTakesItsContentsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineLayout, DrillDownGroupsShowRowsOnlyWhenExpanded) {
+  for (bool expand : {false, true}) {
+    SetUp();
+    AddTable(u"T", {u"S"}, {{Variant(u"A")}, {Variant(u"A")}, {Variant(u"B")}});
+    auto* group = AddBand<TfrxGroupHeader>(u"Group", 20, 20);
+    group->SetCondition(u"T.\"S\"");
+    group->SetDrillDown(true);
+    group->SetExpandDrillDown(expand);
+    AddMemo(group, u"mGroup", u"[T.\"S\"]");
+    auto* data = AddBand<TfrxMasterData>(u"Data", 50, 20);
+    data->SetDataSet(tables.back().get());
+    AddMemo(data, u"mRow", u"[T.\"S\"]");
+    ASSERT_TRUE(Prepare()) << Errors();
+    EXPECT_EQ(CountOf(0, "mGroup"), 2);
+    EXPECT_EQ(CountOf(0, "mRow"), expand ? 3 : 0);
+  }
+}
+
+TEST_F(EngineLayout, StoppingEndsTheRowsAndPumpingKeepsWorking) {
+  // Without the thread-safe option the builder lets the message queue run while it works.
+  report->EngineOptions()->SetEnableThreadSafe(false);
+  auto* data = AddBand<TfrxMasterData>(u"Data", 20, 20);
+  data->SetRowCount(100);
+  AddMemo(data, u"mRow", u"[Line]");
+  report->OnBeforePrint = [this, data](TfrxComponent* c) {
+    if (c == data && data->FLineN == 10) report->Engine()->StopReport();
+  };
+  EXPECT_TRUE(Prepare()) << Errors();
+  EXPECT_EQ(CountOf(0, "mRow"), 10);
+}
+
+}  // namespace
