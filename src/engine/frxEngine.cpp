@@ -5,9 +5,11 @@
 #include "engine/frxEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/frxAggregate.h"
+#include "engine/frxCustomDB.h"
 #include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
@@ -75,6 +77,10 @@ const TClassInfo& TfrxEngine::StaticClassInfo() {
 
 void frxRegisterEngine() {
   frxRegisterPreviewPages();
+  // Query parameters take their values from report expressions while the builder runs.
+  frxParamExpressionEvaluator() = [](TfrxReport* report, const UnicodeString& expression) {
+    return report->Calc(expression);
+  };
   frxEngineFactory() = [](TfrxReport* report) -> std::unique_ptr<TfrxCustomEngine> {
     return std::make_unique<TfrxEngine>(report);
   };
@@ -103,7 +109,13 @@ double TfrxEngine::ColumnPositionX(int32_t Column) const {
 }
 
 void TfrxEngine::PumpMessages() {
-  if (!FReport->EngineOptions()->EnableThreadSafe()) ProcessMessages();
+  if (FReport->EngineOptions()->EnableThreadSafe()) return;
+  // Asking the queue costs microseconds and the loop comes here for every row: a few times a
+  // second keeps the window responsive at a fraction of the cost.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FLastPump < std::chrono::milliseconds(10)) return;
+  FLastPump = now;
+  ProcessMessages();
 }
 
 double TfrxEngine::FreeSpace() {
@@ -198,6 +210,7 @@ bool TfrxEngine::Initialize() {
   FCurVColumn = 0;
   FOutputTo = nullptr;
   FAggregates->Clear();
+  FBandObjects.clear();
 
   TStringList* errors = FReport->Errors();
   for (int i = 0; i < FReport->PagesCount(); ++i) {
