@@ -186,6 +186,33 @@ TEST(PrintDialog, PrintToFile) {
   EXPECT_EQ(list.Printer()->FileName(), u"");
 }
 
+TEST(PrintDialog, PrintingAsksFirstAndCancelPrintsNothing) {
+  frxRegisterPrintDialog();
+  frxPrinterList().SetPrinterIndex(1);
+  TfrxReport report;
+  report.PrintOptions()->FShowDialog = true;
+  report.PrintOptions()->FCopies = 2;
+  for (bool ok : {false, true}) {
+    TTimer timer(nullptr);
+    timer.SetInterval(1);
+    bool shown = false;
+    timer.OnTimer = [&](TComponent*) {
+      auto* dlg = dynamic_cast<TfrxPrintDialog*>(Application().ActiveForm());
+      if (dlg == nullptr) return;
+      timer.SetEnabled(false);
+      shown = true;
+      EXPECT_EQ(dlg->CopiesE->Text(), u"2");
+      dlg->CopiesE->SetText(u"5");
+      (ok ? dlg->OkB : dlg->CancelB)->Click();
+    };
+    EXPECT_EQ(report.Print(), ok);
+    EXPECT_TRUE(shown);
+    // Choices made in the dialog last for one print only.
+    EXPECT_EQ(report.PrintOptions()->FCopies, 2);
+  }
+  frxPrintDialogHook() = nullptr;
+}
+
 TEST(PrintDialog, Screenshot) {
   frxPrinterList().SetPrinterIndex(1);
   TfrxReport report;
