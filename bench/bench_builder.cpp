@@ -86,10 +86,13 @@ void BM_PrepareSpecification(benchmark::State& state) {
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);
   report.EngineOptions()->SetEnableThreadSafe(true);
+  // Argument 1: finished pages go to the temporary file past the memory limit.
+  const bool fileCache = state.range(0) != 0;
   if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/specification.xml"), true)) {
     state.SkipWithError("template not loaded");
     return;
   }
+  report.EngineOptions()->SetUseFileCache(fileCache);
   const long rssBefore = PeakRssKb();
   int pages = 0;
   for (auto _ : state) {
@@ -108,4 +111,5 @@ void BM_PrepareSpecification(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PrepareSpecification)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The file-cache run goes first: peak memory only grows, so its figure is not hidden by the other.
+BENCHMARK(BM_PrepareSpecification)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1)->Arg(0);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/frxAggregate.h"
+#include "engine/frxCustomDB.h"
 #include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
@@ -76,6 +77,10 @@ const TClassInfo& TfrxEngine::StaticClassInfo() {
 
 void frxRegisterEngine() {
   frxRegisterPreviewPages();
+  // Query parameters take their values from report expressions while the builder runs.
+  frxParamExpressionEvaluator() = [](TfrxReport* report, const UnicodeString& expression) {
+    return report->Calc(expression);
+  };
   frxEngineFactory() = [](TfrxReport* report) -> std::unique_ptr<TfrxCustomEngine> {
     return std::make_unique<TfrxEngine>(report);
   };
@@ -205,6 +210,7 @@ bool TfrxEngine::Initialize() {
   FCurVColumn = 0;
   FOutputTo = nullptr;
   FAggregates->Clear();
+  FBandObjects.clear();
 
   TStringList* errors = FReport->Errors();
   for (int i = 0; i < FReport->PagesCount(); ++i) {

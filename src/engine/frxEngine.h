@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@ class TfrxDataBand;
 class TfrxGroupHeader;
 class TfrxNullBand;
 class TfrxReportComponent;
+class TfrxStretcheable;
+class TfrxSubreport;
 class TfrxReportPage;
 class TfrxXMLItem;
 
@@ -51,6 +54,16 @@ class TfrxHeaderList {
 
  private:
   std::vector<std::unique_ptr<TfrxHeaderListItem>> FList;
+};
+
+// The objects of a band sorted out by kind once, for the shows of every row.
+struct TfrxBandObjects {
+  std::vector<TfrxComponent*> Objects;
+  // Per object: the report component, the stretchable object, the subreport (none when not).
+  std::vector<TfrxReportComponent*> Components;
+  std::vector<TfrxStretcheable*> Stretcheables;
+  std::vector<TfrxSubreport*> Subreports;
+  bool HasSubreports = false;
 };
 
 class TfrxEngine : public TfrxCustomEngine {
@@ -176,6 +189,8 @@ class TfrxEngine : public TfrxCustomEngine {
   void RunPrintOnParentSubReports(TfrxBand* Band);
   void RunSubReportPage(TfrxReportPage* Page);
   void AddBandToStore(TfrxBand* Band);
+  // The band's objects sorted out by kind; made again when the band's objects changed.
+  const TfrxBandObjects& ObjectsOf(TfrxBand* Band);
   // Runs Body, then finishes the band's print (also when Body raises) and resets its totals
   // unless Body answers false.
   void PrintBand(TfrxBand* Band, const std::function<bool()>& Body);
@@ -226,12 +241,15 @@ class TfrxEngine : public TfrxCustomEngine {
   std::vector<int32_t> FSavedVPageList;
   TfrxBand* FSavedVMasterBand = nullptr;
   double FVSavedCurX = 0;
+  std::unordered_map<const TfrxBand*, TfrxBandObjects> FBandObjects;
+  TfrxBandObjects FTransientObjects;
   // When the message queue was last let run.
   std::chrono::steady_clock::time_point FLastPump{};
 };
 
 // Installs the builder as the one every new report creates for itself (with the store of
-// frxRegisterPreviewPages, which it also installs).
+// frxRegisterPreviewPages, which it also installs), and report expressions as the values of
+// query parameters.
 void frxRegisterEngine();
 
 }  // namespace vemora

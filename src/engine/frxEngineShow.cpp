@@ -70,6 +70,27 @@ void TfrxEngine::ShowBand(TfrxBand* Band) {
 
 void TfrxEngine::AddBandToStore(TfrxBand* Band) { FPreviewPages->AddObject(Band); }
 
+const TfrxBandObjects& TfrxEngine::ObjectsOf(TfrxBand* Band) {
+  // A band carrying objects added for one show is sorted out afresh: those objects come and go.
+  const bool transient = Band->FOriginalObjectsCount != -1;
+  TfrxBandObjects& info = transient ? FTransientObjects : FBandObjects[Band];
+  if (!transient && info.Objects == Band->Objects() && !info.Objects.empty()) return info;
+  info.Objects = Band->Objects();
+  const size_t n = info.Objects.size();
+  info.Components.assign(n, nullptr);
+  info.Stretcheables.assign(n, nullptr);
+  info.Subreports.assign(n, nullptr);
+  info.HasSubreports = false;
+  for (size_t i = 0; i < n; ++i) {
+    auto* c = dynamic_cast<TfrxReportComponent*>(info.Objects[i]);
+    info.Components[i] = c;
+    info.Stretcheables[i] = dynamic_cast<TfrxStretcheable*>(c);
+    info.Subreports[i] = dynamic_cast<TfrxSubreport*>(c);
+    info.HasSubreports = info.HasSubreports || info.Subreports[i];
+  }
+  return info;
+}
+
 void TfrxEngine::PrintBand(TfrxBand* Band, const std::function<bool()>& Body) {
   bool reset = true;
   try {
@@ -166,13 +187,21 @@ void TfrxEngine::PrepareBandToShow(TfrxBand* Band) {
 
   bool printOnParent = false;
   bool stretched = false;
-  const std::vector<TfrxComponent*> objects = Band->Objects();
+  // The sorted-out objects of a band carrying added objects are shared: this show keeps a copy.
+  TfrxBandObjects transientCopy;
+  const TfrxBandObjects* sorted = &ObjectsOf(Band);
+  if (Band->FOriginalObjectsCount != -1) {
+    transientCopy = *sorted;
+    sorted = &transientCopy;
+  }
+  const TfrxBandObjects& objects = *sorted;
+  const size_t count = objects.Objects.size();
   const size_t originalCount =
-      Band->FOriginalObjectsCount < 0 ? objects.size() : static_cast<size_t>(Band->FOriginalObjectsCount);
-  for (size_t i = 0; i < objects.size(); ++i) {
-    auto* c = dynamic_cast<TfrxReportComponent*>(objects[i]);
+      Band->FOriginalObjectsCount < 0 ? count : static_cast<size_t>(Band->FOriginalObjectsCount);
+  for (size_t i = 0; i < count; ++i) {
+    TfrxReportComponent* c = objects.Components[i];
     if (!c) continue;
-    if (auto* sub = dynamic_cast<TfrxSubreport*>(c); sub && sub->PrintOnParent()) printOnParent = true;
+    if (TfrxSubreport* sub = objects.Subreports[i]; sub && sub->PrintOnParent()) printOnParent = true;
     if (!(isMaster && i >= originalCount)) {
       FReport->SetCurObject(c->Name());
       c->BeforePrint();
@@ -184,7 +213,7 @@ void TfrxEngine::PrepareBandToShow(TfrxBand* Band) {
         }
       }
     }
-    auto* s = dynamic_cast<TfrxStretcheable*>(c);
+    TfrxStretcheable* s = objects.Stretcheables[i];
     if (s && Band->Visible() && s->Visible() && s->StretchMode() != smDontStretch) {
       const double h = s->CalcHeight();
       if (h > s->Height()) {
@@ -248,7 +277,7 @@ void TfrxEngine::FindShiftChildren(TfrxBand* Band) {
 }
 
 void TfrxEngine::ShiftObjects(TfrxReportComponent* Parent, double Offset) {
-  const bool parentIsBand = dynamic_cast<TfrxBand*>(Parent) != nullptr;
+  const bool parentIsBand = Parent == FCurBand || dynamic_cast<TfrxBand*>(Parent) != nullptr;
   const double parentBottom = Parent->Top() + Parent->Height();
   for (TfrxReportComponent* c : Parent->ShiftChildren()) {
     switch (ShiftModeOf(c)) {
@@ -275,18 +304,18 @@ void TfrxEngine::ShiftObjects(TfrxReportComponent* Parent, double Offset) {
 
 void TfrxEngine::FinishBandPrint(TfrxBand* Band) {
   const bool isMaster = Band == FVMasterBand;
-  const std::vector<TfrxComponent*> objects = Band->Objects();
+  const TfrxBandObjects& objects = ObjectsOf(Band);
+  const size_t count = objects.Components.size();
   if (Band->Visible())
-    for (TfrxComponent* o : objects)
-      if (auto* c = dynamic_cast<TfrxReportComponent*>(o)) {
+    for (TfrxReportComponent* c : objects.Components)
+      if (c) {
         FReport->SetCurObject(c->Name());
         FReport->DoAfterPrint(c);
       }
   const size_t originalCount =
-      Band->FOriginalObjectsCount < 0 ? objects.size() : static_cast<size_t>(Band->FOriginalObjectsCount);
-  for (size_t i = 0; i < objects.size(); ++i)
-    if (auto* c = dynamic_cast<TfrxReportComponent*>(objects[i]); c && !(isMaster && i >= originalCount))
-      c->AfterPrint();
+      Band->FOriginalObjectsCount < 0 ? count : static_cast<size_t>(Band->FOriginalObjectsCount);
+  for (size_t i = 0; i < count; ++i)
+    if (TfrxReportComponent* c = objects.Components[i]; c && !(isMaster && i >= originalCount)) c->AfterPrint();
   FReport->DoAfterPrint(Band);
   Band->AfterPrint();
   if (FFinalPass) Band->DisposeFillMemo();
@@ -469,10 +498,11 @@ void TfrxEngine::RunSubReportPage(TfrxReportPage* Page) {
 }
 
 void TfrxEngine::RunSubReports(TfrxBand* Band) {
+  const TfrxBandObjects& objects = ObjectsOf(Band);
+  if (!objects.HasSubreports) return;
   std::vector<TfrxSubreport*> subreports;
-  for (TfrxComponent* c : Band->Objects())
-    if (auto* sub = dynamic_cast<TfrxSubreport*>(c); sub && sub->Visible() && !sub->PrintOnParent())
-      subreports.push_back(sub);
+  for (TfrxSubreport* sub : objects.Subreports)
+    if (sub && sub->Visible() && !sub->PrintOnParent()) subreports.push_back(sub);
   if (subreports.empty()) return;
 
   int32_t startPage = FPreviewPages->CurPage();

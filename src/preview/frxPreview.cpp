@@ -766,7 +766,7 @@ void TfrxPreview::RefreshReport() {
   try {
     const int cur = FTabItems->CurTab();
     if (FTabItems->Count() <= 1 || cur == 0) {
-      frxPrepareReport(report, true);
+      report->PrepareReport(true);
     } else {
       TfrxPreviewTabItem& tab = FTabItems->GetItems(cur);
       if (!tab.DetailPage.empty()) {
@@ -775,9 +775,9 @@ void TfrxPreview::RefreshReport() {
           pages->Clear();
           report->SetPreviewPages(pages);
         }
-        if (auto* page = dynamic_cast<TfrxPage*>(report->FindObject(tab.DetailPage))) frxPreparePage(report, page);
+        if (auto* page = dynamic_cast<TfrxPage*>(report->FindObject(tab.DetailPage))) report->PreparePage(page);
       } else {
-        frxPrepareReport(report, true);
+        report->PrepareReport(true);
       }
     }
   } catch (...) {

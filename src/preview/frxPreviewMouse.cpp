@@ -21,41 +21,6 @@ constexpr double frxMMToPixels = 3.77953;
 
 int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// The report's mouse events forward to the view (and to the report's script handlers once the
-// report offers them).
-template <class R>
-void ReportMouseEnter(R* Report, TfrxView* View, bool& Refresh) {
-  if constexpr (requires { Report->DoMouseEnter(View, Refresh); }) Report->DoMouseEnter(View, Refresh);
-  else View->DoMouseEnter(View, Refresh);
-}
-template <class R>
-void ReportMouseLeave(R* Report, TfrxView* View, bool& Refresh) {
-  if constexpr (requires { Report->DoMouseLeave(View, Refresh); }) Report->DoMouseLeave(View, Refresh);
-  else View->DoMouseLeave(View, Refresh);
-}
-template <class R>
-void ReportMouseUp(R* Report, TfrxView* View, int X, int Y, TMouseButton Button, TShiftState Shift, bool& Refresh) {
-  if constexpr (requires { Report->DoMouseUp(View, X, Y, int(Button), uint32_t(Shift), Refresh); })
-    Report->DoMouseUp(View, X, Y, int(Button), uint32_t(Shift), Refresh);
-  else
-    View->DoMouseUp(X, Y, int(Button), uint32_t(Shift), Refresh);
-}
-template <class R>
-void ReportPreviewClick(R* Report, TfrxView* View, TMouseButton Button, TShiftState Shift, bool& Modified,
-                        bool DblClick) {
-  if constexpr (requires { Report->DoPreviewClick(View, Button, Shift, Modified, DblClick); })
-    Report->DoPreviewClick(View, Button, Shift, Modified, DblClick);
-}
-template <class R>
-void ReportProgressMessage(R* Report, const UnicodeString& Text, bool IsHint) {
-  if constexpr (requires { Report->SetProgressMessage(Text, IsHint); }) Report->SetProgressMessage(Text, IsHint);
-}
-template <class R>
-void ReportMouseOverObject(R* Report, TfrxView* View) {
-  if constexpr (requires { Report->OnMouseOverObject; })
-    if (Report->OnMouseOverObject) Report->OnMouseOverObject(View);
-}
-
 bool Under(const TfrxComponent* C, int X, int Y, double Scale, double OffsetX, double OffsetY) {
   const int ox = RoundInt(OffsetX), oy = RoundInt(OffsetY);
   const int l = RoundInt(C->AbsLeft() * Scale) + ox;
@@ -78,8 +43,8 @@ void TfrxPreview::ObjectOver(TfrxCustomPreviewPages* Pages, int Index, int X, in
   if (P == nullptr) return;
   OffsetX += ((P->MirrorMargins() && Index % 2 == 1) ? P->RightMargin() : P->LeftMargin()) * frxMMToPixels * Scale;
   OffsetY += P->TopMargin() * frxMMToPixels * Scale;
-  ReportProgressMessage(report, UnicodeString(), false);
-  ReportProgressMessage(report, UnicodeString(), true);
+  report->SetProgressMessage(UnicodeString(), false);
+  report->SetProgressMessage(UnicodeString(), true);
 
   bool refresh = false;
   bool found = false;
@@ -97,32 +62,32 @@ void TfrxPreview::ObjectOver(TfrxCustomPreviewPages* Pages, int Index, int X, in
     }
     found = true;
     TfrxView* last = store->LastObjectOver();
-    if (last != nullptr && last != v) ReportMouseLeave(report, last, refresh);
+    if (last != nullptr && last != v) report->DoMouseLeave(last, refresh);
     if (last != v) {
-      ReportMouseEnter(report, v, refresh);
+      report->DoMouseEnter(v, refresh);
       store->SetLastObjectOver(v);
     }
     if (auto* g = dynamic_cast<TfrxGroupHeader*>(v->Parent()); g != nullptr && g->DrillDown()) drillGroup = g;
     if (v->Cursor() != crDefault) Cursor = v->Cursor();
     if (!v->Hyperlink()->Value().empty()) {
-      ReportProgressMessage(report, v->Hyperlink()->Value(), false);
+      report->SetProgressMessage(v->Hyperlink()->Value(), false);
       if (v->Cursor() == crDefault) Cursor = crHandPoint;
     }
     if (!v->Hint().empty() && v->ShowHint() && UseReportHints()) {
       const UnicodeString& hint = v->Hint();
       const size_t bar = hint.find(u'|');
-      ReportProgressMessage(report, bar == UnicodeString::npos ? hint : hint.substr(bar + 1), true);
+      report->SetProgressMessage(bar == UnicodeString::npos ? hint : hint.substr(bar + 1), true);
       FHint = bar == UnicodeString::npos ? hint : hint.substr(0, bar);
       FShowHint = true;
       const TPoint at = ClientToScreen(*this, X, Y + (HasVisibleTabs() ? 22 : 0));
       ActivateHint(at.X, at.Y, FHint);
     }
     v->DoMouseMove(X, Y, int(Button), uint32_t(Shift), refresh);
-    if (MouseEvent == meMouseUp) ReportMouseUp(report, v, X, Y, Button, Shift, refresh);
+    if (MouseEvent == meMouseUp) report->DoMouseUp(v, X, Y, int(Button), uint32_t(Shift), refresh);
     bool modified = false;
     if (MouseEvent == meDbClick || MouseEvent == meClick) {
       const bool dbl = MouseEvent == meDbClick;
-      ReportPreviewClick(report, v, Button, Shift, modified, dbl);
+      report->DoPreviewClick(v, int(Button), uint32_t(Shift), modified, dbl);
       if (store->LastObjectOver() != nullptr) v->DoMouseClick(v, dbl, refresh, refresh);
     }
     if ((MouseEvent == meClick || MouseEvent == meDbClick) && drillGroup == nullptr &&
@@ -133,13 +98,11 @@ void TfrxPreview::ObjectOver(TfrxCustomPreviewPages* Pages, int Index, int X, in
         FWorkspace->RepaintPages(false);
         store->SetLastObjectOver(nullptr);
       }
-    } else {
-      ReportMouseOverObject(report, v);
     }
     break;
   }
   if (!found && store->LastObjectOver() != nullptr) {
-    ReportMouseLeave(report, store->LastObjectOver(), refresh);
+    report->DoMouseLeave(store->LastObjectOver(), refresh);
     store->SetLastObjectOver(nullptr);
   }
   if (refresh && report->Preview() != nullptr) FWorkspace->RepaintPages(false);
@@ -189,7 +152,7 @@ void TfrxPreview::FollowHyperlink(TfrxCustomPreviewPages* Pages, TfrxView* C) {
       }
       if (!loaded) break;
       link->AssignVariables(detail->Variables());
-      frxPrepareReport(detail.get(), true);
+      detail->PrepareReport(true);
       AddPreviewTab(detail.release(), value, link->TabCaption(), true, UnicodeString());
       if (store != nullptr) store->SetLastObjectOver(nullptr);
       break;
@@ -210,7 +173,7 @@ void TfrxPreview::FollowHyperlink(TfrxCustomPreviewPages* Pages, TfrxView* C) {
       FCalledFromPreview = true;
       report->SetPreview(nullptr);
       FCalledFromPreview = false;
-      frxPreparePage(report, page);
+      report->PreparePage(page);
       AddPreviewTab(report, value, link->TabCaption(), true, link->DetailPage());
       if (store != nullptr) store->SetLastObjectOver(nullptr);
       break;

@@ -12,6 +12,12 @@ namespace {
 
 int RoundInt(double v) { return static_cast<int>(Round(v)); }
 
+// A match (page pixels at zoom 1) on the page rectangle Page, at Zoom.
+TRect PlacedOn(const TfrxRectF& Match, double Zoom, const TRect& Page) {
+  return {RoundInt(Match.Left * Zoom) + Page.Left, RoundInt(Match.Top * Zoom) + Page.Top,
+          RoundInt(Match.Right * Zoom) + Page.Left, RoundInt(Match.Bottom * Zoom) + Page.Top};
+}
+
 TRect Moved(const TRect& r, int dx, int dy) { return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy}; }
 
 bool Touches(const TRegion& region, const TRect& r) {
@@ -82,10 +88,11 @@ void TfrxPreviewWorkspace::ShowSearchPosition() {
     InvalidateClient();
     return;
   }
-  const TRect r = ClientPageRect(FLastFoundPage);
-  // The corner comes 20 pixels inside the far edge when it lies outside the view.
-  if (r.Top < 0 || r.Top > ClientHeight()) SetVertPosition(VertPosition() + r.Top - ClientHeight() + 20);
-  if (r.Left < 0 || r.Left > ClientWidth()) SetHorzPosition(HorzPosition() + r.Left - ClientWidth() + 20);
+  // The match on its page, in client coordinates: when it sticks out of the view, its far
+  // corner comes 20 pixels inside the far edge.
+  const TRect m = PlacedOn(FFoundRect, FZoom, ClientPageRect(FLastFoundPage));
+  if (m.Top < 0 || m.Bottom > ClientHeight()) SetVertPosition(VertPosition() + m.Bottom - ClientHeight() + 20);
+  if (m.Left < 0 || m.Right > ClientWidth()) SetHorzPosition(HorzPosition() + m.Right - ClientWidth() + 20);
   InvalidateClient();
 }
 
@@ -149,8 +156,7 @@ void TfrxPreviewWorkspace::DrawPages(TCanvas& Canvas, bool FramesOnly) {
       Canvas.TextOut(r.Left + 1, r.Top + 1, u" " + IntToStr(i + 1) + u" ");
     }
     if (i == FLastFoundPage && !FFoundRect.IsEmpty()) {
-      const TRect m{RoundInt(FFoundRect.Left * FZoom) + r.Left, RoundInt(FFoundRect.Top * FZoom) + r.Top,
-                    RoundInt(FFoundRect.Right * FZoom) + r.Left, RoundInt(FFoundRect.Bottom * FZoom) + r.Top};
+      const TRect m = PlacedOn(FFoundRect, FZoom, r);
       Canvas.Pen().SetWidth(1);
       Canvas.Pen().SetColor(clWhite);
       Canvas.Pen().SetMode(pmXor);

@@ -2,42 +2,37 @@
 
 #include <cstdlib>
 
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
 #include "platform/db/DB.h"
 #include "platform/forms/Desktop.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
-#include "preview/frxReportCalls.h"
 #include "report/Utils.h"
+#include "script/fs_script.h"
 #include "viewer/ViewerIcons.h"
 
-#if __has_include("engine/frxEngine.h")
-#include "engine/frxEngine.h"
-#define VEMORA_HAS_ENGINE 1
-#endif
-
-#if __has_include("engine/frxDBXComponents.h")
-#include "engine/frxDBXComponents.h"
-#define VEMORA_HAS_DBX_COMPONENTS 1
-#endif
 
 namespace vemora {
 
 namespace {
 
-// The report shows itself: its own show operation once it has one, else the window's stand-in
-// (clear when asked, arm the preparation timer, attach the pages to the preview).
-template <class R>
-void ReportShow(R* Report, bool ClearLastReport, TTimer* Timer) {
-  if constexpr (requires { Report->ShowReport(ClearLastReport); }) {
-    Report->ShowReport(ClearLastReport);
-  } else {
-    if (frxEngineRunning(Report)) return;
-    if (ClearLastReport && Report->PreviewPages() != nullptr) Report->PreviewPages()->Clear();
-    Timer->SetEnabled(false);
-    Timer->SetEnabled(true);
-    if (Report->Preview() != nullptr) Report->Preview()->Init(Report, Report->PreviewPages());
+// The classes of the report and of every object of its template, each after its ancestors, as
+// classes of the report's script: expressions and script handlers then reach the objects'
+// published properties (Edit1.Text of a dialog page, for one). A stand-in for the script
+// binding modules, which are not part of the library yet.
+void AddObjectClasses(TfrxReport& Report) {
+  TfsScript* script = Report.FsScript();
+  if (script == nullptr) return;
+  std::vector<TfrxComponent*> objects = Report.AllObjects();
+  objects.push_back(&Report);
+  for (TfrxComponent* c : objects) {
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* info = &c->ClassInfo(); info != nullptr; info = info->Parent()) chain.push_back(info);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      script->AddClass(**it, (*it)->Parent() != nullptr ? (*it)->Parent()->Name() : UnicodeString(u"TObject"));
   }
 }
 
@@ -50,6 +45,10 @@ void ShowExceptionMessage(const UnicodeString& Message) {
 }
 
 TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
+  // What every report of the window is made with: its builder with its store of prepared pages,
+  // and the SQL classes its templates name.
+  frxRegisterEngine();
+  frxRegisterDBXClasses();
   // The report machinery's error box is a message box of this application.
   frxSetErrorBoxHandler([](const UnicodeString& Caption, const UnicodeString& Message) {
     MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
@@ -152,16 +151,10 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   SQLConnection->Params().Add(u"DriverName=Sqlite");
   SQLConnection->Params().Add(u"Database=");
 
-#ifdef VEMORA_HAS_DBX_COMPONENTS
   auto dbx = std::make_unique<TfrxDBXComponents>(nullptr);
   dbx->SetDefaultDatabase(SQLConnection.get());
   frxDBXComponents = std::move(dbx);
-#endif
 
-#ifdef VEMORA_HAS_ENGINE
-  // The report makes its builder and its prepared pages through the installed creators.
-  frxRegisterEngine();
-#endif
   frxReport = std::make_unique<TfrxReport>(nullptr);
   TfrxPreviewOptions* po = frxReport->PreviewOptions();
   po->FButtons = (1u << pbPrint) | (1u << pbLoad) | (1u << pbSave) | (1u << pbExport) | (1u << pbZoom) |
@@ -177,14 +170,6 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   };
   frxReport->SetPreview(Preview);
 
-  FPrepareTimer = new TTimer(this);
-  FPrepareTimer->SetEnabled(false);
-  FPrepareTimer->SetInterval(50);
-  FPrepareTimer->OnTimer = [this](TComponent*) {
-    FPrepareTimer->SetEnabled(false);
-    if (!frxEngineRunning(frxReport.get())) frxPrepareReport(frxReport.get(), false);
-  };
-
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
   OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
@@ -196,7 +181,6 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
 
 TFormReportViewer::~TFormReportViewer() {
   FormDestroy(this);
-  FPrepareTimer->SetEnabled(false);
   // The report lets go of the preview before the preview goes with the window's controls.
   frxReport.reset();
   frxDBXComponents.reset();
@@ -267,19 +251,16 @@ void TFormReportViewer::LoadReportFromDB() {
     }
     stream.SetPosition(0);
     frxReport->LoadFromStream(stream);
+    AddObjectClasses(*frxReport);
   }
   ds.Close();
 }
 
 // ---- showing and preparing -------------------------------------------------------------------
 
-void TFormReportViewer::ShowReportOf(bool ClearLastReport) {
-  ReportShow(frxReport.get(), ClearLastReport, FPrepareTimer);
-}
+void TFormReportViewer::FormShow(TComponent*) { frxReport->ShowReport(true); }
 
-void TFormReportViewer::FormShow(TComponent*) { ShowReportOf(true); }
-
-void TFormReportViewer::FormActivate(TComponent*) { ShowReportOf(false); }
+void TFormReportViewer::FormActivate(TComponent*) { frxReport->ShowReport(false); }
 
 void TFormReportViewer::PreviewPageChanged(TComponent*, int) {
   stbarReport->SetPanelText(0, u"Страница " + IntToStr(Preview->PageNo()) + u" из " + IntToStr(Preview->PageCount()));
@@ -316,7 +297,7 @@ void TFormReportViewer::acWidthPageExecute(TComponent*) { Preview->SetZoomMode(z
 void TFormReportViewer::acrPrintExecute(TComponent*) { frxReport->Print(); }
 
 void TFormReportViewer::RunExport(const UnicodeString& Format, bool Prepare) {
-  if (Prepare && !frxPrepareReport(frxReport.get(), true)) return;
+  if (Prepare && !frxReport->PrepareReport(true)) return;
   try {
     // The export filters are not part of the library yet: the export reports that instead of
     // writing anything.

@@ -75,23 +75,15 @@ class TFormReportViewer : public TForm {
 
   // The database file the window connects to.
   UnicodeString DatabasePath() const;
-  // The timer that prepares the report after it was asked to show itself (while the report has
-  // no preparation timer of its own).
-  TTimer* PrepareTimer() const { return FPrepareTimer; }
 
  private:
   // ALLUSERSPROFILE + "/" + "Torvel/Vemora".
   UnicodeString GetDataFolder() const;
   // The ID of the template row; -1 when there is none or it is null.
   int GetReportId();
-  // The report shows itself: with ClearLastReport the prepared pages are emptied first; the
-  // preparation runs from the timer.
-  void ShowReportOf(bool ClearLastReport);
   // An export through a filter: prepared again first unless Prepare is false; errors that
   // escape the export are shown with the export message.
   void RunExport(const UnicodeString& Format, bool Prepare);
-
-  TTimer* FPrepareTimer = nullptr;
 };
 
 // The platform's standard display of an exception: a message box with its message.

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +16,6 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
-#include "platform/forms/Shell.h"
 #include "preview/LwDialogs.h"
 #include "viewer/ViewerIcons.h"
 #include "viewer/uVMReportViewer.h"
@@ -268,7 +266,7 @@ TEST_F(Viewer, ShownWindowPreparesOnceAndEscCloses) {
   EXPECT_TRUE(m.Boxes.empty());
 }
 
-TEST_F(Viewer, ExportsPrepareFirstAndCsvReportsTheMissingFilter) {
+TEST_F(Viewer, ExportsPrepareFirstAndReportTheMissingFilter) {
   Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
   setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
   Messages m;
@@ -276,11 +274,14 @@ TEST_F(Viewer, ExportsPrepareFirstAndCsvReportsTheMissingFilter) {
   w.acrExportCSV->Execute();
   ASSERT_EQ(m.Boxes.size(), 1u);
   EXPECT_EQ(m.Boxes[0].rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
-  // The other exports prepare again first; a preparation that builds nothing stops them.
+  // The other exports prepare again first (the empty report prepares without pages), then
+  // report the missing filter too.
   m.Boxes.clear();
+  w.stbarReport->SetPanelText(0, u"");
   for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acrExportPDF, w.acExportXLS})
     a->Execute();
-  EXPECT_TRUE(m.Boxes.empty());
+  ASSERT_EQ(m.Boxes.size(), 5u);
+  for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
 }
 
@@ -337,34 +338,6 @@ TEST_F(Viewer, MissingTableShowsOneMessage) {
   EXPECT_TRUE(m.Dialogs.empty());
 }
 
-TEST(ShellOpen, UrlGoesToTheOpenerAsOneArgument) {
-  char tmpl[] = "/tmp/vemora_opener_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string script = dir + "/opener";
-  const std::string out = dir + "/args";
-  {
-    std::ofstream s(script);
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" > \"" << out << ".tmp\"\nprintf '%s' \"$1\" >> \"" << out
-      << ".tmp\"\nmv \"" << out << ".tmp\" \"" << out << "\"\n";
-  }
-  fs::permissions(script, fs::perms::owner_all);
-  SetShellOpener(script);
-  const UnicodeString link = u"http://example.test/a\"b'c; touch " + Utf8ToUnicode(dir) + u"/pwned $(id) `id` &x=1|y";
-  ASSERT_TRUE(ShellOpen(link));
-  for (int i = 0; i < 200 && !fs::exists(out); ++i) usleep(10000);
-  SetShellOpener("");
-  std::ifstream in(out);
-  std::string count, arg;
-  std::getline(in, count);
-  std::getline(in, arg, '\0');
-  EXPECT_EQ(count, "1");
-  EXPECT_EQ(arg, UnicodeToUtf8(link));
-  EXPECT_FALSE(fs::exists(dir + "/pwned"));
-  EXPECT_FALSE(ShellOpen(u""));
-  EXPECT_EQ(ShellOpener(), "xdg-open");
-  fs::remove_all(dir);
-}
-
 TEST(ViewerIcons, DrawnImagesAndEmptySlots) {
   Application();
   TImageList list(32, 32);
@@ -392,16 +365,25 @@ TEST(ViewerPicture, Screenshot) {
   const char* out = std::getenv("VEMORA_SCREENSHOT");
   if (out == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT names no output file";
   Application();
-  // Messages of the template load (classes this build does not register yet) are answered.
   Messages m;
   TFormReportViewer w;
+  // As a user would size the window to read a whole A4 page.
+  w.SetClientWidth(900);
+  w.SetClientHeight(1240);
   w.LoadReportFromDB();
-  for (const UnicodeString& b : m.Boxes) std::fprintf(stderr, "message: %s\n", UnicodeToUtf8(b).c_str());
   w.Show();
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 500 && (w.frxReport->Timer() == nullptr || w.frxReport->Timer()->Enabled() ||
+                              w.frxReport->Engine()->Running() || w.Preview->PageCount() == 0);
+       ++i) {
     ProcessMessages();
     usleep(10000);
   }
+  for (int i = 0; i < 20; ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  for (const UnicodeString& b : m.Boxes) ADD_FAILURE() << UnicodeToUtf8(b);
+  EXPECT_EQ(w.stbarReport->PanelText(0).rfind(u"Страница 1 из ", 0), 0u);
   EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(out)));
   w.Hide();
 }

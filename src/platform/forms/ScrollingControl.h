@@ -10,13 +10,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/forms/ControlEvents.h"
 #include "platform/forms/Controls.h"
 #include "platform/graphics/Canvas.h"
 
 namespace vemora {
 
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-using TMouseEvent = std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // Cursor values: the standard shapes are negative; 150 is the report's hand (a drag hand).
 using TCursor = int16_t;
