@@ -8,7 +8,10 @@
 namespace vemora {
 
 TfrxExpressionEvaluator& frxParamExpressionEvaluator() {
-  static TfrxExpressionEvaluator evaluator;
+  // The report's own evaluation by default; tests and hosts may replace it.
+  static TfrxExpressionEvaluator evaluator = [](TfrxReport* Report, const UnicodeString& Expression) {
+    return Report->Calc(Expression);
+  };
   return evaluator;
 }
 

@@ -14,9 +14,8 @@ namespace vemora {
 
 class TfrxReport;
 
-// How a query parameter's expression is evaluated for a report. The report's expression
-// evaluation installs itself here; without it an expression raises (values set directly are
-// used as they are).
+// How a query parameter's expression is evaluated for a report: the report's Calc unless
+// replaced; cleared, an expression raises (values set directly are used as they are).
 using TfrxExpressionEvaluator = std::function<Variant(TfrxReport* Report, const UnicodeString& Expression)>;
 TfrxExpressionEvaluator& frxParamExpressionEvaluator();
 

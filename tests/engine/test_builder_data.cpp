@@ -61,9 +61,6 @@ TEST_P(BuilderMasterDetail, DetailsFollowTheirMaster) {
     detail->ParamByName(u"S")->SetDataType(ftInteger);
     detail->ParamByName(u"S")->SetExpression(u"<qS.\"ID\">");
   }
-  if (c.ParameterExpression && !frxParamExpressionEvaluator())
-    GTEST_SKIP() << "builder: nothing installs frxParamExpressionEvaluator, so a parameter expression fails with "
-                    "\"No report expression evaluator for the parameter\"";
   ASSERT_TRUE(h.Prepare()) << h.Errors();
   EXPECT_EQ(h.Sequence({"mS", "mI"}), c.Expected);
 }

@@ -49,13 +49,15 @@ class SqlComponents : public ::testing::Test {
     holder_->SetDefaultDatabase(&db_.Connection());
     data_ = new TfrxDataPage(&report_);
     data_->SetName(u"Data");
+    savedEvaluator_ = frxParamExpressionEvaluator();
     frxParamExpressionEvaluator() = [this](TfrxReport*, const UnicodeString& expr) -> Variant {
       evaluated_.push_back(expr);
       auto it = values_.find(expr);
       return it == values_.end() ? Variant::Null() : it->second;
     };
   }
-  void TearDown() override { frxParamExpressionEvaluator() = nullptr; }
+  void TearDown() override { frxParamExpressionEvaluator() = savedEvaluator_; }
+  TfrxExpressionEvaluator savedEvaluator_;
 
   TfrxDBXQuery* NewQuery(const char16_t* name, const char* sql) {
     auto* q = new TfrxDBXQuery(data_);

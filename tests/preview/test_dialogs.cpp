@@ -187,6 +187,8 @@ TEST(PrintDialog, PrintToFile) {
 }
 
 TEST(PrintDialog, PrintingAsksFirstAndCancelPrintsNothing) {
+  // Timers fire only once the application exists, and this test may run on its own.
+  Application().Initialize();
   frxRegisterPrintDialog();
   frxPrinterList().SetPrinterIndex(1);
   TfrxReport report;
