@@ -3,6 +3,7 @@
 // free-space arithmetic and endless pages.
 
 #include "engine/frxEngine.h"
+#include "engine/frxEngineKinds_p.h"
 
 #include <algorithm>
 #include <chrono>
@@ -158,11 +159,11 @@ bool TfrxEngine::Run(bool ARunDialogs, bool, TfrxPage* APage) {
           FPreviewPages->AddSourcePage(page);
           FAggregates->AddItems(page);
         };
-        if (auto* page = dynamic_cast<TfrxReportPage*>(APage)) {
+        if (auto* page = As<TfrxReportPage>(APage)) {
           prepareSource(page);
         } else if (!APage) {
           for (int i = 0; i < FReport->PagesCount(); ++i)
-            if (auto* page = dynamic_cast<TfrxReportPage*>(FReport->Pages(i))) prepareSource(page);
+            if (auto* page = As<TfrxReportPage>(FReport->Pages(i))) prepareSource(page);
         }
 
         auto* store = dynamic_cast<TfrxPreviewPages*>(FPreviewPages);
@@ -214,7 +215,7 @@ bool TfrxEngine::Initialize() {
 
   TStringList* errors = FReport->Errors();
   for (int i = 0; i < FReport->PagesCount(); ++i) {
-    auto* page = dynamic_cast<TfrxReportPage*>(FReport->Pages(i));
+    auto* page = As<TfrxReportPage>(FReport->Pages(i));
     if (!page) continue;
     FPage = page;
     BuildBandTree(page, false, *errors);
@@ -223,14 +224,14 @@ bool TfrxEngine::Initialize() {
 
   TfrxDataSet* reportDataSet = FReport->DataSet();
   for (int i = 0; i < FReport->PagesCount(); ++i) {
-    auto* page = dynamic_cast<TfrxReportPage*>(FReport->Pages(i));
+    auto* page = As<TfrxReportPage>(FReport->Pages(i));
     if (!page) continue;
     if (reportDataSet && reportDataSet == page->DataSet()) {
       errors->Add(u"Cannot use the same dataset for Report.DataSet and Page.DataSet");
       break;
     }
     for (TfrxBand* band : page->FSubBands) {
-      auto* data = dynamic_cast<TfrxDataBand*>(band);
+      auto* data = As<TfrxDataBand>(band);
       if (!data || !data->DataSet()) continue;
       if (data->DataSet() == reportDataSet) {
         errors->Add(u"Cannot use the same dataset for Report.DataSet and Band.DataSet");
@@ -266,7 +267,7 @@ bool TfrxEngine::RunDialogs() {
     return params[0].AsBoolean();
   }
   for (int i = 0; i < FReport->PagesCount() && result; ++i) {
-    auto* page = dynamic_cast<TfrxDialogPage*>(FReport->Pages(i));
+    auto* page = As<TfrxDialogPage>(FReport->Pages(i));
     if (!page || !page->Visible() || !page->HasControls()) continue;
     int modalResult = 0;
     if (OnRunDialog) {
@@ -296,7 +297,7 @@ void TfrxEngine::RunOnePass(TfrxPage* APage) {
 
 void TfrxEngine::RunReportPages(TfrxPage* APage) {
   if (APage) {
-    if (auto* page = dynamic_cast<TfrxReportPage*>(APage)) {
+    if (auto* page = As<TfrxReportPage>(APage)) {
       FPage = page;
       RunReportPage(page);
     }
@@ -304,7 +305,7 @@ void TfrxEngine::RunReportPages(TfrxPage* APage) {
     return;
   }
   for (int i = 0; i < FReport->PagesCount(); ++i) {
-    auto* page = dynamic_cast<TfrxReportPage*>(FReport->Pages(i));
+    auto* page = As<TfrxReportPage>(FReport->Pages(i));
     if (!page) continue;
     FPage = page;
     if (!page->IsSubReport() && page->Visible()) RunReportPage(page);
@@ -421,7 +422,7 @@ void TfrxEngine::AddPageWithHeaders() {
   FPrevFooterHeight = 0;
   FPreviewPages->AddPage(FPage);
   FCurY = 0;
-  if (auto* overlay = dynamic_cast<TfrxOverlay*>(FindPageBand(TfrxOverlay::StaticClassInfo())))
+  if (auto* overlay = As<TfrxOverlay>(FindPageBand(TfrxOverlay::StaticClassInfo())))
     if (!overlay->PrintOnTop()) ShowBand(overlay);
   FCurY = 0;
 
@@ -433,19 +434,19 @@ void TfrxEngine::AddPageWithHeaders() {
     TfrxBand* band = item->Band;
     if (!band || band == FStartNewPageBand) continue;
     if (FIsFirstPage) {
-      if (auto* pageHeader = dynamic_cast<TfrxPageHeader*>(band); pageHeader && !pageHeader->PrintOnFirstPage()) {
+      if (auto* pageHeader = As<TfrxPageHeader>(band); pageHeader && !pageHeader->PrintOnFirstPage()) {
         if (!pageHeader->PrintChildIfInvisible()) continue;
         band = pageHeader->Child();
       }
     }
     if (!band) continue;
-    const bool isHeader = dynamic_cast<TfrxHeader*>(band) != nullptr;
+    const bool isHeader = As<TfrxHeader>(band) != nullptr;
     if (((FKeepHeader && isHeader) || (item->IsInKeepList && FKeeping)) && !FKeepFooter) continue;
     if (isHeader && (FDontShowHeaders || band == FLastBandOnPage)) continue;
-    if (dynamic_cast<TfrxGroupHeader*>(band) && FDontShowHeaders) continue;
+    if (As<TfrxGroupHeader>(band) && FDontShowHeaders) continue;
 
-    const bool isPageHeader = dynamic_cast<TfrxPageHeader*>(band) != nullptr;
-    const bool isTitle = dynamic_cast<TfrxReportTitle*>(band) != nullptr;
+    const bool isPageHeader = As<TfrxPageHeader>(band) != nullptr;
+    const bool isTitle = As<TfrxReportTitle>(band) != nullptr;
     band->SetOverflow(true);
     const int32_t savedLine = FCurLine, savedLineThrough = FCurLineThrough;
     FCurLine = band->FLineN;
@@ -470,7 +471,7 @@ void TfrxEngine::AddPageWithHeaders() {
 void TfrxEngine::ShowPageObjects() {
   std::vector<TfrxComponent*> loose;
   for (TfrxComponent* c : FPage->Objects())
-    if (!dynamic_cast<TfrxBand*>(c)) loose.push_back(c);
+    if (!As<TfrxBand>(c)) loose.push_back(c);
   if (loose.empty()) return;
   auto band = std::make_unique<TfrxNullBand>(nullptr);
   band->SetWidth(FPageWidth);
@@ -512,7 +513,7 @@ void TfrxEngine::ShowColumnFooter() {
 
 void TfrxEngine::ShowPageEndBand(TfrxBand* Band) {
   if (!Band) return;
-  auto* footer = dynamic_cast<TfrxPageFooter*>(Band);
+  auto* footer = As<TfrxPageFooter>(Band);
   PrintBand(Band, [&] {
     PrepareBandToShow(Band);
     if (!Band->Visible()) return true;
@@ -552,12 +553,12 @@ void TfrxEngine::EndPage() {
     }
   }
 
-  if (auto* footer = dynamic_cast<TfrxPageFooter*>(FindPageBand(TfrxPageFooter::StaticClassInfo()))) {
+  if (auto* footer = As<TfrxPageFooter>(FindPageBand(TfrxPageFooter::StaticClassInfo()))) {
     FCurY = GetPageHeight() - footer->Height();
     FPrevFooterHeight = (FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage) ? footer->Height() : 0;
     ShowPageEndBand(footer);
   }
-  if (auto* overlay = dynamic_cast<TfrxOverlay*>(FindPageBand(TfrxOverlay::StaticClassInfo())))
+  if (auto* overlay = As<TfrxOverlay>(FindPageBand(TfrxOverlay::StaticClassInfo())))
     if (overlay->PrintOnTop()) {
       FCurY = 0;
       ShowPageEndBand(overlay);
@@ -569,11 +570,11 @@ void TfrxEngine::NewPage() {
   TfrxBand* keptDataHeader = nullptr;
   if (FKeeping) {
     double extra = FKeepBand ? FKeepBand->Height() : 0;
-    if (dynamic_cast<TfrxGroupHeader*>(FKeepBand) && FCurBand) extra = FCurBand->Height();
+    if (As<TfrxGroupHeader>(FKeepBand) && FCurBand) extra = FCurBand->Height();
     if (FCurY - FKeepCurY + extra > GetPageHeight() - FooterHeight() - HeaderHeight()) {
       FKeeping = false;
       FAggregates->EndKeep();
-      if (auto* group = dynamic_cast<TfrxGroupHeader*>(FKeepBand)) {
+      if (auto* group = As<TfrxGroupHeader>(FKeepBand)) {
         FHeaderList->RemoveItem(group);
         if (group->ReprintOnNewPage()) FHeaderList->AddItem(group, FPageCurX, false);
       }
@@ -583,7 +584,7 @@ void TfrxEngine::NewPage() {
     if (FKeepFooter) FAggregates->DeleteValue(FKeepBand);
     FPreviewPages->CutObjects(FKeepPosition);
     if (std::abs(FPreviewPages->GetLastY(0) - FCurY) >= 0.0001)
-      if (auto* data = dynamic_cast<TfrxDataBand*>(FCurBand); data && data->KeepHeader() && data->FHeader) {
+      if (auto* data = As<TfrxDataBand>(FCurBand); data && data->KeepHeader() && data->FHeader) {
         keptDataHeader = data->FHeader;
         FHeaderList->RemoveItem(keptDataHeader);
       }
@@ -655,7 +656,7 @@ void TfrxEngine::StartNextColumn() {
   for (int i = 0; i < FHeaderList->Count(); ++i) {
     TfrxHeaderListItem* item = FHeaderList->GetItems(i);
     TfrxBand* first = item->Band;
-    if (!first || dynamic_cast<TfrxPageHeader*>(first)) continue;
+    if (!first || As<TfrxPageHeader>(first)) continue;
     FCurX = item->Left + columnX;
     if (first == FLastBandOnPage || item->IsInKeepList || FKeepHeader) continue;
     for (TfrxBand* band = first; band;) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/frxEngine.h"
+#include "engine/frxEngineKinds_p.h"
 #include "engine/frxAggregate.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
@@ -51,7 +52,7 @@ void CollectLevel(int ParentNumber, std::vector<TfrxBand*>& List, std::vector<bo
     TfrxBand* band = List[Index];
     Taken[Index] = true;
     ++Index;
-    if (auto* data = dynamic_cast<TfrxDataBand*>(band); data && data->DataSet()) Target.push_back(band);
+    if (auto* data = As<TfrxDataBand>(band); data && data->DataSet()) Target.push_back(band);
     if (n < kLastDataNumber) CollectLevel(n, List, Taken, Index, band->FSubBands, Numbers);
   }
 }
@@ -76,11 +77,11 @@ void TfrxEngine::BuildBandTree(TfrxReportPage* Page, bool Vertical, TStrings& Er
 
   std::vector<TfrxBand*> verticalBands;
   for (TfrxComponent* c : Page->Objects())
-    if (auto* band = dynamic_cast<TfrxBand*>(c); band && band->Vertical()) verticalBands.push_back(band);
+    if (auto* band = As<TfrxBand>(c); band && band->Vertical()) verticalBands.push_back(band);
 
   std::map<std::string, TfrxBand*> sorted;
   for (TfrxComponent* c : Page->Objects()) {
-    auto* band = dynamic_cast<TfrxBand*>(c);
+    auto* band = As<TfrxBand>(c);
     if (!band || band->Vertical() != Vertical) continue;
     FindShiftChildren(band);
     band->FSubBands.clear();
@@ -88,11 +89,11 @@ void TfrxEngine::BuildBandTree(TfrxReportPage* Page, bool Vertical, TStrings& Er
     band->FFooter = nullptr;
     band->FGroup = nullptr;
     band->FHasVBands = false;
-    if (auto* data = dynamic_cast<TfrxDataBand*>(band); data && !data->DataSet() && data->RowCount() > 0) {
+    if (auto* data = As<TfrxDataBand>(band); data && !data->DataSet() && data->RowCount() > 0) {
       data->SetDataSet(data->VirtualDataSet());
       data->VirtualDataSet()->Initialize();
     }
-    if (!Vertical && !dynamic_cast<TfrxOverlay*>(band) && !verticalBands.empty()) {
+    if (!Vertical && !As<TfrxOverlay>(band) && !verticalBands.empty()) {
       const std::vector<TfrxComponent*> objects = band->Objects();
       for (TfrxComponent* o : objects)
         for (TfrxBand* v : verticalBands)
@@ -112,9 +113,9 @@ void TfrxEngine::BuildBandTree(TfrxReportPage* Page, bool Vertical, TStrings& Er
   std::vector<TfrxBand*> list;
   for (auto& [key, band] : sorted) list.push_back(band);
 
-  auto isGroupHeader = [](TfrxBand* b) { return dynamic_cast<TfrxGroupHeader*>(b) != nullptr; };
-  auto isGroupFooter = [](TfrxBand* b) { return dynamic_cast<TfrxGroupFooter*>(b) != nullptr; };
-  auto isData = [](TfrxBand* b) { return dynamic_cast<TfrxDataBand*>(b) != nullptr; };
+  auto isGroupHeader = [](TfrxBand* b) { return As<TfrxGroupHeader>(b) != nullptr; };
+  auto isGroupFooter = [](TfrxBand* b) { return As<TfrxGroupFooter>(b) != nullptr; };
+  auto isData = [](TfrxBand* b) { return As<TfrxDataBand>(b) != nullptr; };
 
   // Groups: runs of group headers belong to the next data band.
   for (size_t i = 0; i < list.size();) {
@@ -165,17 +166,17 @@ void TfrxEngine::BuildBandTree(TfrxReportPage* Page, bool Vertical, TStrings& Er
   // Headers and footers next to their data band.
   for (size_t i = 0; i < list.size(); ++i) {
     if (!isData(list[i])) continue;
-    if (i > 0 && !removed[i - 1] && dynamic_cast<TfrxHeader*>(list[i - 1])) {
+    if (i > 0 && !removed[i - 1] && As<TfrxHeader>(list[i - 1])) {
       list[i]->FHeader = list[i - 1];
       removed[i - 1] = true;
     }
-    if (i + 1 < list.size() && dynamic_cast<TfrxFooter*>(list[i + 1])) {
+    if (i + 1 < list.size() && As<TfrxFooter>(list[i + 1])) {
       list[i]->FFooter = list[i + 1];
       removed[i + 1] = true;
     }
   }
   for (size_t i = 0; i < list.size(); ++i)
-    if (!removed[i] && (dynamic_cast<TfrxHeader*>(list[i]) || dynamic_cast<TfrxFooter*>(list[i]))) {
+    if (!removed[i] && (As<TfrxHeader>(list[i]) || As<TfrxFooter>(list[i]))) {
       Errors.Add(ErrorLine(u"enUnconnHeader", list[i]));
       removed[i] = true;
     }
@@ -197,16 +198,16 @@ bool TfrxEngine::HasDetailRows(TfrxComponent* PageOrBand, bool PrintIfDetailEmpt
   if (PrintIfDetailEmpty) return true;
   const std::vector<TfrxBand*>* subBands = nullptr;
   bool result = false;
-  if (auto* page = dynamic_cast<TfrxReportPage*>(PageOrBand)) {
+  if (auto* page = As<TfrxReportPage>(PageOrBand)) {
     subBands = &page->FSubBands;
-  } else if (auto* band = dynamic_cast<TfrxBand*>(PageOrBand)) {
+  } else if (auto* band = As<TfrxBand>(PageOrBand)) {
     subBands = &band->FSubBands;
     result = subBands->empty();
   } else {
     return false;
   }
   for (TfrxBand* sub : *subBands) {
-    auto* data = dynamic_cast<TfrxDataBand*>(sub);
+    auto* data = As<TfrxDataBand>(sub);
     if (!data || !data->DataSet()) continue;
     FReport->DoNotifyEvent(data, data->OnMasterDetail());
     TfrxDataSet* ds = data->DataSet();
@@ -232,7 +233,7 @@ TfrxGroupHeader* TfrxEngine::StartBandRows(TfrxDataBand* Band) {
   Band->FLineThrough = 1;
   Band->SetCurColumn(1);
   ClearMemoLastValues(Band);
-  return dynamic_cast<TfrxGroupHeader*>(Band->FGroup);
+  return As<TfrxGroupHeader>(Band->FGroup);
 }
 
 void TfrxEngine::RunDataBandList(const std::vector<TfrxBand*>& Bands) {
@@ -241,7 +242,7 @@ void TfrxEngine::RunDataBandList(const std::vector<TfrxBand*>& Bands) {
   // A copy: showing bands never edits the tree, but a script may.
   const std::vector<TfrxBand*> bands = Bands;
   for (TfrxBand* b : bands) {
-    auto* data = dynamic_cast<TfrxDataBand*>(b);
+    auto* data = As<TfrxDataBand>(b);
     if (!data || !data->DataSet()) continue;
     TfrxGroupHeader* group = StartBandRows(data);
     TfrxDataSet* ds = data->DataSet();
@@ -417,7 +418,7 @@ void TfrxEngine::FinishGroups(TfrxGroupHeader* Group, int32_t Level, TfrxDataBan
   for (int32_t i = static_cast<int32_t>(run.size()) - 1; i >= Level; --i) {
     auto* g = static_cast<TfrxGroupHeader*>(run[static_cast<size_t>(i)]);
     if (TfrxBand* footer = g->FFooter) {
-      auto* groupFooter = dynamic_cast<TfrxGroupFooter*>(footer);
+      auto* groupFooter = As<TfrxGroupFooter>(footer);
       if (groupFooter && groupFooter->HideIfSingleDataRecord() && Band->FLineN <= 2)
         FAggregates->Reset(footer);
       else
@@ -493,8 +494,8 @@ void TfrxEngine::NextDataColumn(TfrxDataBand* Band, int32_t ColumnPosition, int3
 
 void TfrxEngine::AddToReprintList(TfrxBand* Band) {
   if (!Band) return;
-  const auto* header = dynamic_cast<TfrxHeader*>(Band);
-  const auto* group = dynamic_cast<TfrxGroupHeader*>(Band);
+  const auto* header = As<TfrxHeader>(Band);
+  const auto* group = As<TfrxGroupHeader>(Band);
   if ((header && header->ReprintOnNewPage()) || (group && group->ReprintOnNewPage()))
     FHeaderList->AddItem(Band, FPageCurX, FKeeping && !header);
 }
@@ -505,7 +506,7 @@ void TfrxEngine::RemoveFromReprintList(TfrxBand* Band) {
 
 void TfrxEngine::ClearMemoLastValues(TfrxBand* Band) {
   for (TfrxComponent* c : Band->Objects())
-    if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(c)) memo->LastValue = Variant::Null();
+    if (auto* memo = As<TfrxCustomMemoView>(c)) memo->LastValue = Variant::Null();
 }
 
 void TfrxEngine::AddBandOutlineItem(TfrxBand* Band) {

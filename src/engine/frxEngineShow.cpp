@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/frxEngine.h"
+#include "engine/frxEngineKinds_p.h"
 #include "engine/frxAggregate.h"
 #include "report/Utils.h"
 #include "report/frxBands.h"
@@ -26,12 +27,12 @@ namespace {
 
 // A dot-matrix text object with a bottom frame line draws that line one text row lower.
 bool IsDotMatrixWithBottomLine(const TfrxComponent* c) {
-  const auto* dmp = dynamic_cast<const TfrxDMPMemoView*>(c);
+  const auto* dmp = As<TfrxDMPMemoView>(c);
   return dmp && dmp->Frame() && (dmp->Frame()->Typ() & (1u << ftBottom));
 }
 
 TfrxShiftMode ShiftModeOf(const TfrxReportComponent* c) {
-  const auto* view = dynamic_cast<const TfrxView*>(c);
+  const auto* view = As<TfrxView>(c);
   return view ? view->ShiftMode() : smAlways;
 }
 
@@ -59,7 +60,7 @@ void TfrxEngine::ShowBand(TfrxBand* Band) {
   if (!Band) return;
   if (Band->KeepChild()) BeginKeepBlock(Band);
   OutputBand(Band);
-  auto* data = dynamic_cast<TfrxDataBand*>(Band);
+  auto* data = As<TfrxDataBand>(Band);
   if (Band->Child() && (Band->Visible() || Band->PrintChildIfInvisible()) && !(data && data->CurColumn() > 1)) {
     FIsFirstBand = false;
     ShowBand(Band->Child());
@@ -82,10 +83,10 @@ const TfrxBandObjects& TfrxEngine::ObjectsOf(TfrxBand* Band) {
   info.Subreports.assign(n, nullptr);
   info.HasSubreports = false;
   for (size_t i = 0; i < n; ++i) {
-    auto* c = dynamic_cast<TfrxReportComponent*>(info.Objects[i]);
+    auto* c = As<TfrxReportComponent>(info.Objects[i]);
     info.Components[i] = c;
-    info.Stretcheables[i] = dynamic_cast<TfrxStretcheable*>(c);
-    info.Subreports[i] = dynamic_cast<TfrxSubreport*>(c);
+    info.Stretcheables[i] = As<TfrxStretcheable>(c);
+    info.Subreports[i] = As<TfrxSubreport>(c);
     info.HasSubreports = info.HasSubreports || info.Subreports[i];
   }
   return info;
@@ -104,17 +105,17 @@ void TfrxEngine::PrintBand(TfrxBand* Band, const std::function<bool()>& Body) {
 }
 
 void TfrxEngine::OutputBand(TfrxBand* Band) {
-  const bool isPageHeader = dynamic_cast<TfrxPageHeader*>(Band) != nullptr;
+  const bool isPageHeader = As<TfrxPageHeader>(Band) != nullptr;
   if (Band->FHasVBands && !isPageHeader) PrepareVerticalMaster(Band);
   if (Band->Vertical()) {
     ShowVerticalBand(Band);
     return;
   }
-  auto* data = dynamic_cast<TfrxDataBand*>(Band);
-  auto* groupHeader = dynamic_cast<TfrxGroupHeader*>(Band);
+  auto* data = As<TfrxDataBand>(Band);
+  auto* groupHeader = As<TfrxGroupHeader>(Band);
   const bool multiColumn = data && data->Columns() > 1;
-  const bool isNull = dynamic_cast<TfrxNullBand*>(Band) != nullptr;
-  const bool isOverlay = dynamic_cast<TfrxOverlay*>(Band) != nullptr;
+  const bool isNull = As<TfrxNullBand>(Band) != nullptr;
+  const bool isOverlay = As<TfrxOverlay>(Band) != nullptr;
 
   if (Band->Visible() && Band->StartNewPage() && !FCallFromAddPage && !FOutputTo &&
       ((!data && !groupHeader) || Band->FLineN != 1)) {
@@ -144,7 +145,7 @@ void TfrxEngine::OutputBand(TfrxBand* Band) {
           done = true;
         } else {
           if (!FKeeping) CheckSuppress(Band);
-          if (!(dynamic_cast<TfrxChild*>(Band) && FCallFromPHeader)) NewColumn();
+          if (!(As<TfrxChild>(Band) && FCallFromPHeader)) NewColumn();
         }
       }
       if (!done) {
@@ -241,7 +242,7 @@ void TfrxEngine::PrepareBandToShow(TfrxBand* Band) {
   FReport->SetCurObject(Band->Name());
   FReport->DoNotifyEvent(Band, Band->OnAfterCalcHeight());
   for (TfrxComponent* c : Band->Objects())
-    if (auto* s = dynamic_cast<TfrxStretcheable*>(c); s && s->StretchMode() == smMaxHeight)
+    if (auto* s = As<TfrxStretcheable>(c); s && s->StretchMode() == smMaxHeight)
       s->SetHeight(bottom - s->Top() - (IsDotMatrixWithBottomLine(s) ? 17 : 0));
 }
 
@@ -249,7 +250,7 @@ void TfrxEngine::FindShiftChildren(TfrxBand* Band) {
   if (!Band->ShiftChildren().empty()) return;
   std::multimap<std::string, TfrxReportComponent*> sorted;
   for (TfrxComponent* c : Band->Objects())
-    if (auto* rc = dynamic_cast<TfrxReportComponent*>(c)) {
+    if (auto* rc = As<TfrxReportComponent>(c)) {
       rc->ShiftChildren().clear();
       sorted.emplace(TopKey(rc->Top()), rc);
     }
@@ -277,7 +278,7 @@ void TfrxEngine::FindShiftChildren(TfrxBand* Band) {
 }
 
 void TfrxEngine::ShiftObjects(TfrxReportComponent* Parent, double Offset) {
-  const bool parentIsBand = Parent == FCurBand || dynamic_cast<TfrxBand*>(Parent) != nullptr;
+  const bool parentIsBand = Parent == FCurBand || As<TfrxBand>(Parent) != nullptr;
   const double parentBottom = Parent->Top() + Parent->Height();
   for (TfrxReportComponent* c : Parent->ShiftChildren()) {
     switch (ShiftModeOf(c)) {
@@ -363,9 +364,9 @@ void TfrxEngine::SplitBand(TfrxBand* Band) {
   const std::vector<TfrxComponent*> all = Band->Objects();
   std::vector<TfrxComponent*> remaining;
   for (TfrxComponent* c : all)
-    if (!dynamic_cast<TfrxSubreport*>(c)) remaining.push_back(c);
+    if (!As<TfrxSubreport>(c)) remaining.push_back(c);
   for (TfrxComponent* c : remaining)
-    if (auto* s = dynamic_cast<TfrxStretcheable*>(c)) {
+    if (auto* s = As<TfrxStretcheable>(c)) {
       s->InitPart();
       s->FSaveHeight = s->Height();
     }
@@ -395,7 +396,7 @@ void TfrxEngine::SplitBand(TfrxBand* Band) {
 
     for (size_t i = 0; i < remaining.size();) {
       TfrxComponent* o = remaining[i];
-      auto* s = dynamic_cast<TfrxStretcheable*>(o);
+      auto* s = As<TfrxStretcheable>(o);
       bool fits = freeSpace >= o->Top() + o->Height();
       double spare = 0;
       double partHeight = o->Height();
@@ -444,9 +445,9 @@ void TfrxEngine::SplitBand(TfrxBand* Band) {
     Band->SetHeight(height);
     if (remaining.empty())
       for (TfrxComponent* c : Band->Objects()) {
-        if (auto* view = dynamic_cast<TfrxView*>(c); view && view->Align() == baBottom)
+        if (auto* view = As<TfrxView>(c); view && view->Align() == baBottom)
           view->SetTop(Band->Height() - view->Height());
-        if (auto* s = dynamic_cast<TfrxStretcheable*>(c); s && s->StretchMode() == smMaxHeight)
+        if (auto* s = As<TfrxStretcheable>(c); s && s->StretchMode() == smMaxHeight)
           s->SetHeight(Band->Height() - s->Top());
       }
 
@@ -460,7 +461,7 @@ void TfrxEngine::SplitBand(TfrxBand* Band) {
     Band->ObjectList().clear();
     for (TfrxComponent* c : remaining) {
       c->SetTop(c->Top() - freeSpace);
-      auto* s = dynamic_cast<TfrxStretcheable*>(c);
+      auto* s = As<TfrxStretcheable>(c);
       if (s && !partPrinted && remaining.size() == firstCount) s->SetTop(s->FSavedTop);
       if (c->Top() < 0) c->SetTop(0);
       if (s) s->SetHeight(s->FSaveHeight);
@@ -473,7 +474,7 @@ void TfrxEngine::SplitBand(TfrxBand* Band) {
 void TfrxEngine::CheckSuppress(TfrxBand* Band) {
   bool any = false;
   for (TfrxComponent* c : Band->Objects())
-    if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(c); memo && memo->SuppressRepeated()) {
+    if (auto* memo = As<TfrxCustomMemoView>(c); memo && memo->SuppressRepeated()) {
       memo->ResetSuppress();
       any = true;
     }
@@ -557,7 +558,7 @@ void TfrxEngine::RunPrintOnParentSubReports(TfrxBand* Band) {
     if (created) {
       const std::vector<TfrxComponent*> objects = Band->Objects();
       for (TfrxComponent* c : objects) {
-        auto* sub = dynamic_cast<TfrxSubreport*>(c);
+        auto* sub = As<TfrxSubreport>(c);
         if (!sub || !sub->Visible() || !sub->PrintOnParent()) continue;
         FPageCurX = savedPageCurX + sub->Left();
         FCurX = sub->Left();
@@ -587,14 +588,14 @@ void TfrxEngine::RunPrintOnParentSubReports(TfrxBand* Band) {
   std::vector<Placed> views;
   for (TfrxComponent* copy : FOutputTo->Objects())
     for (TfrxComponent* c : copy->Objects())
-      if (auto* view = dynamic_cast<TfrxView*>(c); view && !dynamic_cast<TfrxSubreport*>(c))
+      if (auto* view = As<TfrxView>(c); view && !As<TfrxSubreport>(c))
         views.push_back({view, view->AbsLeft(), view->AbsTop()});
   for (const Placed& p : views) {
     p.View->SetParentFont(false);
     p.View->SetParent(Band);
     p.View->SetLeft(p.Left);
     p.View->SetTop(p.Top);
-    if (auto* s = dynamic_cast<TfrxStretcheable*>(p.View)) s->SetStretchMode(smDontStretch);
+    if (auto* s = As<TfrxStretcheable>(p.View)) s->SetStretchMode(smDontStretch);
   }
   FOutputTo = nullptr;
 }

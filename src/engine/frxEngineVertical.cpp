@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/frxEngine.h"
+#include "engine/frxEngineKinds_p.h"
 #include "engine/frxAggregate.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -55,7 +56,7 @@ void TfrxEngine::RunVerticalDataBands(const std::vector<TfrxBand*>& Bands) {
   if (FReport->Terminated()) return;
   const std::vector<TfrxBand*> bands = Bands;
   for (TfrxBand* b : bands) {
-    auto* data = dynamic_cast<TfrxDataBand*>(b);
+    auto* data = As<TfrxDataBand>(b);
     if (!data || !data->DataSet()) continue;
     TfrxGroupHeader* group = StartBandRows(data);
     TfrxDataSet* ds = data->DataSet();
@@ -95,8 +96,8 @@ void TfrxEngine::RunVerticalDataBands(const std::vector<TfrxBand*>& Bands) {
 }
 
 void TfrxEngine::ShowVerticalBand(TfrxBand* Band) {
-  auto* data = dynamic_cast<TfrxDataBand*>(Band);
-  const bool isFooter = dynamic_cast<TfrxFooter*>(Band) || dynamic_cast<TfrxGroupFooter*>(Band);
+  auto* data = As<TfrxDataBand>(Band);
+  const bool isFooter = As<TfrxFooter>(Band) || As<TfrxGroupFooter>(Band);
   if (data) {
     // Past this the per-column totals have no room; stop with a reason instead of a bare
     // index error from deep inside the totals.
@@ -129,7 +130,7 @@ void TfrxEngine::ShowVerticalBand(TfrxBand* Band) {
     }
     const std::vector<TfrxComponent*> objects = Band->Objects();
     for (TfrxComponent* o : objects) {
-      auto* c = dynamic_cast<TfrxReportComponent*>(o);
+      auto* c = As<TfrxReportComponent>(o);
       if (!c || c->OriginalBand() != FVMasterBand) continue;
       FReport->SetCurObject(c->Name());
       c->BeforePrint();
@@ -137,7 +138,7 @@ void TfrxEngine::ShowVerticalBand(TfrxBand* Band) {
       c->GetData();
       FReport->DoNotifyEvent(c, c->OnAfterData());
       TPersistent* made = c->ClassInfo().Create(nullptr);
-      auto* cell = dynamic_cast<TfrxComponent*>(made);
+      auto* cell = As<TfrxComponent>(made);
       if (!cell) {
         delete made;
         c->AfterPrint();
@@ -204,8 +205,8 @@ void TfrxEngine::OutputVerticalPages(TfrxBand* Band) {
 
 void TfrxEngine::AddToVReprintList(TfrxBand* Band) {
   if (!Band) return;
-  const auto* header = dynamic_cast<TfrxHeader*>(Band);
-  const auto* group = dynamic_cast<TfrxGroupHeader*>(Band);
+  const auto* header = As<TfrxHeader>(Band);
+  const auto* group = As<TfrxGroupHeader>(Band);
   if ((header && header->ReprintOnNewPage()) || (group && group->ReprintOnNewPage()))
     FVHeaderList->AddItem(Band, 0, false);
 }
