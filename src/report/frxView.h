@@ -118,8 +118,12 @@ class TfrxView : public TfrxReportComponent {
 
   TfrxFrame* Frame() const { return FFrame.get(); }
   void SetFrame(TfrxFrame* v) { FFrame->Assign(v); }
-  TfrxHyperlink* Hyperlink() const { return FHyperlink.get(); }
-  void SetHyperlink(TfrxHyperlink* v) { FHyperlink->Assign(v); }
+  // Made on first use: few views link anywhere, and every rebuilt preview object is a view.
+  TfrxHyperlink* Hyperlink() const {
+    if (!FHyperlink) FHyperlink = std::make_unique<TfrxHyperlink>();
+    return FHyperlink.get();
+  }
+  void SetHyperlink(TfrxHyperlink* v) { Hyperlink()->Assign(v); }
   TfrxCustomFill* Fill() const { return FFill.get(); }
   // Switches to the given fill's kind, then copies it.
   void SetFill(TfrxCustomFill* v) { frxAssignFill(FFill, v); }
@@ -178,7 +182,7 @@ class TfrxView : public TfrxReportComponent {
   bool FShowHint = false;
   UnicodeString FURL;
   bool FPlainText = false;
-  std::unique_ptr<TfrxHyperlink> FHyperlink;
+  mutable std::unique_ptr<TfrxHyperlink> FHyperlink;
   std::unique_ptr<TfrxCustomFill> FFill;
   TfrxVisibilityTypes FVisibility = frxAllVisibility;
   bool FDrawAsMask = false;
