@@ -453,9 +453,9 @@ const TClassInfo& TfrxSubreport::StaticClassInfo() {
 
 TfrxSubreport::TfrxSubreport(TComponent* AOwner) : TfrxView(AOwner) {
   FComponentStyle &= static_cast<TfrxComponentStyle>(~csPreviewVisible);
-  FFrame->SetTyp(15);
-  FFont->SetName(u"Tahoma");
-  FFont->SetSize(8);
+  FFrame.SetTyp(15);
+  FFont.SetName(u"Tahoma");
+  FFont.SetSize(8);
   SetColor(kSilver);
 }
 

@@ -63,13 +63,12 @@ const TClassInfo& TfrxComponent::StaticClassInfo() {
 }
 
 TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(AOwner)) {
-  FFont = std::make_unique<TFont>();
-  FFont->SetPixelsPerInch(96);
-  FFont->SetName(u"Arial");
-  FFont->SetSize(10);
-  FFont->SetColor(clBlack);
-  FFont->SetCharset(DEFAULT_CHARSET);
-  FFont->OnChange = [this](TFont* f) { FontChanged(f); };
+  FFont.SetPixelsPerInch(96);
+  FFont.SetName(u"Arial");
+  FFont.SetSize(10);
+  FFont.SetColor(clBlack);
+  FFont.SetCharset(DEFAULT_CHARSET);
+  FFont.OnChange = [this](TFont* f) { FontChanged(f); };
   FVisible = true;
   SetParentFont(true);
   if (TfrxComponent* parent = AsReportObject(AOwner)) SetParent(parent);
@@ -82,7 +81,7 @@ TfrxComponent::~TfrxComponent() {
   // must not keep pointing at this object.
   for (TfrxComponent* c : FObjects) c->FParent = nullptr;
   FObjects.clear();
-  if (FFont) FFont->OnChange = nullptr;
+  FFont.OnChange = nullptr;
 }
 
 void TfrxComponent::Assign(const TPersistent* Source) {
@@ -240,7 +239,7 @@ double TfrxComponent::AbsTop() const {
 }
 
 void TfrxComponent::SetFont(TFont* Value) {
-  if (Value) FFont->Assign(Value);
+  if (Value) FFont.Assign(Value);
   FParentFont = false;
 }
 

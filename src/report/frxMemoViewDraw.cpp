@@ -55,8 +55,8 @@ TfrxDrawText& TfrxCustomMemoView::DrawTextObject() const {
 
 void TfrxCustomMemoView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
   TfrxView::BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-  const double w = FFrame->Width();
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const double w = FFrame.Width();
+  const TfrxFrameTypes typ = FFrame.Typ();
   int32_t l = FX, t = FY, r = FX1, b = FY1;
   if (typ & frxFrameTypeBit(ftLeft)) l += Nearest((w * ScaleX - 1) / 2);
   if (typ & frxFrameTypeBit(ftRight)) r -= Nearest(w * ScaleX / 2);
@@ -67,22 +67,22 @@ void TfrxCustomMemoView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY
 }
 
 double TfrxCustomMemoView::TextInsetHeight() const {
-  const double w = FFrame->Width();
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const double w = FFrame.Width();
+  const TfrxFrameTypes typ = FFrame.Typ();
   double result = 2 * FGapY;
   if (typ & frxFrameTypeBit(ftTop)) result += (w - 1) / 2;
   if (typ & frxFrameTypeBit(ftBottom)) result += w / 2;
-  if (FFrame->DropShadow()) result += FFrame->ShadowWidth();
+  if (FFrame.DropShadow()) result += FFrame.ShadowWidth();
   return result;
 }
 
 double TfrxCustomMemoView::TextInsetWidth() const {
-  const double w = FFrame->Width();
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const double w = FFrame.Width();
+  const TfrxFrameTypes typ = FFrame.Typ();
   double result = 2 * FGapX;
   if (typ & frxFrameTypeBit(ftLeft)) result += (w - 1) / 2;
   if (typ & frxFrameTypeBit(ftRight)) result += w / 2;
-  if (FFrame->DropShadow()) result += FFrame->ShadowWidth();
+  if (FFrame.DropShadow()) result += FFrame.ShadowWidth();
   return result;
 }
 
@@ -177,7 +177,7 @@ UnicodeString TfrxCustomMemoView::WrapText(bool WrapWords) {
 void TfrxCustomMemoView::PaintUnderlines(TfrxDrawText& dt) {
   TCanvas& C = *FCanvas;
   C.Pen().SetGeometric(pecRound);
-  C.Pen().SetColor(FFrame->Color());
+  C.Pen().SetColor(FFrame.Color());
   C.Pen().SetWidth(FFrameWidth);
   C.Pen().SetStyle(psSolid);
   C.Pen().SetMode(pmCopy);

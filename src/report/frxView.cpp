@@ -51,7 +51,6 @@ const TClassInfo& TfrxView::StaticClassInfo() {
 
 TfrxView::TfrxView(TComponent* AOwner)
     : TfrxReportComponent(AOwner),
-      FFrame(std::make_unique<TfrxFrame>()),
       FFill(std::make_unique<TfrxBrushFill>()) {
   FComponentStyle |= csDefaultDiff;
 }
@@ -133,7 +132,7 @@ UnicodeString TfrxView::Diff(TfrxComponent* AComponent) {
   auto* v = AComponent && AComponent->InheritsFrom(StaticClassInfo()) ? static_cast<TfrxView*>(AComponent) : nullptr;
   if (!v) return s;
   if (FAlign != v->FAlign) s += frxDiffInt(u"Align", FAlign);
-  s += FFrame->Diff(v->FFrame.get());
+  s += FFrame.Diff(&v->FFrame);
   if (FCursor != v->FCursor) s += frxDiffInt(u"Cursor", FCursor);
   if (FVisibility != v->FVisibility) s += frxDiffInt(u"Visibility", FVisibility);
   if (FTagStr != v->FTagStr) s += frxDiffStr(u"TagStr", FTagStr);

@@ -116,8 +116,8 @@ class TfrxView : public TfrxReportComponent {
   // Stores the name and resolves the dataset through the report (FindDataSet).
   void SetDataSetName(const UnicodeString& Value);
 
-  TfrxFrame* Frame() const { return FFrame.get(); }
-  void SetFrame(TfrxFrame* v) { FFrame->Assign(v); }
+  TfrxFrame* Frame() const { return &FFrame; }
+  void SetFrame(TfrxFrame* v) { FFrame.Assign(v); }
   // Made on first use: few views link anywhere, and every rebuilt preview object is a view.
   TfrxHyperlink* Hyperlink() const {
     if (!FHyperlink) FHyperlink = std::make_unique<TfrxHyperlink>();
@@ -173,7 +173,7 @@ class TfrxView : public TfrxReportComponent {
   UnicodeString FDataField;
   TfrxComponent* FDataSet = nullptr;
   UnicodeString FDataSetName;
-  std::unique_ptr<TfrxFrame> FFrame;
+  mutable TfrxFrame FFrame;  // held in place, as the font is
   TfrxShiftMode FShiftMode = smAlways;
   UnicodeString FTagStr;
   UnicodeString FTempTag;
