@@ -442,8 +442,10 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   if (source) {
     // The source's full text is its class name and its attributes; the class is the source's own,
     // so the object is made directly and the attributes applied in order, the differences last.
-    const UnicodeString& attributes = SourceAttributes(source);
-    obj = static_cast<TfrxComponent*>(source->ClassInfo().Create(Page));
+    const TfrxAttributeValues& attributes = SourceAttributes(source, Serializer);
+    // Made under its parent at once: the object ends up as the parent's last child either way,
+    // and moving it from the page would copy the parent font twice more.
+    obj = static_cast<TfrxComponent*>(source->ClassInfo().Create(Parent));
     obj->SetIsLoading(true);
     struct EndLoading {
       TfrxComponent* obj;
@@ -452,7 +454,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
         obj->Loaded();
       }
     } end{obj};
-    if (!attributes.empty()) Serializer.ReadPersistentStr(Page, obj, attributes);
+    if (!attributes.empty()) Serializer.ReadPersistentValues(Page, obj, attributes);
     if (!Item->Text().empty()) Serializer.ReadPersistentStr(Page, obj, Item->Text());
   } else {
     obj = Serializer.ReadComponentStr(Page, Item->Name() + u' ' + Item->Text());
@@ -460,21 +462,23 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   }
   if (source) {
     obj->SetName(source->Name());
-    if (auto* picture = dynamic_cast<TfrxPictureView*>(obj); picture && !picture->Picture()->HasGraphic())
-      FPictureCache->GetPicture(picture);
+    if (obj->InheritsFrom(TfrxPictureView::StaticClassInfo())) {
+      auto* picture = static_cast<TfrxPictureView*>(obj);
+      if (!picture->Picture()->HasGraphic()) FPictureCache->GetPicture(picture);
+    }
   }
-  if (auto* memo = dynamic_cast<TfrxMemoView*>(obj)) memo->ApplyPreviewHighlight();
-  obj->SetParent(Parent);
+  if (obj->InheritsFrom(TfrxMemoView::StaticClassInfo())) static_cast<TfrxMemoView*>(obj)->ApplyPreviewHighlight();
+  if (obj->Parent() != Parent) obj->SetParent(Parent);
   for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer);
 }
 
-const UnicodeString& TfrxPreviewPages::SourceAttributes(TfrxComponent* Source) {
+const TfrxAttributeValues& TfrxPreviewPages::SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer) {
   auto it = FSourceAttributes.find(Source);
   if (it != FSourceAttributes.end()) return it->second;
   const UnicodeString text = Source->BaseName();
   const size_t blank = text.find(u' ');
-  return FSourceAttributes.emplace(Source, blank == UnicodeString::npos ? UnicodeString() : text.substr(blank + 1))
-      .first->second;
+  const UnicodeString attributes = blank == UnicodeString::npos ? UnicodeString() : text.substr(blank + 1);
+  return FSourceAttributes.emplace(Source, Serializer.ParseAttributes(Source->ClassInfo(), attributes)).first->second;
 }
 
 TPoint TfrxPreviewPages::GetPageSize(int32_t Index) {

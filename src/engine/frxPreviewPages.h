@@ -19,6 +19,7 @@
 #include "engine/frxPictureCache.h"
 #include "report/XMLDocument.h"
 #include "report/frxInterfaces.h"
+#include "report/frxXMLSerializer.h"
 
 namespace vemora {
 
@@ -166,8 +167,9 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // Builds page element Item into a new page.
   std::unique_ptr<TfrxReportPage> BuildPage(TfrxXMLItem* Item);
   void BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page, TfrxXMLSerializer& Serializer);
-  // The attribute part of a source object's full property text (kept once made).
-  const UnicodeString& SourceAttributes(TfrxComponent* Source);
+  // The attribute part of a source object's full property text, read once and kept until the
+  // source objects go.
+  const TfrxAttributeValues& SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer);
   // Source page n of a page element named "page<n>"; none when n is not a registered page.
   TfrxReportPage* SourcePageOf(const TfrxXMLItem* Item) const;
   void ProgressStart();
@@ -194,7 +196,7 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   std::unique_ptr<TfrxPictureCache> FPictureCache;
   double FPrintScale = 0;
   std::vector<std::unique_ptr<TfrxReportPage>> FSourcePages;
-  std::unordered_map<const TfrxComponent*, UnicodeString> FSourceAttributes;
+  std::unordered_map<const TfrxComponent*, TfrxAttributeValues> FSourceAttributes;
   TStream* FTempStream = nullptr;
   std::unique_ptr<TfrxXMLDocument> FXMLDoc;
   int32_t FXMLSize = 0;

@@ -1,5 +1,6 @@
 #include "report/XMLReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -38,9 +39,12 @@ bool SameNameBytes(std::string_view a, std::string_view b) {
 
 TfrxInvalidXMLException::TfrxInvalidXMLException() : Exception("Invalid file format") {}
 
-TfrxXMLReader::TfrxXMLReader(TStream& Stream) : FStream(Stream), FBuffer(kBlockSize) {
+TfrxXMLReader::TfrxXMLReader(TStream& Stream) : FStream(Stream) {
   FBufStart = FStream.Position();
   FSize = FStream.Size();
+  // No bigger than what is left to read: short documents (an object copied through its
+  // template form) are read very often, and a whole block would be cleared for each.
+  FBuffer.resize(static_cast<size_t>(std::clamp<int64_t>(FSize - FBufStart, 1, kBlockSize)));
 }
 
 TfrxXMLReader::~TfrxXMLReader() {

@@ -210,9 +210,14 @@ const TClassInfo& TfrxDataBand::StaticClassInfo() {
   return *info;
 }
 
-TfrxDataBand::TfrxDataBand(TComponent* AOwner)
-    : TfrxBand(AOwner), FVirtualDataSet(std::make_unique<TfrxUserDataSet>(nullptr)) {
-  FVirtualDataSet->SetRangeEnd(reCount);
+TfrxDataBand::TfrxDataBand(TComponent* AOwner) : TfrxBand(AOwner) {}
+
+TfrxUserDataSet* TfrxDataBand::VirtualDataSet() const {
+  if (!FVirtualDataSet) {
+    FVirtualDataSet = std::make_unique<TfrxUserDataSet>(nullptr);
+    FVirtualDataSet->SetRangeEnd(reCount);
+  }
+  return FVirtualDataSet.get();
 }
 
 TfrxDataBand::~TfrxDataBand() = default;
@@ -247,7 +252,7 @@ void TfrxDataBand::SetDataSetName(const UnicodeString& Value) {
 
 void TfrxDataBand::SetRowCount(int32_t Value) {
   FRowCount = Value;
-  FVirtualDataSet->SetRangeEndCount(Value);
+  VirtualDataSet()->SetRangeEndCount(Value);
 }
 
 // ---- band kinds ------------------------------------------------------------------------------
@@ -448,9 +453,9 @@ const TClassInfo& TfrxSubreport::StaticClassInfo() {
 
 TfrxSubreport::TfrxSubreport(TComponent* AOwner) : TfrxView(AOwner) {
   FComponentStyle &= static_cast<TfrxComponentStyle>(~csPreviewVisible);
-  FFrame->SetTyp(15);
-  FFont->SetName(u"Tahoma");
-  FFont->SetSize(8);
+  FFrame.SetTyp(15);
+  FFont.SetName(u"Tahoma");
+  FFont.SetSize(8);
   SetColor(kSilver);
 }
 

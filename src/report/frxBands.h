@@ -164,7 +164,8 @@ class TfrxDataBand : public TfrxBand {
   void SetRowCount(int32_t Value);
   const UnicodeString& OnMasterDetail() const { return FOnMasterDetail; }
   void SetOnMasterDetail(const UnicodeString& v) { FOnMasterDetail = v; }
-  TfrxUserDataSet* VirtualDataSet() const { return FVirtualDataSet.get(); }
+  // The dataset of RowCount rows, made on first use (bands rebuilt for preview never need it).
+  TfrxUserDataSet* VirtualDataSet() const;
 
   double FMaxY = 0;
 
@@ -185,7 +186,7 @@ class TfrxDataBand : public TfrxBand {
   bool FPrintIfDetailEmpty = false;
   int32_t FRowCount = 0;
   UnicodeString FOnMasterDetail;
-  std::unique_ptr<TfrxUserDataSet> FVirtualDataSet;
+  mutable std::unique_ptr<TfrxUserDataSet> FVirtualDataSet;
 };
 
 #define VEMORA_BAND_CLASS(Name, Base)                      \

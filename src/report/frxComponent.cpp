@@ -11,6 +11,7 @@
 #include "report/frxDataSet.h"
 #include "report/XMLText.h"
 #include "report/frxReportOptions.h"
+#include "report/frxView.h"
 #include "report/frxXMLSerializer.h"
 
 namespace vemora {
@@ -28,8 +29,15 @@ std::mutex& TemplateLock() {
   return m;
 }
 
+// AOwner as a report object, by its class information (cheaper than a dynamic cast, and every
+// report object is made through here).
+TfrxComponent* AsReportObject(TComponent* AOwner) {
+  return AOwner && AOwner->InheritsFrom(TfrxComponent::StaticClassInfo()) ? static_cast<TfrxComponent*>(AOwner)
+                                                                          : nullptr;
+}
+
 TComponent* PlatformOwnerFor(TComponent* AOwner) {
-  if (auto* c = dynamic_cast<TfrxComponent*>(AOwner)) return c->ReportComponent();
+  if (TfrxComponent* c = AsReportObject(AOwner)) return c->ReportComponent();
   return AOwner;
 }
 
@@ -55,16 +63,15 @@ const TClassInfo& TfrxComponent::StaticClassInfo() {
 }
 
 TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(AOwner)) {
-  FFont = std::make_unique<TFont>();
-  FFont->SetPixelsPerInch(96);
-  FFont->SetName(u"Arial");
-  FFont->SetSize(10);
-  FFont->SetColor(clBlack);
-  FFont->SetCharset(DEFAULT_CHARSET);
-  FFont->OnChange = [this](TFont* f) { FontChanged(f); };
+  FFont.SetPixelsPerInch(96);
+  FFont.SetName(u"Arial");
+  FFont.SetSize(10);
+  FFont.SetColor(clBlack);
+  FFont.SetCharset(DEFAULT_CHARSET);
+  FFont.OnChange = [this](TFont* f) { FontChanged(f); };
   FVisible = true;
   SetParentFont(true);
-  if (auto* parent = dynamic_cast<TfrxComponent*>(AOwner)) SetParent(parent);
+  if (TfrxComponent* parent = AsReportObject(AOwner)) SetParent(parent);
 }
 
 TfrxComponent::~TfrxComponent() {
@@ -74,7 +81,7 @@ TfrxComponent::~TfrxComponent() {
   // must not keep pointing at this object.
   for (TfrxComponent* c : FObjects) c->FParent = nullptr;
   FObjects.clear();
-  if (FFont) FFont->OnChange = nullptr;
+  FFont.OnChange = nullptr;
 }
 
 void TfrxComponent::Assign(const TPersistent* Source) {
@@ -139,6 +146,8 @@ TfrxComponent* TfrxComponent::ReportComponent() const {
 }
 
 void TfrxComponent::Clear() {
+  // Most objects are leaves; they have nothing to free.
+  if (FObjects.empty()) return;
   // Detach first, then free: freeing one by one from the front would shift the list each time.
   std::vector<TfrxComponent*> kept, freed;
   for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
@@ -230,7 +239,7 @@ double TfrxComponent::AbsTop() const {
 }
 
 void TfrxComponent::SetFont(TFont* Value) {
-  if (Value) FFont->Assign(Value);
+  if (Value) FFont.Assign(Value);
   FParentFont = false;
 }
 
@@ -345,19 +354,33 @@ void TfrxComponent::AlignChildren() {
     const TPropInfo* p = c->ClassInfo().FindProp(u"Align");
     return p && p->GetOrd ? p->GetOrd(c) : baNone;
   };
-  auto isView = [](TfrxComponent* c) { return c->InheritsFrom(u"TfrxView"); };
+  const TClassInfo& viewClass = TfrxView::StaticClassInfo();
+  auto isView = [&viewClass](TfrxComponent* c) { return c->InheritsFrom(viewClass); };
+
+  // Only objects aligned to a side look at their neighbours; without any, the sorted list of
+  // positions is not needed (rebuilt preview pages align thousands of plain objects).
+  bool sideAligned = false;
+  for (TfrxComponent* c : FObjects) {
+    if (!isView(c) || !c->Visible()) continue;
+    const int64_t a = alignOf(c);
+    if (a == baLeft || a == baRight || a == baWidth) {
+      sideAligned = true;
+      break;
+    }
+  }
 
   struct Entry {
     UnicodeString key;
     TfrxComponent* obj;
   };
   std::vector<Entry> list;
-  for (TfrxComponent* c : FObjects) {
-    if (!isView(c) || !c->Visible() || alignOf(c) == baHidden) continue;
-    double l = c->Left();
-    UnicodeString key = (l >= 0 ? u"1" : u"0") + Format(u"%9.2f", {Variant(std::fabs(l))});
-    list.push_back({key, c});
-  }
+  if (sideAligned)
+    for (TfrxComponent* c : FObjects) {
+      if (!isView(c) || !c->Visible() || alignOf(c) == baHidden) continue;
+      double l = c->Left();
+      UnicodeString key = (l >= 0 ? u"1" : u"0") + Format(u"%9.2f", {Variant(std::fabs(l))});
+      list.push_back({key, c});
+    }
   std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 
   auto place = [&](int i, int d) {

@@ -103,7 +103,7 @@ class TfrxComponent : public TComponent {
   void SetBounds(double ALeft, double ATop, double AWidth, double AHeight);
   double AbsLeft() const;
   double AbsTop() const;
-  TFont* Font() const { return FFont.get(); }
+  TFont* Font() const { return &FFont; }
   virtual void SetFont(TFont* Value);
   bool ParentFont() const { return FParentFont; }
   virtual void SetParentFont(bool Value);
@@ -208,7 +208,8 @@ class TfrxComponent : public TComponent {
   std::vector<TfrxComponent*> FObjects;
   std::vector<TfrxComponent*> FAllObjects;
   TfrxComponent* FParent = nullptr;
-  std::unique_ptr<TFont> FFont;
+  // Held in place: every object has one, and rebuilt preview pages make objects by the thousand.
+  mutable TFont FFont;
   double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FParentFont = true;
   int32_t FGroupIndex = 0;

@@ -132,7 +132,7 @@ void TfrxDialogControl::SetVisible(bool Value) {
 
 void TfrxDialogControl::FontChanged(TFont* Sender) {
   TfrxReportComponent::FontChanged(Sender);
-  if (FControl) SetControlFont(*FControl, *FFont);
+  if (FControl) SetControlFont(*FControl, FFont);
 }
 
 UnicodeString TfrxDialogControl::Caption() const { return FControl ? ControlText(*FControl) : UnicodeString(); }

@@ -116,8 +116,8 @@ UnicodeString TfrxDMPMemoView::GetoutBoundText() const {
   const int64_t lines = Round(Height() / fr1CharY);
   const int64_t chars = Round(Width() / fr1CharX);
   UnicodeString s;
-  for (int i = 0; i < FMemo->Count() && i < lines; ++i) {
-    UnicodeString line = FMemo->Get(i);
+  for (int i = 0; i < FMemo.Count() && i < lines; ++i) {
+    UnicodeString line = FMemo.Get(i);
     if (chars >= 0 && static_cast<int64_t>(line.size()) > chars) line.resize(static_cast<size_t>(chars));
     s += line;
     s += u"\r\n";

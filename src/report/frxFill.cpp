@@ -157,8 +157,10 @@ std::unique_ptr<TfrxCustomFill> frxNewFillOfType(TfrxFillType FillType) {
 }
 
 TfrxFillType frxFillTypeOf(const TfrxCustomFill* Fill) {
-  if (dynamic_cast<const TfrxGradientFill*>(Fill)) return ftGradient;
-  if (dynamic_cast<const TfrxGlassFill*>(Fill)) return ftGlass;
+  // By class information: views ask for their fill type in every difference they write.
+  if (!Fill) return ftBrush;
+  if (Fill->InheritsFrom(TfrxGradientFill::StaticClassInfo())) return ftGradient;
+  if (Fill->InheritsFrom(TfrxGlassFill::StaticClassInfo())) return ftGlass;
   return ftBrush;
 }
 

@@ -77,11 +77,7 @@ const TClassInfo& TfrxFrame::StaticClassInfo() {
   return *info;
 }
 
-TfrxFrame::TfrxFrame()
-    : FLeftLine(std::make_unique<TfrxFrameLine>(this)),
-      FTopLine(std::make_unique<TfrxFrameLine>(this)),
-      FRightLine(std::make_unique<TfrxFrameLine>(this)),
-      FBottomLine(std::make_unique<TfrxFrameLine>(this)) {}
+TfrxFrame::TfrxFrame() = default;
 
 TfrxFrame::~TfrxFrame() = default;
 
@@ -95,25 +91,25 @@ void TfrxFrame::Assign(const TPersistent* Source) {
   FStyle = s->FStyle;
   FTyp = s->FTyp;
   FWidth = s->FWidth;
-  FLeftLine->Assign(s->FLeftLine.get());
-  FTopLine->Assign(s->FTopLine.get());
-  FRightLine->Assign(s->FRightLine.get());
-  FBottomLine->Assign(s->FBottomLine.get());
+  FLeftLine.Assign(&s->FLeftLine);
+  FTopLine.Assign(&s->FTopLine);
+  FRightLine.Assign(&s->FRightLine);
+  FBottomLine.Assign(&s->FBottomLine);
 }
 
 void TfrxFrame::SetColor(int32_t v) {
   FColor = v;
-  for (auto* l : {FLeftLine.get(), FTopLine.get(), FRightLine.get(), FBottomLine.get()}) l->SetColor(v);
+  for (auto* l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine}) l->SetColor(v);
 }
 
 void TfrxFrame::SetStyle(TfrxFrameStyle v) {
   FStyle = v;
-  for (auto* l : {FLeftLine.get(), FTopLine.get(), FRightLine.get(), FBottomLine.get()}) l->SetStyle(v);
+  for (auto* l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine}) l->SetStyle(v);
 }
 
 void TfrxFrame::SetWidth(double v) {
   FWidth = v;
-  for (auto* l : {FLeftLine.get(), FTopLine.get(), FRightLine.get(), FBottomLine.get()}) l->SetWidth(v);
+  for (auto* l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine}) l->SetWidth(v);
 }
 
 UnicodeString TfrxFrame::Diff(const TfrxFrame* AFrame) const {
@@ -128,10 +124,10 @@ UnicodeString TfrxFrame::Diff(const TfrxFrame* AFrame) const {
   const bool colorChanged = FColor != AFrame->FColor;
   const bool styleChanged = FStyle != AFrame->FStyle;
   const bool widthChanged = FWidth != AFrame->FWidth;
-  s += FLeftLine->Diff(AFrame->FLeftLine.get(), u"Frame.LeftLine", colorChanged, styleChanged, widthChanged);
-  s += FTopLine->Diff(AFrame->FTopLine.get(), u"Frame.TopLine", colorChanged, styleChanged, widthChanged);
-  s += FRightLine->Diff(AFrame->FRightLine.get(), u"Frame.RightLine", colorChanged, styleChanged, widthChanged);
-  s += FBottomLine->Diff(AFrame->FBottomLine.get(), u"Frame.BottomLine", colorChanged, styleChanged, widthChanged);
+  s += FLeftLine.Diff(&AFrame->FLeftLine, u"Frame.LeftLine", colorChanged, styleChanged, widthChanged);
+  s += FTopLine.Diff(&AFrame->FTopLine, u"Frame.TopLine", colorChanged, styleChanged, widthChanged);
+  s += FRightLine.Diff(&AFrame->FRightLine, u"Frame.RightLine", colorChanged, styleChanged, widthChanged);
+  s += FBottomLine.Diff(&AFrame->FBottomLine, u"Frame.BottomLine", colorChanged, styleChanged, widthChanged);
   return s;
 }
 

@@ -70,15 +70,15 @@ class TfrxFrame : public TPersistent {
   void Draw(TCanvas* Canvas, int32_t FX, int32_t FY, int32_t FX1, int32_t FY1, double ScaleX,
             double ScaleY) const;
 
-  TfrxFrameLine* LeftLine() const { return FLeftLine.get(); }
-  TfrxFrameLine* TopLine() const { return FTopLine.get(); }
-  TfrxFrameLine* RightLine() const { return FRightLine.get(); }
-  TfrxFrameLine* BottomLine() const { return FBottomLine.get(); }
+  TfrxFrameLine* LeftLine() const { return &FLeftLine; }
+  TfrxFrameLine* TopLine() const { return &FTopLine; }
+  TfrxFrameLine* RightLine() const { return &FRightLine; }
+  TfrxFrameLine* BottomLine() const { return &FBottomLine; }
   // Writing a line copies the given one into it.
-  void SetLeftLine(TfrxFrameLine* v) { FLeftLine->Assign(v); }
-  void SetTopLine(TfrxFrameLine* v) { FTopLine->Assign(v); }
-  void SetRightLine(TfrxFrameLine* v) { FRightLine->Assign(v); }
-  void SetBottomLine(TfrxFrameLine* v) { FBottomLine->Assign(v); }
+  void SetLeftLine(TfrxFrameLine* v) { FLeftLine.Assign(v); }
+  void SetTopLine(TfrxFrameLine* v) { FTopLine.Assign(v); }
+  void SetRightLine(TfrxFrameLine* v) { FRightLine.Assign(v); }
+  void SetBottomLine(TfrxFrameLine* v) { FBottomLine.Assign(v); }
 
   int32_t Color() const { return FColor; }
   // Also sets the colour of all four lines.
@@ -103,7 +103,9 @@ class TfrxFrame : public TPersistent {
   bool IsWidthStored() const { return FWidth != 1.0; }
 
  private:
-  std::unique_ptr<TfrxFrameLine> FLeftLine, FTopLine, FRightLine, FBottomLine;
+  // Held in place: every view and highlight has a frame, and four separate blocks per frame
+  // made building and freeing prepared pages mostly allocator work.
+  mutable TfrxFrameLine FLeftLine{this}, FTopLine{this}, FRightLine{this}, FBottomLine{this};
   int32_t FColor = 0;
   bool FDropShadow = false;
   double FShadowWidth = 4.0;

@@ -143,20 +143,20 @@ void TfrxFrame::Draw(TCanvas* Canvas, int32_t FX, int32_t FY, int32_t FX1, int32
     return C.Pen().Width();
   };
   if (left) {
-    int32_t k = (setPen(*FLeftLine) == 2 && FStyle != fsSolid) ? 1 : 0;
-    DrawSide(C, {sdLeft, FLeftLine.get(), FX, FY - k, FX, FY1, top, bottom}, ScaleX);
+    int32_t k = (setPen(FLeftLine) == 2 && FStyle != fsSolid) ? 1 : 0;
+    DrawSide(C, {sdLeft, &FLeftLine, FX, FY - k, FX, FY1, top, bottom}, ScaleX);
   }
   if (right) {
-    setPen(*FRightLine);
-    DrawSide(C, {sdRight, FRightLine.get(), FX1, FY, FX1, FY1, top, bottom}, ScaleX);
+    setPen(FRightLine);
+    DrawSide(C, {sdRight, &FRightLine, FX1, FY, FX1, FY1, top, bottom}, ScaleX);
   }
   if (top) {
-    setPen(*FTopLine);
-    DrawSide(C, {sdTop, FTopLine.get(), FX, FY, FX1, FY, left, right}, ScaleX);
+    setPen(FTopLine);
+    DrawSide(C, {sdTop, &FTopLine, FX, FY, FX1, FY, left, right}, ScaleX);
   }
   if (bottom) {
-    int32_t k = (setPen(*FBottomLine) == 1 && FStyle != fsSolid) ? 1 : 0;
-    DrawSide(C, {sdBottom, FBottomLine.get(), FX, FY1, FX1 + k, FY1, left, right}, ScaleX);
+    int32_t k = (setPen(FBottomLine) == 1 && FStyle != fsSolid) ? 1 : 0;
+    DrawSide(C, {sdBottom, &FBottomLine, FX, FY1, FX1 + k, FY1, left, right}, ScaleX);
   }
 }
 

@@ -54,10 +54,10 @@ void TfrxCustomLineView::DrawArrow(int32_t x1, int32_t y1, int32_t x2, int32_t y
   const TPoint tip{x2, y2}, c1{Nearest(cx1), Nearest(cy1)}, c2{Nearest(cx2), Nearest(cy2)};
   if (FArrowSolid) {
     C.Brush().SetStyle(bsSolid);
-    C.Brush().SetColor(FFrame->Color());
+    C.Brush().SetColor(FFrame.Color());
     C.Polygon({tip, c1, c2, tip});
   } else {
-    C.Pen().SetWidth(Nearest(FFrame->Width() * FScaleX));
+    C.Pen().SetWidth(Nearest(FFrame.Width() * FScaleX));
     C.Polyline({c1, tip, c2});
   }
 }
@@ -66,17 +66,17 @@ void TfrxCustomLineView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, dou
   if (!FDiagonal) {
     if (Width() > Height()) {
       SetHeight(0);
-      FFrame->SetTyp(frxFrameTypeBit(ftTop));
+      FFrame.SetTyp(frxFrameTypeBit(ftTop));
     } else {
       SetWidth(0);
-      FFrame->SetTyp(frxFrameTypeBit(ftLeft));
+      FFrame.SetTyp(frxFrameTypeBit(ftLeft));
     }
   }
   BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
   if (!FDiagonal) {
     DrawFrame();
   } else {
-    if (FFrame->Color() == clNone || FFrame->Width() == 0) return;
+    if (FFrame.Color() == clNone || FFrame.Width() == 0) return;
     TCanvas& C = *Canvas;
     if (FColor == clNone) {
       C.Brush().SetStyle(bsClear);
@@ -86,9 +86,9 @@ void TfrxCustomLineView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, dou
     }
     C.Pen().SetGeometric(pecRound);
     C.Pen().SetMode(pmCopy);
-    C.Pen().SetColor(FFrame->Color());
+    C.Pen().SetColor(FFrame.Color());
     C.Pen().SetWidth(1);
-    C.Pen().SetStyle(FFrame->Style() == fsDouble ? psSolid : static_cast<TPenStyle>(FFrame->Style()));
+    C.Pen().SetStyle(FFrame.Style() == fsDouble ? psSolid : static_cast<TPenStyle>(FFrame.Style()));
     DrawThickLine(FX, FY, FX1, FY1, FFrameWidth);
   }
   if (FArrowStart) DrawArrow(FX1, FY1, FX, FY);

@@ -53,10 +53,7 @@ const TClassInfo& TfrxSysMemoView::StaticClassInfo() {
 // ---- creation --------------------------------------------------------------------------------
 
 TfrxCustomMemoView::TfrxCustomMemoView(TComponent* AOwner)
-    : TfrxStretcheable(AOwner),
-      FFormats(std::make_unique<TfrxFormatCollection>()),
-      FHighlights(std::make_unique<TfrxHighlightCollection>()),
-      FMemo(std::make_unique<TfrxWideStrings>()) {
+    : TfrxStretcheable(AOwner) {
   FComponentStyle = static_cast<TfrxComponentStyle>((FComponentStyle & ~csDefaultDiff) | csHandlesNestedProperties);
   SetParentFont(true);
 }
@@ -85,17 +82,17 @@ std::string TfrxCustomMemoView::AnsiText() const { return frxWideToCharsetAnsi(T
 void TfrxCustomMemoView::SetAnsiText(std::string_view v) { SetText(frxCharsetAnsiToWide(v, Font()->Charset())); }
 
 TfrxHighlight* TfrxCustomMemoView::Highlight() const {
-  if (FHighlights->Count() == 0) FHighlights->Add();
-  return FHighlights->Items(0);
+  if (FHighlights.Count() == 0) FHighlights.Add();
+  return FHighlights.Items(0);
 }
 
 TfrxFormat* TfrxCustomMemoView::DisplayFormat() const {
-  if (FFormats->Count() == 0) FFormats->Add();
-  return FFormats->Items(0);
+  if (FFormats.Count() == 0) FFormats.Add();
+  return FFormats.Items(0);
 }
 
 bool TfrxCustomMemoView::IsHighlightStored() const {
-  return FHighlights->Count() == 1 && !Trim(FHighlights->Items(0)->Condition()).empty();
+  return FHighlights.Count() == 1 && !Trim(FHighlights.Items(0)->Condition()).empty();
 }
 
 void TfrxCustomMemoView::SetStyle(const UnicodeString& v) {
@@ -113,29 +110,29 @@ void TfrxCustomMemoView::SetStyle(const UnicodeString& v) {
 // ---- templates -------------------------------------------------------------------------------
 
 bool TfrxCustomMemoView::GetSerializedText(UnicodeString& Text) const {
-  Text = FMemo->Text();
+  Text = FMemo.Text();
   return true;
 }
 
 bool TfrxCustomMemoView::SetSerializedText(const UnicodeString& Text) {
-  FMemo->SetText(Text);
+  FMemo.SetText(Text);
   return true;
 }
 
 void TfrxCustomMemoView::WriteNestedProperties(TfrxXMLItem* Item) {
-  if (FFormats->Count() > 1) frxCollectionToXMLItem(FFormats.get(), u"Formats", Item, this, nullptr);
-  if (FHighlights->Count() > 1) frxCollectionToXMLItem(FHighlights.get(), u"Highlights", Item, this, nullptr);
+  if (FFormats.Count() > 1) frxCollectionToXMLItem(&FFormats, u"Formats", Item, this, nullptr);
+  if (FHighlights.Count() > 1) frxCollectionToXMLItem(&FHighlights, u"Highlights", Item, this, nullptr);
 }
 
 bool TfrxCustomMemoView::ReadNestedProperty(TfrxXMLItem* Item) {
   if (AsciiSameText(Item->Name(), u"Formats")) {
-    FFormats->Clear();
-    frxCollectionFromXMLItem(FFormats.get(), Item, this, nullptr);
+    FFormats.Clear();
+    frxCollectionFromXMLItem(&FFormats, Item, this, nullptr);
     return true;
   }
   if (AsciiSameText(Item->Name(), u"Highlights")) {
-    FHighlights->Clear();
-    frxCollectionFromXMLItem(FHighlights.get(), Item, this, nullptr);
+    FHighlights.Clear();
+    frxCollectionFromXMLItem(&FHighlights, Item, this, nullptr);
     return true;
   }
   return false;
@@ -144,28 +141,28 @@ bool TfrxCustomMemoView::ReadNestedProperty(TfrxXMLItem* Item) {
 void TfrxCustomMemoView::DefineProperties(TFiler& Filer) {
   TfrxStretcheable::DefineProperties(Filer);
   Filer.DefineProperty(
-      u"Formats", [this](TReader& r) { frxCollectionFromFiler(FFormats.get(), r, this); },
-      [this](TWriter& w) { frxCollectionToFiler(FFormats.get(), w, this); }, FFormats->Count() > 1);
+      u"Formats", [this](TReader& r) { frxCollectionFromFiler(&FFormats, r, this); },
+      [this](TWriter& w) { frxCollectionToFiler(&FFormats, w, this); }, FFormats.Count() > 1);
   Filer.DefineProperty(
-      u"Highlights", [this](TReader& r) { frxCollectionFromFiler(FHighlights.get(), r, this); },
-      [this](TWriter& w) { frxCollectionToFiler(FHighlights.get(), w, this); }, FHighlights->Count() > 1);
+      u"Highlights", [this](TReader& r) { frxCollectionFromFiler(&FHighlights, r, this); },
+      [this](TWriter& w) { frxCollectionToFiler(&FHighlights, w, this); }, FHighlights.Count() > 1);
 }
 
 // ---- preparation steps -----------------------------------------------------------------------
 
 void TfrxCustomMemoView::BeforePrint() {
   TfrxStretcheable::BeforePrint();
-  if (!IsDataField()) FTempMemo = FMemo->Text();
+  if (!IsDataField()) FTempMemo = FMemo.Text();
 }
 
 void TfrxCustomMemoView::AfterPrint() {
-  if (!IsDataField()) FMemo->SetText(FTempMemo);
+  if (!IsDataField()) FMemo.SetText(FTempMemo);
   if (FHighlightActivated) RestoreLook();
   TfrxStretcheable::AfterPrint();
 }
 
 UnicodeString TfrxCustomMemoView::GetComponentText() {
-  UnicodeString s = FMemo->Text();
+  UnicodeString s = FMemo.Text();
   if (FAllowExpressions) {
     UnicodeString upper = UpperCase(s);
     size_t p = upper.find(u"[TOTALPAGES]");
@@ -190,6 +187,9 @@ void TfrxCustomMemoView::ApplyHighlight(TfrxHighlight* AHighlight) {
 }
 
 void TfrxCustomMemoView::ApplyPreviewHighlight() {
+  // A memo without highlights has no active one; asking Highlight() would make a default
+  // (inactive) highlight on every memo of every rebuilt page.
+  if (FHighlights.Count() == 0) return;
   TfrxHighlight* h = Highlight();
   if (h->Active()) ApplyHighlight(h);
 }
@@ -220,7 +220,8 @@ void TfrxCustomMemoView::RestoreLook() {
 
 UnicodeString TfrxCustomMemoView::Diff(TfrxComponent* AComponent) {
   UnicodeString s = TfrxStretcheable::Diff(AComponent);
-  auto* m = dynamic_cast<TfrxCustomMemoView*>(AComponent);
+  auto* m = AComponent && AComponent->InheritsFrom(StaticClassInfo()) ? static_cast<TfrxCustomMemoView*>(AComponent)
+                                                                      : nullptr;
   if (!m) return s;
   if (FAutoWidth != m->FAutoWidth) s += frxDiffBool(u"AutoWidth", FAutoWidth);
   if (frxFloatsDiffer(FCharSpacing, m->FCharSpacing)) s += frxDiffFloat(u"CharSpacing", FCharSpacing);
@@ -231,10 +232,10 @@ UnicodeString TfrxCustomMemoView::Diff(TfrxComponent* AComponent) {
   if (FUseDefaultCharset != m->FUseDefaultCharset) s += frxDiffBool(u"UseDefaultCharset", FUseDefaultCharset);
 
   UnicodeString text;
-  if (FMemo->Count() == 1) {
-    text = FMemo->Get(0);
-  } else if (FMemo->Count() > 1) {
-    text = FMemo->Text();
+  if (FMemo.Count() == 1) {
+    text = FMemo.Get(0);
+  } else if (FMemo.Count() > 1) {
+    text = FMemo.Text();
     if (!text.empty() && text.back() == u'\n') text.pop_back();
     if (!text.empty() && text.back() == u'\r') text.pop_back();
   }
@@ -248,8 +249,8 @@ UnicodeString TfrxCustomMemoView::Diff(TfrxComponent* AComponent) {
   if (FVAlign != m->FVAlign) s += frxDiffInt(u"VAlign", FVAlign);
   if (FWordWrap != m->FWordWrap) s += frxDiffBool(u"WordWrap", FWordWrap);
 
-  if (FFormats->Count() == 1) {
-    TfrxFormat* f = FFormats->Items(0);
+  if (FFormats.Count() == 1) {
+    TfrxFormat* f = FFormats.Items(0);
     TfrxFormat* src = m->DisplayFormat();
     if (f->Kind() != src->Kind()) s += frxDiffInt(u"DisplayFormat.Kind", f->Kind());
     if (f->DecimalSeparator() != src->DecimalSeparator())

@@ -125,7 +125,7 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   void SetCharSpacing(double v) { FCharSpacing = v; }
   bool Clipped() const { return FClipped; }
   void SetClipped(bool v) { FClipped = v; }
-  TfrxFormatCollection* Formats() const { return FFormats.get(); }
+  TfrxFormatCollection* Formats() const { return &FFormats; }
   const UnicodeString& ExpressionDelimiters() const { return FExpressionDelimiters; }
   void SetExpressionDelimiters(const UnicodeString& v) { FExpressionDelimiters = v; }
   TfrxCustomMemoView* FlowTo() const { return FFlowTo; }
@@ -140,16 +140,16 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   void SetHAlign(TfrxHAlign v) { FHAlign = v; }
   bool HideZeros() const { return FHideZeros; }
   void SetHideZeros(bool v) { FHideZeros = v; }
-  TfrxHighlightCollection* Highlights() const { return FHighlights.get(); }
+  TfrxHighlightCollection* Highlights() const { return &FHighlights; }
   bool LastParaBreak() const { return FLastParaBreak; }
   void SetLastParaBreak(bool v) { FLastParaBreak = v; }
   double LineSpacing() const { return FLineSpacing; }
   void SetLineSpacing(double v) { FLineSpacing = v; }
   // The text, one item per line; Lines is the same list. Writing copies the given lines.
-  TfrxWideStrings* Memo() const { return FMemo.get(); }
-  void SetMemo(const TStrings& v) { FMemo->Assign(v); }
-  TfrxWideStrings* Lines() const { return FMemo.get(); }
-  void SetLines(const TStrings& v) { FMemo->Assign(v); }
+  TfrxWideStrings* Memo() const { return &FMemo; }
+  void SetMemo(const TStrings& v) { FMemo.Assign(v); }
+  TfrxWideStrings* Lines() const { return &FMemo; }
+  void SetLines(const TStrings& v) { FMemo.Assign(v); }
   double ParagraphGap() const { return FParagraphGap; }
   void SetParagraphGap(double v) { FParagraphGap = v; }
   int32_t Rotation() const { return FRotation; }
@@ -178,8 +178,8 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   void SetUseDefaultCharset(bool v) { FUseDefaultCharset = v; }
 
   // All lines joined by CR LF; writing replaces the lines.
-  UnicodeString Text() const { return FMemo->Text(); }
-  void SetText(const UnicodeString& v) { FMemo->SetText(v); }
+  UnicodeString Text() const { return FMemo.Text(); }
+  void SetText(const UnicodeString& v) { FMemo.SetText(v); }
   // The text as 8-bit characters in the code page of the font's character set.
   std::string AnsiText() const;
   void SetAnsiText(std::string_view v);
@@ -197,7 +197,7 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   bool IsGapYStored() const { return FGapY != 1; }
   bool IsParagraphGapStored() const { return FParagraphGap != 0; }
   bool IsCharSpacingStored() const { return FCharSpacing != 0; }
-  bool IsDisplayFormatStored() const { return FFormats->Count() == 1; }
+  bool IsDisplayFormatStored() const { return FFormats.Count() == 1; }
   bool IsHighlightStored() const;
 
   // Public state of preparation and drawing.
@@ -225,7 +225,9 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   bool FAutoWidth = false;
   double FCharSpacing = 0;
   bool FClipped = true;
-  std::unique_ptr<TfrxFormatCollection> FFormats;
+  // The collections and the text are held in place: every memo of every rebuilt preview page
+  // has them, and separate blocks made building and freeing pages mostly allocator work.
+  mutable TfrxFormatCollection FFormats;
   UnicodeString FExpressionDelimiters = u"[,]";
   TfrxCustomMemoView* FFlowTo = nullptr;
   bool FFirstParaBreak = false;
@@ -233,10 +235,10 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   double FGapY = 1;
   TfrxHAlign FHAlign = haLeft;
   bool FHideZeros = false;
-  std::unique_ptr<TfrxHighlightCollection> FHighlights;
+  mutable TfrxHighlightCollection FHighlights;
   bool FLastParaBreak = false;
   double FLineSpacing = 2;
-  std::unique_ptr<TfrxWideStrings> FMemo;
+  mutable TfrxWideStrings FMemo;
   double FParagraphGap = 0;
   UnicodeString FPartMemo;
   int32_t FRotation = 0;

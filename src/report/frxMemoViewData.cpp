@@ -66,14 +66,14 @@ bool TfrxCustomMemoView::NeedsCharsetConversion() const {
 
 void TfrxCustomMemoView::GetData() {
   TfrxStretcheable::GetData();
-  if (FFormats->Count() == 0) FFormats->Add();
+  if (FFormats.Count() == 0) FFormats.Add();
   const bool conversion = NeedsCharsetConversion();
   TfrxReport* report = Report();
 
   auto* ds = dynamic_cast<TfrxDataSet*>(FDataSet);
   if (ds && !FDataField.empty()) {
     if (ds->IsBlobField(FDataField)) {
-      ds->AssignBlobTo(FDataField, FMemo.get());
+      ds->AssignBlobTo(FDataField, &FMemo);
     } else {
       FValue = ds->GetValue(FDataField);
       if (DisplayFormat()->Kind() != fkText)
@@ -101,10 +101,10 @@ void TfrxCustomMemoView::GetData() {
         const UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
         if (end == start) break;
         s.erase(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1));
-        const UnicodeString value = EvaluateBracket(expr, FFormats->Items(formatIndex));
+        const UnicodeString value = EvaluateBracket(expr, FFormats.Items(formatIndex));
         s.insert(static_cast<size_t>(start - 1), value);
         i = start + static_cast<int>(value.size());
-        if (formatIndex < FFormats->Count() - 1) ++formatIndex;
+        if (formatIndex < FFormats.Count() - 1) ++formatIndex;
       }
       SetText(s);
     }
@@ -112,8 +112,8 @@ void TfrxCustomMemoView::GetData() {
 
   if (report) report->SetLocalValue(FValue);
 
-  for (int k = 0; k < FHighlights->Count(); ++k) {
-    TfrxHighlight* h = FHighlights->Items(k);
+  for (int k = 0; k < FHighlights.Count(); ++k) {
+    TfrxHighlight* h = FHighlights.Items(k);
     if (h->Condition().empty()) continue;
     if (report && IsTrue(report->Calc(h->Condition()))) {
       SaveLook();

@@ -55,8 +55,8 @@ TfrxDrawText& TfrxCustomMemoView::DrawTextObject() const {
 
 void TfrxCustomMemoView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
   TfrxView::BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-  const double w = FFrame->Width();
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const double w = FFrame.Width();
+  const TfrxFrameTypes typ = FFrame.Typ();
   int32_t l = FX, t = FY, r = FX1, b = FY1;
   if (typ & frxFrameTypeBit(ftLeft)) l += Nearest((w * ScaleX - 1) / 2);
   if (typ & frxFrameTypeBit(ftRight)) r -= Nearest(w * ScaleX / 2);
@@ -67,22 +67,22 @@ void TfrxCustomMemoView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY
 }
 
 double TfrxCustomMemoView::TextInsetHeight() const {
-  const double w = FFrame->Width();
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const double w = FFrame.Width();
+  const TfrxFrameTypes typ = FFrame.Typ();
   double result = 2 * FGapY;
   if (typ & frxFrameTypeBit(ftTop)) result += (w - 1) / 2;
   if (typ & frxFrameTypeBit(ftBottom)) result += w / 2;
-  if (FFrame->DropShadow()) result += FFrame->ShadowWidth();
+  if (FFrame.DropShadow()) result += FFrame.ShadowWidth();
   return result;
 }
 
 double TfrxCustomMemoView::TextInsetWidth() const {
-  const double w = FFrame->Width();
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const double w = FFrame.Width();
+  const TfrxFrameTypes typ = FFrame.Typ();
   double result = 2 * FGapX;
   if (typ & frxFrameTypeBit(ftLeft)) result += (w - 1) / 2;
   if (typ & frxFrameTypeBit(ftRight)) result += w / 2;
-  if (FFrame->DropShadow()) result += FFrame->ShadowWidth();
+  if (FFrame.DropShadow()) result += FFrame.ShadowWidth();
   return result;
 }
 
@@ -100,7 +100,7 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double
   SetLayoutOptions(dt);
   if (!IsDesigning() && FAutoWidth) {
     dt.SetDimensions(1, 1, 1, kLargeBox, kLargeBox);
-    dt.SetText(*FMemo, false);
+    dt.SetText(FMemo, false);
     const double oldWidth = Width();
     const double newWidth = dt.CalcWidth() + TextInsetWidth();
     const double growth = newWidth - oldWidth;
@@ -118,7 +118,7 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double
   const TRect scaled = ToRect(TextRect);
   if (!IsPrinting()) PrintScale = 1;
   dt.SetDimensions(ScaleX, ScaleY, PrintScale, original, scaled);
-  dt.SetText(*FMemo, FFirstParaBreak);
+  dt.SetText(FMemo, FFirstParaBreak);
   dt.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
 }
 
@@ -132,7 +132,7 @@ double TfrxCustomMemoView::CalcHeight() {
     box = ToRect(TextRect);
   }
   dt.SetDimensions(1, 1, 1, box, box);
-  dt.SetText(*FMemo, false);
+  dt.SetText(FMemo, false);
   return static_cast<double>(Round(dt.CalcHeight() + TextInsetHeight()));
 }
 
@@ -141,12 +141,12 @@ double TfrxCustomMemoView::CalcWidth() {
   TLayoutLock lock(dt);
   SetLayoutOptions(dt);
   dt.SetDimensions(1, 1, 1, kLargeBox, kLargeBox);
-  dt.SetText(*FMemo, false);
+  dt.SetText(FMemo, false);
   return static_cast<double>(Round(dt.CalcWidth() + TextInsetWidth()));
 }
 
 void TfrxCustomMemoView::InitPart() {
-  FPartMemo = FMemo->Text();
+  FPartMemo = FMemo.Text();
   FFirstParaBreak = false;
   FLastParaBreak = false;
 }
@@ -154,12 +154,12 @@ void TfrxCustomMemoView::InitPart() {
 double TfrxCustomMemoView::DrawPart() {
   TfrxDrawText& dt = DrawTextObject();
   TLayoutLock lock(dt);
-  FMemo->SetText(FPartMemo);
+  FMemo.SetText(FPartMemo);
   PrepareLayout(dt, nullptr, 1, 1, 0, 0);
   const double unused = dt.UnusedSpace();
   bool paraBreak = false;
   FPartMemo = dt.GetOutBoundsText(paraBreak);
-  FMemo->SetText(dt.GetInBoundsText());
+  FMemo.SetText(dt.GetInBoundsText());
   FLastParaBreak = paraBreak;
   if (unused == 0) return Height();
   return unused + 2 * FGapY;
@@ -171,13 +171,13 @@ UnicodeString TfrxCustomMemoView::WrapText(bool WrapWords) {
   TBitmap bmp(1, 1);
   PrepareLayout(dt, &bmp.Canvas(), 1, 1, 0, 0);
   if (WrapWords) return dt.WrappedText();
-  return dt.DeleteTags(FMemo->Text());
+  return dt.DeleteTags(FMemo.Text());
 }
 
 void TfrxCustomMemoView::PaintUnderlines(TfrxDrawText& dt) {
   TCanvas& C = *FCanvas;
   C.Pen().SetGeometric(pecRound);
-  C.Pen().SetColor(FFrame->Color());
+  C.Pen().SetColor(FFrame.Color());
   C.Pen().SetWidth(FFrameWidth);
   C.Pen().SetStyle(psSolid);
   C.Pen().SetMode(pmCopy);
@@ -199,8 +199,8 @@ void TfrxCustomMemoView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, dou
   if (!IsDesigning()) {
     ExtractMacros();
   } else if (IsDataField()) {
-    designText = std::make_unique<UnicodeString>(FMemo->Text());
-    FMemo->SetText(u"[" + DataSetName() + u".\"" + FDataField + u"\"]");
+    designText = std::make_unique<UnicodeString>(FMemo.Text());
+    FMemo.SetText(u"[" + DataSetName() + u".\"" + FDataField + u"\"]");
   }
   struct TRestore {
     TfrxWideStrings* Memo;
@@ -208,7 +208,7 @@ void TfrxCustomMemoView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, dou
     ~TRestore() {
       if (Text) Memo->SetText(*Text);
     }
-  } restore{FMemo.get(), designText};
+  } restore{&FMemo, designText};
 
   TLayoutLock lock(dt);
   PrepareLayout(dt, Canvas, ScaleX, ScaleY, OffsetX, OffsetY);

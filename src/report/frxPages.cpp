@@ -338,8 +338,8 @@ TfrxDialogPage::TfrxDialogPage(TComponent* AOwner) : TfrxPage(AOwner), FColor(kB
   SetTag(savedTag);
   FForm->SetKeyPreview(true);
   FForm->Events().SetKeyPreview(true);
-  FFont->SetName(u"Tahoma");
-  FFont->SetSize(8);
+  FFont.SetName(u"Tahoma");
+  FFont.SetSize(8);
   FForm->SetColor(FColor);
   FForm->SetShowHint(true);
   // The page starts with the window's size, so that a new page written to a template reads
@@ -407,7 +407,7 @@ void TfrxDialogPage::SetModalResult(int32_t v) { FForm->SetModalResult(v); }
 
 void TfrxDialogPage::FontChanged(TFont* Sender) {
   TfrxPage::FontChanged(Sender);
-  if (FForm) SetControlFont(*FForm, *FFont);
+  if (FForm) SetControlFont(*FForm, FFont);
 }
 
 bool TfrxDialogPage::HasControls() const {

@@ -51,8 +51,6 @@ const TClassInfo& TfrxView::StaticClassInfo() {
 
 TfrxView::TfrxView(TComponent* AOwner)
     : TfrxReportComponent(AOwner),
-      FFrame(std::make_unique<TfrxFrame>()),
-      FHyperlink(std::make_unique<TfrxHyperlink>()),
       FFill(std::make_unique<TfrxBrushFill>()) {
   FComponentStyle |= csDefaultDiff;
 }
@@ -107,39 +105,41 @@ void TfrxView::SetColor(int32_t v) {
 void TfrxView::SetURL(const UnicodeString& Value) {
   if (Value.empty()) return;
   if (Value[0] == u'@' || Value[0] == u'#') {
-    FHyperlink->SetKind(Value[0] == u'@' ? hkPageNumber : hkAnchor);
-    FHyperlink->SetValue(Value.substr(1, 255));
+    Hyperlink()->SetKind(Value[0] == u'@' ? hkPageNumber : hkAnchor);
+    Hyperlink()->SetValue(Value.substr(1, 255));
   } else {
-    FHyperlink->SetKind(hkURL);
-    FHyperlink->SetValue(Value);
+    Hyperlink()->SetKind(hkURL);
+    Hyperlink()->SetValue(Value);
   }
 }
 
 void TfrxView::BeforePrint() {
   TfrxReportComponent::BeforePrint();
   FTempTag = FTagStr;
-  FTempHyperlink = FHyperlink->Value();
+  FTempHyperlink = Hyperlink()->Value();
   if (TfrxReport* report = Report()) report->SetCurObject(Name());
 }
 
 void TfrxView::AfterPrint() {
   TfrxReportComponent::AfterPrint();
   FTagStr = FTempTag;
-  FHyperlink->SetValue(FTempHyperlink);
+  Hyperlink()->SetValue(FTempHyperlink);
 }
 
 UnicodeString TfrxView::Diff(TfrxComponent* AComponent) {
   UnicodeString s = TfrxReportComponent::Diff(AComponent);
-  auto* v = dynamic_cast<TfrxView*>(AComponent);
+  // Checked by class information: one difference is written per object on every page.
+  auto* v = AComponent && AComponent->InheritsFrom(StaticClassInfo()) ? static_cast<TfrxView*>(AComponent) : nullptr;
   if (!v) return s;
   if (FAlign != v->FAlign) s += frxDiffInt(u"Align", FAlign);
-  s += FFrame->Diff(v->FFrame.get());
+  s += FFrame.Diff(&v->FFrame);
   if (FCursor != v->FCursor) s += frxDiffInt(u"Cursor", FCursor);
   if (FVisibility != v->FVisibility) s += frxDiffInt(u"Visibility", FVisibility);
   if (FTagStr != v->FTagStr) s += frxDiffStr(u"TagStr", FTagStr);
   if (FillType() != v->FillType()) s += frxDiffInt(u"FillType", FillType());
   s += FFill->Diff(v->FFill.get(), u"Fill");
-  s += FHyperlink->Diff(v->FHyperlink.get(), u"Hyperlink");
+  // Two views without a hyperlink yet have two default ones: no difference.
+  if (FHyperlink || v->FHyperlink) s += Hyperlink()->Diff(v->Hyperlink(), u"Hyperlink");
   return s;
 }
 

@@ -116,10 +116,14 @@ class TfrxView : public TfrxReportComponent {
   // Stores the name and resolves the dataset through the report (FindDataSet).
   void SetDataSetName(const UnicodeString& Value);
 
-  TfrxFrame* Frame() const { return FFrame.get(); }
-  void SetFrame(TfrxFrame* v) { FFrame->Assign(v); }
-  TfrxHyperlink* Hyperlink() const { return FHyperlink.get(); }
-  void SetHyperlink(TfrxHyperlink* v) { FHyperlink->Assign(v); }
+  TfrxFrame* Frame() const { return &FFrame; }
+  void SetFrame(TfrxFrame* v) { FFrame.Assign(v); }
+  // Made on first use: few views link anywhere, and every rebuilt preview object is a view.
+  TfrxHyperlink* Hyperlink() const {
+    if (!FHyperlink) FHyperlink = std::make_unique<TfrxHyperlink>();
+    return FHyperlink.get();
+  }
+  void SetHyperlink(TfrxHyperlink* v) { Hyperlink()->Assign(v); }
   TfrxCustomFill* Fill() const { return FFill.get(); }
   // Switches to the given fill's kind, then copies it.
   void SetFill(TfrxCustomFill* v) { frxAssignFill(FFill, v); }
@@ -169,7 +173,7 @@ class TfrxView : public TfrxReportComponent {
   UnicodeString FDataField;
   TfrxComponent* FDataSet = nullptr;
   UnicodeString FDataSetName;
-  std::unique_ptr<TfrxFrame> FFrame;
+  mutable TfrxFrame FFrame;  // held in place, as the font is
   TfrxShiftMode FShiftMode = smAlways;
   UnicodeString FTagStr;
   UnicodeString FTempTag;
@@ -178,7 +182,7 @@ class TfrxView : public TfrxReportComponent {
   bool FShowHint = false;
   UnicodeString FURL;
   bool FPlainText = false;
-  std::unique_ptr<TfrxHyperlink> FHyperlink;
+  mutable std::unique_ptr<TfrxHyperlink> FHyperlink;
   std::unique_ptr<TfrxCustomFill> FFill;
   TfrxVisibilityTypes FVisibility = frxAllVisibility;
   bool FDrawAsMask = false;

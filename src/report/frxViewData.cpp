@@ -31,7 +31,7 @@ UnicodeString TfrxView::EvaluateLinkExpression(const UnicodeString& Expr) {
   if (!report) return UnicodeString();
   const Variant v = report->Calc(Expr);
   UnicodeString s = VarToStr(v);
-  if (!v.IsString() || FHyperlink->Kind() == hkURL) return s;
+  if (!v.IsString() || Hyperlink()->Kind() == hkURL) return s;
   if (CompareText(report->ScriptLanguage(), u"PascalScript") == 0) {
     UnicodeString quoted = u"'";
     for (char16_t c : s) {
@@ -52,11 +52,11 @@ void TfrxView::GetData() {
   TfrxReportComponent::GetData();
   if (FTagStr.find(u'[') != UnicodeString::npos) ExpandBracketExpressions(FTagStr);
 
-  const UnicodeString& separators = FHyperlink->ValuesSeparator();
+  const UnicodeString& separators = Hyperlink()->ValuesSeparator();
   const char16_t sep = separators.empty() ? u'\0' : separators[0];
 
-  if (FHyperlink->Value().find(u'[') != UnicodeString::npos) {
-    UnicodeString value = FHyperlink->Value();
+  if (Hyperlink()->Value().find(u'[') != UnicodeString::npos) {
+    UnicodeString value = Hyperlink()->Value();
     TStringList pieces;
     frxSplitValues(pieces, value, sep);
     if (pieces.Count() > 0) {
@@ -71,12 +71,12 @@ void TfrxView::GetData() {
     } else {
       ExpandBracketExpressions(value);
     }
-    FHyperlink->SetValue(value);
+    Hyperlink()->SetValue(value);
   }
 
-  if (!FHyperlink->Expression().empty()) {
+  if (!Hyperlink()->Expression().empty()) {
     TStringList pieces;
-    frxSplitValues(pieces, FHyperlink->Expression(), sep);
+    frxSplitValues(pieces, Hyperlink()->Expression(), sep);
     UnicodeString value;
     if (pieces.Count() > 0) {
       for (int k = 0; k < pieces.Count(); ++k) {
@@ -84,9 +84,9 @@ void TfrxView::GetData() {
         value += EvaluateLinkExpression(pieces.Get(k));
       }
     } else {
-      value = EvaluateLinkExpression(FHyperlink->Expression());
+      value = EvaluateLinkExpression(Hyperlink()->Expression());
     }
-    FHyperlink->SetValue(value);
+    Hyperlink()->SetValue(value);
   }
 }
 

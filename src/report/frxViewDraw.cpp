@@ -41,20 +41,20 @@ void TfrxView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double O
   FY = Nearest(t * ScaleY + OffsetY);
   FX1 = Nearest((l + Width()) * ScaleX + OffsetX);
   FY1 = Nearest((t + Height()) * ScaleY + OffsetY);
-  if (FFrame->DropShadow()) {
-    FX1 -= Nearest(FFrame->ShadowWidth() * ScaleX);
-    FY1 -= Nearest(FFrame->ShadowWidth() * ScaleY);
+  if (FFrame.DropShadow()) {
+    FX1 -= Nearest(FFrame.ShadowWidth() * ScaleX);
+    FY1 -= Nearest(FFrame.ShadowWidth() * ScaleY);
   }
   FDX = FX1 - FX;
   FDY = FY1 - FY;
-  FFrameWidth = Nearest(FFrame->Width() * ScaleX);
+  FFrameWidth = Nearest(FFrame.Width() * ScaleX);
 }
 
 void TfrxView::DrawBackground() {
-  const double W = FFrame->Width();
+  const double W = FFrame.Width();
   const int32_t hx = Nearest(W * FScaleX / 2), hy = Nearest(W * FScaleY / 2);
   int32_t l = FX, t = FY, r = FX1, b = FY1;
-  const TfrxFrameTypes typ = FFrame->Typ();
+  const TfrxFrameTypes typ = FFrame.Typ();
   if (typ & frxFrameTypeBit(ftLeft)) l -= hx;
   if (typ & frxFrameTypeBit(ftRight)) r += hx + Nearest(W * FScaleX) % 2;
   if (typ & frxFrameTypeBit(ftTop)) t -= hy;
@@ -62,7 +62,7 @@ void TfrxView::DrawBackground() {
   FFill->Draw(FCanvas, l, t, r, b, FScaleX, FScaleY);
 }
 
-void TfrxView::DrawFrame() { FFrame->Draw(FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY); }
+void TfrxView::DrawFrame() { FFrame.Draw(FCanvas, FX, FY, FX1, FY1, FScaleX, FScaleY); }
 
 void TfrxView::DrawThickLine(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t w) {
   frxDrawThickLine(*FCanvas, x, y, x1, y1, w);
@@ -115,9 +115,9 @@ void TfrxShapeView::PaintShape() {
 void TfrxShapeView::DrawShapeOnce(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
   BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
   TCanvas& C = *Canvas;
-  const int32_t frameColor = FFrame->Color();
+  const int32_t frameColor = FFrame.Color();
   SetPlainPen(C.Pen(), frameColor, FFrameWidth,
-              frameColor == clNone ? psClear : static_cast<TPenStyle>(FFrame->Style()));
+              frameColor == clNone ? psClear : static_cast<TPenStyle>(FFrame.Style()));
   C.Brush().SetStyle(bsSolid);
   C.SetBkMode(bkOpaque);
   const int32_t color = Color();
@@ -140,13 +140,13 @@ void TfrxShapeView::DrawShapeOnce(TCanvas* Canvas, double ScaleX, double ScaleY,
 }
 
 void TfrxShapeView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
-  if (FFrame->Style() != fsDouble) {
+  if (FFrame.Style() != fsDouble) {
     DrawShapeOnce(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
     return;
   }
-  FFrame->SetStyle(fsSolid);
+  FFrame.SetStyle(fsSolid);
   const double l = Left(), t = Top(), w = Width(), h = Height();
-  const double W = FFrame->Width();
+  const double W = FFrame.Width();
   DrawShapeOnce(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
   switch (FShape) {
     case skRectangle:
@@ -175,7 +175,7 @@ void TfrxShapeView::Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double O
       break;
   }
   DrawShapeOnce(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-  FFrame->SetStyle(fsDouble);
+  FFrame.SetStyle(fsDouble);
   SetLeft(l);
   SetTop(t);
   SetWidth(w);

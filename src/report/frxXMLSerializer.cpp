@@ -56,6 +56,25 @@ int64_t ParseInteger(UnicodeStringView s) {
   return v;
 }
 
+// The ordinal an enumeration value is read as: its name, or its number when in range (any
+// non-zero number is True); -1 when it is neither.
+int64_t EnumOrdinal(const TPropInfo& p, UnicodeStringView t) {
+  int64_t v = p.EnumValue(t);
+  if (v >= 0) return v;
+  int64_t n;
+  if (!TryStrToInt64(t, n)) return -1;
+  const int64_t count = p.EnumNames ? static_cast<int64_t>(p.EnumNames->size()) : 0;
+  if (p.IsBoolean) n = n != 0 ? 1 : 0;
+  return n < 0 || n >= count ? -1 : n;
+}
+
+// A set read from its number keeps only the bits of its names.
+int64_t SetMask(const TPropInfo& p, int64_t v) {
+  const size_t count = p.EnumNames ? p.EnumNames->size() : 0;
+  if (count < 64) v &= (int64_t{1} << count) - 1;
+  return v;
+}
+
 // The property of the same name on an ancestor object (same class: the same entry).
 const TPropInfo* AncestorProp(const TPropInfo& p, const TPersistent* obj, const TPersistent* anc) {
   if (!anc) return nullptr;
@@ -64,10 +83,21 @@ const TPropInfo* AncestorProp(const TPropInfo& p, const TPersistent* obj, const 
   return ap && ap->Kind == p.Kind && ap->IsReadable() ? ap : nullptr;
 }
 
+// The report object behind a persistent, decided by its class information: the serializer asks
+// once per attribute and per nested object, and a chain of pointer comparisons is far cheaper
+// than a dynamic cast that compares type names.
+TfrxComponent* AsReportObject(TPersistent* p) {
+  return p && p->ClassInfo().InheritsFrom(&TfrxComponent::StaticClassInfo()) ? static_cast<TfrxComponent*>(p)
+                                                                               : nullptr;
+}
+TComponent* AsComponent(TPersistent* p) {
+  return p && p->ClassInfo().InheritsFrom(&TComponent::StaticClassInfo()) ? static_cast<TComponent*>(p) : nullptr;
+}
+
 struct WritingFlag {
   TfrxComponent* c;
   bool saved;
-  explicit WritingFlag(TPersistent* p) : c(dynamic_cast<TfrxComponent*>(p)), saved(c && c->IsWriting()) {
+  explicit WritingFlag(TPersistent* p) : c(AsReportObject(p)), saved(c && c->IsWriting()) {
     if (c) c->SetIsWriting(true);
   }
   ~WritingFlag() {
@@ -160,7 +190,10 @@ void TfrxXMLSerializer::ReadItem(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxC
   }
 }
 
-void TfrxXMLSerializer::XMLToObj(const UnicodeString& s, TPersistent* Obj) {
+namespace {
+
+// Calls Fn(name, value as written) for each attribute of s, in order.
+template <class F> void ForEachAttribute(const UnicodeString& s, F&& Fn) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
@@ -174,15 +207,122 @@ void TfrxXMLSerializer::XMLToObj(const UnicodeString& s, TPersistent* Obj) {
     if (q1 == UnicodeString::npos) break;
     size_t q2 = s.find(u'"', q1 + 1);
     if (q2 == UnicodeString::npos) q2 = n;
-    UnicodeStringView name(s.data() + i, nameEnd - i);
-    UnicodeStringView value(s.data() + q1 + 1, q2 - q1 - 1);
+    Fn(UnicodeStringView(s.data() + i, nameEnd - i), UnicodeStringView(s.data() + q1 + 1, q2 - q1 - 1));
+    i = q2 + 1;
+  }
+}
+
+}  // namespace
+
+TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, const UnicodeString& s) {
+  using TKind = TfrxAttributeValues::TKind;
+  TfrxAttributeValues result;
+  const bool comp = Class.InheritsFrom(&TfrxComponent::StaticClassInfo());
+  ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView raw) {
+    TfrxAttributeValues::TEntry e;
+    // Whatever cannot be settled from the text and the class alone is read when applied.
+    auto asText = [&] {
+      e.Kind = TKind::Text;
+      e.Name = UnicodeString(name);
+      e.Value = UnicodeString(raw);
+      result.FEntries.push_back(std::move(e));
+    };
+    auto special = [](UnicodeStringView n) {
+      return n.size() == 1 || n == u"Text" || n == u"PropData" || n == u"Name";
+    };
+    try {
+      if (name.find(u'.') != UnicodeStringView::npos) return asText();
+      if (name.size() == 1 && comp) {
+        switch (name[0]) {
+          case u'l': e.Kind = TKind::Left; break;
+          case u't': e.Kind = TKind::Top; break;
+          case u'w': e.Kind = TKind::Width; break;
+          case u'h': e.Kind = TKind::Height; break;
+          default: return asText();
+        }
+        e.Float = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+        result.FEntries.push_back(std::move(e));
+        return;
+      }
+      if (special(name)) return asText();
+      const TPropInfo* p = Class.FindProp(name);
+      if (!p || !p->IsWritable()) return;  // names no property: ignored, as when read
+      e.Prop = p;
+      switch (p->Kind) {
+        case TTypeKind::tkInteger:
+          e.Kind = TKind::Ord;
+          e.Ord = static_cast<int32_t>(ParseInteger(frxUnescapeXMLChars(raw)));
+          break;
+        case TTypeKind::tkInt64:
+          e.Kind = TKind::Ord;
+          e.Ord = ParseInteger(frxUnescapeXMLChars(raw));
+          break;
+        case TTypeKind::tkEnumeration: {
+          e.Kind = TKind::Ord;
+          e.Ord = EnumOrdinal(*p, frxUnescapeXMLChars(raw));
+          if (e.Ord < 0) return;  // neither a name nor a number: ignored, as when read
+          break;
+        }
+        case TTypeKind::tkSet:
+          e.Kind = TKind::Ord;
+          e.Ord = SetMask(*p, ParseInteger(frxUnescapeXMLChars(raw)));
+          break;
+        case TTypeKind::tkFloat:
+          e.Kind = TKind::Float;
+          e.Float = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+          break;
+        case TTypeKind::tkString:
+        case TTypeKind::tkMethod:
+          e.Kind = TKind::Str;
+          e.Value = frxUnescapeXMLChars(raw);
+          break;
+        default:
+          return asText();
+      }
+      result.FEntries.push_back(std::move(e));
+    } catch (const Exception&) {
+      // The same error is raised and collected each time the attribute is applied.
+      e = TfrxAttributeValues::TEntry();
+      asText();
+    }
+  });
+  return result;
+}
+
+void TfrxXMLSerializer::ApplyValues(TPersistent* Obj, const TfrxAttributeValues& Values) {
+  using TKind = TfrxAttributeValues::TKind;
+  for (const TfrxAttributeValues::TEntry& e : Values.FEntries) {
+    try {
+      switch (e.Kind) {
+        case TKind::Left: static_cast<TfrxComponent*>(Obj)->SetLeft(e.Float); break;
+        case TKind::Top: static_cast<TfrxComponent*>(Obj)->SetTop(e.Float); break;
+        case TKind::Width: static_cast<TfrxComponent*>(Obj)->SetWidth(e.Float); break;
+        case TKind::Height: static_cast<TfrxComponent*>(Obj)->SetHeight(e.Float); break;
+        case TKind::Ord: e.Prop->SetOrd(Obj, e.Ord); break;
+        case TKind::Float: e.Prop->SetFloat(Obj, e.Float); break;
+        case TKind::Str: e.Prop->SetStr(Obj, e.Value); break;
+        case TKind::Text: ApplyAttribute(Obj, e.Name, e.Value); break;
+      }
+    } catch (const Exception& ex) {
+      FErrors.Add(ex.Message());
+    }
+  }
+}
+
+void TfrxXMLSerializer::ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values) {
+  BeginPersistent(Root);
+  ApplyValues(Obj, Values);
+  EndPersistent();
+}
+
+void TfrxXMLSerializer::XMLToObj(const UnicodeString& s, TPersistent* Obj) {
+  ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView value) {
     try {
       ApplyAttribute(Obj, name, value);
     } catch (const Exception& e) {
       FErrors.Add(e.Message());
     }
-    i = q2 + 1;
-  }
+  });
 }
 
 void TfrxXMLSerializer::ApplyAttribute(TPersistent* Obj, UnicodeStringView Name, UnicodeStringView RawValue) {
@@ -209,7 +349,7 @@ void TfrxXMLSerializer::ApplyAttribute(TPersistent* Obj, UnicodeStringView Name,
     if (rest == u"Text" && listProp->SetStr) listProp->SetStr(target, frxUnescapeXMLChars(RawValue));
     return;
   }
-  auto* comp = dynamic_cast<TfrxComponent*>(target);
+  TfrxComponent* comp = AsReportObject(target);
   if (rest.size() == 1) {
     switch (rest[0]) {
       case u'l':
@@ -263,26 +403,13 @@ void TfrxXMLSerializer::ApplyValue(TPersistent* Obj, const TPropInfo& p, Unicode
       p.SetOrd(Obj, ParseInteger(frxUnescapeXMLChars(RawValue)));
       return;
     case TTypeKind::tkEnumeration: {
-      UnicodeString t = frxUnescapeXMLChars(RawValue);
-      int64_t v = p.EnumValue(t);
-      if (v < 0) {
-        int64_t n;
-        if (!TryStrToInt64(t, n)) return;  // neither a name nor a number: ignored
-        int64_t count = p.EnumNames ? static_cast<int64_t>(p.EnumNames->size()) : 0;
-        if (p.IsBoolean) n = n != 0 ? 1 : 0;
-        if (n < 0 || n >= count) return;
-        v = n;
-      }
-      p.SetOrd(Obj, v);
+      const int64_t v = EnumOrdinal(p, frxUnescapeXMLChars(RawValue));
+      if (v >= 0) p.SetOrd(Obj, v);  // neither a name nor a number: ignored
       return;
     }
-    case TTypeKind::tkSet: {
-      int64_t v = ParseInteger(frxUnescapeXMLChars(RawValue));
-      size_t count = p.EnumNames ? p.EnumNames->size() : 0;
-      if (count < 64) v &= (int64_t{1} << count) - 1;
-      p.SetOrd(Obj, v);
+    case TTypeKind::tkSet:
+      p.SetOrd(Obj, SetMask(p, ParseInteger(frxUnescapeXMLChars(RawValue))));
       return;
-    }
     case TTypeKind::tkFloat:
       p.SetFloat(Obj, frxParseFloatAnySep(frxUnescapeXMLChars(RawValue)));
       return;
@@ -391,13 +518,21 @@ TfrxComponent* TfrxXMLSerializer::ReadComponent(TfrxComponent* Root) {
   return ReadComponentStr(Root, item.Name() + u" " + item.Text());
 }
 
-void TfrxXMLSerializer::ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, const UnicodeString& s) {
+void TfrxXMLSerializer::BeginPersistent(TfrxComponent* Root) {
   if (!FOwner) FOwner = Root;
   FReader.SetRoot(FOwner);
-  XMLToObj(s, Obj);
+}
+
+void TfrxXMLSerializer::EndPersistent() {
   FixupReferences();
   FReader.FixupReferences();
   FReader.EndReferences();
+}
+
+void TfrxXMLSerializer::ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, const UnicodeString& s) {
+  BeginPersistent(Root);
+  XMLToObj(s, Obj);
+  EndPersistent();
 }
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -437,11 +572,11 @@ void TfrxXMLSerializer::WriteItem(TfrxComponent* c, TfrxXMLItem* Item, bool IsRo
 
 UnicodeString TfrxXMLSerializer::ObjToXML(TPersistent* Obj, const UnicodeString& Add, TPersistent* Ancestor) {
   WritingFlag objFlag(Obj);
-  auto* comp = dynamic_cast<TfrxComponent*>(Obj);
+  TfrxComponent* comp = objFlag.c;
   if (!Ancestor && OnGetAncestor && comp) OnGetAncestor(comp->Name(), Ancestor);
-  WritingFlag ancFlag(dynamic_cast<TfrxComponent*>(Ancestor));
+  WritingFlag ancFlag(Ancestor);
   TPersistent* source = Obj;
-  if (FSaveAncestorOnly && dynamic_cast<TfrxComponent*>(Ancestor)) source = Ancestor;
+  if (FSaveAncestorOnly && ancFlag.c) source = Ancestor;
   UnicodeString out;
   WriteProps(source, Add, Ancestor, out);
   return out;
@@ -483,12 +618,12 @@ void TfrxXMLSerializer::WriteProps(TPersistent* Obj, const UnicodeString& Add, T
         break;
       }
       case TTypeKind::tkComponent: {
-        auto* c = dynamic_cast<TComponent*>(p.GetObj(Obj));
+        TComponent* c = AsComponent(p.GetObj(Obj));
         if (!ap) {
           if (!c) break;
           AppendAttr(out, Add, p.Name, frxEscapeXMLChars(frxGetFullName(FOwner, c)));
         } else {
-          auto* a = dynamic_cast<TComponent*>(ap->GetObj(Ancestor));
+          TComponent* a = AsComponent(ap->GetObj(Ancestor));
           if (!c && !a) break;
           if (c && a && AsciiSameText(c->Name(), a->Name())) break;
           AppendAttr(out, Add, p.Name, c ? frxEscapeXMLChars(frxGetFullName(FOwner, c)) : UnicodeString(u"nil"));
@@ -503,7 +638,7 @@ void TfrxXMLSerializer::WriteProps(TPersistent* Obj, const UnicodeString& Add, T
       }
       case TTypeKind::tkClass: {
         TPersistent* sub = p.GetObj(Obj);
-        if (!sub || dynamic_cast<TComponent*>(sub)) break;
+        if (!sub || AsComponent(sub)) break;
         TPersistent* ancSub = ap ? ap->GetObj(Ancestor) : nullptr;
         WriteProps(sub, Add + p.Name + u".", ancSub, out);
         break;
@@ -513,13 +648,13 @@ void TfrxXMLSerializer::WriteProps(TPersistent* Obj, const UnicodeString& Add, T
     }
   }
 
-  auto* comp = dynamic_cast<TfrxComponent*>(Obj);
+  TfrxComponent* comp = AsReportObject(Obj);
   if (comp) {
     UnicodeString text;
     if (comp->GetSerializedText(text)) {
       text = WithoutLastLineBreak(text);
       UnicodeString ancText;
-      auto* ancComp = dynamic_cast<TfrxComponent*>(Ancestor);
+      TfrxComponent* ancComp = AsReportObject(Ancestor);
       bool same = !all && !FSaveAncestorOnly && ancComp && ancComp->GetSerializedText(ancText) &&
                   WithoutLastLineBreak(ancText) == text;
       if (!same) AppendAttr(out, u"Text", frxEscapeXMLChars(text));

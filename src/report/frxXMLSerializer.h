@@ -30,6 +30,28 @@ struct TfrxFixupItem {
   UnicodeString Value;
 };
 
+// Attribute text read once into the values it sets on objects of one class, so that many
+// objects can take the same attributes without the text being read again (prepared pages
+// rebuild every object from its source object's text). Dotted names and the attributes the
+// serializer treats specially stay text and are read as usual when applied.
+class TfrxAttributeValues {
+ public:
+  bool empty() const { return FEntries.empty(); }
+
+ private:
+  friend class TfrxXMLSerializer;
+  enum class TKind : uint8_t { Text, Left, Top, Width, Height, Ord, Float, Str };
+  struct TEntry {
+    TKind Kind = TKind::Text;
+    const TPropInfo* Prop = nullptr;
+    int64_t Ord = 0;
+    double Float = 0;
+    UnicodeString Name;   // TKind::Text: the attribute name
+    UnicodeString Value;  // TKind::Text: the value as written; TKind::Str: the value read
+  };
+  std::vector<TEntry> FEntries;
+};
+
 using TfrxGetAncestorEvent = std::function<void(const UnicodeString& ComponentName, TPersistent*& Ancestor)>;
 using TfrxXMLItemEvent = std::function<void(TfrxXMLItem* XMLItem)>;
 
@@ -64,6 +86,11 @@ class TfrxXMLSerializer {
   void WriteComponent(TfrxComponent* c);
   // Applies attribute text to any persistent and resolves its references at once.
   void ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, const UnicodeString& s);
+  // Reads attribute text once for objects of class Class; applying the result to such an
+  // object (ReadPersistentValues) does what ReadPersistentStr does with the text, errors
+  // included. The result depends only on the text and the class.
+  TfrxAttributeValues ParseAttributes(const TClassInfo& Class, const UnicodeString& s);
+  void ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values);
   // Appends copies of the pending fixups.
   void CopyFixupList(std::vector<TfrxFixupItem>& FixList) const;
   // Resolves the pending fixups against Owner (a name found nowhere, "nil" included, clears
@@ -94,6 +121,11 @@ class TfrxXMLSerializer {
                 std::vector<TfrxComponent*>& Loaded);
   void WriteItem(TfrxComponent* c, TfrxXMLItem* Item, bool IsRoot, bool SaveChildren, bool Streaming);
   void ApplyAttribute(TPersistent* Obj, UnicodeStringView Name, UnicodeStringView RawValue);
+  void ApplyValues(TPersistent* Obj, const TfrxAttributeValues& Values);
+  // Around applying attributes to one persistent: the owner references resolve against, and
+  // resolving them afterwards.
+  void BeginPersistent(TfrxComponent* Root);
+  void EndPersistent();
   void ApplyValue(TPersistent* Obj, const TPropInfo& Prop, UnicodeStringView RawValue);
   void ReadPropData(TPersistent* Obj, UnicodeStringView Hex);
   void WriteProps(TPersistent* Obj, const UnicodeString& Add, TPersistent* Ancestor, UnicodeString& Out);

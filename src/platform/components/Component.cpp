@@ -11,6 +11,10 @@ bool IsIdentStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &&
 bool IsIdentChar(char16_t c) { return IsIdentStart(c) || (c >= u'0' && c <= u'9'); }
 }  // namespace
 
+TComponent* AsComponentOwner(TPersistent* Owner) {
+  return Owner && Owner->InheritsFrom(TComponent::StaticClassInfo()) ? static_cast<TComponent*>(Owner) : nullptr;
+}
+
 bool IsValidIdent(UnicodeStringView s) {
   if (s.empty() || !IsIdentStart(s[0])) return false;
   return std::all_of(s.begin() + 1, s.end(), IsIdentChar);

@@ -35,7 +35,8 @@ const TClassInfo& TFont::StaticClassInfo() {
 TFont::TFont() = default;
 
 void TFont::Assign(const TPersistent* Source) {
-  auto* f = dynamic_cast<const TFont*>(Source);
+  // Every report object copies its parent's font: checked by class information.
+  auto* f = Source && Source->InheritsFrom(StaticClassInfo()) ? static_cast<const TFont*>(Source) : nullptr;
   if (!f) {
     TPersistent::Assign(Source);
     return;

@@ -74,7 +74,7 @@ bool TClassInfo::InheritsFrom(UnicodeStringView ancestorName) const {
 
 const TPropInfo* TClassInfo::FindProp(UnicodeStringView name) const {
   // Most lookups come with the declared spelling; try it before folding the case.
-  auto it = FIndex.find(UnicodeString(name));
+  auto it = FIndex.find(name);
   if (it == FIndex.end()) it = FIndex.find(AsciiUpperCase(name));
   return it == FIndex.end() ? nullptr : &FProps[it->second];
 }

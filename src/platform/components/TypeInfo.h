@@ -11,9 +11,11 @@
 // TClassBuilder<T> (see the example at the end of this header).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -88,6 +90,17 @@ struct TPropInfo {
 
 using TPropList = std::vector<const TPropInfo*>;
 
+// Hashing for name maps that are searched with string views, without a temporary string.
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(UnicodeStringView s) const noexcept { return std::hash<UnicodeStringView>{}(s); }
+};
+
+// Owner as a component, null when it is none; decided by its class information, which costs a
+// few pointer comparisons where a dynamic cast compares type names (every object a template or
+// a prepared page makes passes here).
+TComponent* AsComponentOwner(TPersistent* Owner);
+
 // Creates an object of a class: components with their owner, collection items with their
 // collection, other persistents with none. Null for abstract classes.
 using TObjectFactory = TPersistent* (*)(TPersistent* owner);
@@ -120,7 +133,7 @@ class TClassInfo {
   const TClassInfo* FParent;
   TObjectFactory FFactory = nullptr;
   std::vector<TPropInfo> FProps;
-  std::unordered_map<UnicodeString, size_t> FIndex;  // upper-case name -> position
+  std::unordered_map<UnicodeString, size_t, TNameHash, std::equal_to<>> FIndex;  // upper-case name -> position
 };
 
 // ASCII upper case, the comparison property and class names use.
@@ -202,7 +215,7 @@ template <class T> class TClassBuilder {
     if constexpr (!std::is_abstract_v<T>) {
       if constexpr (std::is_constructible_v<T, TComponent*>)
         FInfo->FFactory = [](TPersistent* owner) -> TPersistent* {
-          return new T(owner ? dynamic_cast<TComponent*>(owner) : nullptr);
+          return new T(AsComponentOwner(owner));
         };
       else if constexpr (std::is_constructible_v<T, TCollection*>)
         FInfo->FFactory = [](TPersistent* owner) -> TPersistent* {
