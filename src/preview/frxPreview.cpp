@@ -7,6 +7,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/SysUtils.h"
+#include "preview/frxPreviewForm.h"
 #include "preview/frxReportCalls.h"
 #include "report/Resources.h"
 #include "report/frxPages.h"
@@ -365,6 +366,7 @@ bool TfrxPreview::Init(TfrxReport* aReport, TfrxCustomPreviewPages* aPrevPages) 
     AddPreviewTabOrSwitch(aReport, UnicodeString(), UnicodeString(), false, UnicodeString());
     return false;
   }
+  if (auto* host = dynamic_cast<TfrxPreviewForm*>(Parent())) SetPreviewForm(static_cast<void*>(host));
   FWorkspace->SetPreviewPages(PagesLinkOf(aPrevPages));
   FThumbnail->SetPreviewPages(PagesLinkOf(aPrevPages));
   TFindState& fs = FindState();
@@ -473,6 +475,7 @@ void TfrxPreview::UpdatePages() {
     FWorkspace->RepaintPages(false);
     FThumbnail->RepaintPages(false);
   }
+  if (TfrxPreviewForm* host = HostForm()) host->ShowZoomInBox();
 }
 
 void TfrxPreview::SetZoom(double Value) {
@@ -632,6 +635,11 @@ void TfrxPreview::SetOutlineVisible(bool Value) {
   FSplitter->SetVisible(Value || ThumbnailVisible());
   FOutline->SetVisible(Value);
   if (Value) FThumbnail->SetVisible(false);
+  // The window's outline and thumbnail buttons act as a group: at most one is down.
+  if (TfrxPreviewForm* host = HostForm()) {
+    host->OutlineB->SetDown(Value);
+    if (Value) host->ThumbB->SetDown(false);
+  }
   RealignControls(*this);
   if (changed) UpdatePages();
 }
@@ -640,6 +648,10 @@ void TfrxPreview::SetThumbnailVisible(bool Value) {
   const bool changed = ThumbnailVisible() != Value;
   FSplitter->SetVisible(Value || OutlineVisible());
   FThumbnail->SetVisible(Value);
+  if (TfrxPreviewForm* host = HostForm()) {
+    host->ThumbB->SetDown(Value);
+    if (Value) host->OutlineB->SetDown(false);
+  }
   if (Value) {
     FOutline->SetVisible(false);
     FThumbnail->SetHorzPosition(FThumbnail->HorzPosition());
@@ -668,6 +680,7 @@ void TfrxPreview::InternalOnProgressStart(TfrxReport* Sender, TfrxProgressType, 
   Clear();
   if (TfrxReport* r = TfrxCustomPreview::Report()) r->DrillState().Clear();
   FRunning = true;
+  if (TfrxPreviewForm* host = HostForm()) host->RefreshToolState();
 }
 
 void TfrxPreview::InternalOnProgress(TfrxReport* Sender, TfrxProgressType, int32_t Progress) {
@@ -686,6 +699,7 @@ void TfrxPreview::InternalOnProgress(TfrxReport* Sender, TfrxProgressType, int32
   if (Progress == 0) {
     SetPageNo(1);
     if (finalPass) UpdatePages();
+    if (TfrxPreviewForm* host = HostForm()) host->CancelB->SetCaption(frxResources().Get(u"clCancel"));
     FTick = GetTickCount();
   } else if (Progress == 1) {
     const uint32_t elapsed = GetTickCount() - FTick;
@@ -707,6 +721,11 @@ void TfrxPreview::InternalOnProgressStop(TfrxReport* Sender, TfrxProgressType, i
   FThumbnail->UpdateScrollRanges();
   UpdatePages();
   UpdateOutline();
+  if (TfrxPreviewForm* host = HostForm()) {
+    host->CancelB->SetCaption(frxResources().Get(u"clClose"));
+    host->SetMessageText(UnicodeString());
+    host->RefreshToolState();
+  }
 }
 
 void TfrxPreview::Clear() {
@@ -826,6 +845,7 @@ void TfrxPreview::SetFindFmVisible(bool Value) {
   FSearchFrm->OnFind = [this](TComponent*) { FindButtonClick(); };
   FSearchFrm->SetVisible(Value);
   FFindSplitter->SetVisible(Value);
+  if (TfrxPreviewForm* host = HostForm()) host->FindB->SetDown(Value);
   if (!Value) FindState().Found = false;
   RealignControls(*this);
   if (Value) FSearchFrm->FormShow();

@@ -23,6 +23,7 @@ namespace vemora {
 
 class TfrxReport;
 class TfrxPreview;
+class TfrxPreviewForm;
 class TRecording;
 
 enum TfrxPreviewTool { ptHand, ptZoom };
@@ -219,6 +220,8 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   void ShowFoundMatch();
   const TRecording* SearchRecording(int Page);
   bool ButtonAllowed(TfrxPreviewButton b) const;
+  // The standalone preview window hosting the control, or none.
+  TfrxPreviewForm* HostForm() const { return static_cast<TfrxPreviewForm*>(PreviewForm()); }
 
   std::unique_ptr<TLink> FLink;
   std::map<TfrxReport*, std::unique_ptr<TReportAdapter>> FReportLinks;
