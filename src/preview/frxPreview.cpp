@@ -723,8 +723,9 @@ void TfrxPreview::InternalOnProgressStop(TfrxReport* Sender, TfrxProgressType, i
   UpdateOutline();
   if (TfrxPreviewForm* host = HostForm()) {
     host->CancelB->SetCaption(frxResources().Get(u"clClose"));
-    host->SetMessageText(UnicodeString());
     host->RefreshToolState();
+    // Last: showing a status text lets pending messages run, which may use the tools.
+    host->SetMessageText(UnicodeString());
   }
 }
 

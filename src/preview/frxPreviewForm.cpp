@@ -129,6 +129,10 @@ void TfrxPreviewForm::FormCreate() {
 
   HiddenMenu = new TPopupMenu(this);
   Showtemplate1 = HiddenMenu->Add(u"Show template");
+  DesignerB->OnRightMouseUp = [this](TComponent*, int, int) {
+    const TPoint p = DesignerB->ScreenOrigin();
+    HiddenMenu->Popup(p.X, p.Y);
+  };
   RightMenu = new TPopupMenu(this);
   RightMenu->Images = &images;
   CollapseMI = RightMenu->Add(frxGet(601));

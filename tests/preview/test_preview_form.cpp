@@ -175,21 +175,27 @@ class PreviewForm : public ::testing::Test {
         y += Data->Height();
       }
       if (Engine) Report->InternalOnProgress(ptRunning, p + 1);
+      if (p == 0 && DuringRun) DuringRun();
     }
     Pages->Finish();
   }
 
-  // Runs Check once the window is up (from a timer inside its modal loop), then closes it.
+  // Runs Check once the window is up and shows prepared pages (from a timer inside its modal
+  // loop), then closes it; a window that never gets there is closed after ten seconds.
   void WhenShown(std::function<void(TfrxPreviewForm&)> Check) {
     Timer = std::make_unique<TTimer>(nullptr);
-    Timer->SetInterval(200);
-    Timer->OnTimer = [this, Check = std::move(Check)](TComponent*) {
-      Timer->SetEnabled(false);
+    Timer->SetInterval(100);
+    Timer->OnTimer = [this, Check = std::move(Check), ticks = 0](TComponent*) mutable {
       auto* form = static_cast<TfrxPreviewForm*>(Report->PreviewForm());
-      Seen = form != nullptr;
+      const bool ready = form != nullptr && !form->Preview()->Running() && form->Preview()->PageCount() > 0;
+      if (!ready && ++ticks < 100) return;
+      Timer->SetEnabled(false);
       if (form == nullptr) return;
-      Check(*form);
+      Seen = ready;
+      ForcedClose = !ready;
+      if (ready) Check(*form);
       form->CancelBClick();
+      if (form->Showing()) form->SetModalResult(mrCancel);
     };
     Timer->SetEnabled(true);
   }
@@ -204,6 +210,9 @@ class PreviewForm : public ::testing::Test {
   TfrxMemoView* Cells[3] = {};
   std::unique_ptr<TTimer> Timer;
   bool Seen = false;
+  bool ForcedClose = false;
+  // Runs while the builder writes, after the first page.
+  std::function<void()> DuringRun;
 };
 
 TEST_F(PreviewForm, ShowPreparedReportOpensTheWindowAndItsToolsDriveThePreview) {
@@ -296,8 +305,22 @@ TEST_F(PreviewForm, ShowReportPreparesTheReportIntoTheWindow) {
     f.NextB->Click();
     EXPECT_EQ(f.Preview()->PageNo(), 2);
   });
+  bool checked = false;
+  DuringRun = [&] {
+    auto* f = static_cast<TfrxPreviewForm*>(Report->PreviewForm());
+    ASSERT_NE(f, nullptr);
+    checked = true;
+    EXPECT_TRUE(f->Preview()->Running());
+    EXPECT_EQ(f->CancelB->Caption(), u"Отмена");
+    for (TToolButton* b : {f->PrintB, f->SaveB, f->PdfB, f->EmailB, f->FindB, f->PageSettingsB, f->OpenB, f->DesignerB})
+      EXPECT_FALSE(b->Enabled()) << UnicodeToUtf8(b->Name());
+    // The window cannot be closed while the report is being prepared.
+    f->Close();
+    EXPECT_TRUE(f->Showing());
+  };
   Report->ShowReport();
   EXPECT_TRUE(Seen);
+  EXPECT_TRUE(checked);
   EXPECT_EQ(Report->PreviewForm(), nullptr);
 }
 
@@ -313,8 +336,9 @@ TEST_F(PreviewForm, AFailedPreparationClosesTheWindow) {
   Report->EngineOptions()->SetNewSilentMode(simSilent);
   Report->PreviewOptions()->FMaximized = false;
   // A safety net: the window would otherwise stay until the timer closes it.
-  WhenShown([&](TfrxPreviewForm&) { ADD_FAILURE() << "the window stayed open"; });
+  WhenShown([&](TfrxPreviewForm&) { ADD_FAILURE() << "the window shows pages"; });
   Report->ShowReport();
+  EXPECT_FALSE(ForcedClose) << "the window stayed open";
   EXPECT_EQ(Report->PreviewForm(), nullptr);
   EXPECT_EQ(Report->Preview(), nullptr);
 }
@@ -388,6 +412,12 @@ TEST_F(PreviewFormOptions, ButtonsFollowThePreviewOptions) {
 
   f = Open(With(All(), pbNoFullScreen));
   EXPECT_FALSE(f->FullScreenBtn->Visible());
+  EXPECT_FALSE(f->ToolBar->ShowCaptions());
+  Report->PreviewOptions()->FShowCaptions = true;
+  f = Open(All());
+  EXPECT_TRUE(f->ToolBar->ShowCaptions());
+  EXPECT_EQ(f->PrintB->Caption(), u"Печать");
+  Report->PreviewOptions()->FShowCaptions = false;
   f = Open(Without(Without(All(), pbPageSetup), pbEdit));
   EXPECT_FALSE(f->Sep2->Visible());
 }

@@ -520,6 +520,11 @@ void TToolButton::ShowMenu() {
   if (FStyle == tbsDropDown && FDropdownMenu) static_cast<QToolButton*>(FWidget)->showMenu();
 }
 
+TPoint TToolButton::ScreenOrigin() const {
+  const QPoint p = static_cast<QWidget*>(FWidget)->mapToGlobal(QPoint(0, 0));
+  return TPoint{p.x(), p.y()};
+}
+
 UnicodeString TToolButton::Hint() const { return FAction ? FAction->Hint : FHint; }
 UnicodeString TToolButton::Caption() const { return FAction ? FAction->Caption : FCaption; }
 

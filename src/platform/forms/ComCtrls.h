@@ -184,6 +184,8 @@ class TToolButton : public TComponent {
   void SetDropdownMenu(TPopupMenu* m);
   // Drops the drop-down menu down under the button.
   void ShowMenu();
+  // The screen point of the button's top-left corner.
+  TPoint ScreenOrigin() const;
   bool ShowHint = true;
   // The action's hint when bound to one, else the button's own.
   UnicodeString Hint() const;
