@@ -145,6 +145,10 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   void AddPage();
   void DeletePage();
   void Edit();
+  // The page settings dialog for the current page: applied to that prepared page, or to every
+  // template page with the report prepared again. Nothing while preparing or without a page.
+  void PageSetupDlg();
+  void PageSetupDialog() { PageSetupDlg(); }
 
   // ---- side panels and colours ----
   bool OutlineVisible() const;

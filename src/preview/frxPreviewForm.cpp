@@ -426,9 +426,7 @@ void TfrxPreviewForm::EmailBClick() {
 void TfrxPreviewForm::FindBClick() { FPreview->SetFindFmVisible(FindB->Down()); }
 void TfrxPreviewForm::OutlineBClick() { FPreview->SetOutlineVisible(OutlineB->Down()); }
 void TfrxPreviewForm::ThumbBClick() { FPreview->SetThumbnailVisible(ThumbB->Down()); }
-// The preview has no page settings command yet (its dialog and the report's pages cannot meet in
-// one unit until the printer layer and the report share their option enumerations).
-void TfrxPreviewForm::PageSettingsBClick() {}
+void TfrxPreviewForm::PageSettingsBClick() { FPreview->PageSetupDlg(); }
 void TfrxPreviewForm::DesignerBClick() { FPreview->Edit(); }
 
 void TfrxPreviewForm::ExportMenuItemClick(TComponent* Sender) {

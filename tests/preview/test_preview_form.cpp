@@ -511,6 +511,48 @@ TEST_F(PreviewFormOptions, StatusTextsAndFullScreen) {
   f->Hide();
 }
 
+// The first control of class C inside Owner whose caption is Caption, or null.
+template <class C>
+C* FindByCaption(TComponent* Owner, const UnicodeString& Caption) {
+  for (int i = 0; i < Owner->ComponentCount(); ++i) {
+    TComponent* c = Owner->Components(i);
+    if (auto* found = dynamic_cast<C*>(c); found != nullptr && found->Caption() == Caption) return found;
+    if (C* inner = FindByCaption<C>(c, Caption)) return inner;
+  }
+  return nullptr;
+}
+
+TEST_F(PreviewFormOptions, PageSettingsTurnTheCurrentPreparedPage) {
+  WritePages();
+  TfrxPreviewForm* f = Open(All());
+  f->Preview()->SetPageNo(2);
+  bool answered = false;
+  TTimer timer(nullptr);
+  timer.SetInterval(50);
+  timer.OnTimer = [&](TComponent*) {
+    TForm* dialog = Application().ActiveForm();
+    if (dialog == nullptr) return;
+    timer.SetEnabled(false);
+    answered = true;
+    auto* landscape = FindByCaption<TRadioButton>(dialog, u"Альбомная");
+    auto* ok = FindByCaption<TButton>(dialog, u"ОК");
+    if (landscape == nullptr || ok == nullptr) {
+      dialog->SetModalResult(mrCancel);
+      return;
+    }
+    landscape->SetChecked(true);
+    ok->Click();
+  };
+  timer.SetEnabled(true);
+  f->PageSettingsB->Click();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(Pages->GetPage(1)->Orientation(), poLandscape);
+  const TPoint turned = Pages->GetPageSize(1);
+  EXPECT_GT(turned.X, turned.Y);
+  const TPoint kept = Pages->GetPageSize(0);
+  EXPECT_LT(kept.X, kept.Y);
+}
+
 TEST_F(PreviewFormOptions, ScreenshotOfTheWindow) {
   TfrxPDFExport pdf(nullptr);
   TfrxCustomPreviewPages* own = Report->PreviewPages();
