@@ -571,19 +571,8 @@ void TfrxPreviewPages::AddFrom(TfrxReport* Report) {
 
 // ---- output ----------------------------------------------------------------------------------
 
-void TfrxPreviewPages::DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
-                                double OffsetY) {
-  // The page is rebuilt so that the preview's page cache behaves as it will once views can
-  // draw; painting itself arrives with the graphics layer.
-  GetPage(Index);
-}
-
 void TfrxPreviewPages::ObjectOver(int32_t Index, int32_t X, int32_t Y, int32_t Button, uint32_t Shift,
                                   double Scale, double OffsetX, double OffsetY, int16_t& Cursor,
                                   TfrxMouseIntEvents MouseEvent) {}
-
-bool TfrxPreviewPages::Print() { return false; }
-
-bool TfrxPreviewPages::Export(TfrxCustomExportFilter* Filter) { return false; }
 
 }  // namespace vemora

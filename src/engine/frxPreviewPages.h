@@ -89,15 +89,17 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // Appends another report's prepared pages, anchors and outline.
   void AddFrom(TfrxReport* Report) override;
 
-  // ---- output (drawing draws the rebuilt objects; printing and export belong to the layers
-  // that own the printer and the filters, so here they report that nothing was done) ----
+  // ---- output (frxPreviewPagesDraw.cpp) ----
+  // Draws page Index on Canvas: scale 1 is 96 dots per inch, offsets are device units. On a
+  // printer canvas the views print; elsewhere drawing is clipped to the paper.
   void DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
                 double OffsetY) override;
   void ObjectOver(int32_t Index, int32_t X, int32_t Y, int32_t Button, uint32_t Shift, double Scale,
                   double OffsetX, double OffsetY, int16_t& Cursor, TfrxMouseIntEvents MouseEvent) override;
-  // False: no printer layer is reachable from here.
+  // Prints on the selected printer after the print dialog when the options ask for it. False
+  // when no printer is installed or the dialog was cancelled; true otherwise.
   bool Print() override;
-  // False: no export driver is reachable from here.
+  // Runs the export protocol with Filter over the pages (frxRunExport).
   bool Export(TfrxCustomExportFilter* Filter) override;
 
   // ---- the prepared report file ----

@@ -6,7 +6,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/StdCtrls.h"
-#include "preview/Printer.h"
+#include "engine/frxPrinter.h"
 
 namespace vemora {
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "preview/DialogImages.h"
 #include "report/Resources.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -185,18 +186,18 @@ void TfrxPrintDialog::FormCreate() {
 }
 
 void TfrxPrintDialog::FormShow() {
-  if (APrintOptions == nullptr) return;
-  const TfrxPrintDialogOptions& o = *APrintOptions;
-  UpDown1->SetPosition(o.Copies);
-  CollateCB->SetChecked(o.Collate);
-  PageNumbersE->SetText(o.PageNumbers);
-  if (!o.PageNumbers.empty()) PageNumbersRB->SetChecked(true);
-  PrintPagesCB->SetItemIndex(o.PrintPages);
-  OrderCB->SetItemIndex(o.Reverse ? 1 : 0);
-  PrintModeCB->SetItemIndex(o.PrintMode);
+  if (AReport == nullptr) return;
+  const TfrxPrintOptions& o = *AReport->PrintOptions();
+  UpDown1->SetPosition(o.FCopies);
+  CollateCB->SetChecked(o.FCollate);
+  PageNumbersE->SetText(o.FPageNumbers);
+  if (!o.FPageNumbers.empty()) PageNumbersRB->SetChecked(true);
+  PrintPagesCB->SetItemIndex(o.FPrintPages);
+  OrderCB->SetItemIndex(o.FReverse ? 1 : 0);
+  PrintModeCB->SetItemIndex(o.FPrintMode);
   DuplexCB->SetItemIndex(ADuplexMode);
   PrintModeCBClick();
-  if (o.PrintMode != pmDefault) PagPageSizeCB->SetItemIndex(SheetIndexOf(o.PrintOnSheet));
+  if (o.FPrintMode != pmDefault) PagPageSizeCB->SetItemIndex(SheetIndexOf(o.FPrintOnSheet));
 }
 
 int TfrxPrintDialog::SheetIndexOf(int32_t code) const {
@@ -291,24 +292,36 @@ void TfrxPrintDialog::FormHide() {
     list.SetPrinterIndex(OldIndex);
     return;
   }
-  if (APrintOptions == nullptr) return;
-  TfrxPrintDialogOptions& o = *APrintOptions;
+  if (AReport == nullptr) return;
+  TfrxPrintOptions& o = *AReport->PrintOptions();
   // Only digits can be typed; a number beyond the 32-bit range raises a conversion error
   // before any option is written.
   const UnicodeString copies = CopiesE->Text();
-  o.Copies = copies.empty() ? 1 : StrToInt(copies);
-  o.Collate = CollateCB->Checked();
-  if (AllRB->Checked()) o.PageNumbers.clear();
-  else if (CurPageRB->Checked()) o.PageNumbers = IntToStr(ACurPreviewPage);
-  else o.PageNumbers = PageNumbersE->Text();
-  o.PrintPages = static_cast<TfrxPrintPages>(std::max(0, PrintPagesCB->ItemIndex()));
+  o.FCopies = copies.empty() ? 1 : StrToInt(copies);
+  o.FCollate = CollateCB->Checked();
+  if (AllRB->Checked()) o.FPageNumbers.clear();
+  else if (CurPageRB->Checked())
+    o.FPageNumbers = IntToStr(AReport->PreviewPages() ? AReport->PreviewPages()->CurPreviewPage() : 1);
+  else o.FPageNumbers = PageNumbersE->Text();
+  o.FPrintPages = static_cast<TfrxPrintPages>(std::max(0, PrintPagesCB->ItemIndex()));
   ADuplexMode = static_cast<TfrxDuplexMode>(std::max(0, DuplexCB->ItemIndex()));
-  o.Reverse = OrderCB->ItemIndex() == 1;
-  o.PrintMode = static_cast<TfrxPrintMode>(std::max(0, PrintModeCB->ItemIndex()));
+  o.FReverse = OrderCB->ItemIndex() == 1;
+  o.FPrintMode = static_cast<TfrxPrintMode>(std::max(0, PrintModeCB->ItemIndex()));
   TfrxCustomPrinter* printer = list.Printer();
-  o.PrintOnSheet = printer != nullptr && PagPageSizeCB->ItemIndex() >= 0
+  o.FPrintOnSheet = printer != nullptr && PagPageSizeCB->ItemIndex() >= 0
                        ? printer->PaperNameToNumber(PagPageSizeCB->Text())
                        : DMPAPER_USER;
+}
+
+void frxRegisterPrintDialog() {
+  frxPrintDialogHook() = [](TfrxReport* AReport, TfrxDuplexMode& ADuplexMode) {
+    TfrxPrintDialog dlg(nullptr);
+    dlg.AReport = AReport;
+    dlg.ADuplexMode = ADuplexMode;
+    if (dlg.ShowModal() != mrOk) return false;
+    ADuplexMode = dlg.ADuplexMode;
+    return true;
+  };
 }
 
 }  // namespace vemora

@@ -8,34 +8,19 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/StdCtrls.h"
-#include "preview/Printer.h"
+#include "engine/frxPrinter.h"
 
 namespace vemora {
 
-// How pages are put on sheets, and which pages are printed.
-enum TfrxPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
-enum TfrxPrintPages { ppAll, ppOdd, ppEven };
-
-// The print options the dialog reads and writes: the report's print options, which the
-// caller copies in and out until the report itself is at hand here.
-struct TfrxPrintDialogOptions {
-  int32_t Copies = 1;
-  bool Collate = true;
-  UnicodeString PageNumbers;
-  TfrxPrintPages PrintPages = ppAll;
-  bool Reverse = false;
-  TfrxPrintMode PrintMode = pmDefault;
-  int32_t PrintOnSheet = 0;
-};
+class TfrxReport;
 
 class TfrxPrintDialog : public TForm {
  public:
   explicit TfrxPrintDialog(TComponent* AOwner);
 
-  // In: the options to show; out (on OK): the choices. Not owned.
-  TfrxPrintDialogOptions* APrintOptions = nullptr;
-  // The page shown in the preview (1-based); "Текущая" prints it.
-  int32_t ACurPreviewPage = 1;
+  // The report whose print options the dialog shows and, on OK, writes; its prepared pages give
+  // the page shown in the preview ("Текущая"). Not owned.
+  TfrxReport* AReport = nullptr;
   // In: the duplex mode to show; out: the mode chosen.
   TfrxDuplexMode ADuplexMode = dmNone;
 
@@ -95,5 +80,9 @@ class TfrxPrintDialog : public TForm {
 
   int OldIndex = -1;
 };
+
+// Makes printing of prepared pages show this dialog when the print options ask for it: the
+// report's print options go in and, on OK, come back with the choices.
+void frxRegisterPrintDialog();
 
 }  // namespace vemora

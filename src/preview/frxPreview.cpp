@@ -7,6 +7,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/SysUtils.h"
+#include "preview/PrintDialog.h"
 #include "preview/frxPreviewForm.h"
 #include "preview/frxReportCalls.h"
 #include "report/Resources.h"
@@ -214,6 +215,8 @@ void TfrxSearchForm::chkFindAllClick() {
 
 TfrxPreview::TfrxPreview(TWinControl* AParent) : TCustomControl(AParent), FLink(std::make_unique<TLink>(this)) {
   SetColor(clBtnFace);
+  // Printing from here asks the user first when the print options say so.
+  frxRegisterPrintDialog();
   // 1. The outline's context menu.
   FOutlinePopup = new TPopupMenu(this);
   TMenuItem* collapse = FOutlinePopup->Add(frxGet(601));

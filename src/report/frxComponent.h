@@ -66,6 +66,9 @@ class TfrxComponent : public TComponent {
 
   // ---- tree ----
   const std::vector<TfrxComponent*>& Objects() const { return FObjects; }
+  // The child list itself, for the report builder: it lists objects on a band for one output
+  // (parts of a split band, vertical pages, the page's loose objects) without re-parenting them.
+  std::vector<TfrxComponent*>& ObjectList() { return FObjects; }
   // Every descendant, depth first, each object before its children; not the object itself.
   // The list is refilled on every call.
   const std::vector<TfrxComponent*>& AllObjects();

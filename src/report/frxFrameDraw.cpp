@@ -62,24 +62,18 @@ void DrawSide(TCanvas& C, TSideLine s, double ScaleX) {
   }
   switch (style) {
     case fsSolid: {
-      // A solid side is an axis-parallel line of width w with square caps: w pixels across
-      // (offsets -(w div 2) to w div 2, one less for even w, as the thick line has them) and
-      // reaching as far beyond each end. Painted as a rectangle, so even widths cover the same
-      // pixels as the platform's geometric pens do.
+      // A solid side is a line of width w with square caps: w pixels across and reaching w div 2
+      // beyond each end. A one-pixel line leaves its last point out, so it goes one further.
       const int32_t ww = std::max(w, 1);
-      const int32_t lo = -(ww / 2), hi = (ww % 2 == 0) ? ww / 2 - 1 : ww / 2;
-      TBrush saved;
-      saved.Assign(C.Brush());
-      const TBkMode savedMode = C.BkMode();
-      C.Brush().SetColor(line.Color());
-      C.Brush().SetStyle(bsSolid);
-      if (vertical)
-        C.FillRect(TRect{s.x + lo, std::min(s.y, s.y1) + lo, s.x + hi + 1, std::max(s.y, s.y1) + hi + 1});
-      else
-        C.FillRect(TRect{std::min(s.x, s.x1) + lo, s.y + lo, std::max(s.x, s.x1) + hi + 1, s.y + hi + 1});
-      C.Brush().SetColor(saved.Color());
-      C.Brush().SetStyle(saved.Style());
-      C.SetBkMode(savedMode);
+      TPen saved;
+      saved.Assign(C.Pen());
+      PlainPen(C.Pen(), line.Color(), ww, psSolid);
+      C.Pen().SetGeometric(pecSquare);
+      int32_t& end = vertical ? s.y1 : s.x1;
+      const int32_t start = vertical ? s.y : s.x;
+      if (ww == 1) end += end >= start ? 1 : -1;
+      DrawLine(C, s.x, s.y, s.x1, s.y1);
+      C.Pen().Assign(saved);
       break;
     }
     case fsDouble: {

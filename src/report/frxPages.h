@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/printers/PrinterDevice.h"
 #include "platform/rtl/Classes.h"
 #include "report/frxComponent.h"
 #include "report/frxFrame.h"
@@ -21,8 +22,6 @@ class TfrxPictureView;
 
 // Pixels per millimetre.
 constexpr double fr01cm = 3.77953;
-
-enum TPrinterOrientation { poPortrait, poLandscape };
 
 class TfrxPage : public TfrxComponent {
  public:

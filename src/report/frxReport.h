@@ -35,6 +35,8 @@ using TfrxNewGetValueHandler = std::function<void(TPersistent* Sender, const Uni
 using TfrxLoadTemplateEvent = std::function<void(TfrxReport* Report, const UnicodeString& TemplateName)>;
 using TfrxReportNotifyEvent = std::function<void(TfrxReport* Report)>;
 using TfrxComponentEvent = std::function<void(TfrxComponent* Sender)>;
+// Before each printed page (or copy of a page): the page and the copy number.
+using TfrxPrintPageEvent = std::function<void(TfrxReportPage* Page, int32_t CopyNo)>;
 using TfrxProgressEvent = std::function<void(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress)>;
 using TfrxCustomDataEvent = std::function<void(TfrxXMLItem* XMLItem)>;
 using TfrxSetConnectionEvent = std::function<void(const UnicodeString& ConnectionString)>;
@@ -284,6 +286,7 @@ class TfrxReport : public TfrxComponent {
   TfrxReportNotifyEvent OnBeginDoc, OnAfterScriptCompile, OnEndDoc, OnPreview, OnManualBuild, OnPrintReport,
       OnAfterPrintReport, OnClosePreview;
   TfrxComponentEvent OnBeforePrint, OnAfterPrint;
+  TfrxPrintPageEvent OnPrintPage;
   TfrxGetValueHandler OnGetValue;
   TfrxNewGetValueHandler OnNewGetValue;
   TfrxUserFunctionEvent OnUserFunction;

@@ -12,6 +12,11 @@
 #include "report/Utils.h"
 #include "viewer/ViewerIcons.h"
 
+#if __has_include("engine/frxEngine.h")
+#include "engine/frxEngine.h"
+#define VEMORA_HAS_ENGINE 1
+#endif
+
 #if __has_include("engine/frxDBXComponents.h")
 #include "engine/frxDBXComponents.h"
 #define VEMORA_HAS_DBX_COMPONENTS 1
@@ -153,6 +158,10 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxDBXComponents = std::move(dbx);
 #endif
 
+#ifdef VEMORA_HAS_ENGINE
+  // The report makes its builder and its prepared pages through the installed creators.
+  frxRegisterEngine();
+#endif
   frxReport = std::make_unique<TfrxReport>(nullptr);
   TfrxPreviewOptions* po = frxReport->PreviewOptions();
   po->FButtons = (1u << pbPrint) | (1u << pbLoad) | (1u << pbSave) | (1u << pbExport) | (1u << pbZoom) |

@@ -26,13 +26,15 @@ const char* kScript =
     " INSERT INTO Ten SELECT x, 'Строка ' || x FROM c;";
 }  // namespace
 
-SqlTestDatabase::SqlTestDatabase() {
+SqlTestDatabase::SqlTestDatabase() : SqlTestDatabase(kScript) {}
+
+SqlTestDatabase::SqlTestDatabase(const std::string& Script) {
   char tmpl[] = "/tmp/vemora-engine-dbXXXXXX";
   const int fd = mkstemp(tmpl);
   if (fd < 0) std::abort();
   close(fd);
   FPath = tmpl;
-  Exec(kScript);
+  Exec(Script);
   FConnection.SetConnectionName(u"SQLITECONNECTION");
   FConnection.SetDriverName(u"Sqlite");
   FConnection.SetLoginPrompt(false);

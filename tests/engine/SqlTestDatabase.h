@@ -12,6 +12,8 @@ class SqlTestDatabase {
  public:
   // Creates the file and runs the script on it (tables Sections, Items, Ten and Kinds; see .cpp).
   SqlTestDatabase();
+  // Creates the file and runs this script on it instead.
+  explicit SqlTestDatabase(const std::string& Script);
   ~SqlTestDatabase();
   SqlTestDatabase(const SqlTestDatabase&) = delete;
   SqlTestDatabase& operator=(const SqlTestDatabase&) = delete;

@@ -93,16 +93,16 @@ class FakePrinterDevice : public TPrinterDevice {
     if (FSpec.propertiesResult > 0) mode = FSpec.propertiesMode;
     return FSpec.propertiesResult;
   }
-  TDeviceCanvas& Canvas() override { return FBound ? *FBound : FOwn; }
-  void BindCanvas(TDeviceCanvas* canvas) override { FBound = canvas; }
+  TPainterCanvas& Canvas() override { return FBound ? *FBound : FOwn; }
+  void BindCanvas(TPainterCanvas* canvas) override { FBound = canvas; }
 
  private:
   FakePrinterSpec FSpec;
   FakeLog& FLog;
   TDevMode FMode;
   bool FHas = false;
-  TDeviceCanvas FOwn;
-  TDeviceCanvas* FBound = nullptr;
+  TPainterCanvas FOwn;
+  TPainterCanvas* FBound = nullptr;
 };
 
 // The system the whole test program runs on (the process-wide printer list is built from it

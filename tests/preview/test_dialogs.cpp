@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "FakePrinterSystem.h"
+#include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/settings/IniFile.h"
 #include "preview/PageSettings.h"
 #include "preview/PrintDialog.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 namespace {
@@ -26,6 +28,7 @@ class PrintersEnvironment : public ::testing::Environment {
     system->printers = {office, pdf};
     system->defaultName = office.name;
     testing::ProgramPrinterSystem() = system;
+    frxRegisterPreviewPages();
   }
   FakePrinterSystem* system = nullptr;
 };
@@ -79,15 +82,16 @@ TEST(PrintDialog, TextsListsAndLayout) {
 TEST(PrintDialog, OkWritesTheOptionsAndCancelRestoresThePrinter) {
   TfrxPrinters& list = frxPrinterList();
   list.SetPrinterIndex(1);
-  TfrxPrintDialogOptions options;
-  options.PageNumbers = u"2-3";
-  options.Copies = 3;
-  options.Collate = false;
-  options.PrintMode = pmScale;
-  options.PrintOnSheet = 8;
+  TfrxReport report;
+  TfrxPrintOptions& options = *report.PrintOptions();
+  options.FPageNumbers = u"2-3";
+  options.FCopies = 3;
+  options.FCollate = false;
+  options.FPrintMode = pmScale;
+  options.FPrintOnSheet = 8;
   {
     TfrxPrintDialog dlg(nullptr);
-    dlg.APrintOptions = &options;
+    dlg.AReport = &report;
     dlg.ADuplexMode = dmHorizontal;
     WhenShown(dlg, [&] {
       EXPECT_TRUE(dlg.PageNumbersRB->Checked());
@@ -103,19 +107,20 @@ TEST(PrintDialog, OkWritesTheOptionsAndCancelRestoresThePrinter) {
     EXPECT_EQ(dlg.ShowModal(), mrOk);
     EXPECT_EQ(dlg.ADuplexMode, dmHorizontal);
   }
-  EXPECT_EQ(options.Copies, 3);
-  EXPECT_FALSE(options.Collate);
-  EXPECT_EQ(options.PageNumbers, u"2-3");
-  EXPECT_EQ(options.PrintPages, ppEven);
-  EXPECT_TRUE(options.Reverse);
-  EXPECT_EQ(options.PrintMode, pmScale);
-  EXPECT_EQ(options.PrintOnSheet, 8);
+  EXPECT_EQ(options.FCopies, 3);
+  EXPECT_FALSE(options.FCollate);
+  EXPECT_EQ(options.FPageNumbers, u"2-3");
+  EXPECT_EQ(options.FPrintPages, ppEven);
+  EXPECT_TRUE(options.FReverse);
+  EXPECT_EQ(options.FPrintMode, pmScale);
+  EXPECT_EQ(options.FPrintOnSheet, 8);
 
   // Another printer picked, then Cancel: the old one is selected again, options unchanged.
-  const TfrxPrintDialogOptions before = options;
+  TfrxPrintOptions before;
+  before.Assign(&options);
   {
     TfrxPrintDialog dlg(nullptr);
-    dlg.APrintOptions = &options;
+    dlg.AReport = &report;
     WhenShown(dlg, [&] {
       dlg.PrintersCB->SelectItem(0);
       EXPECT_EQ(list.PrinterIndex(), 0);
@@ -125,16 +130,18 @@ TEST(PrintDialog, OkWritesTheOptionsAndCancelRestoresThePrinter) {
     EXPECT_EQ(dlg.ShowModal(), mrCancel);
   }
   EXPECT_EQ(list.PrinterIndex(), 1);
-  EXPECT_EQ(options.Copies, before.Copies);
-  EXPECT_EQ(options.PageNumbers, before.PageNumbers);
+  EXPECT_EQ(options.FCopies, before.FCopies);
+  EXPECT_EQ(options.FPageNumbers, before.FPageNumbers);
 }
 
 TEST(PrintDialog, CurrentPageEmptyCopiesAndScaleSheet) {
   frxPrinterList().SetPrinterIndex(1);
-  TfrxPrintDialogOptions options;
+  TfrxReport report;
+  TfrxPrintOptions& options = *report.PrintOptions();
   TfrxPrintDialog dlg(nullptr);
-  dlg.APrintOptions = &options;
-  dlg.ACurPreviewPage = 5;
+  dlg.AReport = &report;
+  ASSERT_NE(report.PreviewPages(), nullptr);
+  report.PreviewPages()->SetCurPreviewPage(5);
   WhenShown(dlg, [&] {
     EXPECT_FALSE(dlg.PagPageSizeCB->Enabled());
     dlg.PrintModeCB->SelectItem(3);
@@ -144,16 +151,17 @@ TEST(PrintDialog, CurrentPageEmptyCopiesAndScaleSheet) {
     dlg.OkB->Click();
   });
   EXPECT_EQ(dlg.ShowModal(), mrOk);
-  EXPECT_EQ(options.PageNumbers, u"5");
-  EXPECT_EQ(options.Copies, 1);
-  EXPECT_EQ(options.PrintMode, pmScale);
-  EXPECT_EQ(options.PrintOnSheet, 9);
+  EXPECT_EQ(options.FPageNumbers, u"5");
+  EXPECT_EQ(options.FCopies, 1);
+  EXPECT_EQ(options.FPrintMode, pmScale);
+  EXPECT_EQ(options.FPrintOnSheet, 9);
 }
 
 TEST(PrintDialog, PrintToFile) {
   TfrxPrinters& list = frxPrinterList();
   list.SetPrinterIndex(1);
-  TfrxPrintDialogOptions options;
+  TfrxReport report;
+  TfrxPrintOptions& options = *report.PrintOptions();
   for (bool choose : {true, false}) {
     SetFileDialogHook([&](TOpenDialog& d) {
       EXPECT_EQ(d.Title, U8("Печать в файл"));
@@ -161,7 +169,7 @@ TEST(PrintDialog, PrintToFile) {
       return choose;
     });
     TfrxPrintDialog dlg(nullptr);
-    dlg.APrintOptions = &options;
+    dlg.AReport = &report;
     WhenShown(dlg, [&] {
       dlg.FileCB->SetChecked(true);
       dlg.OkB->Click();
@@ -172,17 +180,45 @@ TEST(PrintDialog, PrintToFile) {
   SetFileDialogHook(nullptr);
   // Unchecked clears a file left from an earlier job.
   TfrxPrintDialog dlg(nullptr);
-  dlg.APrintOptions = &options;
+  dlg.AReport = &report;
   WhenShown(dlg, [&] { dlg.OkB->Click(); });
   EXPECT_EQ(dlg.ShowModal(), mrOk);
   EXPECT_EQ(list.Printer()->FileName(), u"");
 }
 
+TEST(PrintDialog, PrintingAsksFirstAndCancelPrintsNothing) {
+  frxRegisterPrintDialog();
+  frxPrinterList().SetPrinterIndex(1);
+  TfrxReport report;
+  report.PrintOptions()->FShowDialog = true;
+  report.PrintOptions()->FCopies = 2;
+  for (bool ok : {false, true}) {
+    TTimer timer(nullptr);
+    timer.SetInterval(1);
+    bool shown = false;
+    timer.OnTimer = [&](TComponent*) {
+      auto* dlg = dynamic_cast<TfrxPrintDialog*>(Application().ActiveForm());
+      if (dlg == nullptr) return;
+      timer.SetEnabled(false);
+      shown = true;
+      EXPECT_EQ(dlg->CopiesE->Text(), u"2");
+      dlg->CopiesE->SetText(u"5");
+      (ok ? dlg->OkB : dlg->CancelB)->Click();
+    };
+    EXPECT_EQ(report.Print(), ok);
+    EXPECT_TRUE(shown);
+    // Choices made in the dialog last for one print only.
+    EXPECT_EQ(report.PrintOptions()->FCopies, 2);
+  }
+  frxPrintDialogHook() = nullptr;
+}
+
 TEST(PrintDialog, Screenshot) {
   frxPrinterList().SetPrinterIndex(1);
-  TfrxPrintDialogOptions options;
+  TfrxReport report;
+  TfrxPrintOptions& options = *report.PrintOptions();
   TfrxPrintDialog dlg(nullptr);
-  dlg.APrintOptions = &options;
+  dlg.AReport = &report;
   const auto path = ScreenshotPath("print-dialog.png");
   bool saved = false;
   WhenShown(dlg, [&] {

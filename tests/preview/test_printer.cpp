@@ -8,9 +8,10 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/CupsPdf.h"
 #include "FakePrinterSystem.h"
 #include "platform/forms/Application.h"
-#include "preview/Printer.h"
+#include "engine/frxPrinter.h"
 #include "report/Utils.h"
 
 namespace vemora {
@@ -293,27 +294,18 @@ TEST_F(PhysicalPrinter, DocumentCallsAndTitle) {
 
 TEST_F(PhysicalPrinter, CanvasFontKeepsItsPointSize) {
   printer->Init();
-  TDeviceFont f;
-  f.Size = 12;
-  f.PixelsPerInch = 96;
-  printer->Canvas().SetFont(f);
-  EXPECT_EQ(printer->Canvas().Font().PixelsPerInch, 600);
-  EXPECT_EQ(printer->Canvas().Font().Size, 12);
-  EXPECT_EQ(printer->Canvas().Font().PixelHeight(), 100);
+  TFont f;
+  f.SetSize(12);
+  ASSERT_EQ(f.PixelsPerInch(), 96);
+  printer->Canvas().Font().Assign(&f);
+  EXPECT_TRUE(printer->Canvas().IsPrinterCanvas());
+  EXPECT_EQ(printer->Canvas().PixelsPerInchY(), 600);
+  EXPECT_EQ(printer->Canvas().Font().PixelsPerInch(), 600);
+  EXPECT_EQ(printer->Canvas().Font().Size(), 12);
+  EXPECT_EQ(printer->Canvas().Font().Height(), -100);
 }
 
 // ---- printing through CUPS to a PDF queue
-
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 TEST(CupsPdfQueue, ThreePagesOfTextComeBackFromThePdf) {
   if (std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)
@@ -349,10 +341,8 @@ TEST(CupsPdfQueue, ThreePagesOfTextComeBackFromThePdf) {
   p.BeginDoc();
   for (int page = 1; page <= 3; ++page) {
     p.BeginPage();
-    TDeviceFont f;
-    f.Name = u"Arial";
-    f.Size = 14;
-    p.Canvas().SetFont(f);
+    p.Canvas().Font().SetName(u"Arial");
+    p.Canvas().Font().SetSize(14);
     const int dpi = p.DPI().Y;
     p.Canvas().TextOut(dpi, dpi, U8("Спецификация лотков, страница ") + Utf8ToUnicode(std::to_string(page)));
     p.Canvas().TextOut(dpi, 2 * dpi, Utf8ToUnicode("Vemora page " + std::to_string(page) + " of 3"));
@@ -360,27 +350,12 @@ TEST(CupsPdfQueue, ThreePagesOfTextComeBackFromThePdf) {
   }
   p.EndDoc();
 
-  // cups-pdf writes into the submitting user's ~/PDF (or its anonymous folder), named after
-  // the job title.
-  std::vector<std::filesystem::path> dirs;
-  if (const char* home = std::getenv("HOME")) dirs.emplace_back(std::filesystem::path(home) / "PDF");
-  dirs.emplace_back("/var/spool/cups-pdf/ANONYMOUS");
-  std::filesystem::path pdf;
-  for (int i = 0; i < 300 && pdf.empty(); ++i) {
-    for (const auto& d : dirs) {
-      std::error_code ec;
-      for (const auto& e : std::filesystem::directory_iterator(d, ec))
-        if (e.path().filename().string().rfind(title, 0) == 0 && e.path().extension() == ".pdf") pdf = e.path();
-    }
-    if (pdf.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::filesystem::path pdf = testing::WaitForCupsPdf(title);
   ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote no file for job " << title;
-  // The file may still be written when it appears.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string info = RunCommand("pdfinfo '" + pdf.string() + "'");
+  const std::string info = testing::RunCommand("pdfinfo '" + pdf.string() + "'");
   EXPECT_NE(info.find("\nPages:"), std::string::npos) << info;
   EXPECT_NE(info.find(" 3\n", info.find("\nPages:")), std::string::npos) << info;
-  const std::string text = RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  const std::string text = testing::RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
   for (int page = 1; page <= 3; ++page) {
     EXPECT_NE(text.find("Vemora page " + std::to_string(page) + " of 3"), std::string::npos) << text;
     EXPECT_NE(text.find("страница " + std::to_string(page)), std::string::npos) << text;

@@ -39,7 +39,21 @@ uint32_t ApplyRop(TPenMode mode, uint32_t p, uint32_t d) {
   return 0xFF000000u | (r & 0xFFFFFFu);
 }
 
-// Dash patterns of one-pixel pens, in pixels (on, off, ...).
+}  // namespace
+
+const uint8_t* HatchPattern(TBrushStyle style) {
+  static const uint8_t patterns[6][8] = {
+      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},  // horizontal
+      {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+      {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal "\"
+      {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal "/"
+      {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0xFF},  // cross
+      {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+  };
+  if (style < bsHorizontal || style > bsDiagCross) return nullptr;
+  return patterns[style - bsHorizontal];
+}
+
 const std::vector<int32_t>& CosmeticDashes(const TPen& pen) {
   static const std::vector<int32_t> solid, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3},
       alternate{1, 1};
@@ -54,19 +68,23 @@ const std::vector<int32_t>& CosmeticDashes(const TPen& pen) {
   }
 }
 
-}  // namespace
-
-const uint8_t* HatchPattern(TBrushStyle style) {
-  static const uint8_t patterns[6][8] = {
-      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},  // horizontal
-      {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
-      {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal "\"
-      {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal "/"
-      {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0xFF},  // cross
-      {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
-  };
-  if (style < bsHorizontal || style > bsDiagCross) return nullptr;
-  return patterns[style - bsHorizontal];
+QPen GeometricQPen(const TPen& pen, const QColor& color) {
+  const int w = std::max(1, pen.Width());
+  QPen qp(color);
+  qp.setWidth(w);
+  switch (pen.EndCap()) {
+    case pecRound: qp.setCapStyle(Qt::RoundCap); break;
+    case pecSquare: qp.setCapStyle(Qt::SquareCap); break;
+    case pecFlat: qp.setCapStyle(Qt::FlatCap); break;
+  }
+  qp.setJoinStyle(pen.EndCap() == pecRound ? Qt::RoundJoin : Qt::MiterJoin);
+  if (pen.Style() == psUserStyle && !pen.UserDashes().empty()) {
+    QList<qreal> pattern;
+    for (int32_t d : pen.UserDashes()) pattern.append(std::max(d, 0) / double(w));
+    if (pattern.size() % 2) pattern.append(pattern.back());
+    qp.setDashPattern(pattern);
+  }
+  return qp;
 }
 
 // ---- the raster device's helpers ----
@@ -197,24 +215,7 @@ class TRasterOps {
 
   bool IsCosmetic(const TPen& pen) const { return pen.Width() <= 1; }
 
-  QPen WidePen(const TPen& pen) const {
-    QPen qp(Qt::white);
-    qp.setWidth(std::max(1, pen.Width()));
-    switch (pen.EndCap()) {
-      case pecRound: qp.setCapStyle(Qt::RoundCap); break;
-      case pecSquare: qp.setCapStyle(Qt::SquareCap); break;
-      case pecFlat: qp.setCapStyle(Qt::FlatCap); break;
-    }
-    qp.setJoinStyle(pen.EndCap() == pecRound ? Qt::RoundJoin : Qt::MiterJoin);
-    if (pen.Style() == psUserStyle && !pen.UserDashes().empty()) {
-      QList<qreal> pattern;
-      double w = std::max(1, pen.Width());
-      for (int32_t d : pen.UserDashes()) pattern.append(std::max(d, 0) / w);
-      if (pattern.size() % 2) pattern.append(pattern.back());
-      qp.setDashPattern(pattern);
-    }
-    return qp;
-  }
+  QPen WidePen(const TPen& pen) const { return GeometricQPen(pen, Qt::white); }
 
   int PenWidth(const TPen& pen) const { return std::max(1, pen.Width()); }
 
@@ -231,6 +232,9 @@ class TRasterOps {
     int w = PenWidth(pen);
     QRect bounds = Bounds(pts).adjusted(-w - 2, -w - 2, w + 2, w + 2);
     QPen qp = WidePen(pen);
+    // Where the stroke runs: through the pixels' centres for odd widths, and between pixels for
+    // even ones, so the extra pixel of an even width lies above or left as on the platform.
+    const double o = w % 2 ? 0.5 : 0.0;
     if (pen.Style() == psUserStyle && !pen.UserDashes().empty()) {
       // Dashes walked by hand: a dash of length 0 with round caps is a dot, which the painter's
       // own dasher leaves out.
@@ -244,7 +248,7 @@ class TRasterOps {
         std::vector<TPoint> path = pts;
         if (closed) path.push_back(pts.front());
         for (size_t i = 0; i + 1 < path.size(); ++i) {
-          QPointF a(path[i].X + 0.5, path[i].Y + 0.5), b(path[i + 1].X + 0.5, path[i + 1].Y + 0.5);
+          QPointF a(path[i].X + o, path[i].Y + o), b(path[i + 1].X + o, path[i + 1].Y + o);
           double len = std::hypot(b.x() - a.x(), b.y() - a.y()), pos = 0;
           if (len == 0) continue;
           QPointF dir = (b - a) / len;
@@ -289,8 +293,8 @@ class TRasterOps {
     WithMask(bounds, [&](QPainter& p) {
       p.setPen(qp);
       QPainterPath path;
-      path.moveTo(pts[0].X + 0.5, pts[0].Y + 0.5);
-      for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].X + 0.5, pts[i].Y + 0.5);
+      path.moveTo(pts[0].X + o, pts[0].Y + o);
+      for (size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i].X + o, pts[i].Y + o);
       if (closed) path.closeSubpath();
       p.drawPath(path);
     }, nullptr, ToQRgb(pen.Color()) & 0xFFFFFF, pen.Mode());

@@ -28,7 +28,10 @@ void TCanvas::BrushChanged() {
   }
 }
 
-void TCanvas::FontChanged() { FInstance = nullptr; }
+void TCanvas::FontChanged() {
+  FInstance = nullptr;
+  DoFontChanged();
+}
 
 void TCanvas::SetPixelsPerInch(int32_t x, int32_t y) {
   FPPIX = x > 0 ? x : 96;

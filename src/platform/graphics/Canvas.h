@@ -144,6 +144,8 @@ class TCanvas {
   virtual TColor DoGetPixel(int32_t x, int32_t y) = 0;
   virtual void DoSetPixel(int32_t x, int32_t y, TColor c) = 0;
   virtual void DoClipChanged() {}
+  // After every change of the font (a printer canvas keeps fonts at its own resolution).
+  virtual void DoFontChanged() {}
 
  private:
   void BrushChanged();

@@ -2,6 +2,7 @@
 // Raster images and regions behind the graphics classes; only src/platform/graphics sees Qt.
 
 #include <QImage>
+#include <QPen>
 #include <QRegion>
 
 #include "platform/graphics/Canvas.h"
@@ -24,6 +25,13 @@ inline QRgb ToQRgb(TColor c) {
 }
 
 inline TColor FromQRgb(QRgb c) { return RGB(static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qBlue(c))); }
+
+// Dash pattern of a one-pixel pen in pixels (on, off, ...); empty for a solid line.
+const std::vector<int32_t>& CosmeticDashes(const TPen& pen);
+
+// A pen wider than one pixel as the painter takes it: width, end caps (and joins to match) and a
+// user dash pattern in pen widths.
+QPen GeometricQPen(const TPen& pen, const QColor& color);
 
 // Draws image stretched into dest on the canvas, inside the canvas clip. Pixels equal to
 // transparentRgb (when given) are left out; images with an alpha channel are blended.

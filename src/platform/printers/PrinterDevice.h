@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printers/DeviceCanvas.h"
+#include "platform/graphics/PainterCanvas.h"
 #include "platform/rtl/UnicodeString.h"
 
 namespace vemora {
@@ -88,10 +88,10 @@ class TPrinterDevice {
   // The printer's own settings dialog on mode; a result above 0 means the user accepted.
   virtual int PropertiesDialog(TDevMode& mode) = 0;
   // Where pages are drawn while a document is open.
-  virtual TDeviceCanvas& Canvas() = 0;
+  virtual TPainterCanvas& Canvas() = 0;
   // Makes page drawing go to canvas instead of the device's own (the printer canvas of the
   // report layer); null returns to the device's own.
-  virtual void BindCanvas(TDeviceCanvas* canvas) = 0;
+  virtual void BindCanvas(TPainterCanvas* canvas) = 0;
 };
 
 class TPrinterSystem {

@@ -257,8 +257,8 @@ class QtPrinterDevice : public TPrinterDevice {
     return 1;
   }
 
-  TDeviceCanvas& Canvas() override { return FBound != nullptr ? *FBound : FOwnCanvas; }
-  void BindCanvas(TDeviceCanvas* canvas) override {
+  TPainterCanvas& Canvas() override { return FBound != nullptr ? *FBound : FOwnCanvas; }
+  void BindCanvas(TPainterCanvas* canvas) override {
     Canvas().SetPainter(nullptr);
     FBound = canvas;
     if (FPainter.isActive()) Canvas().SetPainter(&FPainter);
@@ -291,8 +291,8 @@ class QtPrinterDevice : public TPrinterDevice {
   UnicodeString FName;
   std::unique_ptr<QPrinter> FPrinter;
   QPainter FPainter;
-  TDeviceCanvas FOwnCanvas;
-  TDeviceCanvas* FBound = nullptr;
+  TPainterCanvas FOwnCanvas;
+  TPainterCanvas* FBound = nullptr;
   bool FHasContext = false;
   int FPagesStarted = 0;
   bool FRawOpen = false;

@@ -1,4 +1,4 @@
-#include "preview/Printer.h"
+#include "engine/frxPrinter.h"
 
 #include <algorithm>
 
@@ -83,7 +83,14 @@ bool frxPaperIdToSizeMM(int32_t PaperSize, double& Width, double& Height) {
 void TfrxPrinterCanvas::MatchFontResolution() {
   if (FPrinter == nullptr) return;
   const int32_t dpi = FPrinter->DPI().Y;
-  if (dpi > 0 && Font().PixelsPerInch != dpi) Font().PixelsPerInch = dpi;
+  if (dpi > 0 && Font().PixelsPerInch() != dpi) Font().SetPixelsPerInch(dpi);
+}
+
+void TfrxPrinterCanvas::Refresh() {
+  if (FPrinter == nullptr) return;
+  const TfrxCustomPrinter::TDPI dpi = FPrinter->DPI();
+  if (dpi.X > 0 && dpi.Y > 0) SetPixelsPerInch(dpi.X, dpi.Y);
+  MatchFontResolution();
 }
 
 // ---- TfrxCustomPrinter
@@ -193,6 +200,7 @@ bool TfrxPrinter::UpdateDeviceCaps() {
   FTopMargin = ToMM(caps.PhysicalOffsetY, FDPI.Y);
   FRightMargin = FPaperWidth - ToMM(caps.HorzRes, FDPI.X) - FLeftMargin;
   FBottomMargin = FPaperHeight - ToMM(caps.VertRes, FDPI.Y) - FTopMargin;
+  FCanvas->Refresh();
   return true;
 }
 
@@ -204,7 +212,7 @@ void TfrxPrinter::RecreateDC() {
 void TfrxPrinter::EnsureDC() {
   if (!FDevice || FMode == nullptr || FDevice->HasContext()) return;
   FDevice->CreateContext(*FMode, FPrinting);
-  FCanvas->SetFont(FCanvas->Font());  // refresh: the font takes the printer's resolution
+  FCanvas->Refresh();
 }
 
 void TfrxPrinter::SetViewParams(int32_t APaperSize, double APaperWidth, double APaperHeight,
@@ -269,7 +277,6 @@ void TfrxPrinter::SetPrintParams(int32_t APaperSize, double APaperWidth, double 
     FDevice->ResetContext(*FMode);
     FDevice->ResetContext(*FMode);
   }
-  FCanvas->SetFont(FCanvas->Font());
   if (UpdateDeviceCaps()) {
     FPaper = APaperSize;
     FOrientation = AOrientation;
@@ -339,6 +346,7 @@ void TfrxPrinter::PropertiesDlg() {
 void TfrxVirtualPrinter::Init() {
   if (FInitialized) return;
   FDPI = {600, 600};
+  FCanvas->Refresh();
   FDefPaper = 9;
   FDefOrientation = poPortrait;
   FDefPaperWidth = 210;
@@ -432,6 +440,11 @@ UnicodeString TfrxPrinters::DefaultPrinterName() const { return PrinterSystem().
 TfrxPrinters& frxPrinterList() {
   static std::unique_ptr<TfrxPrinters> list = std::make_unique<TfrxPrinters>();
   return *list;
+}
+
+TfrxPrintDialogHook& frxPrintDialogHook() {
+  static TfrxPrintDialogHook hook;
+  return hook;
 }
 
 }  // namespace vemora

@@ -8,14 +8,16 @@
 // 256 is a custom size everywhere (it is not in the table); bin code 7 is the default bin.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/printers/DeviceCanvas.h"
+#include "platform/graphics/PainterCanvas.h"
 #include "platform/printers/PrinterDevice.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/UnicodeString.h"
+#include "report/frxReportOptions.h"
 
 namespace vemora {
 
@@ -37,18 +39,19 @@ extern const TPaperInfo frxPaperTable[frxPaperCount];
 // untouched, when no row has it (256 included).
 bool frxPaperIdToSizeMM(int32_t PaperSize, double& Width, double& Height);
 
-// Duplex choices of the print options, in this order.
-enum TfrxDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
-
-// The drawing surface of a printer. Whenever its font is about to be used, the font keeps its
-// point size while its resolution becomes the printer's vertical resolution.
-class TfrxPrinterCanvas : public TDeviceCanvas {
+// The drawing surface of a printer: the platform canvas over the printer's page, so views
+// draw on paper as they draw on screen. Its resolution is the printer's; whenever its font
+// changes, the font keeps its point size at the printer's vertical resolution.
+class TfrxPrinterCanvas : public TPainterCanvas {
  public:
   explicit TfrxPrinterCanvas(TfrxCustomPrinter* APrinter) : FPrinter(APrinter) {}
   TfrxCustomPrinter* Printer() const { return FPrinter; }
+  bool IsPrinterCanvas() const override { return true; }
+  // Takes the printer's current resolution (after the device changed).
+  void Refresh();
 
  protected:
-  void Changed() override { MatchFontResolution(); }
+  void DoFontChanged() override { MatchFontResolution(); }
 
  private:
   void MatchFontResolution();
@@ -258,5 +261,14 @@ class TfrxPrinters {
 
 // The process-wide printer list, created on the first call.
 TfrxPrinters& frxPrinterList();
+
+class TfrxReport;
+
+// The print dialog of the user interface, installed by the layer that owns it: shows the dialog
+// for AReport (whose print options it reads and, on OK, writes) with the duplex choice in and
+// out; true when it closed with OK. Printing without an installed dialog prints with the
+// options as they are.
+using TfrxPrintDialogHook = std::function<bool(TfrxReport* AReport, TfrxDuplexMode& ADuplexMode)>;
+TfrxPrintDialogHook& frxPrintDialogHook();
 
 }  // namespace vemora

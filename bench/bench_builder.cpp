@@ -1,0 +1,111 @@
+// Preparing a 100,000-row specification from SQLite with the shipped template: groups by section
+// with sums, page header and the footer "Страница [Page#] из [TotalPages#]", two passes.
+// Goal: under 2 s on one core, with memory flat in the number of pages.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The sample schema with 20 sections, 400 products and kRows specification lines, in a scratch
+// file made once per run and removed at exit.
+const std::string& DatabasePath() {
+  static const std::string path = [] {
+    char tmpl[] = "/tmp/vemora-bench-builderXXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) std::abort();
+    close(fd);
+    sqlite3* db = nullptr;
+    sqlite3_open(tmpl, &db);
+    const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
+    sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+    const std::string fill =
+        "BEGIN;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
+        " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
+        " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
+        " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+        std::to_string(kRows) +
+        ")"
+        " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
+        "COMMIT;";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    static const std::string keep = tmpl;
+    std::atexit([] { unlink(keep.c_str()); });
+    return std::string(tmpl);
+  }();
+  return path;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_PrepareSpecification(benchmark::State& state) {
+  using namespace vemora;
+  frxRegisterReportClasses();
+  frxRegisterDBXClasses();
+  frxRegisterEngine();
+  TSQLConnection connection;
+  connection.SetConnectionName(u"SQLITECONNECTION");
+  connection.SetDriverName(u"Sqlite");
+  connection.SetLoginPrompt(false);
+  connection.Params().Add(u"DriverName=Sqlite");
+  connection.Params().Add(u"Database=" + Utf8ToUnicode(DatabasePath()));
+  TfrxDBXComponents components(nullptr);
+  components.SetDefaultDatabase(&connection);
+
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  report.EngineOptions()->SetEnableThreadSafe(true);
+  if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/specification.xml"), true)) {
+    state.SkipWithError("template not loaded");
+    return;
+  }
+  const long rssBefore = PeakRssKb();
+  int pages = 0;
+  for (auto _ : state) {
+    if (!report.PrepareReport(true)) {
+      state.SkipWithError(UnicodeToUtf8(report.Errors()->Text()).c_str());
+      return;
+    }
+    pages = report.PreviewPages()->Count();
+  }
+  state.counters["rows"] = kRows;
+  state.counters["pages"] = pages;
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+  state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PrepareSpecification)->Unit(benchmark::kMillisecond)->Iterations(3);
