@@ -2,7 +2,7 @@
 // page's own setters; the result replaces that page, or goes to every page of the template and
 // the report is prepared again.
 
-#include "preview/PageSettingsAccess_p.h"
+#include "preview/PageSettings.h"
 #include "preview/frxPreview.h"
 #include "preview/frxReportCalls.h"
 #include "report/frxPages.h"
@@ -12,27 +12,31 @@ namespace vemora {
 
 namespace {
 
-TfrxPageSettingsAccess AccessTo(TfrxReportPage& P) {
-  TfrxPageSettingsAccess a;
-  a.Orientation = [&P] { return P.Orientation() == poPortrait ? 0 : 1; };
-  a.SetOrientation = [&P](int v) { P.SetOrientation(v == 0 ? poPortrait : poLandscape); };
-  a.PaperWidth = [&P] { return P.PaperWidth(); };
-  a.SetPaperWidth = [&P](double v) { P.SetPaperWidth(v); };
-  a.PaperHeight = [&P] { return P.PaperHeight(); };
-  a.SetPaperHeight = [&P](double v) { P.SetPaperHeight(v); };
-  a.PaperSize = [&P] { return P.PaperSize(); };
-  a.SetPaperSize = [&P](int32_t v) { P.SetPaperSize(v); };
-  a.LeftMargin = [&P] { return P.LeftMargin(); };
-  a.SetLeftMargin = [&P](double v) { P.SetLeftMargin(v); };
-  a.RightMargin = [&P] { return P.RightMargin(); };
-  a.SetRightMargin = [&P](double v) { P.SetRightMargin(v); };
-  a.TopMargin = [&P] { return P.TopMargin(); };
-  a.SetTopMargin = [&P](double v) { P.SetTopMargin(v); };
-  a.BottomMargin = [&P] { return P.BottomMargin(); };
-  a.SetBottomMargin = [&P](double v) { P.SetBottomMargin(v); };
-  a.AlignChildren = [&P] { P.AlignChildren(); };
-  return a;
-}
+// What the dialog edits, on a report page.
+class TReportPageSettings : public TfrxPageSettingsPage {
+ public:
+  explicit TReportPageSettings(TfrxReportPage& Page) : P(Page) {}
+  TPrinterOrientation Orientation() const override { return P.Orientation(); }
+  void SetOrientation(TPrinterOrientation v) override { P.SetOrientation(v); }
+  double PaperWidth() const override { return P.PaperWidth(); }
+  void SetPaperWidth(double v) override { P.SetPaperWidth(v); }
+  double PaperHeight() const override { return P.PaperHeight(); }
+  void SetPaperHeight(double v) override { P.SetPaperHeight(v); }
+  int32_t PaperSize() const override { return P.PaperSize(); }
+  void SetPaperSize(int32_t v) override { P.SetPaperSize(v); }
+  double LeftMargin() const override { return P.LeftMargin(); }
+  void SetLeftMargin(double v) override { P.SetLeftMargin(v); }
+  double RightMargin() const override { return P.RightMargin(); }
+  void SetRightMargin(double v) override { P.SetRightMargin(v); }
+  double TopMargin() const override { return P.TopMargin(); }
+  void SetTopMargin(double v) override { P.SetTopMargin(v); }
+  double BottomMargin() const override { return P.BottomMargin(); }
+  void SetBottomMargin(double v) override { P.SetBottomMargin(v); }
+  void AlignChildren() override { P.AlignChildren(); }
+
+ private:
+  TfrxReportPage& P;
+};
 
 }  // namespace
 
@@ -42,9 +46,12 @@ void TfrxPreview::PageSetupDlg() {
   if (FRunning || report == nullptr || pages == nullptr) return;
   TfrxReportPage* page = FPageNo >= 1 && FPageNo <= pages->Count() ? pages->GetPage(FPageNo - 1) : nullptr;
   if (page == nullptr) return;
-  bool rebuild = false;
-  if (!frxRunPageSettingsDialog(AccessTo(*page), report->IniFile(), rebuild)) return;
-  if (rebuild) {
+  TReportPageSettings settings(*page);
+  TfrxPageSettingsForm dialog(nullptr);
+  dialog.SetPage(&settings);
+  if (!report->IniFile().empty()) dialog.SetIniFile(report->IniFile());
+  if (dialog.ShowModal() != mrOk) return;
+  if (dialog.NeedRebuild()) {
     for (int i = 0; i < report->PagesCount(); ++i) {
       auto* p = dynamic_cast<TfrxReportPage*>(report->Pages(i));
       if (p == nullptr) continue;

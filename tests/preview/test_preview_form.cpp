@@ -23,7 +23,6 @@
 #include "report/frxMemoView.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
-#include "report/frxView.h"
 
 using namespace vemora;
 
@@ -77,24 +76,6 @@ class WritingEngine : public test::StubEngine {
 
  private:
   std::function<void()> FWrite;
-};
-
-// The store with its pages painted the simple way: the page background, then every view of
-// every band (the store itself paints nothing yet).
-class DrawingPages : public TfrxPreviewPages {
- public:
-  using TfrxPreviewPages::TfrxPreviewPages;
-  void DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
-                double OffsetY) override {
-    TfrxReportPage* page = GetPage(Index);
-    if (page == nullptr) return;
-    page->Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-    const double left = OffsetX + page->LeftMargin() * fr01cm * ScaleX;
-    const double top = OffsetY + page->TopMargin() * fr01cm * ScaleY;
-    for (TfrxComponent* band : page->Objects())
-      for (TfrxComponent* c : band->Objects())
-        if (auto* v = dynamic_cast<TfrxView*>(c)) v->Draw(Canvas, ScaleX, ScaleY, left, top);
-  }
 };
 
 class PreviewForm : public ::testing::Test {
@@ -555,10 +536,6 @@ TEST_F(PreviewFormOptions, PageSettingsTurnTheCurrentPreparedPage) {
 
 TEST_F(PreviewFormOptions, ScreenshotOfTheWindow) {
   TfrxPDFExport pdf(nullptr);
-  TfrxCustomPreviewPages* own = Report->PreviewPages();
-  auto drawing = std::make_unique<DrawingPages>(Report.get());
-  Report->SetPreviewPages(drawing.get());
-  Pages = drawing.get();
   WritePages();
   Report->PreviewOptions()->FButtons = With(All(), pbExportQuick);
   Report->PreviewOptions()->FOutlineVisible = false;
@@ -579,10 +556,6 @@ TEST_F(PreviewFormOptions, ScreenshotOfTheWindow) {
                                std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(out);
   Form->Hide();
-  Form.reset();
-  // The store reads the report's options while it goes.
-  Report->SetPreviewPages(own);
-  drawing.reset();
 }
 
 }  // namespace
