@@ -8,6 +8,7 @@
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/PrintDialog.h"
+#include "preview/frxPreviewForm.h"
 #include "preview/frxReportCalls.h"
 #include "report/Resources.h"
 #include "report/frxPages.h"
@@ -368,6 +369,7 @@ bool TfrxPreview::Init(TfrxReport* aReport, TfrxCustomPreviewPages* aPrevPages) 
     AddPreviewTabOrSwitch(aReport, UnicodeString(), UnicodeString(), false, UnicodeString());
     return false;
   }
+  if (auto* host = dynamic_cast<TfrxPreviewForm*>(Parent())) SetPreviewForm(static_cast<void*>(host));
   FWorkspace->SetPreviewPages(PagesLinkOf(aPrevPages));
   FThumbnail->SetPreviewPages(PagesLinkOf(aPrevPages));
   TFindState& fs = FindState();
@@ -476,6 +478,7 @@ void TfrxPreview::UpdatePages() {
     FWorkspace->RepaintPages(false);
     FThumbnail->RepaintPages(false);
   }
+  if (TfrxPreviewForm* host = HostForm()) host->ShowZoomInBox();
 }
 
 void TfrxPreview::SetZoom(double Value) {
@@ -635,6 +638,11 @@ void TfrxPreview::SetOutlineVisible(bool Value) {
   FSplitter->SetVisible(Value || ThumbnailVisible());
   FOutline->SetVisible(Value);
   if (Value) FThumbnail->SetVisible(false);
+  // The window's outline and thumbnail buttons act as a group: at most one is down.
+  if (TfrxPreviewForm* host = HostForm()) {
+    host->OutlineB->SetDown(Value);
+    if (Value) host->ThumbB->SetDown(false);
+  }
   RealignControls(*this);
   if (changed) UpdatePages();
 }
@@ -643,6 +651,10 @@ void TfrxPreview::SetThumbnailVisible(bool Value) {
   const bool changed = ThumbnailVisible() != Value;
   FSplitter->SetVisible(Value || OutlineVisible());
   FThumbnail->SetVisible(Value);
+  if (TfrxPreviewForm* host = HostForm()) {
+    host->ThumbB->SetDown(Value);
+    if (Value) host->OutlineB->SetDown(false);
+  }
   if (Value) {
     FOutline->SetVisible(false);
     FThumbnail->SetHorzPosition(FThumbnail->HorzPosition());
@@ -671,6 +683,7 @@ void TfrxPreview::InternalOnProgressStart(TfrxReport* Sender, TfrxProgressType, 
   Clear();
   if (TfrxReport* r = TfrxCustomPreview::Report()) r->DrillState().Clear();
   FRunning = true;
+  if (TfrxPreviewForm* host = HostForm()) host->RefreshToolState();
 }
 
 void TfrxPreview::InternalOnProgress(TfrxReport* Sender, TfrxProgressType, int32_t Progress) {
@@ -689,6 +702,7 @@ void TfrxPreview::InternalOnProgress(TfrxReport* Sender, TfrxProgressType, int32
   if (Progress == 0) {
     SetPageNo(1);
     if (finalPass) UpdatePages();
+    if (TfrxPreviewForm* host = HostForm()) host->CancelB->SetCaption(frxResources().Get(u"clCancel"));
     FTick = GetTickCount();
   } else if (Progress == 1) {
     const uint32_t elapsed = GetTickCount() - FTick;
@@ -710,6 +724,12 @@ void TfrxPreview::InternalOnProgressStop(TfrxReport* Sender, TfrxProgressType, i
   FThumbnail->UpdateScrollRanges();
   UpdatePages();
   UpdateOutline();
+  if (TfrxPreviewForm* host = HostForm()) {
+    host->CancelB->SetCaption(frxResources().Get(u"clClose"));
+    host->RefreshToolState();
+    // Last: showing a status text lets pending messages run, which may use the tools.
+    host->SetMessageText(UnicodeString());
+  }
 }
 
 void TfrxPreview::Clear() {
@@ -829,6 +849,7 @@ void TfrxPreview::SetFindFmVisible(bool Value) {
   FSearchFrm->OnFind = [this](TComponent*) { FindButtonClick(); };
   FSearchFrm->SetVisible(Value);
   FFindSplitter->SetVisible(Value);
+  if (TfrxPreviewForm* host = HostForm()) host->FindB->SetDown(Value);
   if (!Value) FindState().Found = false;
   RealignControls(*this);
   if (Value) FSearchFrm->FormShow();

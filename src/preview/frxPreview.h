@@ -23,6 +23,7 @@ namespace vemora {
 
 class TfrxReport;
 class TfrxPreview;
+class TfrxPreviewForm;
 class TRecording;
 
 enum TfrxPreviewTool { ptHand, ptZoom };
@@ -144,6 +145,10 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   void AddPage();
   void DeletePage();
   void Edit();
+  // The page settings dialog for the current page: applied to that prepared page, or to every
+  // template page with the report prepared again. Nothing while preparing or without a page.
+  void PageSetupDlg();
+  void PageSetupDialog() { PageSetupDlg(); }
 
   // ---- side panels and colours ----
   bool OutlineVisible() const;
@@ -219,6 +224,8 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   void ShowFoundMatch();
   const TRecording* SearchRecording(int Page);
   bool ButtonAllowed(TfrxPreviewButton b) const;
+  // The standalone preview window hosting the control, or none.
+  TfrxPreviewForm* HostForm() const { return static_cast<TfrxPreviewForm*>(PreviewForm()); }
 
   std::unique_ptr<TLink> FLink;
   std::map<TfrxReport*, std::unique_ptr<TReportAdapter>> FReportLinks;

@@ -125,4 +125,19 @@ class TfrxDialogControl : public TfrxReportComponent {
       FOnMouseMove, FOnMouseUp;
 };
 
+// The event properties every control that takes input publishes, in this order, after its own.
+template <class T, class B>
+B& frxPublishInputEvents(B& b) {
+  return b.template Event<&T::OnClick, &T::SetOnClick>("OnClick")
+      .template Event<&T::OnDblClick, &T::SetOnDblClick>("OnDblClick")
+      .template Event<&T::OnEnter, &T::SetOnEnter>("OnEnter")
+      .template Event<&T::OnExit, &T::SetOnExit>("OnExit")
+      .template Event<&T::OnKeyDown, &T::SetOnKeyDown>("OnKeyDown")
+      .template Event<&T::OnKeyPress, &T::SetOnKeyPress>("OnKeyPress")
+      .template Event<&T::OnKeyUp, &T::SetOnKeyUp>("OnKeyUp")
+      .template Event<&T::OnMouseDown, &T::SetOnMouseDown>("OnMouseDown")
+      .template Event<&T::OnMouseMove, &T::SetOnMouseMove>("OnMouseMove")
+      .template Event<&T::OnMouseUp, &T::SetOnMouseUp>("OnMouseUp");
+}
+
 }  // namespace vemora

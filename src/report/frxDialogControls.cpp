@@ -24,21 +24,6 @@ namespace {
 constexpr int32_t kWindowColor = static_cast<int32_t>(0xFF000005);
 constexpr int32_t kBtnFaceColor = static_cast<int32_t>(0xFF00000F);
 
-// The properties every control that takes input publishes, in this order, after its own.
-template <class T, class B>
-B& InputEvents(B& b) {
-  return b.template Event<&T::OnClick, &T::SetOnClick>("OnClick")
-      .template Event<&T::OnDblClick, &T::SetOnDblClick>("OnDblClick")
-      .template Event<&T::OnEnter, &T::SetOnEnter>("OnEnter")
-      .template Event<&T::OnExit, &T::SetOnExit>("OnExit")
-      .template Event<&T::OnKeyDown, &T::SetOnKeyDown>("OnKeyDown")
-      .template Event<&T::OnKeyPress, &T::SetOnKeyPress>("OnKeyPress")
-      .template Event<&T::OnKeyUp, &T::SetOnKeyUp>("OnKeyUp")
-      .template Event<&T::OnMouseDown, &T::SetOnMouseDown>("OnMouseDown")
-      .template Event<&T::OnMouseMove, &T::SetOnMouseMove>("OnMouseMove")
-      .template Event<&T::OnMouseUp, &T::SetOnMouseUp>("OnMouseUp");
-}
-
 // The mouse events of controls that take no focus.
 template <class T, class B>
 B& MouseEvents(B& b) {
@@ -104,7 +89,7 @@ const TClassInfo& TfrxEditControl::StaticClassInfo() {
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true)
         .String<&T::Text, &T::SetText>("Text")
         .Event<&T::OnChange, &T::SetOnChange>("OnChange");
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -145,7 +130,7 @@ const TClassInfo& TfrxMemoControl::StaticClassInfo() {
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true)
         .Bool<&T::WordWrap, &T::SetWordWrap>("WordWrap", true)
         .Event<&T::OnChange, &T::SetOnChange>("OnChange");
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -185,7 +170,7 @@ const TClassInfo& TfrxButtonControl::StaticClassInfo() {
         .Bool<&T::Default, &T::SetDefault>("Default", false)
         .Int<&T::ModalResult, &T::SetModalResult>("ModalResult", 0)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true);
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -217,7 +202,7 @@ const TClassInfo& TfrxCheckBoxControl::StaticClassInfo() {
         .Bool<&T::Checked, &T::SetChecked>("Checked", false)
         .Int<&T::Color, &T::SetColor>("Color", kBtnFaceColor)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true);
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -243,7 +228,7 @@ const TClassInfo& TfrxRadioButtonControl::StaticClassInfo() {
         .Bool<&T::Checked, &T::SetChecked>("Checked", false)
         .Int<&T::Color, &T::SetColor>("Color", kBtnFaceColor)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true);
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -271,7 +256,7 @@ const TClassInfo& TfrxListBoxControl::StaticClassInfo() {
         .Strings<&T::ItemsText, &T::SetItemsText>("Items")
         .Int<&T::ItemIndex, &T::SetItemIndex>("ItemIndex", -1)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true);
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -302,7 +287,7 @@ const TClassInfo& TfrxComboBoxControl::StaticClassInfo() {
         .String<&T::Text, &T::SetText>("Text")
         .Int<&T::ItemIndex, &T::SetItemIndex>("ItemIndex", -1)
         .Event<&T::OnChange, &T::SetOnChange>("OnChange");
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }
@@ -340,7 +325,7 @@ const TClassInfo& TfrxDateEditControl::StaticClassInfo() {
         .Float<&T::Date, &T::SetDate>("Date")
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true)
         .Event<&T::OnChange, &T::SetOnChange>("OnChange");
-    return InputEvents<T>(b).Build();
+    return frxPublishInputEvents<T>(b).Build();
   }();
   return *info;
 }

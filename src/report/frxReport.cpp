@@ -132,7 +132,7 @@ TfrxReport::TfrxReport(TComponent* AOwner) : TfrxComponent(AOwner) {
 TfrxReport::~TfrxReport() {
   // Children go first, while the lists they notify still exist.
   while (!FObjects.empty()) delete FObjects.back();
-  if (FPreviewForm && !FPreview && frxPreviewFormHooks().Close) frxPreviewFormHooks().Close(this);
+  if (FPreviewForm && frxPreviewFormHooks().Close) frxPreviewFormHooks().Close(this);
   if (FPreview) {
     FPreview->UnInit(FPreviewPages);
     SetPreview(nullptr);

@@ -61,8 +61,9 @@ TfrxVA2Events& frxVA2Events();
 // The stand-alone preview window a report opens when no preview is attached to it. The preview
 // layer installs these; without them ShowPreparedReport only raises OnPreview.
 struct TfrxPreviewFormHooks {
-  // Creates and shows the window for the report's prepared pages (modal or not, by the preview
-  // options) and records it as the report's PreviewForm while it is open.
+  // Creates the window for the report's prepared pages, makes its preview the report's preview,
+  // initialises it, raises the report's OnPreview and shows it (modal or not, by the preview
+  // options); it is the report's PreviewForm while it is open.
   std::function<void(TfrxReport* Report)> Show;
   // Closes the window recorded as the report's PreviewForm.
   std::function<void(TfrxReport* Report)> Close;

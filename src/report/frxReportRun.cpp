@@ -134,8 +134,9 @@ void TfrxReport::ShowPreparedReport() {
     FPreview->Init(this, FPreviewPages);
     return;
   }
-  if (OnPreview) OnPreview(this);
+  // The window raises OnPreview itself, once it is initialised.
   if (frxPreviewFormHooks().Show) frxPreviewFormHooks().Show(this);
+  else if (OnPreview) OnPreview(this);
 }
 
 bool TfrxReport::PreparePage(TfrxPage* APage) { return FEngine && FEngine->Run(false, false, APage); }
@@ -185,7 +186,7 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         if (!FTerminated && FEngine) result = FEngine->Run(true, false, nullptr);
         if (result) {
           if (OnEndDoc) OnEndDoc(this);
-        } else if (FPreviewForm && !FPreview && frxPreviewFormHooks().Close) {
+        } else if (FPreviewForm && frxPreviewFormHooks().Close) {
           frxPreviewFormHooks().Close(this);
         }
       }

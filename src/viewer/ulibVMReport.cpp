@@ -4,6 +4,7 @@
 
 #include "platform/forms/Application.h"
 #include "platform/rtl/Exception.h"
+#include "preview/frxPreviewForm.h"
 #include "viewer/uVMReportViewer.h"
 
 namespace vemora {
@@ -13,6 +14,7 @@ void ShowReportViewer() {
   try {
     // The host may have no application object of its own: one is made on first use.
     Application();
+    frxRegisterPreviewForm();
     try {
       form = new TFormReportViewer(nullptr);
       form->LoadReportFromDB();

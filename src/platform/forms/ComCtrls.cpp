@@ -1,5 +1,8 @@
 #include "platform/forms/ComCtrls.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -342,7 +345,12 @@ QIcon IconOf(const TImageList* list, int index) {
 
 }  // namespace
 
+struct TMenuItem::TSubMenu {
+  QMenu Menu;
+};
+
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+TMenuItem::~TMenuItem() = default;
 
 void TMenuItem::SetCaption(const UnicodeString& v) {
   FCaption = v;
@@ -353,13 +361,51 @@ void TMenuItem::SetAction(TAction* a) {
   FAction = a;
   if (a) {
     SetCaption(a->Caption);
-    if (FQAction) static_cast<QAction*>(FQAction)->setVisible(a->Visible);
+    SetVisible(a->Visible);
   }
 }
 
+void TMenuItem::SetVisible(bool v) {
+  FVisible = v;
+  if (FQAction) static_cast<QAction*>(FQAction)->setVisible(v);
+}
+
+void TMenuItem::SetEnabled(bool v) {
+  FEnabled = v;
+  if (FQAction) static_cast<QAction*>(FQAction)->setEnabled(v);
+}
+
 void TMenuItem::Click() {
+  if (!FEnabled) return;
   if (FAction) FAction->Execute();
   else if (OnClick) OnClick(this);
+}
+
+void TMenuItem::Attach(void* menu, TImageList* Images) {
+  auto* m = static_cast<QMenu*>(menu);
+  QAction* qa = IsLine() ? m->addSeparator() : m->addAction(ToQString(FCaption));
+  FQAction = qa;
+  qa->setVisible(FVisible);
+  qa->setEnabled(FEnabled);
+  if (Images && ImageIndex >= 0) qa->setIcon(IconOf(Images, ImageIndex));
+  if (!IsLine()) QObject::connect(qa, &QAction::triggered, qa, [this] { Click(); });
+}
+
+void TMenuItem::RefreshIcons(TImageList* Images) {
+  if (Images && ImageIndex >= 0 && FQAction) static_cast<QAction*>(FQAction)->setIcon(IconOf(Images, ImageIndex));
+  for (TMenuItem* item : FItems) item->RefreshIcons(Images);
+}
+
+TMenuItem* TMenuItem::Add(const UnicodeString& Caption) {
+  if (!FSubMenu) {
+    FSubMenu = std::make_unique<TSubMenu>();
+    if (FQAction) static_cast<QAction*>(FQAction)->setMenu(&FSubMenu->Menu);
+  }
+  auto* item = new TMenuItem(this);
+  item->FCaption = Caption;
+  item->Attach(&FSubMenu->Menu, nullptr);
+  FItems.push_back(item);
+  return item;
 }
 
 struct TPopupMenu::Impl {
@@ -371,19 +417,14 @@ TPopupMenu::~TPopupMenu() = default;
 
 TMenuItem* TPopupMenu::Add(const UnicodeString& Caption) {
   auto* item = new TMenuItem(this);
-  QAction* qa = FImpl->Menu->addAction(ToQString(Caption));
   item->FCaption = Caption;
-  item->FQAction = qa;
-  if (Images && item->ImageIndex >= 0) qa->setIcon(IconOf(Images, item->ImageIndex));
-  QObject::connect(qa, &QAction::triggered, qa, [item] { item->Click(); });
+  item->Attach(FImpl->Menu.get(), Images);
   FItems.push_back(item);
   return item;
 }
 
 void TPopupMenu::Popup(int X, int Y) {
-  for (TMenuItem* item : FItems)
-    if (Images && item->ImageIndex >= 0)
-      static_cast<QAction*>(item->FQAction)->setIcon(IconOf(Images, item->ImageIndex));
+  for (TMenuItem* item : FItems) item->RefreshIcons(Images);
   FImpl->Menu->popup(QPoint(X, Y));
 }
 
@@ -407,6 +448,22 @@ class ToolBarWidget : public QFrame {
   }
 };
 
+// A tool button that reports right-button releases.
+class ToolButtonWidget : public QToolButton {
+ public:
+  std::function<void(int, int)> OnRightUp;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::RightButton && OnRightUp) {
+      const QPoint p = e->position().toPoint();
+      OnRightUp(p.x(), p.y());
+      return;
+    }
+    QToolButton::mouseReleaseEvent(e);
+  }
+};
+
 }  // namespace
 
 TToolButton::TToolButton(TToolBar* AToolBar, TToolButtonStyle AStyle)
@@ -419,15 +476,34 @@ TToolButton::TToolButton(TToolBar* AToolBar, TToolButtonStyle AStyle)
     bar->AddItem(sep);
     return;
   }
-  auto* b = new QToolButton;
+  auto* b = new ToolButtonWidget;
   b->setAutoRaise(true);
-  b->setFixedSize(AToolBar->ButtonWidth() + (AStyle == tbsDropDown ? 12 : 0), AToolBar->ButtonHeight());
-  b->setIconSize(QSize(32, 32));
-  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  const TImageList* images = AToolBar->Images();
+  b->setIconSize(images ? QSize(images->Width(), images->Height()) : QSize(32, 32));
   if (AStyle == tbsDropDown) b->setPopupMode(QToolButton::MenuButtonPopup);
+  if (AStyle == tbsCheck) b->setCheckable(true);
   QObject::connect(b, &QToolButton::clicked, b, [this] { Click(); });
+  b->OnRightUp = [this](int x, int y) {
+    if (OnRightMouseUp) OnRightMouseUp(this, x, y);
+  };
   FWidget = b;
+  ApplyLook();
   bar->AddItem(b);
+}
+
+void TToolButton::ApplyLook() {
+  if (FStyle == tbsSeparator || FStyle == tbsDivider) return;
+  auto* b = static_cast<QToolButton*>(FWidget);
+  const int extra = FStyle == tbsDropDown ? 12 : 0;
+  const int height = FToolBar->ButtonHeight();
+  if (FToolBar->ShowCaptions()) {
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setMinimumSize(FToolBar->ButtonWidth() + extra, height);
+    b->setMaximumSize(QWIDGETSIZE_MAX, height);
+  } else {
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setFixedSize((FFixedWidth > 0 ? FFixedWidth : FToolBar->ButtonWidth()) + extra, height);
+  }
 }
 
 void TToolButton::SetAction(TAction* a) {
@@ -440,13 +516,53 @@ void TToolButton::SetDropdownMenu(TPopupMenu* m) {
   if (FStyle == tbsDropDown && m) static_cast<QToolButton*>(FWidget)->setMenu(static_cast<QMenu*>(m->Menu()));
 }
 
-UnicodeString TToolButton::Hint() const { return FAction ? FAction->Hint : UnicodeString(); }
+void TToolButton::ShowMenu() {
+  if (FStyle == tbsDropDown && FDropdownMenu) static_cast<QToolButton*>(FWidget)->showMenu();
+}
 
-bool TToolButton::Visible() const { return static_cast<QWidget*>(FWidget)->isVisibleTo(FToolBar->Widget()); }
+TPoint TToolButton::ScreenOrigin() const {
+  const QPoint p = static_cast<QWidget*>(FWidget)->mapToGlobal(QPoint(0, 0));
+  return TPoint{p.x(), p.y()};
+}
+
+UnicodeString TToolButton::Hint() const { return FAction ? FAction->Hint : FHint; }
+UnicodeString TToolButton::Caption() const { return FAction ? FAction->Caption : FCaption; }
+
+void TToolButton::SetHint(const UnicodeString& v) {
+  FHint = v;
+  if (FStyle != tbsSeparator && FStyle != tbsDivider)
+    static_cast<QWidget*>(FWidget)->setToolTip(ShowHint ? ToQString(Hint()) : QString());
+}
+
+void TToolButton::SetCaption(const UnicodeString& v) {
+  FCaption = v;
+  if (FStyle != tbsSeparator && FStyle != tbsDivider) static_cast<QToolButton*>(FWidget)->setText(ToQString(Caption()));
+}
+
+void TToolButton::SetImageIndex(int v) {
+  FImageIndex = v;
+  if (FStyle != tbsSeparator && FStyle != tbsDivider)
+    static_cast<QToolButton*>(FWidget)->setIcon(IconOf(FToolBar->Images(), v));
+}
+
+bool TToolButton::Visible() const { return !static_cast<QWidget*>(FWidget)->isHidden(); }
+void TToolButton::SetVisible(bool v) { static_cast<QWidget*>(FWidget)->setVisible(v); }
+bool TToolButton::Enabled() const { return static_cast<QWidget*>(FWidget)->isEnabled(); }
+void TToolButton::SetEnabled(bool v) { static_cast<QWidget*>(FWidget)->setEnabled(v); }
+
+bool TToolButton::Down() const {
+  if (FStyle == tbsSeparator || FStyle == tbsDivider) return false;
+  return static_cast<QToolButton*>(FWidget)->isChecked();
+}
+
+void TToolButton::SetDown(bool v) {
+  if (FStyle == tbsCheck) static_cast<QToolButton*>(FWidget)->setChecked(v);
+}
 
 int TToolButton::Width() const { return static_cast<QWidget*>(FWidget)->width(); }
 void TToolButton::SetWidth(int v) {
   auto* w = static_cast<QWidget*>(FWidget);
+  FFixedWidth = v;
   w->setFixedWidth(v);
 }
 
@@ -484,6 +600,19 @@ TToolButton* TToolBar::AddButton(const UnicodeString& Name, TToolButtonStyle Sty
   return b;
 }
 
+void TToolBar::AddControl(TControl& Control) {
+  QWidget* w = Control.Widget();
+  if (w == nullptr) return;
+  w->setProperty("vemoraBarItem", true);
+  w->setFixedSize(w->size());
+  static_cast<ToolBarWidget*>(Widget())->AddItem(w);
+}
+
+void TToolBar::SetShowCaptions(bool v) {
+  FShowCaptions = v;
+  for (TToolButton* b : FButtons) b->ApplyLook();
+}
+
 // ---- status bar ------------------------------------------------------------------------------
 
 TStatusBar::TStatusBar(TWinControl* AParent) : TControl(AParent) {
@@ -505,9 +634,26 @@ void TStatusBar::AddPanel(int Width) {
   FLabels.push_back(label);
 }
 
+void TStatusBar::SetPanelWidth(int Index, int Width) {
+  FWidths.at(static_cast<size_t>(Index)) = Width;
+  static_cast<QLabel*>(FLabels.at(static_cast<size_t>(Index)))->setFixedWidth(std::max(0, Width));
+}
+
 void TStatusBar::SetPanelText(int Index, const UnicodeString& Text) {
   FTexts.at(static_cast<size_t>(Index)) = Text;
   static_cast<QLabel*>(FLabels.at(static_cast<size_t>(Index)))->setText(ToQString(Text));
+}
+
+void SetContextMenu(TControl& Control, TPopupMenu* Menu) {
+  QWidget* w = Control.Widget();
+  if (w == nullptr) return;
+  QObject::disconnect(w, &QWidget::customContextMenuRequested, nullptr, nullptr);
+  w->setContextMenuPolicy(Menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+  if (Menu)
+    QObject::connect(w, &QWidget::customContextMenuRequested, w, [w, Menu](const QPoint& p) {
+      const QPoint g = w->mapToGlobal(p);
+      Menu->Popup(g.x(), g.y());
+    });
 }
 
 // ---- release -------------------------------------------------------------------------------

@@ -113,6 +113,7 @@ class TTreeView : public TControl {
 class TMenuItem : public TComponent {
  public:
   explicit TMenuItem(TComponent* AOwner);
+  ~TMenuItem() override;
   UnicodeString Caption() const { return FCaption; }
   void SetCaption(const UnicodeString& v);
   int ImageIndex = -1;
@@ -121,12 +122,31 @@ class TMenuItem : public TComponent {
   void SetAction(TAction* a);
   TNotifyEvent OnClick;
   void Click();
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool v);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool v);
+  // A separator line (an item captioned "-").
+  bool IsLine() const { return FCaption == u"-"; }
+  // Appends a sub-item ("-": a separator); the item owns it and shows its sub-items as a
+  // submenu.
+  TMenuItem* Add(const UnicodeString& Caption);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TMenuItem* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
 
  private:
   friend class TPopupMenu;
+  // Creates the item's menu entry in the menu widget (a QMenu).
+  void Attach(void* QMenu, TImageList* Images);
+  void RefreshIcons(TImageList* Images);
   UnicodeString FCaption;
   TAction* FAction = nullptr;
   void* FQAction = nullptr;
+  bool FVisible = true;
+  bool FEnabled = true;
+  std::vector<TMenuItem*> FItems;
+  struct TSubMenu;
+  std::unique_ptr<TSubMenu> FSubMenu;
 };
 
 class TPopupMenu : public TComponent {
@@ -134,7 +154,7 @@ class TPopupMenu : public TComponent {
   explicit TPopupMenu(TComponent* AOwner);
   ~TPopupMenu() override;
   TImageList* Images = nullptr;
-  // Appends an item (the menu owns it).
+  // Appends an item (the menu owns it); "-" appends a separator.
   TMenuItem* Add(const UnicodeString& Caption);
   int Count() const { return static_cast<int>(FItems.size()); }
   TMenuItem* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
@@ -162,23 +182,46 @@ class TToolButton : public TComponent {
   void SetAction(TAction* a);
   TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
   void SetDropdownMenu(TPopupMenu* m);
+  // Drops the drop-down menu down under the button.
+  void ShowMenu();
+  // The screen point of the button's top-left corner.
+  TPoint ScreenOrigin() const;
   bool ShowHint = true;
+  // The action's hint when bound to one, else the button's own.
   UnicodeString Hint() const;
+  void SetHint(const UnicodeString& v);
+  // The action's caption when bound to one, else the button's own; shown only while the bar
+  // shows captions.
+  UnicodeString Caption() const;
+  void SetCaption(const UnicodeString& v);
   int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int v);
   bool Visible() const;
+  void SetVisible(bool v);
+  bool Enabled() const;
+  void SetEnabled(bool v);
+  // The pressed state of a check button (a click toggles it before OnClick runs).
+  bool Down() const;
+  void SetDown(bool v);
   int Width() const;
   void SetWidth(int v);
   TNotifyEvent OnClick;
+  // Right mouse button released over the button, at the button's client point.
+  std::function<void(TComponent* Sender, int X, int Y)> OnRightMouseUp;
   void Click();
 
  private:
   friend class TToolBar;
   void Refresh();
+  void ApplyLook();
   TToolBar* FToolBar;
   TToolButtonStyle FStyle;
   TAction* FAction = nullptr;
   TPopupMenu* FDropdownMenu = nullptr;
   int FImageIndex = -1;
+  UnicodeString FHint;
+  UnicodeString FCaption;
+  int FFixedWidth = 0;
   void* FWidget = nullptr;
 };
 
@@ -194,11 +237,18 @@ class TToolBar : public TControl {
   TToolButton* AddButton(const UnicodeString& Name, TToolButtonStyle Style);
   int ButtonCount() const { return static_cast<int>(FButtons.size()); }
   TToolButton* Buttons(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
+  // Places a control (a panel holding other controls, a button) after the items so far; its
+  // owner stays the one it was created with.
+  void AddControl(TControl& Control);
+  // Buttons show their captions beside their pictures.
+  bool ShowCaptions() const { return FShowCaptions; }
+  void SetShowCaptions(bool v);
 
  private:
   friend class TToolButton;
   TImageList* FImages = nullptr;
   int FButtonWidth = 23, FButtonHeight = 22;
+  bool FShowCaptions = false;
   std::vector<TToolButton*> FButtons;
 };
 
@@ -211,6 +261,7 @@ class TStatusBar : public TControl {
   UnicodeString PanelText(int Index) const { return FTexts.at(static_cast<size_t>(Index)); }
   void SetPanelText(int Index, const UnicodeString& Text);
   int PanelWidth(int Index) const { return FWidths.at(static_cast<size_t>(Index)); }
+  void SetPanelWidth(int Index, int Width);
 
  private:
   std::vector<int> FWidths;
@@ -225,6 +276,10 @@ class TStatusBar : public TControl {
 void SetControlAlign(TControl& Control, TAlign Align);
 // Lays the aligned children of the control out now.
 void RealignControls(TWinControl& Parent);
+
+// The menu pops up where the user asks for a context menu over the control or over any control
+// inside it that has none of its own (none: no menu).
+void SetContextMenu(TControl& Control, TPopupMenu* Menu);
 
 // Posts a release request: the component is freed when the message loop next delivers it.
 void PostRelease(TComponent* Component);

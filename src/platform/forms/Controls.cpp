@@ -75,7 +75,11 @@ void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
 void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (QWidget* w = Widget()) w->setGeometry(ALeft, ATop, AWidth < 0 ? 0 : AWidth, AHeight < 0 ? 0 : AHeight);
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  // A control placed in a tool bar keeps the size it is given against the bar's layout.
+  if (w->property("vemoraBarItem").toBool()) w->setFixedSize(AWidth < 0 ? 0 : AWidth, AHeight < 0 ? 0 : AHeight);
+  w->setGeometry(ALeft, ATop, AWidth < 0 ? 0 : AWidth, AHeight < 0 ? 0 : AHeight);
 }
 
 bool TControl::Visible() const { return Widget() && !Widget()->isHidden(); }

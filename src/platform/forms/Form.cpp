@@ -159,6 +159,23 @@ void TForm::SetBorderStyle(TFormBorderStyle v) {
   if (QWidget* w = Widget()) w->setWindowFlag(Qt::FramelessWindowHint, v == bsNone);
 }
 
+TWindowState TForm::WindowState() const {
+  const QWidget* w = Widget();
+  if (w == nullptr) return wsNormal;
+  if (w->windowState() & Qt::WindowMinimized) return wsMinimized;
+  if (w->windowState() & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState v) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  Qt::WindowStates s = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (v == wsMinimized) s |= Qt::WindowMinimized;
+  if (v == wsMaximized) s |= Qt::WindowMaximized;
+  w->setWindowState(s);
+}
+
 void TForm::PlaceOnScreen() {
   QWidget* w = Widget();
   if (w == nullptr) return;

@@ -19,6 +19,8 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
 // WheelDelta: 120 per notch, positive away from the user; MousePos in screen coordinates.
@@ -42,6 +44,8 @@ class TForm : public TWinControl {
   void SetPosition(TPosition v) { FPosition = v; }
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle v);
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState v);
   // Key events of every control go to the form's OnKeyDown first.
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool v) { FKeyPreview = v; }

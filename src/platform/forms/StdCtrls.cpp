@@ -137,6 +137,10 @@ void TButton::SetDefault(bool v) {
   if (auto* w = static_cast<QPushButton*>(Widget())) w->setDefault(v);
 }
 
+void TButton::SetFlat(bool v) {
+  if (auto* w = static_cast<QPushButton*>(Widget())) w->setFlat(v);
+}
+
 void TButton::Click() {
   if (!Enabled()) return;
   if (OnClick) OnClick(this);
@@ -207,6 +211,10 @@ void TEdit::SetReadOnly(bool v) {
 
 void TEdit::SetMaxLength(int v) {
   if (auto* w = static_cast<QLineEdit*>(Widget())) w->setMaxLength(v > 0 ? v : 32767);
+}
+
+void TEdit::SetBorder(bool v) {
+  if (auto* w = static_cast<QLineEdit*>(Widget())) w->setFrame(v);
 }
 
 void TEdit::SelectAll() {

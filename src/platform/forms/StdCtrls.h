@@ -41,6 +41,8 @@ class TButton : public TControl {
   void SetDefault(bool v);
   bool Cancel() const { return FCancel; }
   void SetCancel(bool v) { FCancel = v; }
+  // Drawn without a raised frame until the mouse is over it.
+  void SetFlat(bool v);
   // Acts as a click by the user.
   void Click();
   TNotifyEvent OnClick;
@@ -61,6 +63,8 @@ class TEdit : public TControl {
   void SetNumbersOnly(bool v);
   void SetReadOnly(bool v);
   void SetMaxLength(int v);
+  // A frame around the text (the default) or none.
+  void SetBorder(bool v);
   void SelectAll();
   TNotifyEvent OnChange;
   TNotifyEvent OnEnter;
