@@ -64,7 +64,7 @@ void TfrxPreview::PageSetupDlg() {
       p->SetTopMargin(page->TopMargin());
       p->SetBottomMargin(page->BottomMargin());
     }
-    frxPrepareReport(report, true);
+    report->PrepareReport(true);
     return;
   }
   Lock();
