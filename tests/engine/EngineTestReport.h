@@ -52,6 +52,14 @@ class EngineTest : public ::testing::Test {
   // How many objects named Name there are on page Index.
   int CountOf(int Index, const std::string& Name);
   std::string Errors() const;
+  // The first memo named Name on page Index; valid until the next call.
+  const PreparedObject* Find(int Index, const std::string& Name) {
+    found = Objects(Index);
+    for (const PreparedObject& o : found)
+      if (o.Name == Name) return &o;
+    return nullptr;
+  }
+  std::vector<PreparedObject> found;
   // A dataset named Name over Rows (one value per field, in the order of Fields), registered
   // with the report.
   TfrxUserDataSet* AddTable(const char16_t* Name, const std::vector<UnicodeString>& Fields,

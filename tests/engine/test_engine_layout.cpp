@@ -10,16 +10,7 @@ using namespace vemora::test;
 
 namespace {
 
-class EngineLayout : public EngineTest {
- protected:
-  const PreparedObject* Find(int Page, const std::string& Name) {
-    found = Objects(Page);
-    for (const PreparedObject& o : found)
-      if (o.Name == Name) return &o;
-    return nullptr;
-  }
-  std::vector<PreparedObject> found;
-};
+using EngineLayout = EngineTest;
 
 TEST_F(EngineLayout, RowsFlowIntoTheNextPageColumn) {
   page->SetColumns(2);

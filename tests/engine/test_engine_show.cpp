@@ -25,13 +25,6 @@ class EngineShow : public EngineTest {
     auto* title = AddBand<TfrxReportTitle>(u"Title", 0, PageHeight() - Free);
     AddMemo(title, u"mTitle", u"T");
   }
-  const PreparedObject* Find(int Page, const std::string& Name) {
-    found = Objects(Page);
-    for (const PreparedObject& o : found)
-      if (o.Name == Name) return &o;
-    return nullptr;
-  }
-  std::vector<PreparedObject> found;
 };
 
 TEST_F(EngineShow, GrowingMemoShiftsNeighboursByTheirMode) {
