@@ -1,5 +1,7 @@
 #include "report/frxExpressionCache.h"
 
+#include <optional>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
@@ -7,6 +9,19 @@
 #include "script/fs_script.h"
 
 namespace vemora {
+
+namespace {
+
+// The name inside "<name>" when the whole text is one such bracket whose name the compilers pass
+// to "Get" unchanged: no nested brackets and no apostrophe (it would need quoting in the literal).
+std::optional<UnicodeString> BracketedName(const UnicodeString& Expression) {
+  if (Expression.size() < 3 || Expression.front() != u'<' || Expression.back() != u'>') return std::nullopt;
+  const UnicodeStringView inner = UnicodeStringView(Expression).substr(1, Expression.size() - 2);
+  if (inner.find_first_of(u"<>[]'") != UnicodeStringView::npos) return std::nullopt;
+  return UnicodeString(inner);
+}
+
+}  // namespace
 
 TfrxExpressionCache::TfrxExpressionCache(TfsScript* AScript)
     : FMainScript(AScript), FScript(std::make_unique<TfsScript>()) {
@@ -22,7 +37,16 @@ TfrxExpressionCache::~TfrxExpressionCache() {
   FScript.reset();
 }
 
+const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
+  if (FReferences.empty()) return nullptr;
+  int index = -1;
+  if (!FExpressions.Find(Expression, index)) return nullptr;
+  const auto it = FReferences.find(static_cast<const TfsProcVariable*>(FExpressions.Objects(index)));
+  return it == FReferences.end() ? nullptr : &it->second;
+}
+
 void TfrxExpressionCache::Clear() {
+  FReferences.clear();
   FExpressions.Clear();
   FScript->Clear();
 }
@@ -84,6 +108,8 @@ Variant TfrxExpressionCache::Calc(const UnicodeString& Expression, UnicodeString
     }
     func = made;
     FExpressions.AddObject(Expression, func);
+    if (FReferenceGetter && static_cast<const void*>(FScript->Find(u"Get")) == FReferenceGetter)
+      if (const auto name = BracketedName(Expression)) FReferences.emplace(func, *name);
   }
 
   // The function is called as a value, not as the main program of the report's script.

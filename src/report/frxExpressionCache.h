@@ -5,6 +5,7 @@
 // function. The cache is emptied before every preparation.
 
 #include <memory>
+#include <unordered_map>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/UnicodeString.h"
@@ -39,6 +40,12 @@ class TfrxExpressionCache {
   // Off after creation: "[a]" and "[A]" share one function.
   bool CaseSensitive() const { return FExpressions.CaseSensitive(); }
   void SetCaseSensitive(bool Value) { FExpressions.SetCaseSensitive(Value); }
+  // The report's "Get" function (not owned). An expression that is nothing but one bracketed
+  // name, compiled while that name resolves to Getter, is remembered as a reference to the name.
+  void SetReferenceGetter(const void* Getter) { FReferenceGetter = Getter; }
+  // The name Expression's compiled function passes to the report's "Get", or null when the
+  // expression is not such a plain reference or not compiled yet.
+  const UnicodeString* ReferenceOf(const UnicodeString& Expression) const;
   // Number of compiled expressions.
   int Count() const { return FExpressions.Count(); }
   // The cache's own script (holds the compiled functions).
@@ -50,6 +57,8 @@ class TfrxExpressionCache {
   TfsScript* FMainScript;
   std::unique_ptr<TfsScript> FScript;
   UnicodeString FScriptLanguage = u"PascalScript";
+  const void* FReferenceGetter = nullptr;
+  std::unordered_map<const TfsProcVariable*, UnicodeString> FReferences;
 };
 
 }  // namespace vemora

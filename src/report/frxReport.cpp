@@ -312,7 +312,8 @@ UnicodeString TfrxReport::GetAlias(TfrxDataSet* DataSet) const {
 TfrxDataSet* TfrxReport::GetDataset(const UnicodeString& Alias) const {
   for (int i = 0; i < FDataSets->Count(); ++i) {
     auto* ds = dynamic_cast<TfrxDataSet*>(FDataSets->GetItem(i)->DataSet());
-    if (ds && AnsiCompareText(ds->UserName(), Alias) == 0) return ds;
+    // The exact spelling, the usual case, answers without folding letter case.
+    if (ds && (ds->UserName() == Alias || AnsiCompareText(ds->UserName(), Alias) == 0)) return ds;
   }
   return nullptr;
 }

@@ -314,6 +314,8 @@ class TfrxReport : public TfrxComponent {
   // Resolves a name without compiling; false when nothing defines it. Error is set (and true
   // returned) for a variable that refers to itself.
   bool DirectLookup(const UnicodeString& Expr, Variant& Value, UnicodeString& Error);
+  // The value of Expr when it names a dataset field ("Alias."Field""); false otherwise.
+  bool FieldLookup(const UnicodeString& Expr, Variant& Value);
   // An expression error: raised to a script as "clErrorInExp", else also added to the list.
   [[noreturn]] void RaiseExpressionError(const UnicodeString& Error, bool FromScript);
   // The report-script functions Get, Set, IIF, SUM, AVG, MIN, MAX, COUNT.

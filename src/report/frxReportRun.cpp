@@ -332,7 +332,7 @@ void TfrxReport::RegisterReportFunctions(TfsScript& Script) {
     return run;
   };
 
-  Script.AddMethod(u"function Get(Name: String): Variant",
+  TfsMethodHelper* getter = Script.AddMethod(u"function Get(Name: String): Variant",
                    [this](void*, const TfsClassVariable*, const UnicodeString&, TfsMethodHelper* Caller) -> Variant {
                      const UnicodeString name = VarToStr(Caller->GetVParam(0));
                      Variant value = Variant::Null();
@@ -350,6 +350,7 @@ void TfrxReport::RegisterReportFunctions(TfsScript& Script) {
                      FErrors->Add(frxResources().Get(u"clUnknownVar") + u" " + name);
                      return Variant::Null();
                    });
+  FExpressionCache->SetReferenceGetter(getter);
   Script.AddMethod(u"procedure Set(Name: String; Value: Variant)",
                    [this](void*, const TfsClassVariable*, const UnicodeString&, TfsMethodHelper* Caller) -> Variant {
                      FVariables->SetVariable(VarToStr(Caller->GetVParam(0)), Caller->GetVParam(1));
@@ -413,7 +414,19 @@ Variant TfrxReport::Calc(const UnicodeString& Expr, TfsScript* AScript) {
   if (DirectLookup(Expr, value, error)) {
     if (error.empty()) return value;
   } else {
-    value = FExpressionCache->Calc(Expr, error, AScript);
+    // A bracketed field reference reads the field as the compiled "Get" call would, without
+    // running the script; anything else the reference might name still goes through it.
+    const UnicodeString* reference = frxVA2Events().OnGetValue ? nullptr : FExpressionCache->ReferenceOf(Expr);
+    bool read = false;
+    if (reference) {
+      try {
+        read = FieldLookup(*reference, value);
+      } catch (const Exception&) {
+        // The script reports a failing read in its own words.
+        read = false;
+      }
+    }
+    if (!read) value = FExpressionCache->Calc(Expr, error, AScript);
     if (error.empty()) return value;
     if (error == kZeroDivideMessage && FEngineOptions->IgnoreDevByZero()) return Variant::Null();
   }
@@ -428,6 +441,23 @@ void TfrxReport::RaiseExpressionError(const UnicodeString& Error, bool FromScrip
   throw Exception(text);
 }
 
+bool TfrxReport::FieldLookup(const UnicodeString& Expr, Variant& Value) {
+  TfrxDataSet* ds = nullptr;
+  UnicodeString field;
+  GetDatasetAndField(Expr, ds, field);
+  if (!ds || field.empty()) return false;
+  Value = ds->GetValue(field);
+  if (FEngineOptions->ConvertNulls() && Value.IsNull()) {
+    switch (ds->GetFieldType(field)) {
+      case fftString: Value = Variant(UnicodeString()); break;
+      case fftBoolean: Value = Variant(false); break;
+      case fftNumeric:
+      case fftDateTime: Value = Variant(0); break;
+    }
+  }
+  return true;
+}
+
 bool TfrxReport::DirectLookup(const UnicodeString& Expr, Variant& Value, UnicodeString& Error) {
   Value = Variant::Null();
 
@@ -440,21 +470,7 @@ bool TfrxReport::DirectLookup(const UnicodeString& Expr, Variant& Value, Unicode
     }
   }
 
-  TfrxDataSet* ds = nullptr;
-  UnicodeString field;
-  GetDatasetAndField(Expr, ds, field);
-  if (ds && !field.empty()) {
-    Value = ds->GetValue(field);
-    if (FEngineOptions->ConvertNulls() && Value.IsNull()) {
-      switch (ds->GetFieldType(field)) {
-        case fftString: Value = Variant(UnicodeString()); break;
-        case fftBoolean: Value = Variant(false); break;
-        case fftNumeric:
-        case fftDateTime: Value = Variant(0); break;
-      }
-    }
-    return true;
-  }
+  if (FieldLookup(Expr, Value)) return true;
 
   const int sys = FSysVariables.IndexOf(Expr);
   if (sys != -1) {

@@ -126,6 +126,28 @@ TEST_F(ReportCalc, DatasetFieldsAndConvertNulls) {
   EXPECT_EQ(Report->Calc(u"Rows.\"Sum\"").AsInteger(), 0);
 }
 
+// A bracketed field reference is read straight from the dataset once compiled, so it must still
+// follow the current values and keep ConvertNulls.
+TEST_F(ReportCalc, BracketedFieldReferenceFollowsTheCurrentValue) {
+  auto* ds = new TypedDataSet(Report.get());
+  ds->SetName(u"Rows");
+  Report->DataSets()->Add(ds);
+  ds->Types[u"Text"] = fftString;
+  ASSERT_TRUE(Report->PrepareScript()) << UnicodeToUtf8(Report->Errors()->Text());
+  for (int row = 1; row <= 3; ++row) {
+    ds->Values[u"Qty"] = Variant(row * 10);
+    EXPECT_EQ(Report->Calc(u"<Rows.\"Qty\">").AsInteger(), row * 10);
+    EXPECT_EQ(Report->Calc(u"<rows.\"Qty\">").AsInteger(), row * 10);
+  }
+  Report->EngineOptions()->SetConvertNulls(true);
+  EXPECT_EQ(Report->Calc(u"<Rows.\"Text\">").VType(), varUString);
+  Report->EngineOptions()->SetConvertNulls(false);
+  EXPECT_TRUE(Report->Calc(u"<Rows.\"Text\">").IsNull());
+  EXPECT_EQ(Report->ExpressionCache()->Count(), 2);
+  EXPECT_EQ(Report->Errors()->Count(), 0);
+
+}
+
 TEST_F(ReportCalc, HostValueEventsComeBeforeVariables) {
   Report->Variables()->SetVariable(u"Host", Variant(1));
   Report->OnGetValue = [](const UnicodeString& Name, Variant& Value) {
