@@ -1,4 +1,4 @@
-// Preparing a 100,000-row specification from SQLite with the shipped template: groups by section
+// Preparing a 100,000-row bill of materials from SQLite with the shipped template: groups by section
 // with sums, page header and the footer "Страница [Page#] из [TotalPages#]", two passes.
 // Goal: under 2 s on one core, with memory flat in the number of pages.
 
@@ -30,7 +30,7 @@ std::string ReadText(const std::string& Path) {
   return ss.str();
 }
 
-// The sample schema with 20 sections, 400 products and kRows specification lines, in a scratch
+// The sample schema with 20 sections, 400 products and kRows bill-of-materials lines, in a scratch
 // file made once per run and removed at exit.
 const std::string& DatabasePath() {
   static const std::string path = [] {
@@ -88,7 +88,7 @@ void BM_PrepareSpecification(benchmark::State& state) {
   report.EngineOptions()->SetEnableThreadSafe(true);
   // Argument 1: finished pages go to the temporary file past the memory limit.
   const bool fileCache = state.range(0) != 0;
-  if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/specification.xml"), true)) {
+  if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true)) {
     state.SkipWithError("template not loaded");
     return;
   }

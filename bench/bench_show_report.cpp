@@ -43,7 +43,7 @@ class SampleProfile {
     sqlite3_open((folder + "/vemora.db").c_str(), &db);
     for (const char* file : {"schema.sql", "data.sql"})
       sqlite3_exec(db, ReadText(samples + file).c_str(), nullptr, nullptr, nullptr);
-    const std::string xml = ReadText(samples + "specification.xml");
+    const std::string xml = ReadText(samples + "bill_of_materials.xml");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO TbReportForms (ID, NAME, REPORTDATA) VALUES (1, 'Спецификация', ?)", -1, &st,
                        nullptr);

@@ -6,6 +6,6 @@ out=$1
 rm -f "$out"
 sqlite3 "$out" < "$here/schema.sql"
 sqlite3 "$out" < "$here/data.sql"
-if [ -f "$here/specification.xml" ]; then
-  sqlite3 "$out" "INSERT INTO TbReportForms (ID, NAME, REPORTDATA) VALUES (1, 'Спецификация', readfile('$here/specification.xml'));"
+if [ -f "$here/bill_of_materials.xml" ]; then
+  sqlite3 "$out" "INSERT INTO TbReportForms (ID, NAME, REPORTDATA) VALUES (1, 'Спецификация', readfile('$here/bill_of_materials.xml'));"
 fi

@@ -84,7 +84,7 @@ TEST(EngineSample, SpecificationPreparesIntoNumberedPages) {
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);
   report.EngineOptions()->SetEnableThreadSafe(true);
-  ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/specification.xml"), true));
+  ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true));
   ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
 
   TfrxCustomPreviewPages* pages = report.PreviewPages();

@@ -16,7 +16,7 @@ TEST(SampleTemplate, LoadsWithoutErrors) {
   frxRegisterDBXClasses();
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);
-  ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/specification.xml"), true));
+  ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true));
   EXPECT_EQ(report.Errors()->Count(), 0) << UnicodeToUtf8(report.Errors()->Text());
   for (const char16_t* name : {u"qSpec", u"Page1", u"ReportTitle1", u"PageHeader1", u"GroupHeader1",
                                u"MasterData1", u"GroupFooter1", u"ReportSummary1", u"PageFooter1", u"mPageNo"})
