@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "engine/frxAggregate.h"
-#include "engine/frxCustomDB.h"
 #include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
@@ -78,10 +77,6 @@ const TClassInfo& TfrxEngine::StaticClassInfo() {
 
 void frxRegisterEngine() {
   frxRegisterPreviewPages();
-  // Query parameters take their values from report expressions while the builder runs.
-  frxParamExpressionEvaluator() = [](TfrxReport* report, const UnicodeString& expression) {
-    return report->Calc(expression);
-  };
   frxEngineFactory() = [](TfrxReport* report) -> std::unique_ptr<TfrxCustomEngine> {
     return std::make_unique<TfrxEngine>(report);
   };

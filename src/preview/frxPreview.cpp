@@ -16,6 +16,23 @@
 
 namespace vemora {
 
+namespace {
+
+// Runs Action on a preview locked beforehand (by the caller, or by the pages' own progress start)
+// and unlocks it however Action ends.
+template <class F>
+void UnlockAfter(TfrxPreview& Preview, F&& Action) {
+  try {
+    Action();
+  } catch (...) {
+    Preview.Unlock();
+    throw;
+  }
+  Preview.Unlock();
+}
+
+}  // namespace
+
 // ---- the links the workspaces and tabs see -------------------------------------------------
 
 class TfrxPreview::TPagesAdapter : public TfrxPreviewPagesLink {
@@ -735,13 +752,9 @@ void TfrxPreview::InternalOnProgressStop(TfrxReport* Sender, TfrxProgressType, i
 void TfrxPreview::Clear() {
   if (FRunning) return;
   Lock();
-  try {
+  UnlockAfter(*this, [this] {
     if (TfrxCustomPreviewPages* pages = TfrxCustomPreview::PreviewPages()) pages->Clear();
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
+  });
   FWorkspace->ClearPageList();
   FThumbnail->ClearPageList();
   UpdateOutline();
@@ -1032,13 +1045,7 @@ void TfrxPreview::Print() {
   TfrxCustomPreviewPages* pages = TfrxCustomPreview::PreviewPages();
   if (FRunning || pages == nullptr) return;
   pages->SetCurPreviewPage(FPageNo);
-  try {
-    pages->Print();
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
+  UnlockAfter(*this, [pages] { pages->Print(); });
 }
 
 void TfrxPreview::Export(TfrxCustomExportFilter* Filter) {
@@ -1046,13 +1053,7 @@ void TfrxPreview::Export(TfrxCustomExportFilter* Filter) {
   if (FRunning || pages == nullptr) return;
   pages->SetCurPreviewPage(FPageNo);
   // No dot-matrix export is registered, so every filter is used as it is.
-  try {
-    pages->Export(Filter);
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
+  UnlockAfter(*this, [pages, Filter] { pages->Export(Filter); });
 }
 
 void TfrxPreview::SaveToFile() {
@@ -1073,13 +1074,7 @@ void TfrxPreview::SaveToFile(const UnicodeString& FileName) {
   if (FRunning || pages == nullptr) return;
   Lock();
   ShowMessage(frxResources().Get(u"clSaving"));
-  try {
-    pages->SaveToFile(FileName);
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
+  UnlockAfter(*this, [pages, &FileName] { pages->SaveToFile(FileName); });
 }
 
 void TfrxPreview::LoadFromFile() {
@@ -1159,14 +1154,10 @@ void TfrxPreview::Edit() {
     TfrxReport temp;
     if (temp.DesignPreviewPage()) {
       Lock();
-      try {
+      UnlockAfter(*this, [&] {
         if (temp.PagesCount() > 0)
           if (auto* page = dynamic_cast<TfrxReportPage*>(temp.Pages(0))) pages->ModifyPage(FPageNo - 1, page);
-      } catch (...) {
-        Unlock();
-        throw;
-      }
-      Unlock();
+      });
     }
   } catch (...) {
   }
