@@ -6,6 +6,7 @@
 #include "platform/rtl/Math.h"
 #include "report/Resources.h"
 #include "report/frxDataSet.h"
+#include "report/frxDotMatrix.h"
 #include "report/frxMemoView.h"
 #include "report/frxPages.h"
 
@@ -98,7 +99,7 @@ TfrxBand::~TfrxBand() = default;
 
 UnicodeString TfrxBand::GetDescription() const { return frxResources().Get(u"obBand"); }
 
-bool TfrxBand::OnDotMatrixPage() const { return FParent && FParent->InheritsFrom(u"TfrxDMPPage"); }
+bool TfrxBand::OnDotMatrixPage() const { return FParent && FParent->InheritsFrom(TfrxDMPPage::StaticClassInfo()); }
 
 void TfrxBand::SetLeft(double Value) {
   if (OnDotMatrixPage()) Value = static_cast<double>(Round(Value / 9.6)) * 9.6;

@@ -8,7 +8,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/WideStrings.h"
+#include "report/frxBands.h"
 #include "report/frxDataSet.h"
+#include "report/frxMemoView.h"
+#include "report/frxPages.h"
 #include "report/XMLText.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
@@ -229,12 +232,12 @@ void TfrxComponent::SetBounds(double ALeft, double ATop, double AWidth, double A
 }
 
 double TfrxComponent::AbsLeft() const {
-  if (!FParent || FParent->InheritsFrom(u"TfrxDialogPage")) return FLeft;
+  if (!FParent || FParent->InheritsFrom(TfrxDialogPage::StaticClassInfo())) return FLeft;
   return FParent->AbsLeft() + FLeft;
 }
 
 double TfrxComponent::AbsTop() const {
-  if (!FParent || FParent->InheritsFrom(u"TfrxDialogPage")) return FTop;
+  if (!FParent || FParent->InheritsFrom(TfrxDialogPage::StaticClassInfo())) return FTop;
   return FParent->AbsTop() + FTop;
 }
 
@@ -341,7 +344,7 @@ UnicodeString TfrxComponent::AllDiff(TfrxComponent* AComponent) {
     s.resize(s.size() >= 2 ? s.size() - 2 : 0);
   }
   if (AComponent) s += u" " + frxCommonPropsDiff(this, AComponent);
-  if (InheritsFrom(u"TfrxNullBand"))
+  if (InheritsFrom(TfrxNullBand::StaticClassInfo()))
     s += Quoted(u"l", FloatToStr(FLeft)) + Quoted(u"t", FloatToStr(FTop));
   return s;
 }
@@ -472,11 +475,11 @@ UnicodeString frxFontPropsDiff(const TFont* Font, const TFont* DefaultFont) {
 UnicodeString frxCommonPropsDiff(TfrxComponent* Obj, TfrxComponent* Default) {
   UnicodeString s;
   if (frxFloatsDiffer(Obj->Left(), Default->Left())) s += Quoted(u"l", FloatToStr(Obj->Left()));
-  if (Obj->InheritsFrom(u"TfrxBand") || frxFloatsDiffer(Obj->Top(), Default->Top()))
+  if (Obj->InheritsFrom(TfrxBand::StaticClassInfo()) || frxFloatsDiffer(Obj->Top(), Default->Top()))
     s += Quoted(u"t", FloatToStr(Obj->Top()));
   if (frxFloatsDiffer(Obj->Width(), Default->Width())) {
     bool autoWidth = false;
-    if (Obj->InheritsFrom(u"TfrxCustomMemoView"))
+    if (Obj->InheritsFrom(TfrxCustomMemoView::StaticClassInfo()))
       if (const TPropInfo* p = Obj->ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd) autoWidth = p->GetOrd(Obj) != 0;
     if (!autoWidth) s += Quoted(u"w", FloatToStr(Obj->Width()));
   }

@@ -18,13 +18,8 @@ int64_t ToInt64(double r) {
 }  // namespace
 
 int64_t Round(double x) {
-  const double f = std::floor(x);
-  const double diff = x - f;
-  double r;
-  if (diff > 0.5) r = f + 1;
-  else if (diff < 0.5) r = f;
-  else r = std::fmod(f, 2.0) == 0 ? f : f + 1;
-  return ToInt64(r);
+  // The default rounding mode already sends halves to the even neighbour.
+  return ToInt64(std::nearbyint(x));
 }
 
 int64_t Trunc(double x) { return ToInt64(std::trunc(x)); }
