@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace vemora::test {
 
@@ -25,6 +27,13 @@ const char* kScript =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10)"
     " INSERT INTO Ten SELECT x, 'Строка ' || x FROM c;";
 }  // namespace
+
+std::string ReadTextFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 SqlTestDatabase::SqlTestDatabase() : SqlTestDatabase(kScript) {}
 

@@ -8,6 +8,9 @@
 
 namespace vemora::test {
 
+// A whole file as bytes ("" when it cannot be read).
+std::string ReadTextFile(const std::string& Path);
+
 class SqlTestDatabase {
  public:
   // Creates the file and runs the script on it (tables Sections, Items, Ten and Kinds; see .cpp).

@@ -5,15 +5,13 @@
 // difference of the golden file.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "EngineTestReport.h"
+#include "SqlTestDatabase.h"
 #include "engine/frxDBXComponents.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -25,65 +23,31 @@ namespace {
 
 constexpr const char* kGolden = VEMORA_TEST_DATA "/engine/bill_of_materials_prepared.fp3";
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+// 20 sections, 60 products and 700 lines, made like the builder benchmark's data, with long names
+// that stretch their rows and lines without a note.
+std::string GeneratedData() {
+  return ReadTextFile(VEMORA_SOURCE_DIR "/samples/schema.sql") +
+         "BEGIN;"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
+         " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 60)"
+         " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x,"
+         " 'Лоток кабельный перфорированный ' || x || CASE WHEN x % 9 = 0 THEN"
+         " ' с крышкой, оцинкованный, длина 3000 мм, для прокладки в производственных цехах'"
+         " ELSE '' END, 'шт', 1.25 + x % 7 + (x % 3) * 0.005, 100 + x % 300 FROM c;"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 700)"
+         " INSERT INTO TbSpecification SELECT x, x, (x % 60) + 1, 1 + x % 13,"
+         " CASE WHEN x % 5 = 0 THEN NULL ELSE 'Примечание ' || (x % 10) END FROM c;"
+         "COMMIT;";
 }
-
-// 20 sections, 60 products and 700 lines, with the same generator as the builder benchmark, in a
-// scratch file.
-class GeneratedDatabase {
- public:
-  GeneratedDatabase() {
-    char tmpl[] = "/tmp/vemora-golden-dbXXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd < 0) std::abort();
-    close(fd);
-    FPath = tmpl;
-    sqlite3* db = nullptr;
-    sqlite3_open(FPath.c_str(), &db);
-    const std::string sql = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql") +
-                            "BEGIN;"
-                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
-                            " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
-                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 60)"
-                            " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x,"
-                            " 'Лоток кабельный перфорированный ' || x || CASE WHEN x % 9 = 0 THEN"
-                            " ' с крышкой, оцинкованный, длина 3000 мм, для прокладки в производственных цехах'"
-                            " ELSE '' END, 'шт', 1.25 + x % 7 + (x % 3) * 0.005, 100 + x % 300 FROM c;"
-                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 700)"
-                            " INSERT INTO TbSpecification SELECT x, x, (x % 60) + 1, 1 + x % 13,"
-                            " CASE WHEN x % 5 = 0 THEN NULL ELSE 'Примечание ' || (x % 10) END FROM c;"
-                            "COMMIT;";
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-    Connection.SetConnectionName(u"SQLITECONNECTION");
-    Connection.SetDriverName(u"Sqlite");
-    Connection.SetLoginPrompt(false);
-    Connection.Params().Add(u"DriverName=Sqlite");
-    Connection.Params().Add(u"Database=" + Utf8ToUnicode(FPath));
-  }
-  ~GeneratedDatabase() {
-    Connection.Close();
-    unlink(FPath.c_str());
-  }
-  TSQLConnection Connection;
-
- private:
-  std::string FPath;
-};
 
 TEST(EngineGolden, BillOfMaterialsPreparesToTheSameReport) {
   frxRegisterReportClasses();
   frxRegisterDBXClasses();
   frxRegisterEngine();
-  GeneratedDatabase db;
+  SqlTestDatabase db(GeneratedData());
   TfrxDBXComponents components(nullptr);
-  components.SetDefaultDatabase(&db.Connection);
+  components.SetDefaultDatabase(&db.Connection());
 
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);
@@ -104,7 +68,7 @@ TEST(EngineGolden, BillOfMaterialsPreparesToTheSameReport) {
     std::ofstream(kGolden, std::ios::binary) << actual;
     GTEST_SKIP() << "golden file written: " << kGolden;
   }
-  const std::string expected = ReadText(kGolden);
+  const std::string expected = ReadTextFile(kGolden);
   ASSERT_FALSE(expected.empty()) << "no golden file at " << kGolden;
   if (actual == expected) return;
   // Name the first differing line instead of dumping two large files.

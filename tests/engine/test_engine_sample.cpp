@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineTestReport.h"
+#include "SqlTestDatabase.h"
 #include "engine/frxDBXComponents.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -19,13 +20,6 @@ using namespace vemora;
 using namespace vemora::test;
 
 namespace {
-
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The sample database made from the sample SQL scripts in a scratch file.
 class SampleDatabase {
@@ -40,7 +34,7 @@ class SampleDatabase {
     sqlite3_open(FPath.c_str(), &db);
     for (const char* file : {"/samples/schema.sql", "/samples/data.sql"}) {
       char* err = nullptr;
-      const std::string sql = ReadText(std::string(VEMORA_SOURCE_DIR) + file);
+      const std::string sql = ReadTextFile(std::string(VEMORA_SOURCE_DIR) + file);
       EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
       sqlite3_free(err);
     }
