@@ -106,6 +106,15 @@ TEST(ClassRegistry, LookupByNameIgnoresCaseAndKnowsAncestry) {
   EXPECT_TRUE(TBigBox::StaticClassInfo().InheritsFrom(&TComponent::StaticClassInfo()));
   EXPECT_TRUE(TBigBox::StaticClassInfo().InheritsFrom(u"TBOX"));
   EXPECT_FALSE(TBox::StaticClassInfo().InheritsFrom(u"TBigBox"));
+  // By class information: itself, an ancestor, never a descendant, a class of another branch at
+  // the same depth, or none.
+  EXPECT_TRUE(TBigBox::StaticClassInfo().InheritsFrom(&TBigBox::StaticClassInfo()));
+  EXPECT_TRUE(TBigBox::StaticClassInfo().InheritsFrom(&TBox::StaticClassInfo()));
+  EXPECT_TRUE(TBigBox::StaticClassInfo().InheritsFrom(&TPersistent::StaticClassInfo()));
+  EXPECT_FALSE(TBox::StaticClassInfo().InheritsFrom(&TBigBox::StaticClassInfo()));
+  EXPECT_FALSE(TComponent::StaticClassInfo().InheritsFrom(&TBox::StaticClassInfo()));
+  EXPECT_FALSE(TComponent::StaticClassInfo().InheritsFrom(&TCollectionItem::StaticClassInfo()));
+  EXPECT_FALSE(TBigBox::StaticClassInfo().InheritsFrom(nullptr));
   TPersistent* p = TBigBox::StaticClassInfo().Create(nullptr);
   EXPECT_EQ(p->ClassName(), u"TBigBox");
   delete p;

@@ -131,6 +131,7 @@ class TClassInfo {
 
   UnicodeString FName;
   const TClassInfo* FParent;
+  std::vector<const TClassInfo*> FAncestors;  // the root class first, this class last
   TObjectFactory FFactory = nullptr;
   std::vector<TPropInfo> FProps;
   std::unordered_map<UnicodeString, size_t, TNameHash, std::equal_to<>> FIndex;  // upper-case name -> position
