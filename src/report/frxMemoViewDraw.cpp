@@ -132,8 +132,7 @@ double TfrxCustomMemoView::CalcHeight() {
     box = ToRect(TextRect);
   }
   dt.SetDimensions(1, 1, 1, box, box);
-  dt.SetText(FMemo, false);
-  return static_cast<double>(Round(dt.CalcHeight() + TextInsetHeight()));
+  return static_cast<double>(Round(dt.CalcTextHeight(FMemo) + TextInsetHeight()));
 }
 
 double TfrxCustomMemoView::CalcWidth() {
