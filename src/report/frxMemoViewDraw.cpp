@@ -133,7 +133,8 @@ double TfrxCustomMemoView::CalcHeight() {
   TLayoutLock lock(dt);
   SetLayoutOptions(dt);
   TRect box = kLargeBox;
-  if (!FAutoWidth) {
+  // Lines that neither wrap nor carry tags are as many as the memo's: the box does not matter.
+  if (!FAutoWidth && (FWordWrap || FAllowHTMLTags)) {
     // Only the side the lines run along matters here: the text box is laid out as drawing at
     // scale 1 would, without the drawing state.
     const double shadow = FFrame.DropShadow() ? FFrame.ShadowWidth() : 0;
