@@ -64,4 +64,12 @@ void frxDrawGraphic(TCanvas& canvas, const TRect& r, TGraphic& graphic, bool pri
   canvas.StretchDraw(r, graphic);
 }
 
+TfrxPixelSpan frxViewSpan(double Pos, double Size, double Shadow, double Scale, double Offset) {
+  TfrxPixelSpan span;
+  span.From = static_cast<int32_t>(Round(Pos * Scale + Offset));
+  span.To = static_cast<int32_t>(Round((Pos + Size) * Scale + Offset));
+  if (Shadow != 0) span.To -= static_cast<int32_t>(Round(Shadow * Scale));
+  return span;
+}
+
 }  // namespace vemora

@@ -25,4 +25,11 @@ void frxDrawMaskedBitmap(TCanvas& canvas, int32_t x, int32_t y, TBitmap* bitmap)
 void frxDrawGraphic(TCanvas& canvas, const TRect& r, TGraphic& graphic, bool printing, bool highQuality,
                     bool transparent, TColor transparentColor);
 
+// The pixels a view covers along one axis on a canvas: from its position to its far side less
+// the drop shadow, all in report units.
+struct TfrxPixelSpan {
+  int32_t From = 0, To = 0;
+};
+TfrxPixelSpan frxViewSpan(double Pos, double Size, double Shadow, double Scale, double Offset);
+
 }  // namespace vemora

@@ -167,9 +167,7 @@ void TfrxDrawText::SetText(const TStrings& Text, bool FirstParaBreak) {
   FHTMLTags.SetDefaults(m.Color(), FFontSize, m.Style());
   TFontStyles savedStyle = m.Style();
   double k = static_cast<double>(FDefPPI) / FScrPPI;
-  double W = FOriginalRect.Right - FOriginalRect.Left;
-  if ((FRotation >= 90 && FRotation <= 179) || (FRotation >= 270 && FRotation <= 359))
-    W = FOriginalRect.Bottom - FOriginalRect.Top;
+  double W = LayoutWidth();
   int32_t full = R(W * k);
   int32_t spacing = R(FCharSpacing * k);
   for (int i = 0; i < Text.Count(); ++i) {
@@ -193,6 +191,41 @@ void TfrxDrawText::SetText(const TStrings& Text, bool FirstParaBreak) {
   m.SetStyle(savedStyle);
 }
 
+double TfrxDrawText::LayoutWidth() const {
+  if ((FRotation >= 90 && FRotation <= 179) || (FRotation >= 270 && FRotation <= 359))
+    return FOriginalRect.Bottom - FOriginalRect.Top;
+  return FOriginalRect.Right - FOriginalRect.Left;
+}
+
+double TfrxDrawText::CalcTextHeight(const TStrings& Text) {
+  if (FHTMLTags.AllowTags()) {
+    SetText(Text);
+    return CalcHeight();
+  }
+  std::lock_guard<std::recursive_mutex> guard(FCanvasLock);
+  FPlainText.clear();
+  FText.Clear();
+  FHTMLTags.Clear();
+  const int count = Text.Count();
+  if (count == 0) return 0;
+  double k = static_cast<double>(FDefPPI) / FScrPPI;
+  double W = LayoutWidth();
+  int32_t full = R(W * k);
+  int32_t spacing = R(FCharSpacing * k);
+  int32_t first = R((W - FParagraphGap) * k);
+  int lines = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!FWordWrap) {
+      ++lines;
+      continue;
+    }
+    UnicodeString line = Text.Get(i);
+    if (line.empty()) line = u" ";
+    lines += CountWrappedLines(line, full, first, spacing);
+  }
+  return HeightOfLines(lines);
+}
+
 void TfrxDrawText::WrapParagraph(const UnicodeString& source, int32_t full, int32_t first, int32_t spacing) {
   FHTMLTags.StartLine();
   UnicodeString line = source;
@@ -207,17 +240,36 @@ void TfrxDrawText::WrapParagraph(const UnicodeString& source, int32_t full, int3
     FText.AddObject(line, nullptr);
     return;
   }
+  BreakLines(line, tagLine, full, first, spacing, [&](auto&& text, int split, bool hyphen) {
+    FText.AddObject(text(), nullptr);
+    if (split >= 0) FHTMLTags.SplitLastLine(split, hyphen);
+  });
+}
+
+int TfrxDrawText::CountWrappedLines(const UnicodeString& line, int32_t full, int32_t first, int32_t spacing) {
+  if (line.size() < 2 || !FWordWrap) return 1;
+  int count = 0;
+  BreakLines(line, -1, full, first, spacing, [&](auto&&, int, bool) { ++count; });
+  return count;
+}
+
+template <class Emit>
+void TfrxDrawText::BreakLines(const UnicodeString& line, int tagLine, int32_t full, int32_t first, int32_t spacing,
+                              Emit&& emit) {
+  int n = static_cast<int>(line.size());
+  TCanvas& canvas = Canvas();
   int32_t* widths = TempArray(static_cast<size_t>(n) * 2);
   int32_t total;
   {
     std::lock_guard<std::recursive_mutex> guard(FCanvasLock);
     total = FHTMLTags.FillCharWidths(widths, line, canvas, tagLine, spacing, true, WideMode(canvas));
   }
+  auto whole = [&] { return line; };
   if (total < first) {
-    FText.AddObject(line, nullptr);
+    emit(whole, -1, false);
     return;
   }
-  bool tags = FHTMLTags.AllowTags();
+  bool tags = tagLine >= 0 && FHTMLTags.AllowTags();
   int lineStart = 1, lastBlank = 1;
   int32_t offset = 0, limit = first;
   for (int pos = 1; pos <= n; ++pos) {
@@ -235,33 +287,25 @@ void TfrxDrawText::WrapParagraph(const UnicodeString& source, int32_t full, int3
     auto chars = [&](int from, int to) { return line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)); };
     if (lastBlank == lineStart) {
       if (pos == lineStart) {
-        FText.AddObject(chars(pos, pos), nullptr);
-        FHTMLTags.SplitLastLine(1, false);
-      } else if (FWordBreak) {
-        UnicodeString cut = FindHyphenCut(line, lineStart, pos, n);
+        emit([&] { return chars(pos, pos); }, 1, false);
+      } else {
+        UnicodeString cut = FWordBreak ? FindHyphenCut(line, lineStart, pos, n) : UnicodeString();
         if (!cut.empty()) {
-          FText.AddObject(cut + u"-", nullptr);
-          FHTMLTags.SplitLastLine(static_cast<int>(cut.size()), true);
+          emit([&] { return cut + u"-"; }, static_cast<int>(cut.size()), true);
           lastBlank = lineStart + static_cast<int>(cut.size()) - 1;
         } else {
-          FText.AddObject(chars(lineStart, pos - 1), nullptr);
-          FHTMLTags.SplitLastLine(pos - lineStart, false);
+          emit([&] { return chars(lineStart, pos - 1); }, pos - lineStart, false);
           lastBlank = pos - 1;
         }
-      } else {
-        FText.AddObject(chars(lineStart, pos - 1), nullptr);
-        FHTMLTags.SplitLastLine(pos - lineStart, false);
-        lastBlank = pos - 1;
       }
     } else {
       UnicodeString cut = FWordBreak ? FindHyphenCut(line, lastBlank + 1, pos, n) : UnicodeString();
       if (!cut.empty()) {
-        FText.AddObject(chars(lineStart, lastBlank) + cut + u"-", nullptr);
-        FHTMLTags.SplitLastLine(lastBlank - lineStart + 1 + static_cast<int>(cut.size()), true);
+        emit([&] { return chars(lineStart, lastBlank) + cut + u"-"; },
+             lastBlank - lineStart + 1 + static_cast<int>(cut.size()), true);
         lastBlank += static_cast<int>(cut.size());
       } else {
-        FText.AddObject(chars(lineStart, lastBlank - 1), nullptr);
-        FHTMLTags.SplitLastLine(lastBlank - lineStart + 1, false);
+        emit([&] { return chars(lineStart, lastBlank - 1); }, lastBlank - lineStart + 1, false);
       }
     }
     offset = widths[lastBlank - 1];
@@ -269,7 +313,7 @@ void TfrxDrawText::WrapParagraph(const UnicodeString& source, int32_t full, int3
     lineStart = lastBlank = lastBlank + 1;
     limit = full;
   }
-  if (lineStart <= n) FText.AddObject(line.substr(static_cast<size_t>(lineStart - 1)), nullptr);
+  if (lineStart <= n) emit([&] { return line.substr(static_cast<size_t>(lineStart - 1)); }, -1, false);
 }
 
 UnicodeString TfrxDrawText::FindHyphenCut(const UnicodeString& line, int wordStart, int pos, int n) const {
@@ -314,8 +358,9 @@ double TfrxDrawText::TextHeight() { return GetFontHeight(Canvas()) / (static_cas
 
 double TfrxDrawText::LineHeight() { return TextHeight() + FLineSpacing; }
 
-double TfrxDrawText::CalcHeight() {
-  int n = FText.Count();
+double TfrxDrawText::CalcHeight() { return HeightOfLines(FText.Count()); }
+
+double TfrxDrawText::HeightOfLines(int n) {
   if (n == 0) return 0;
   double k = static_cast<double>(FDefPPI) / FScrPPI;
   int32_t hM = GetFontHeight(Canvas());

@@ -61,6 +61,9 @@ class TfrxDrawText {
   void DrawText(TCanvas& C, TfrxHAlign HAlign, TfrxVAlign VAlign);
   // Height of the wrapped text, report units; 0 without lines.
   double CalcHeight();
+  // CalcHeight after SetText(Text): a text whose tags are not interpreted has its display lines
+  // counted without keeping them or their style records. The layout holds no text afterwards.
+  double CalcTextHeight(const TStrings& Text);
   // Width of the widest display line, report units; 0 without lines.
   double CalcWidth();
   // Font height / k + LineSpacing.
@@ -98,6 +101,15 @@ class TfrxDrawText {
 
  private:
   void WrapParagraph(const UnicodeString& line, int32_t full, int32_t first, int32_t spacing);
+  int CountWrappedLines(const UnicodeString& line, int32_t full, int32_t first, int32_t spacing);
+  // Breaks a paragraph that needs wrapping into display lines; emit(text, split, hyphen) gets
+  // each line (text() builds it) and where the style records split (-1: not at all).
+  // tagLine: the paragraph's style records, -1 for none.
+  template <class Emit>
+  void BreakLines(const UnicodeString& line, int tagLine, int32_t full, int32_t first, int32_t spacing, Emit&& emit);
+  // The text box width in report units (its height when the text is turned sideways).
+  double LayoutWidth() const;
+  double HeightOfLines(int n);
   UnicodeString FindHyphenCut(const UnicodeString& line, int wordStart, int pos, int n) const;
   void PaintLine(TCanvas& C, const UnicodeString& line, int32_t x, int32_t y, int32_t Wl, int j, TfrxHAlign align);
   struct TBlockPlace {

@@ -298,6 +298,17 @@ int32_t TfrxHTMLTagsList::FillCharWidths(int32_t* widths, UnicodeStringView text
     if (r >= static_cast<size_t>(line->Count())) return nullptr;
     return line->GetItems(static_cast<int>(r));
   };
+  if (!line || line->Count() == 0) {
+    // Without style records every character is measured in the canvas font.
+    canvas.GetTextExtentExPoint(units, -1, nullptr, widths);  // running sums
+    int32_t previous = 0;
+    for (size_t u = 0; u < m; ++u) {
+      const int32_t sum = widths[u];
+      widths[u] = cumulative ? sum + spacing * static_cast<int32_t>(u + 1) : sum - previous + spacing;
+      previous = sum;
+    }
+    return previous + spacing * static_cast<int32_t>(m);
+  }
   if (const TfrxHTMLTag* first = recordFor(0, 0); first && !first->Default) canvas.Font().SetStyle(first->Style);
   int32_t* ext = FTempArray.data();
   canvas.GetTextExtentExPoint(units, -1, nullptr, ext);

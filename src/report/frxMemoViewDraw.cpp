@@ -7,6 +7,7 @@
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/DrawHelpers.h"
 #include "report/frxMemoView.h"
 #include "report/frxReport.h"
 
@@ -45,6 +46,17 @@ size_t FindNoCase(const UnicodeString& s, UnicodeStringView what, size_t from) {
   return UnicodeString::npos;
 }
 
+// The text box along one axis: inside the frame lines drawn on its near and far sides, less the gap.
+TfrxPixelSpan TextSpan(TfrxPixelSpan view, const TfrxFrame& frame, TfrxFrameType nearSide, TfrxFrameType farSide,
+                       double gap, double scale) {
+  const double w = frame.Width();
+  const TfrxFrameTypes typ = frame.Typ();
+  if (typ & frxFrameTypeBit(nearSide)) view.From += Nearest((w * scale - 1) / 2);
+  if (typ & frxFrameTypeBit(farSide)) view.To -= Nearest(w * scale / 2);
+  const int32_t g = Nearest(gap * scale);
+  return TfrxPixelSpan{view.From + g, view.To - g + 1};
+}
+
 }  // namespace
 
 TfrxDrawText& TfrxCustomMemoView::DrawTextObject() const {
@@ -55,15 +67,9 @@ TfrxDrawText& TfrxCustomMemoView::DrawTextObject() const {
 
 void TfrxCustomMemoView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) {
   TfrxView::BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
-  const double w = FFrame.Width();
-  const TfrxFrameTypes typ = FFrame.Typ();
-  int32_t l = FX, t = FY, r = FX1, b = FY1;
-  if (typ & frxFrameTypeBit(ftLeft)) l += Nearest((w * ScaleX - 1) / 2);
-  if (typ & frxFrameTypeBit(ftRight)) r -= Nearest(w * ScaleX / 2);
-  if (typ & frxFrameTypeBit(ftTop)) t += Nearest((w * ScaleY - 1) / 2);
-  if (typ & frxFrameTypeBit(ftBottom)) b -= Nearest(w * ScaleY / 2);
-  const int32_t gx = Nearest(FGapX * ScaleX), gy = Nearest(FGapY * ScaleY);
-  TextRect = TfrxIntRect{l + gx, t + gy, r - gx + 1, b - gy + 1};
+  const TfrxPixelSpan x = TextSpan(TfrxPixelSpan{FX, FX1}, FFrame, ftLeft, ftRight, FGapX, ScaleX);
+  const TfrxPixelSpan y = TextSpan(TfrxPixelSpan{FY, FY1}, FFrame, ftTop, ftBottom, FGapY, ScaleY);
+  TextRect = TfrxIntRect{x.From, y.From, x.To, y.To};
 }
 
 double TfrxCustomMemoView::TextInsetHeight() const {
@@ -127,13 +133,24 @@ double TfrxCustomMemoView::CalcHeight() {
   TLayoutLock lock(dt);
   SetLayoutOptions(dt);
   TRect box = kLargeBox;
-  if (!FAutoWidth) {
-    BeginDraw(nullptr, 1, 1, 0, 0);
-    box = ToRect(TextRect);
+  // Lines that neither wrap nor carry tags are as many as the memo's: the box does not matter.
+  if (!FAutoWidth && (FWordWrap || FAllowHTMLTags)) {
+    // Only the side the lines run along matters here: the text box is laid out as drawing at
+    // scale 1 would, without the drawing state.
+    const double shadow = FFrame.DropShadow() ? FFrame.ShadowWidth() : 0;
+    const int32_t turn = FRotation % 360;
+    if ((turn >= 90 && turn <= 179) || (turn >= 270 && turn <= 359)) {
+      const TfrxPixelSpan y = TextSpan(frxViewSpan(AbsTop(), Height(), shadow, 1, 0), FFrame, ftTop, ftBottom, FGapY, 1);
+      box.Top = y.From;
+      box.Bottom = y.To;
+    } else {
+      const TfrxPixelSpan x = TextSpan(frxViewSpan(AbsLeft(), Width(), shadow, 1, 0), FFrame, ftLeft, ftRight, FGapX, 1);
+      box.Left = x.From;
+      box.Right = x.To;
+    }
   }
   dt.SetDimensions(1, 1, 1, box, box);
-  dt.SetText(FMemo, false);
-  return static_cast<double>(Round(dt.CalcHeight() + TextInsetHeight()));
+  return static_cast<double>(Round(dt.CalcTextHeight(FMemo) + TextInsetHeight()));
 }
 
 double TfrxCustomMemoView::CalcWidth() {

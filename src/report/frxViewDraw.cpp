@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/Math.h"
+#include "report/DrawHelpers.h"
 #include "report/frxBands.h"
 #include "report/frxPages.h"
 #include "report/frxPictureView.h"
@@ -36,15 +37,13 @@ void TfrxView::BeginDraw(TCanvas* Canvas, double ScaleX, double ScaleY, double O
   FScaleY = ScaleY;
   FOffsetX = OffsetX;
   FOffsetY = OffsetY;
-  const double l = AbsLeft(), t = AbsTop();
-  FX = Nearest(l * ScaleX + OffsetX);
-  FY = Nearest(t * ScaleY + OffsetY);
-  FX1 = Nearest((l + Width()) * ScaleX + OffsetX);
-  FY1 = Nearest((t + Height()) * ScaleY + OffsetY);
-  if (FFrame.DropShadow()) {
-    FX1 -= Nearest(FFrame.ShadowWidth() * ScaleX);
-    FY1 -= Nearest(FFrame.ShadowWidth() * ScaleY);
-  }
+  const double shadow = FFrame.DropShadow() ? FFrame.ShadowWidth() : 0;
+  const TfrxPixelSpan x = frxViewSpan(AbsLeft(), Width(), shadow, ScaleX, OffsetX);
+  const TfrxPixelSpan y = frxViewSpan(AbsTop(), Height(), shadow, ScaleY, OffsetY);
+  FX = x.From;
+  FX1 = x.To;
+  FY = y.From;
+  FY1 = y.To;
   FDX = FX1 - FX;
   FDY = FY1 - FY;
   FFrameWidth = Nearest(FFrame.Width() * ScaleX);

@@ -154,6 +154,42 @@ TEST(DrawText, HeightsFollowTheMeasuringFont) {
   EXPECT_DOUBLE_EQ(l.dt.CalcWidth(), std::max({f.CharWidth(u'a'), f.CharWidth(u'b'), f.CharWidth(u'c')}) / k);
 }
 
+// Counting the display lines of a text without tags gives the height of the full layout in
+// every setting that moves line breaks.
+TEST(DrawText, CountedHeightEqualsTheLaidOutHeight) {
+  const std::vector<std::vector<const char*>> texts{
+      {"Лоток кабельный перфорированный 123"},
+      {"Лоток кабельный перфорированный 123", "", "перфорированный"},
+      {"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmm short words after it"},
+      {"a"},
+      {},
+      {"<b>tags</b> are text here, all of them"}};
+  struct Setting {
+    const char16_t* Font;
+    int Size;
+    TFontStyles Style;
+    bool WordWrap, WordBreak;
+    double CharSpacing, ParagraphGap;
+  };
+  const Setting settings[] = {{u"Arial", 10, 0, true, false, 0, 0},  {u"Arial", 10, 1 << fsBold, true, false, 0, 0},
+                              {u"Arial", 14, 0, true, true, 0, 0},   {u"Times New Roman", 9, 0, true, true, 1, 0},
+                              {u"Arial", 10, 0, true, false, 0, 12}, {u"Arial", 10, 0, false, false, 0, 0}};
+  for (const Setting& st : settings)
+    for (int width : {30, 90, 250})
+      for (const auto& text : texts) {
+        Layout l(st.Font, st.Size, st.Style);
+        l.dt.SetOptions(st.WordWrap, false, false, st.WordBreak, true, true, 0);
+        l.dt.SetGaps(st.ParagraphGap, st.CharSpacing, 0);
+        l.Box(width, 100);
+        TfrxWideStrings s;
+        for (const char* line : text) s.Add(U8(line));
+        l.dt.SetText(s);
+        const double laidOut = l.dt.CalcHeight();
+        EXPECT_GT(laidOut + (text.empty() ? 1 : 0), 0);
+        EXPECT_DOUBLE_EQ(l.dt.CalcTextHeight(s), laidOut) << UnicodeToUtf8(st.Font) << " " << st.Size << " width " << width;
+      }
+}
+
 TEST(DrawText, UnusedSpaceExactFitAndNoFit) {
   Layout l;
   l.dt.SetGaps(0, 0, 14 - 83 / 6.25);  // a line pitch of exactly 14

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/FontEngine.h"
+#include "platform/graphics/Graphic.h"
 #include "report/HTMLTags.h"
 
 using namespace vemora;
@@ -112,4 +115,30 @@ TEST(HTMLTags, SplitLastLineMovesRecordsAndAddsHyphenRecord) {
   list.SplitLastLine(1, false);
   // The new line's first record is overwritten by the old line's last (position included).
   EXPECT_EQ(list.GetItems(2)->GetItems(0)->Position, 4);
+}
+
+// A line without style records is measured in the canvas font exactly as one whose records
+// change nothing: per character or running, with the spacing added to every character.
+TEST(HTMLTags, CharWidthsWithoutRecordsMatchPlainRecords) {
+  TBitmap bmp(1, 1);
+  TCanvas& canvas = bmp.Canvas();
+  canvas.Font().SetName(u"Arial");
+  canvas.Font().SetHeight(-75);
+  const UnicodeString text = U8("Лоток кабельный W 12");
+  for (bool cumulative : {false, true})
+    for (int32_t spacing : {0, 3}) {
+      TfrxHTMLTagsList plain;
+      plain.SetAllowTags(false);
+      plain.SetDefaults(clBlack, 10, 0);
+      UnicodeString s = text;
+      plain.ExpandHTMLTags(s);
+      std::vector<int32_t> withRecords(text.size()), without(text.size());
+      const int32_t a = plain.FillCharWidths(withRecords.data(), text, canvas, 0, spacing, cumulative, true);
+      TfrxHTMLTagsList none;
+      const int32_t b = none.FillCharWidths(without.data(), text, canvas, -1, spacing, cumulative, true);
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(withRecords, without) << cumulative << " " << spacing;
+      EXPECT_EQ(cumulative ? without.back() : without.front(),
+                cumulative ? a : canvas.FontInstance().CharWidth(text[0]) + spacing);
+    }
 }
