@@ -1,5 +1,8 @@
 #include "report/frxFill.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/components/Font.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/XMLText.h"
@@ -16,20 +19,68 @@ const TEnumNames frxGlassFillOrientationNames = {u"foVertical", u"foHorizontal",
 
 // ---- diff attribute helpers ------------------------------------------------------------------
 
-UnicodeString frxDiffAttr(UnicodeStringView Name, const UnicodeString& Value) {
-  UnicodeString s = u" ";
+namespace {
+
+void AppendAttrStart(UnicodeString& s, UnicodeStringView Name) {
+  s += u' ';
   s += Name;
   s += u"=\"";
+}
+
+// FloatToStr of values written in difference texts. Positions and sizes repeat from row to row
+// and page to page, so the last texts are kept per thread, keyed on the value's bits and the
+// decimal separator, which is all the text depends on.
+const UnicodeString& FloatText(double Value) {
+  struct TEntry {
+    uint64_t Bits = 0;
+    char16_t Separator = 0;
+    UnicodeString Text;
+  };
+  thread_local std::array<TEntry, 64> cache;
+  uint64_t bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  const char16_t separator = FormatSettings().DecimalSeparator;
+  TEntry& e = cache[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+  // An empty text marks an unused entry: FloatToStr never gives one.
+  if (e.Text.empty() || e.Bits != bits || e.Separator != separator) {
+    e.Text = FloatToStr(Value);
+    e.Bits = bits;
+    e.Separator = separator;
+  }
+  return e.Text;
+}
+
+}  // namespace
+
+void frxAppendDiffAttr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value) {
+  AppendAttrStart(s, Name);
   s += Value;
   s += u'"';
+}
+
+void frxAppendDiffStr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value) {
+  AppendAttrStart(s, Name);
+  frxAppendEscapedXMLChars(s, Value);
+  s += u'"';
+}
+
+void frxAppendDiffFloat(UnicodeString& s, UnicodeStringView Name, double Value) {
+  frxAppendDiffAttr(s, Name, FloatText(Value));
+}
+
+UnicodeString frxDiffAttr(UnicodeStringView Name, const UnicodeString& Value) {
+  UnicodeString s;
+  frxAppendDiffAttr(s, Name, Value);
   return s;
 }
 
 UnicodeString frxDiffInt(UnicodeStringView Name, int64_t Value) { return frxDiffAttr(Name, IntToStr(Value)); }
 UnicodeString frxDiffBool(UnicodeStringView Name, bool Value) { return frxDiffAttr(Name, Value ? u"1" : u"0"); }
-UnicodeString frxDiffFloat(UnicodeStringView Name, double Value) { return frxDiffAttr(Name, FloatToStr(Value)); }
+UnicodeString frxDiffFloat(UnicodeStringView Name, double Value) { return frxDiffAttr(Name, FloatText(Value)); }
 UnicodeString frxDiffStr(UnicodeStringView Name, const UnicodeString& Value) {
-  return frxDiffAttr(Name, frxEscapeXMLChars(Value));
+  UnicodeString s;
+  frxAppendDiffStr(s, Name, Value);
+  return s;
 }
 
 // ---- class information -----------------------------------------------------------------------

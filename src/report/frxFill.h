@@ -131,5 +131,10 @@ UnicodeString frxDiffInt(UnicodeStringView Name, int64_t Value);
 UnicodeString frxDiffBool(UnicodeStringView Name, bool Value);
 UnicodeString frxDiffFloat(UnicodeStringView Name, double Value);
 UnicodeString frxDiffStr(UnicodeStringView Name, const UnicodeString& Value);  // escaped
+// The same appended to a text being built (no temporary strings): the value as it stands /
+// escaped / a number in FloatToStr's form.
+void frxAppendDiffAttr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value);
+void frxAppendDiffStr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value);
+void frxAppendDiffFloat(UnicodeString& s, UnicodeStringView Name, double Value);
 
 }  // namespace vemora
