@@ -357,9 +357,16 @@ UnicodeString TfrxComponent::AllDiff(TfrxComponent* AComponent) {
 // declare that property; the algorithm reads it through the property table.
 void TfrxComponent::AlignChildren() {
   enum { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient, baHidden };
-  auto alignOf = [](TfrxComponent* c) -> int64_t {
-    const TPropInfo* p = c->ClassInfo().FindProp(u"Align");
-    return p && p->GetOrd ? p->GetOrd(c) : baNone;
+  // The property is looked up once per run of children of one class (a band's memos, say).
+  const TClassInfo* lastClass = nullptr;
+  const TPropInfo* lastProp = nullptr;
+  auto alignOf = [&lastClass, &lastProp](TfrxComponent* c) -> int64_t {
+    const TClassInfo& info = c->ClassInfo();
+    if (&info != lastClass) {
+      lastClass = &info;
+      lastProp = info.FindProp(u"Align");
+    }
+    return lastProp && lastProp->GetOrd ? lastProp->GetOrd(c) : baNone;
   };
   const TClassInfo& viewClass = TfrxView::StaticClassInfo();
   auto isView = [&viewClass](TfrxComponent* c) { return c->InheritsFrom(viewClass); };
