@@ -344,6 +344,8 @@ void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool
   // read back has none, so none is kept here either and a saved file reads back the same.
   const size_t first = text.find_first_not_of(u' ');
   text.erase(0, first == UnicodeString::npos ? text.size() : first);
+  // The text stays with the page, so room left from building it is given back.
+  if (text.capacity() > text.size() + text.size() / 4 + 8) text.shrink_to_fit();
   item->SetText(std::move(text));
   FXMLSize += static_cast<int32_t>(item->Name().size() + item->Text().size() + sizeof(TfrxXMLItem) + 16);
   for (TfrxComponent* child : Obj->Objects()) WriteObject(child, item, WholePage, FinalPass);

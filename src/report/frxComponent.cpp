@@ -512,9 +512,6 @@ UnicodeString frxFontPropsDiff(const TFont* Font, const TFont* DefaultFont) {
 
 UnicodeString frxCommonPropsDiff(TfrxComponent* Obj, TfrxComponent* Default) {
   UnicodeString s;
-  // Room for the bounds and a short text, which views and memos append to the same string (the
-  // string becomes the stored element text, so not much more).
-  s.reserve(64);
   AppendCommonPropsDiff(s, Obj, Default);
   return s;
 }
