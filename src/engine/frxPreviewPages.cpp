@@ -348,6 +348,7 @@ void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool
   if (text.capacity() > text.size() + text.size() / 4 + 8) text.shrink_to_fit();
   item->SetText(std::move(text));
   FXMLSize += static_cast<int32_t>(item->Name().size() + item->Text().size() + sizeof(TfrxXMLItem) + 16);
+  if (!Obj->Objects().empty()) item->ReserveItems(static_cast<int>(Obj->Objects().size()));
   for (TfrxComponent* child : Obj->Objects()) WriteObject(child, item, WholePage, FinalPass);
 }
 

@@ -512,6 +512,9 @@ UnicodeString frxFontPropsDiff(const TFont* Font, const TFont* DefaultFont) {
 
 UnicodeString frxCommonPropsDiff(TfrxComponent* Obj, TfrxComponent* Default) {
   UnicodeString s;
+  // Room for the bounds and a short text, which views and memos append to the same string; the
+  // prepared pages give back what is left over.
+  s.reserve(64);
   AppendCommonPropsDiff(s, Obj, Default);
   return s;
 }

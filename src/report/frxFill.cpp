@@ -52,6 +52,12 @@ const UnicodeString& FloatText(double Value) {
 
 }  // namespace
 
+UnicodeString frxDiffName(UnicodeStringView Prefix, UnicodeStringView Property) {
+  UnicodeString n(Prefix);
+  n += Property;
+  return n;
+}
+
 void frxAppendDiffAttr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value) {
   AppendAttrStart(s, Name);
   s += Value;
@@ -134,12 +140,12 @@ void TfrxBrushFill::Assign(const TPersistent* Source) {
   }
 }
 
-UnicodeString TfrxBrushFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+UnicodeString TfrxBrushFill::Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const {
   auto* f = dynamic_cast<const TfrxBrushFill*>(AFill);
   UnicodeString s;
-  if (!f || FBackColor != f->FBackColor) s += frxDiffInt(Add + u".BackColor", FBackColor);
-  if (!f || FForeColor != f->FForeColor) s += frxDiffInt(Add + u".ForeColor", FForeColor);
-  if (!f || FStyle != f->FStyle) s += frxDiffInt(Add + u".Style", FStyle);
+  if (!f || FBackColor != f->FBackColor) s += frxDiffInt(frxDiffName(Add, u".BackColor"), FBackColor);
+  if (!f || FForeColor != f->FForeColor) s += frxDiffInt(frxDiffName(Add, u".ForeColor"), FForeColor);
+  if (!f || FStyle != f->FStyle) s += frxDiffInt(frxDiffName(Add, u".Style"), FStyle);
   return s;
 }
 
@@ -153,12 +159,12 @@ void TfrxGradientFill::Assign(const TPersistent* Source) {
   }
 }
 
-UnicodeString TfrxGradientFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+UnicodeString TfrxGradientFill::Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const {
   auto* f = dynamic_cast<const TfrxGradientFill*>(AFill);
   UnicodeString s;
-  if (!f || FStartColor != f->FStartColor) s += frxDiffInt(Add + u".StartColor", FStartColor);
-  if (!f || FEndColor != f->FEndColor) s += frxDiffInt(Add + u".EndColor", FEndColor);
-  if (!f || FGradientStyle != f->FGradientStyle) s += frxDiffInt(Add + u".GradientStyle", FGradientStyle);
+  if (!f || FStartColor != f->FStartColor) s += frxDiffInt(frxDiffName(Add, u".StartColor"), FStartColor);
+  if (!f || FEndColor != f->FEndColor) s += frxDiffInt(frxDiffName(Add, u".EndColor"), FEndColor);
+  if (!f || FGradientStyle != f->FGradientStyle) s += frxDiffInt(frxDiffName(Add, u".GradientStyle"), FGradientStyle);
   return s;
 }
 
@@ -184,13 +190,13 @@ void TfrxGlassFill::Assign(const TPersistent* Source) {
   }
 }
 
-UnicodeString TfrxGlassFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+UnicodeString TfrxGlassFill::Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const {
   auto* f = dynamic_cast<const TfrxGlassFill*>(AFill);
   UnicodeString s;
-  if (!f || FColor != f->FColor) s += frxDiffInt(Add + u".Color", FColor);
-  if (!f || FBlend != f->FBlend) s += frxDiffFloat(Add + u".Blend", FBlend);
-  if (!f || FHatch != f->FHatch) s += frxDiffBool(Add + u".Hatch", FHatch);
-  if (!f || FOrient != f->FOrient) s += frxDiffInt(Add + u".Orientation", FOrient);
+  if (!f || FColor != f->FColor) s += frxDiffInt(frxDiffName(Add, u".Color"), FColor);
+  if (!f || FBlend != f->FBlend) s += frxDiffFloat(frxDiffName(Add, u".Blend"), FBlend);
+  if (!f || FHatch != f->FHatch) s += frxDiffBool(frxDiffName(Add, u".Hatch"), FHatch);
+  if (!f || FOrient != f->FOrient) s += frxDiffInt(frxDiffName(Add, u".Orientation"), FOrient);
   return s;
 }
 

@@ -46,18 +46,12 @@ UnicodeString TfrxFrameLine::Diff(const TfrxFrameLine* ALine, UnicodeStringView 
   const int32_t frameColor = FFrame ? FFrame->Color() : FColor;
   const TfrxFrameStyle frameStyle = FFrame ? FFrame->Style() : FStyle;
   const double frameWidth = FFrame ? FFrame->Width() : FWidth;
-  // The attribute name is only made for a difference: every object's frame is compared.
-  auto name = [LineName](UnicodeStringView Property) {
-    UnicodeString n(LineName);
-    n += Property;
-    return n;
-  };
   if ((ColorChanged && FColor != frameColor) || (!ColorChanged && FColor != ALine->FColor))
-    frxAppendDiffAttr(s, name(u".Color"), IntToStr(static_cast<int64_t>(FColor)));
+    frxAppendDiffAttr(s, frxDiffName(LineName, u".Color"), IntToStr(static_cast<int64_t>(FColor)));
   if ((StyleChanged && FStyle != frameStyle) || (!StyleChanged && FStyle != ALine->FStyle))
-    frxAppendDiffAttr(s, name(u".Style"), IntToStr(static_cast<int64_t>(FStyle)));
+    frxAppendDiffAttr(s, frxDiffName(LineName, u".Style"), IntToStr(static_cast<int64_t>(FStyle)));
   if ((WidthChanged && FWidth != frameWidth) || (!WidthChanged && frxFloatsDiffer(FWidth, ALine->FWidth)))
-    frxAppendDiffFloat(s, name(u".Width"), FWidth);
+    frxAppendDiffFloat(s, frxDiffName(LineName, u".Width"), FWidth);
   return s;
 }
 
