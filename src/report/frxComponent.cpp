@@ -75,10 +75,12 @@ TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(A
     FFont.SetColor(clBlack);
     FFont.SetCharset(DEFAULT_CHARSET);
   }
-  FFont.OnChange = [this](TFont* f) { FontChanged(f); };
   FVisible = true;
   SetParentFont(true);
+  // Taking the parent's font needs no change notice: the new object has no children yet and
+  // ParentFont ends up set either way.
   if (parent) SetParent(parent);
+  FFont.OnChange = [this](TFont* f) { FontChanged(f); };
 }
 
 TfrxComponent::~TfrxComponent() {
