@@ -163,7 +163,7 @@ void TfrxPreviewPages::ReadFrom(TStream& Stream) {
 void TfrxPreviewPages::TakeContentOf(TfrxPreviewPages& Other) {
   DropCachedPages();
   std::swap(FXMLDoc, Other.FXMLDoc);
-  FSourceAttributes.clear();
+  ForgetSourceTexts();
   std::swap(FSourcePages, Other.FSourcePages);
   std::swap(FDictionary, Other.FDictionary);
   std::swap(FPictureCache, Other.FPictureCache);

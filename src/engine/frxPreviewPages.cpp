@@ -215,8 +215,13 @@ void TfrxPreviewPages::Finish() {
 }
 
 void TfrxPreviewPages::FreeSourcePages() {
-  FSourceAttributes.clear();
+  ForgetSourceTexts();
   FSourcePages.clear();
+}
+
+void TfrxPreviewPages::ForgetSourceTexts() {
+  FSourceAttributes.clear();
+  FSourcePageTexts.clear();
 }
 
 void TfrxPreviewPages::AddSourcePage(TfrxReportPage* Page) {
@@ -264,6 +269,7 @@ void TfrxPreviewPages::AddToSourcePage(TfrxComponent* Obj) {
 void TfrxPreviewPages::UpdatePageDimensions(TfrxReportPage* Page, double Width, double Height) {
   for (auto& source : FSourcePages) {
     if (source->OriginalComponent() != Page) continue;
+    FSourcePageTexts.erase(source.get());
     source->SetPaperSize(256);
     source->SetPaperWidth(Width / kPixelsPerMillimetre);
     source->SetPaperHeight(Height / kPixelsPerMillimetre);
@@ -321,26 +327,28 @@ void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool
   if (!Obj->Visible() || !(Obj->frComponentStyle() & csPreviewVisible)) return;
   TfrxXMLItem* item = Parent->Add();
   TfrxComponent* source = Obj->OriginalComponent();
+  UnicodeString text;
   if (!source || WholePage) {
     item->SetName(Obj->ClassName());
-    item->SetText(Obj->AllDiff(nullptr));
+    text = Obj->AllDiff(nullptr);
   } else {
     item->SetName(Obj->AliasName());
     if (!FinalPass)
-      item->SetText(Obj->TfrxComponent::Diff(source));
+      text = Obj->TfrxComponent::Diff(source);
     else if (Obj->frComponentStyle() & csDefaultDiff)
-      item->SetText(Obj->AllDiff(source));
+      text = Obj->AllDiff(source);
     else
-      item->SetText(Obj->Diff(source));
+      text = Obj->Diff(source);
   }
   // The file puts one blank between name and attributes whatever the text starts with; the text
   // read back has none, so none is kept here either and a saved file reads back the same.
-  const UnicodeString& text = item->Text();
-  if (!text.empty() && text.front() == u' ') {
-    const size_t first = text.find_first_not_of(u' ');
-    item->SetText(first == UnicodeString::npos ? UnicodeString() : text.substr(first));
-  }
+  const size_t first = text.find_first_not_of(u' ');
+  text.erase(0, first == UnicodeString::npos ? text.size() : first);
+  // The text stays with the page, so room left from building it is given back.
+  if (text.capacity() > text.size() + text.size() / 4 + 8) text.shrink_to_fit();
+  item->SetText(std::move(text));
   FXMLSize += static_cast<int32_t>(item->Name().size() + item->Text().size() + sizeof(TfrxXMLItem) + 16);
+  if (!Obj->Objects().empty()) item->ReserveItems(static_cast<int>(Obj->Objects().size()));
   for (TfrxComponent* child : Obj->Objects()) WriteObject(child, item, WholePage, FinalPass);
 }
 
@@ -429,10 +437,44 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
   TfrxReportPage* source = SourcePageOf(Item);
   if (!source) throw EListError(u"List index out of bounds (" + Item->Name() + u")");
   page.reset(dynamic_cast<TfrxReportPage*>(NewObjectLike(source, nullptr)));
-  page->Assign(source);
+  {
+    // What Assign does, without writing and parsing the source page's text every time.
+    const TSourcePageText& text = SourcePageText(source);
+    TfrxXMLSerializer pageReader;
+    if (text.Doc) {
+      pageReader.SetHandleNestedProperties(true);
+      pageReader.SetOldFormat(text.Doc->OldVersion());
+      pageReader.ReadRootComponent(page.get(), text.Doc->Root());
+    } else {
+      page->SetIsLoading(true);
+      pageReader.ReadPersistentValues(page.get(), page.get(), text.Values);
+      page->SetIsLoading(false);
+      page->Loaded();
+    }
+  }
   page->SetName(source->Name());
+  page->ObjectList().reserve(static_cast<size_t>(Item->Count()));
   for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer);
   return page;
+}
+
+const TfrxPreviewPages::TSourcePageText& TfrxPreviewPages::SourcePageText(TfrxReportPage* Source) {
+  auto found = FSourcePageTexts.find(Source);
+  if (found != FSourcePageTexts.end()) return found->second;
+  TMemoryStream ms;
+  Source->SaveToStream(ms, false, true, false);
+  ms.SetPosition(0);
+  auto doc = std::make_unique<TfrxXMLDocument>();
+  doc->LoadFromStream(ms);
+  TSourcePageText text;
+  const TfrxXMLItem* root = doc->Root();
+  if (root->Count() == 0 && !doc->OldVersion() && GetClass(root->Name()) == &Source->ClassInfo()) {
+    TfrxXMLSerializer serializer;
+    text.Values = serializer.ParseAttributes(Source->ClassInfo(), root->Text());
+  } else {
+    text.Doc = std::move(doc);
+  }
+  return FSourcePageTexts.emplace(Source, std::move(text)).first->second;
 }
 
 void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page,
@@ -469,6 +511,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   }
   if (obj->InheritsFrom(TfrxMemoView::StaticClassInfo())) static_cast<TfrxMemoView*>(obj)->ApplyPreviewHighlight();
   if (obj->Parent() != Parent) obj->SetParent(Parent);
+  if (Item->Count() > 0) obj->ObjectList().reserve(obj->Objects().size() + static_cast<size_t>(Item->Count()));
   for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer);
 }
 

@@ -170,6 +170,17 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // The attribute part of a source object's full property text, read once and kept until the
   // source objects go.
   const TfrxAttributeValues& SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer);
+  // A source page's own properties in the template form (its children left out), written once
+  // and kept until the source pages go or one of them changes: every rebuilt page starts as a
+  // copy of its source page.
+  struct TSourcePageText {
+    // The template form; kept as values when it is one element without children.
+    std::unique_ptr<TfrxXMLDocument> Doc;
+    TfrxAttributeValues Values;
+  };
+  const TSourcePageText& SourcePageText(TfrxReportPage* Source);
+  // Forgets what was read from the source objects (after they changed or went).
+  void ForgetSourceTexts();
   // Source page n of a page element named "page<n>"; none when n is not a registered page.
   TfrxReportPage* SourcePageOf(const TfrxXMLItem* Item) const;
   void ProgressStart();
@@ -197,6 +208,7 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   double FPrintScale = 0;
   std::vector<std::unique_ptr<TfrxReportPage>> FSourcePages;
   std::unordered_map<const TfrxComponent*, TfrxAttributeValues> FSourceAttributes;
+  std::unordered_map<const TfrxComponent*, TSourcePageText> FSourcePageTexts;
   TStream* FTempStream = nullptr;
   std::unique_ptr<TfrxXMLDocument> FXMLDoc;
   int32_t FXMLSize = 0;

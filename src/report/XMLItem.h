@@ -28,6 +28,8 @@ class TfrxXMLItem {
   // Appends a new child (unnamed, or with the given name) and returns it.
   TfrxXMLItem* Add();
   TfrxXMLItem* Add(const UnicodeString& Name);
+  // Makes room for Count more children.
+  void ReserveItems(int Count) { FItems.reserve(FItems.size() + static_cast<size_t>(Count > 0 ? Count : 0)); }
   // Appends an existing item, taking it out of its former parent's list (moving it to the
   // end when this item already was its parent).
   void AddItem(TfrxXMLItem* Item);

@@ -53,8 +53,24 @@ bool At(UnicodeStringView text, size_t i, UnicodeStringView what) {
 UnicodeString frxEscapeXMLChars(UnicodeStringView Text) {
   UnicodeString out;
   out.reserve(Text.size() + 16);
+  frxAppendEscapedXMLChars(out, Text);
+  return out;
+}
+
+void frxAppendEscapedXMLChars(UnicodeString& out, UnicodeStringView Text) {
+  auto plain = [](char16_t c) {
+    return c > u'>' || (c != u'\n' && c != u'\r' && c != u'"' && c != u'<' && c != u'>' && c != 0 && c != u'&');
+  };
   const size_t n = Text.size();
   for (size_t i = 0; i < n; ++i) {
+    // Runs of characters that stay are copied at once.
+    size_t run = i;
+    while (run < n && plain(Text[run])) ++run;
+    if (run > i) {
+      out.append(Text.data() + i, run - i);
+      i = run;
+      if (i == n) break;
+    }
     const char16_t c = Text[i];
     switch (c) {
       case u'\n': out += u"&#10;"; break;
@@ -75,7 +91,6 @@ UnicodeString frxEscapeXMLChars(UnicodeStringView Text) {
       default: out += c;
     }
   }
-  return out;
 }
 
 UnicodeString frxUnescapeXMLChars(UnicodeStringView Text) {

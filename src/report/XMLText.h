@@ -12,6 +12,8 @@ class Variant;
 // ("&quot;" is taken as an escaped quote and becomes "&#34;"); NUL becomes a blank; all other
 // characters, apostrophe and tab included, stay.
 UnicodeString frxEscapeXMLChars(UnicodeStringView Text);
+// The same, appended to Out.
+void frxAppendEscapedXMLChars(UnicodeString& Out, UnicodeStringView Text);
 // The reverse, in one pass: "&#<decimal>;" (EConvertError when not a number), "&quot;",
 // "&amp;", "&lt;", "&gt;". Any other ampersand stays; a reference without ";" stays as it is.
 UnicodeString frxUnescapeXMLChars(UnicodeStringView Text);

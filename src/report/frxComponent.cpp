@@ -53,7 +53,7 @@ UnicodeString Quoted(UnicodeStringView name, const UnicodeString& value) {
   return s;
 }
 
-UnicodeString BoolText(bool b) { return b ? u"1" : u"0"; }
+UnicodeStringView BoolText(bool b) { return b ? u"1" : u"0"; }
 
 }  // namespace
 
@@ -66,15 +66,21 @@ const TClassInfo& TfrxComponent::StaticClassInfo() {
 }
 
 TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(AOwner)) {
-  FFont.SetPixelsPerInch(96);
-  FFont.SetName(u"Arial");
-  FFont.SetSize(10);
-  FFont.SetColor(clBlack);
-  FFont.SetCharset(DEFAULT_CHARSET);
-  FFont.OnChange = [this](TFont* f) { FontChanged(f); };
+  TfrxComponent* parent = AsReportObject(AOwner);
+  // An object made under a parent takes the parent's whole font below.
+  if (!parent) {
+    FFont.SetPixelsPerInch(96);
+    FFont.SetName(u"Arial");
+    FFont.SetSize(10);
+    FFont.SetColor(clBlack);
+    FFont.SetCharset(DEFAULT_CHARSET);
+  }
   FVisible = true;
   SetParentFont(true);
-  if (TfrxComponent* parent = AsReportObject(AOwner)) SetParent(parent);
+  // Taking the parent's font needs no change notice: the new object has no children yet and
+  // ParentFont ends up set either way.
+  if (parent) SetParent(parent);
+  FFont.OnChange = [this](TFont* f) { FontChanged(f); };
 }
 
 TfrxComponent::~TfrxComponent() {
@@ -353,9 +359,16 @@ UnicodeString TfrxComponent::AllDiff(TfrxComponent* AComponent) {
 // declare that property; the algorithm reads it through the property table.
 void TfrxComponent::AlignChildren() {
   enum { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient, baHidden };
-  auto alignOf = [](TfrxComponent* c) -> int64_t {
-    const TPropInfo* p = c->ClassInfo().FindProp(u"Align");
-    return p && p->GetOrd ? p->GetOrd(c) : baNone;
+  // The property is looked up once per run of children of one class (a band's memos, say).
+  const TClassInfo* lastClass = nullptr;
+  const TPropInfo* lastProp = nullptr;
+  auto alignOf = [&lastClass, &lastProp](TfrxComponent* c) -> int64_t {
+    const TClassInfo& info = c->ClassInfo();
+    if (&info != lastClass) {
+      lastClass = &info;
+      lastProp = info.FindProp(u"Align");
+    }
+    return lastProp && lastProp->GetOrd ? lastProp->GetOrd(c) : baNone;
   };
   const TClassInfo& viewClass = TfrxView::StaticClassInfo();
   auto isView = [&viewClass](TfrxComponent* c) { return c->InheritsFrom(viewClass); };
@@ -462,32 +475,49 @@ bool frxFloatsDiffer(double a, double b) { return std::fabs(a - b) > 0.0001; }
 
 int32_t frxShiftStateByte(uint32_t Shift) { return static_cast<int32_t>(Shift & 0xFF); }
 
+namespace {
+
+// The difference texts are appended to one buffer: they are written for every object of every
+// prepared page.
+void AppendFontPropsDiff(UnicodeString& s, const TFont* Font, const TFont* DefaultFont) {
+  if (Font->Name() != DefaultFont->Name()) frxAppendDiffStr(s, u"Font.Name", Font->Name());
+  if (Font->Size() != DefaultFont->Size()) frxAppendDiffAttr(s, u"Font.Size", IntToStr(Font->Size()));
+  if (Font->Color() != DefaultFont->Color()) frxAppendDiffAttr(s, u"Font.Color", IntToStr(Font->Color()));
+  if (Font->Style() != DefaultFont->Style()) frxAppendDiffAttr(s, u"Font.Style", IntToStr(Font->Style()));
+  if (Font->Charset() != DefaultFont->Charset()) frxAppendDiffAttr(s, u"Font.Charset", IntToStr(Font->Charset()));
+}
+
+void AppendCommonPropsDiff(UnicodeString& s, TfrxComponent* Obj, TfrxComponent* Default) {
+  if (frxFloatsDiffer(Obj->Left(), Default->Left())) frxAppendDiffFloat(s, u"l", Obj->Left());
+  if (Obj->InheritsFrom(TfrxBand::StaticClassInfo()) || frxFloatsDiffer(Obj->Top(), Default->Top()))
+    frxAppendDiffFloat(s, u"t", Obj->Top());
+  if (frxFloatsDiffer(Obj->Width(), Default->Width())) {
+    bool autoWidth = false;
+    if (Obj->InheritsFrom(TfrxCustomMemoView::StaticClassInfo()))
+      if (const TPropInfo* p = Obj->ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd) autoWidth = p->GetOrd(Obj) != 0;
+    if (!autoWidth) frxAppendDiffFloat(s, u"w", Obj->Width());
+  }
+  if (frxFloatsDiffer(Obj->Height(), Default->Height())) frxAppendDiffFloat(s, u"h", Obj->Height());
+  if (Obj->Visible() != Default->Visible()) frxAppendDiffAttr(s, u"Visible", BoolText(Obj->Visible()));
+  if (!Obj->ParentFont()) AppendFontPropsDiff(s, Obj->Font(), Default->Font());
+  if (Obj->ParentFont() != Default->ParentFont()) frxAppendDiffAttr(s, u"ParentFont", BoolText(Obj->ParentFont()));
+  if (Obj->Tag() != Default->Tag()) frxAppendDiffAttr(s, u"Tag", IntToStr(Obj->Tag()));
+}
+
+}  // namespace
+
 UnicodeString frxFontPropsDiff(const TFont* Font, const TFont* DefaultFont) {
   UnicodeString s;
-  if (Font->Name() != DefaultFont->Name()) s += Quoted(u"Font.Name", frxEscapeXMLChars(Font->Name()));
-  if (Font->Size() != DefaultFont->Size()) s += Quoted(u"Font.Size", IntToStr(Font->Size()));
-  if (Font->Color() != DefaultFont->Color()) s += Quoted(u"Font.Color", IntToStr(Font->Color()));
-  if (Font->Style() != DefaultFont->Style()) s += Quoted(u"Font.Style", IntToStr(Font->Style()));
-  if (Font->Charset() != DefaultFont->Charset()) s += Quoted(u"Font.Charset", IntToStr(Font->Charset()));
+  AppendFontPropsDiff(s, Font, DefaultFont);
   return s;
 }
 
 UnicodeString frxCommonPropsDiff(TfrxComponent* Obj, TfrxComponent* Default) {
   UnicodeString s;
-  if (frxFloatsDiffer(Obj->Left(), Default->Left())) s += Quoted(u"l", FloatToStr(Obj->Left()));
-  if (Obj->InheritsFrom(TfrxBand::StaticClassInfo()) || frxFloatsDiffer(Obj->Top(), Default->Top()))
-    s += Quoted(u"t", FloatToStr(Obj->Top()));
-  if (frxFloatsDiffer(Obj->Width(), Default->Width())) {
-    bool autoWidth = false;
-    if (Obj->InheritsFrom(TfrxCustomMemoView::StaticClassInfo()))
-      if (const TPropInfo* p = Obj->ClassInfo().FindProp(u"AutoWidth"); p && p->GetOrd) autoWidth = p->GetOrd(Obj) != 0;
-    if (!autoWidth) s += Quoted(u"w", FloatToStr(Obj->Width()));
-  }
-  if (frxFloatsDiffer(Obj->Height(), Default->Height())) s += Quoted(u"h", FloatToStr(Obj->Height()));
-  if (Obj->Visible() != Default->Visible()) s += Quoted(u"Visible", BoolText(Obj->Visible()));
-  if (!Obj->ParentFont()) s += frxFontPropsDiff(Obj->Font(), Default->Font());
-  if (Obj->ParentFont() != Default->ParentFont()) s += Quoted(u"ParentFont", BoolText(Obj->ParentFont()));
-  if (Obj->Tag() != Default->Tag()) s += Quoted(u"Tag", IntToStr(Obj->Tag()));
+  // Room for the bounds and a short text, which views and memos append to the same string; the
+  // prepared pages give back what is left over.
+  s.reserve(64);
+  AppendCommonPropsDiff(s, Obj, Default);
   return s;
 }
 

@@ -1,5 +1,8 @@
 #include "report/frxFill.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/components/Font.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/XMLText.h"
@@ -16,20 +19,74 @@ const TEnumNames frxGlassFillOrientationNames = {u"foVertical", u"foHorizontal",
 
 // ---- diff attribute helpers ------------------------------------------------------------------
 
-UnicodeString frxDiffAttr(UnicodeStringView Name, const UnicodeString& Value) {
-  UnicodeString s = u" ";
+namespace {
+
+void AppendAttrStart(UnicodeString& s, UnicodeStringView Name) {
+  s += u' ';
   s += Name;
   s += u"=\"";
+}
+
+// FloatToStr of values written in difference texts. Positions and sizes repeat from row to row
+// and page to page, so the last texts are kept per thread, keyed on the value's bits and the
+// decimal separator, which is all the text depends on.
+const UnicodeString& FloatText(double Value) {
+  struct TEntry {
+    uint64_t Bits = 0;
+    char16_t Separator = 0;
+    UnicodeString Text;
+  };
+  thread_local std::array<TEntry, 64> cache;
+  uint64_t bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  const char16_t separator = FormatSettings().DecimalSeparator;
+  TEntry& e = cache[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+  // An empty text marks an unused entry: FloatToStr never gives one.
+  if (e.Text.empty() || e.Bits != bits || e.Separator != separator) {
+    e.Text = FloatToStr(Value);
+    e.Bits = bits;
+    e.Separator = separator;
+  }
+  return e.Text;
+}
+
+}  // namespace
+
+UnicodeString frxDiffName(UnicodeStringView Prefix, UnicodeStringView Property) {
+  UnicodeString n(Prefix);
+  n += Property;
+  return n;
+}
+
+void frxAppendDiffAttr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value) {
+  AppendAttrStart(s, Name);
   s += Value;
   s += u'"';
+}
+
+void frxAppendDiffStr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value) {
+  AppendAttrStart(s, Name);
+  frxAppendEscapedXMLChars(s, Value);
+  s += u'"';
+}
+
+void frxAppendDiffFloat(UnicodeString& s, UnicodeStringView Name, double Value) {
+  frxAppendDiffAttr(s, Name, FloatText(Value));
+}
+
+UnicodeString frxDiffAttr(UnicodeStringView Name, const UnicodeString& Value) {
+  UnicodeString s;
+  frxAppendDiffAttr(s, Name, Value);
   return s;
 }
 
 UnicodeString frxDiffInt(UnicodeStringView Name, int64_t Value) { return frxDiffAttr(Name, IntToStr(Value)); }
 UnicodeString frxDiffBool(UnicodeStringView Name, bool Value) { return frxDiffAttr(Name, Value ? u"1" : u"0"); }
-UnicodeString frxDiffFloat(UnicodeStringView Name, double Value) { return frxDiffAttr(Name, FloatToStr(Value)); }
+UnicodeString frxDiffFloat(UnicodeStringView Name, double Value) { return frxDiffAttr(Name, FloatText(Value)); }
 UnicodeString frxDiffStr(UnicodeStringView Name, const UnicodeString& Value) {
-  return frxDiffAttr(Name, frxEscapeXMLChars(Value));
+  UnicodeString s;
+  frxAppendDiffStr(s, Name, Value);
+  return s;
 }
 
 // ---- class information -----------------------------------------------------------------------
@@ -83,12 +140,12 @@ void TfrxBrushFill::Assign(const TPersistent* Source) {
   }
 }
 
-UnicodeString TfrxBrushFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+UnicodeString TfrxBrushFill::Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const {
   auto* f = dynamic_cast<const TfrxBrushFill*>(AFill);
   UnicodeString s;
-  if (!f || FBackColor != f->FBackColor) s += frxDiffInt(Add + u".BackColor", FBackColor);
-  if (!f || FForeColor != f->FForeColor) s += frxDiffInt(Add + u".ForeColor", FForeColor);
-  if (!f || FStyle != f->FStyle) s += frxDiffInt(Add + u".Style", FStyle);
+  if (!f || FBackColor != f->FBackColor) s += frxDiffInt(frxDiffName(Add, u".BackColor"), FBackColor);
+  if (!f || FForeColor != f->FForeColor) s += frxDiffInt(frxDiffName(Add, u".ForeColor"), FForeColor);
+  if (!f || FStyle != f->FStyle) s += frxDiffInt(frxDiffName(Add, u".Style"), FStyle);
   return s;
 }
 
@@ -102,12 +159,12 @@ void TfrxGradientFill::Assign(const TPersistent* Source) {
   }
 }
 
-UnicodeString TfrxGradientFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+UnicodeString TfrxGradientFill::Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const {
   auto* f = dynamic_cast<const TfrxGradientFill*>(AFill);
   UnicodeString s;
-  if (!f || FStartColor != f->FStartColor) s += frxDiffInt(Add + u".StartColor", FStartColor);
-  if (!f || FEndColor != f->FEndColor) s += frxDiffInt(Add + u".EndColor", FEndColor);
-  if (!f || FGradientStyle != f->FGradientStyle) s += frxDiffInt(Add + u".GradientStyle", FGradientStyle);
+  if (!f || FStartColor != f->FStartColor) s += frxDiffInt(frxDiffName(Add, u".StartColor"), FStartColor);
+  if (!f || FEndColor != f->FEndColor) s += frxDiffInt(frxDiffName(Add, u".EndColor"), FEndColor);
+  if (!f || FGradientStyle != f->FGradientStyle) s += frxDiffInt(frxDiffName(Add, u".GradientStyle"), FGradientStyle);
   return s;
 }
 
@@ -133,13 +190,13 @@ void TfrxGlassFill::Assign(const TPersistent* Source) {
   }
 }
 
-UnicodeString TfrxGlassFill::Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const {
+UnicodeString TfrxGlassFill::Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const {
   auto* f = dynamic_cast<const TfrxGlassFill*>(AFill);
   UnicodeString s;
-  if (!f || FColor != f->FColor) s += frxDiffInt(Add + u".Color", FColor);
-  if (!f || FBlend != f->FBlend) s += frxDiffFloat(Add + u".Blend", FBlend);
-  if (!f || FHatch != f->FHatch) s += frxDiffBool(Add + u".Hatch", FHatch);
-  if (!f || FOrient != f->FOrient) s += frxDiffInt(Add + u".Orientation", FOrient);
+  if (!f || FColor != f->FColor) s += frxDiffInt(frxDiffName(Add, u".Color"), FColor);
+  if (!f || FBlend != f->FBlend) s += frxDiffFloat(frxDiffName(Add, u".Blend"), FBlend);
+  if (!f || FHatch != f->FHatch) s += frxDiffBool(frxDiffName(Add, u".Hatch"), FHatch);
+  if (!f || FOrient != f->FOrient) s += frxDiffInt(frxDiffName(Add, u".Orientation"), FOrient);
   return s;
 }
 

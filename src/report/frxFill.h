@@ -33,7 +33,7 @@ class TfrxCustomFill : public TPersistent {
   VEMORA_CLASS_INFO(TfrxCustomFill)
   // The attributes in which this fill differs from AFill, each " <Add>.<Name>="value"". A fill
   // of another kind counts as different in every property.
-  virtual UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const = 0;
+  virtual UnicodeString Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const = 0;
   // Paints the pixel box (X, Y)-(X1, Y1) on the canvas; the scales are not used by the fills.
   virtual void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
                     double ScaleY) const = 0;
@@ -45,7 +45,7 @@ class TfrxBrushFill : public TfrxCustomFill {
   TfrxBrushFill() = default;
   // Copies every property from another brush fill; any other source is ignored.
   void Assign(const TPersistent* Source) override;
-  UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const override;
+  UnicodeString Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const override;
   void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
             double ScaleY) const override;
 
@@ -67,7 +67,7 @@ class TfrxGradientFill : public TfrxCustomFill {
   VEMORA_CLASS_INFO(TfrxGradientFill)
   TfrxGradientFill() = default;
   void Assign(const TPersistent* Source) override;
-  UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const override;
+  UnicodeString Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const override;
   void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
             double ScaleY) const override;
   // The colour half way from StartColor to EndColor (step 127 of 255 in each channel).
@@ -91,7 +91,7 @@ class TfrxGlassFill : public TfrxCustomFill {
   VEMORA_CLASS_INFO(TfrxGlassFill)
   TfrxGlassFill() = default;
   void Assign(const TPersistent* Source) override;
-  UnicodeString Diff(const TfrxCustomFill* AFill, const UnicodeString& Add) const override;
+  UnicodeString Diff(const TfrxCustomFill* AFill, UnicodeStringView Add) const override;
   void Draw(TCanvas* ACanvas, int32_t X, int32_t Y, int32_t X1, int32_t Y1, double ScaleX,
             double ScaleY) const override;
 
@@ -131,5 +131,12 @@ UnicodeString frxDiffInt(UnicodeStringView Name, int64_t Value);
 UnicodeString frxDiffBool(UnicodeStringView Name, bool Value);
 UnicodeString frxDiffFloat(UnicodeStringView Name, double Value);
 UnicodeString frxDiffStr(UnicodeStringView Name, const UnicodeString& Value);  // escaped
+// The same appended to a text being built (no temporary strings): the value as it stands /
+// escaped / a number in FloatToStr's form.
+void frxAppendDiffAttr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value);
+// "<Prefix><Property>" (Prefix "Fill", Property ".Style"), made only for a difference.
+UnicodeString frxDiffName(UnicodeStringView Prefix, UnicodeStringView Property);
+void frxAppendDiffStr(UnicodeString& s, UnicodeStringView Name, UnicodeStringView Value);
+void frxAppendDiffFloat(UnicodeString& s, UnicodeStringView Name, double Value);
 
 }  // namespace vemora

@@ -1,5 +1,7 @@
 #include "report/frxFrame.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include "report/frxComponent.h"
 #include "report/frxFill.h"
 
@@ -38,18 +40,18 @@ bool TfrxFrameLine::IsColorStored() const { return !FFrame || FColor != FFrame->
 bool TfrxFrameLine::IsStyleStored() const { return !FFrame || FStyle != FFrame->Style(); }
 bool TfrxFrameLine::IsWidthStored() const { return !FFrame || FWidth != FFrame->Width(); }
 
-UnicodeString TfrxFrameLine::Diff(const TfrxFrameLine* ALine, const UnicodeString& LineName, bool ColorChanged,
+UnicodeString TfrxFrameLine::Diff(const TfrxFrameLine* ALine, UnicodeStringView LineName, bool ColorChanged,
                                   bool StyleChanged, bool WidthChanged) const {
   UnicodeString s;
   const int32_t frameColor = FFrame ? FFrame->Color() : FColor;
   const TfrxFrameStyle frameStyle = FFrame ? FFrame->Style() : FStyle;
   const double frameWidth = FFrame ? FFrame->Width() : FWidth;
   if ((ColorChanged && FColor != frameColor) || (!ColorChanged && FColor != ALine->FColor))
-    s += frxDiffInt(LineName + u".Color", FColor);
+    frxAppendDiffAttr(s, frxDiffName(LineName, u".Color"), IntToStr(static_cast<int64_t>(FColor)));
   if ((StyleChanged && FStyle != frameStyle) || (!StyleChanged && FStyle != ALine->FStyle))
-    s += frxDiffInt(LineName + u".Style", FStyle);
+    frxAppendDiffAttr(s, frxDiffName(LineName, u".Style"), IntToStr(static_cast<int64_t>(FStyle)));
   if ((WidthChanged && FWidth != frameWidth) || (!WidthChanged && frxFloatsDiffer(FWidth, ALine->FWidth)))
-    s += frxDiffFloat(LineName + u".Width", FWidth);
+    frxAppendDiffFloat(s, frxDiffName(LineName, u".Width"), FWidth);
   return s;
 }
 

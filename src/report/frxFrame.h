@@ -33,7 +33,7 @@ class TfrxFrameLine : public TPersistent {
   // The line's attributes under LineName (" <LineName>.Color=..."): a value is written when its
   // frame-wide counterpart changed (the flag) and the line's own value differs from its frame's,
   // or when it did not change and the line differs from ALine.
-  UnicodeString Diff(const TfrxFrameLine* ALine, const UnicodeString& LineName, bool ColorChanged,
+  UnicodeString Diff(const TfrxFrameLine* ALine, UnicodeStringView LineName, bool ColorChanged,
                      bool StyleChanged, bool WidthChanged) const;
 
   TfrxFrame* Frame() const { return FFrame; }

@@ -41,15 +41,16 @@ void TfrxHyperlink::Assign(const TPersistent* Source) {
   FTabCaption = s->FTabCaption;
 }
 
-UnicodeString TfrxHyperlink::Diff(const TfrxHyperlink* ALink, const UnicodeString& Add) const {
+UnicodeString TfrxHyperlink::Diff(const TfrxHyperlink* ALink, UnicodeStringView Add) const {
   UnicodeString s;
-  if (FKind != ALink->FKind) s += frxDiffInt(Add + u".Kind", FKind);
-  if (FDetailReport != ALink->FDetailReport) s += frxDiffStr(Add + u".DetailReport", FDetailReport);
-  if (FDetailPage != ALink->FDetailPage) s += frxDiffStr(Add + u".DetailPage", FDetailPage);
-  if (FReportVariable != ALink->FReportVariable) s += frxDiffStr(Add + u".ReportVariable", FReportVariable);
-  if (FTabCaption != ALink->FTabCaption) s += frxDiffStr(Add + u".TabCaption", FTabCaption);
-  if (FValue != ALink->FValue) s += frxDiffStr(Add + u".Value", FValue);
-  if (FValuesSeparator != ALink->FValuesSeparator) s += frxDiffStr(Add + u".ValuesSeparator", FValuesSeparator);
+  if (FKind != ALink->FKind) s += frxDiffInt(frxDiffName(Add, u".Kind"), FKind);
+  if (FDetailReport != ALink->FDetailReport) s += frxDiffStr(frxDiffName(Add, u".DetailReport"), FDetailReport);
+  if (FDetailPage != ALink->FDetailPage) s += frxDiffStr(frxDiffName(Add, u".DetailPage"), FDetailPage);
+  if (FReportVariable != ALink->FReportVariable) s += frxDiffStr(frxDiffName(Add, u".ReportVariable"), FReportVariable);
+  if (FTabCaption != ALink->FTabCaption) s += frxDiffStr(frxDiffName(Add, u".TabCaption"), FTabCaption);
+  if (FValue != ALink->FValue) s += frxDiffStr(frxDiffName(Add, u".Value"), FValue);
+  if (FValuesSeparator != ALink->FValuesSeparator)
+    s += frxDiffStr(frxDiffName(Add, u".ValuesSeparator"), FValuesSeparator);
   return s;
 }
 

@@ -21,7 +21,7 @@ class TfrxHyperlink : public TPersistent {
   void Assign(const TPersistent* Source) override;
   // The attributes in which this link differs from ALink, each " <Add>.<Name>=...": Kind,
   // DetailReport, DetailPage, ReportVariable, TabCaption, Value, ValuesSeparator (not Expression).
-  UnicodeString Diff(const TfrxHyperlink* ALink, const UnicodeString& Add) const;
+  UnicodeString Diff(const TfrxHyperlink* ALink, UnicodeStringView Add) const;
   // Sets the variables named by ReportVariable from Value (both split at the first character of
   // ValuesSeparator when ReportVariable holds it); names not in the list are skipped.
   void AssignVariables(TfrxVariables* Variables) const;

@@ -55,7 +55,8 @@ const TClassInfo& TfrxSysMemoView::StaticClassInfo() {
 TfrxCustomMemoView::TfrxCustomMemoView(TComponent* AOwner)
     : TfrxStretcheable(AOwner) {
   FComponentStyle = static_cast<TfrxComponentStyle>((FComponentStyle & ~csDefaultDiff) | csHandlesNestedProperties);
-  SetParentFont(true);
+  // The base constructor already took the parent's font; copying it again would only cost.
+  if (!FParentFont) SetParentFont(true);
 }
 
 TfrxCustomMemoView::~TfrxCustomMemoView() = default;
@@ -231,16 +232,17 @@ UnicodeString TfrxCustomMemoView::Diff(TfrxComponent* AComponent) {
   if (frxFloatsDiffer(FLineSpacing, m->FLineSpacing)) s += frxDiffFloat(u"LineSpacing", FLineSpacing);
   if (FUseDefaultCharset != m->FUseDefaultCharset) s += frxDiffBool(u"UseDefaultCharset", FUseDefaultCharset);
 
-  UnicodeString text;
   if (FMemo.Count() == 1) {
-    text = FMemo.Get(0);
+    frxAppendDiffStr(s, u"u", FMemo.Get(0));
   } else if (FMemo.Count() > 1) {
-    text = FMemo.Text();
+    UnicodeString text = FMemo.Text();
     if (!text.empty() && text.back() == u'\n') text.pop_back();
     if (!text.empty() && text.back() == u'\r') text.pop_back();
+    frxAppendDiffStr(s, u"u", text);
+  } else {
+    frxAppendDiffAttr(s, u"u", UnicodeStringView());
   }
-  s += frxDiffStr(u"u", text);
-  if (!FHint.empty()) s += frxDiffStr(u"Hint", FHint);
+  if (!FHint.empty()) frxAppendDiffStr(s, u"Hint", FHint);
 
   if (frxFloatsDiffer(FParagraphGap, m->FParagraphGap)) s += frxDiffFloat(u"ParagraphGap", FParagraphGap);
   if (FRotation != m->FRotation) s += frxDiffInt(u"Rotation", FRotation);

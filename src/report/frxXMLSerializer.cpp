@@ -1,5 +1,6 @@
 #include "report/frxXMLSerializer.h"
 
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -48,6 +49,28 @@ void AppendAttr(UnicodeString& out, const UnicodeString& prefix, const UnicodeSt
   out += u"=\"";
   out += escapedValue;
   out += u'"';
+}
+
+// A number attribute as frxParseFloatAnySep reads it. Plain decimals ("-12.5", "3,75"), which
+// is what difference texts hold, are read without the temporary strings of the general way;
+// anything else (blanks, references, exponents, a second separator) takes the general way.
+double ParseFloatAttribute(UnicodeStringView raw) {
+  char ascii[40];
+  size_t n = 0;
+  bool point = false, plain = !raw.empty() && raw.size() < sizeof ascii;
+  for (size_t i = 0; plain && i < raw.size(); ++i) {
+    const char16_t c = raw[i];
+    if (c >= u'0' && c <= u'9') ascii[n++] = static_cast<char>(c);
+    else if ((c == u'.' || c == u',') && !point) ascii[n++] = '.', point = true;
+    else if (c == u'-' && i == 0) ascii[n++] = '-';
+    else plain = false;
+  }
+  if (plain) {
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(ascii, ascii + n, v);
+    if (ec == std::errc() && ptr == ascii + n) return v;
+  }
+  return frxParseFloatAnySep(frxUnescapeXMLChars(raw));
 }
 
 int64_t ParseInteger(UnicodeStringView s) {
@@ -353,16 +376,16 @@ void TfrxXMLSerializer::ApplyAttribute(TPersistent* Obj, UnicodeStringView Name,
   if (rest.size() == 1) {
     switch (rest[0]) {
       case u'l':
-        if (comp) comp->SetLeft(frxParseFloatAnySep(frxUnescapeXMLChars(RawValue)));
+        if (comp) comp->SetLeft(ParseFloatAttribute(RawValue));
         return;
       case u't':
-        if (comp) comp->SetTop(frxParseFloatAnySep(frxUnescapeXMLChars(RawValue)));
+        if (comp) comp->SetTop(ParseFloatAttribute(RawValue));
         return;
       case u'w':
-        if (comp) comp->SetWidth(frxParseFloatAnySep(frxUnescapeXMLChars(RawValue)));
+        if (comp) comp->SetWidth(ParseFloatAttribute(RawValue));
         return;
       case u'h':
-        if (comp) comp->SetHeight(frxParseFloatAnySep(frxUnescapeXMLChars(RawValue)));
+        if (comp) comp->SetHeight(ParseFloatAttribute(RawValue));
         return;
       case u'x':
         if (comp) comp->SetSerializedText(frxUnescapeXMLChars(RawValue));
@@ -411,7 +434,7 @@ void TfrxXMLSerializer::ApplyValue(TPersistent* Obj, const TPropInfo& p, Unicode
       p.SetOrd(Obj, SetMask(p, ParseInteger(frxUnescapeXMLChars(RawValue))));
       return;
     case TTypeKind::tkFloat:
-      p.SetFloat(Obj, frxParseFloatAnySep(frxUnescapeXMLChars(RawValue)));
+      p.SetFloat(Obj, ParseFloatAttribute(RawValue));
       return;
     case TTypeKind::tkString:
     case TTypeKind::tkMethod:

@@ -131,6 +131,34 @@ TEST_F(PreparedPagesTest, ObjectsAreStoredAsTheirDifferences) {
   EXPECT_FALSE(band->GetItems(0)->PropExists(u"l"));
 }
 
+// Numbers in differences follow the decimal separator in force when they are written, also for
+// a value written before under another separator; pages rebuild from either form.
+TEST_F(PreparedPagesTest, NumbersFollowTheDecimalSeparatorOfTheirTime) {
+  struct RestoreSeparator {
+    char16_t saved = FormatSettings().DecimalSeparator;
+    ~RestoreSeparator() { FormatSettings().DecimalSeparator = saved; }
+  } restore;
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  pages->AddPage(page);
+  const struct {
+    char16_t separator;
+    double top;
+    const char16_t* text;
+  } cases[] = {{u'.', 40.25, u"40.25"}, {u',', 40.25, u"40,25"}, {u'.', 40.25, u"40.25"}, {u',', -3.5, u"-3,5"}};
+  for (const auto& c : cases) {
+    FormatSettings().DecimalSeparator = c.separator;
+    data->SetTop(c.top);
+    pages->AddObject(data);
+    TfrxXMLItem* item = pages->CurrentPageItem();
+    EXPECT_EQ(item->GetItems(item->Count() - 1)->GetProp(u"t"), c.text);
+  }
+  FormatSettings().DecimalSeparator = u'.';
+  TfrxReportPage* built = pages->GetPage(0);
+  ASSERT_EQ(built->Objects().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_DOUBLE_EQ(built->Objects()[i]->Top(), cases[i].top);
+}
+
 TEST_F(PreparedPagesTest, InvisibleObjectsAreLeftOut) {
   pages->AddSourcePage(page);
   pages->BeginPass();
@@ -335,6 +363,23 @@ TEST_F(PreparedPagesTest, UpdatePageDimensionsMakesACustomPaper) {
   EXPECT_EQ(copy->PaperSize(), 256);
   EXPECT_NEAR(copy->PaperWidth(), 1000, 1e-6);
   EXPECT_NEAR(copy->PaperHeight(), 2000, 1e-6);
+}
+
+TEST_F(PreparedPagesTest, PagesRebuiltAfterNewDimensionsHaveThem) {
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  pages->AddPage(page);
+  pages->AddObject(data);
+  const double width = pages->GetPage(0)->PaperWidth();
+  EXPECT_NE(pages->GetPage(0)->PaperSize(), 256);
+  pages->UpdatePageDimensions(page, 3779.53, 7559.06);
+  pages->DropCachedPages();
+  TfrxReportPage* built = pages->GetPage(0);
+  EXPECT_EQ(built->PaperSize(), 256);
+  EXPECT_NEAR(built->PaperWidth(), 1000, 1e-6);
+  EXPECT_NEAR(built->PaperHeight(), 2000, 1e-6);
+  EXPECT_NE(built->PaperWidth(), width);
+  EXPECT_EQ(built->Objects().size(), 1u);
 }
 
 // ---- editing ---------------------------------------------------------------------------------
