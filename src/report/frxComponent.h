@@ -13,6 +13,7 @@
 
 #include "platform/components/Component.h"
 #include "platform/components/Font.h"
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Streams.h"
 #include "report/Utils.h"
 
@@ -58,6 +59,9 @@ class TfrxComponent : public TComponent {
   explicit TfrxComponent(TComponent* AOwner);
   // Leaves the parent, frees the children.
   ~TfrxComponent() override;
+  // Report objects are made and freed by the hundred per prepared page: their blocks are recycled.
+  static void* operator new(std::size_t Size) { return PooledAllocate(Size); }
+  static void operator delete(void* Block, std::size_t Size) noexcept { PooledRelease(Block, Size); }
 
   // Copies Source's properties (not its children) through the template form.
   void Assign(const TPersistent* Source) override;

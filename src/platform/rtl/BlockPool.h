@@ -1,0 +1,19 @@
+#pragma once
+// Recycles memory blocks of 1 to 4 KB on the thread that frees them.
+//
+// Report objects of that size (views and memos above all) are made and freed by the hundred for
+// every prepared page that is built or read back. The general allocator keeps blocks that large
+// out of its per-thread caches and sorts and merges them on every free; a block freed here goes on
+// a short list of its size and is handed back, still warm in the cache, to the next object of that
+// size. Other sizes go to the general allocator. Sanitizer builds use the general allocator alone,
+// so that use after free stays detectable.
+
+#include <cstddef>
+
+namespace vemora {
+
+void* PooledAllocate(std::size_t Size);
+// Size must be the size given to PooledAllocate.
+void PooledRelease(void* Block, std::size_t Size) noexcept;
+
+}  // namespace vemora
