@@ -3,7 +3,9 @@
 // into a following memo, and the page-count and copy-name macros.
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exception.h"
@@ -60,6 +62,52 @@ bool ReplaceMacro(UnicodeString& s, const UnicodeString& Macro, const UnicodeStr
 
 }  // namespace
 
+// A memo text cut at its expression delimiters: the literal text before each expression, the
+// expression, and the text after the last one. Pieces follow the text as GetData once rescanned
+// it after every inserted value: the rest of the text after a value is the rest of the template.
+struct TfrxMemoTextParts {
+  struct TPart {
+    UnicodeString Literal;
+    UnicodeString Expression;
+  };
+  UnicodeString Text;
+  UnicodeString Delimiters;
+  bool HasExpressions = false;
+  std::vector<TPart> Parts;
+  UnicodeString Tail;
+};
+
+namespace {
+
+std::shared_ptr<const TfrxMemoTextParts> SplitAtExpressions(const UnicodeString& s, const UnicodeString& Delimiters) {
+  auto parts = std::make_shared<TfrxMemoTextParts>();
+  parts->Text = s;
+  parts->Delimiters = Delimiters;
+  const size_t comma = Delimiters.find(u',');
+  const UnicodeString open = Delimiters.substr(0, comma);
+  const UnicodeString close = comma == UnicodeString::npos ? UnicodeString() : Delimiters.substr(comma + 1, 255);
+  parts->HasExpressions = !open.empty() && !close.empty() && s.find(open) != UnicodeString::npos;
+  if (!parts->HasExpressions) return parts;
+  const int len = static_cast<int>(s.size());
+  size_t done = 0;  // index just after the last expression
+  int i = 1;
+  for (;;) {
+    while (i < len && !StartsAt(s, open, static_cast<size_t>(i - 1))) ++i;
+    int start = i;
+    int end = i;
+    UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
+    if (end == start) break;
+    const size_t from = static_cast<size_t>(start - 1);
+    parts->Parts.push_back({s.substr(done, from - done), std::move(expr)});
+    done = std::min(static_cast<size_t>(end), s.size());
+    i = end + 1;
+  }
+  parts->Tail = s.substr(done);
+  return parts;
+}
+
+}  // namespace
+
 bool TfrxCustomMemoView::NeedsCharsetConversion() const {
   return Font()->Charset() != kDefaultCharset && !FUseDefaultCharset;
 }
@@ -85,28 +133,21 @@ void TfrxCustomMemoView::GetData() {
       if (FHideZeros && IsZeroValue(FValue)) SetText(UnicodeString());
     }
   } else if (FAllowExpressions) {
-    UnicodeString s = Text();
-    const size_t comma = FExpressionDelimiters.find(u',');
-    const UnicodeString open = FExpressionDelimiters.substr(0, comma);
-    const UnicodeString close =
-        comma == UnicodeString::npos ? UnicodeString() : FExpressionDelimiters.substr(comma + 1, 255);
-    if (!open.empty() && !close.empty() && s.find(open) != UnicodeString::npos) {
-      int i = 1;
+    const UnicodeString s = Text();
+    // Templates show the same text row after row: it is split once and the pieces reused.
+    if (!FTextParts || FTextParts->Text != s || FTextParts->Delimiters != FExpressionDelimiters)
+      FTextParts = SplitAtExpressions(s, FExpressionDelimiters);
+    const std::shared_ptr<const TfrxMemoTextParts> parts = FTextParts;
+    if (parts->HasExpressions) {
+      UnicodeString result;
       int formatIndex = 0;
-      for (;;) {
-        const int len = static_cast<int>(s.size());
-        while (i < len && !StartsAt(s, open, static_cast<size_t>(i - 1))) ++i;
-        int start = i;
-        int end = i;
-        const UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
-        if (end == start) break;
-        s.erase(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1));
-        const UnicodeString value = EvaluateBracket(expr, FFormats.Items(formatIndex));
-        s.insert(static_cast<size_t>(start - 1), value);
-        i = start + static_cast<int>(value.size());
+      for (const TfrxMemoTextParts::TPart& part : parts->Parts) {
+        result += part.Literal;
+        result += EvaluateBracket(part.Expression, FFormats.Items(formatIndex));
         if (formatIndex < FFormats.Count() - 1) ++formatIndex;
       }
-      SetText(s);
+      result += parts->Tail;
+      SetText(result);
     }
   }
 
@@ -171,9 +212,9 @@ UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expressio
   }
 
   Variant value;
-  if (CompareText(expr, u"TOTALPAGES#") == 0) {
+  if (SameText(expr, u"TOTALPAGES#")) {
     value = Variant(UnicodeString(u"[TotalPages#]"));
-  } else if (CompareText(expr, u"COPYNAME#") == 0) {
+  } else if (SameText(expr, u"COPYNAME#")) {
     value = Variant(UnicodeString(u"[CopyName#]"));
   } else {
     if (NeedsCharsetConversion()) expr = AnsiToUnicode(frxWideToCharsetAnsi(expr, Font()->Charset()));
