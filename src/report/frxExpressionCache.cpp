@@ -37,15 +37,30 @@ TfrxExpressionCache::~TfrxExpressionCache() {
   FScript.reset();
 }
 
-const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
-  if (FReferences.empty()) return nullptr;
+const TfrxExpressionCache::TCompiled* TfrxExpressionCache::Compiled(const UnicodeString& Expression) const {
+  if (const auto it = FSpellings.find(Expression); it != FSpellings.end()) return &it->second;
   int index = -1;
   if (!FExpressions.Find(Expression, index)) return nullptr;
-  const auto it = FReferences.find(static_cast<const TfsProcVariable*>(FExpressions.Objects(index)));
-  return it == FReferences.end() ? nullptr : &it->second;
+  TCompiled entry;
+  entry.Function = static_cast<TfsProcVariable*>(FExpressions.Objects(index));
+  if (const auto it = FReferences.find(entry.Function); it != FReferences.end()) entry.Reference = &it->second;
+  // Only compiled texts are remembered: an unknown one may be compiled later.
+  return &FSpellings.emplace(Expression, entry).first->second;
+}
+
+const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
+  if (FReferences.empty()) return nullptr;
+  const TCompiled* compiled = Compiled(Expression);
+  return compiled ? compiled->Reference : nullptr;
+}
+
+void TfrxExpressionCache::SetCaseSensitive(bool Value) {
+  FSpellings.clear();
+  FExpressions.SetCaseSensitive(Value);
 }
 
 void TfrxExpressionCache::Clear() {
+  FSpellings.clear();
   FReferences.clear();
   FExpressions.Clear();
   FScript->Clear();
@@ -75,9 +90,8 @@ Variant TfrxExpressionCache::Calc(const UnicodeString& Expression, UnicodeString
   FScript->SetParent(AScript);
 
   TfsProcVariable* func = nullptr;
-  int index = -1;
-  if (FExpressions.Find(Expression, index)) {
-    func = static_cast<TfsProcVariable*>(FExpressions.Objects(index));
+  if (const TCompiled* known = Compiled(Expression)) {
+    func = known->Function;
   } else {
     const int n = FExpressions.Count();
     const UnicodeString name = u"ri3f" + IntToStr(n);

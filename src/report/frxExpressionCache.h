@@ -39,7 +39,7 @@ class TfrxExpressionCache {
   void SetScriptLanguage(const UnicodeString& Value) { FScriptLanguage = Value; }
   // Off after creation: "[a]" and "[A]" share one function.
   bool CaseSensitive() const { return FExpressions.CaseSensitive(); }
-  void SetCaseSensitive(bool Value) { FExpressions.SetCaseSensitive(Value); }
+  void SetCaseSensitive(bool Value);
   // The report's "Get" function (not owned). An expression that is nothing but one bracketed
   // name, compiled while that name resolves to Getter, is remembered as a reference to the name.
   void SetReferenceGetter(const void* Getter) { FReferenceGetter = Getter; }
@@ -59,6 +59,15 @@ class TfrxExpressionCache {
   UnicodeString FScriptLanguage = u"PascalScript";
   const void* FReferenceGetter = nullptr;
   std::unordered_map<const TfsProcVariable*, UnicodeString> FReferences;
+  // The compiled function of each exact spelling seen, so that texts asked for row after row skip
+  // the letter-case-blind search of FExpressions; emptied with it and when its case rule changes.
+  struct TCompiled {
+    TfsProcVariable* Function = nullptr;
+    const UnicodeString* Reference = nullptr;  // into FReferences
+  };
+  mutable std::unordered_map<UnicodeString, TCompiled> FSpellings;
+  // The entry of an expression already compiled, or null.
+  const TCompiled* Compiled(const UnicodeString& Expression) const;
 };
 
 }  // namespace vemora
