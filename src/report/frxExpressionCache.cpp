@@ -59,7 +59,23 @@ void TfrxExpressionCache::SetCaseSensitive(bool Value) {
   FExpressions.SetCaseSensitive(Value);
 }
 
+const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
+  if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) return it->second;
+  // Expressions are few; a text made of ever new values (a host's loop) must not grow this forever.
+  if (FFieldNames.size() >= 4096) FFieldNames.clear();
+  TfrxFieldName name;
+  const size_t p = Expression.find(u".\"");
+  if (p != UnicodeString::npos) {
+    name.Dotted = true;
+    name.Alias = Expression.substr(0, p);
+    const size_t start = p + 2;
+    if (Expression.size() > start) name.Field = Expression.substr(start, Expression.size() - 1 - start);
+  }
+  return FFieldNames.emplace(Expression, std::move(name)).first->second;
+}
+
 void TfrxExpressionCache::Clear() {
+  FFieldNames.clear();
   FSpellings.clear();
   FReferences.clear();
   FExpressions.Clear();

@@ -16,6 +16,14 @@ namespace vemora {
 class TfsScript;
 class TfsProcVariable;
 
+// A text read as a dataset field reference, Alias."Field": what precedes the first ." and what
+// lies between it and the last character.
+struct TfrxFieldName {
+  bool Dotted = false;  // the text holds ." at all
+  UnicodeString Alias;
+  UnicodeString Field;
+};
+
 class TfrxExpressionCache {
  public:
   // AScript is the report's script (the main script; not owned).
@@ -46,6 +54,9 @@ class TfrxExpressionCache {
   // The name Expression's compiled function passes to the report's "Get", or null when the
   // expression is not such a plain reference or not compiled yet.
   const UnicodeString* ReferenceOf(const UnicodeString& Expression) const;
+  // Expression split as a field reference; the split of a text never changes, so it is made
+  // once per text (the reference stays valid until Clear).
+  const TfrxFieldName& FieldNameOf(const UnicodeString& Expression);
   // Number of compiled expressions.
   int Count() const { return FExpressions.Count(); }
   // The cache's own script (holds the compiled functions).
@@ -66,6 +77,7 @@ class TfrxExpressionCache {
     const UnicodeString* Reference = nullptr;  // into FReferences
   };
   mutable std::unordered_map<UnicodeString, TCompiled> FSpellings;
+  std::unordered_map<UnicodeString, TfrxFieldName> FFieldNames;
   // The entry of an expression already compiled, or null.
   const TCompiled* Compiled(const UnicodeString& Expression) const;
 };

@@ -185,13 +185,16 @@ void TfrxCustomMemoView::GetData() {
 }
 
 UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expression, TfrxFormat* AFormat) {
-  UnicodeString expr = Expression;
+  // The expression is copied only where it changes: a format suffix or a charset conversion.
+  UnicodeString changed;
+  const UnicodeString* exprText = &Expression;
   std::unique_ptr<TfrxFormat> own;
-  const size_t mark = expr.find(u" #");
+  const size_t mark = Expression.find(u" #");
   if (mark != UnicodeString::npos) {
-    UnicodeString spec = expr.substr(mark + 2);
+    UnicodeString spec = Expression.substr(mark + 2);
     if (spec.find(u')') == UnicodeString::npos) {
-      expr = expr.substr(0, mark);
+      changed = Expression.substr(0, mark);
+      exprText = &changed;
       own = std::make_unique<TfrxFormat>();
       const char16_t kind = spec.empty() ? u'\0' : spec[0];
       if (kind == u'N' || kind == u'n') {
@@ -212,18 +215,21 @@ UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expressio
   }
 
   Variant value;
-  if (SameText(expr, u"TOTALPAGES#")) {
+  if (SameText(*exprText, u"TOTALPAGES#")) {
     value = Variant(UnicodeString(u"[TotalPages#]"));
-  } else if (SameText(expr, u"COPYNAME#")) {
+  } else if (SameText(*exprText, u"COPYNAME#")) {
     value = Variant(UnicodeString(u"[CopyName#]"));
   } else {
-    if (NeedsCharsetConversion()) expr = AnsiToUnicode(frxWideToCharsetAnsi(expr, Font()->Charset()));
+    if (NeedsCharsetConversion()) {
+      changed = AnsiToUnicode(frxWideToCharsetAnsi(*exprText, Font()->Charset()));
+      exprText = &changed;
+    }
     TfrxReport* report = Report();
-    value = report ? report->Calc(expr) : Variant::Null();
+    value = report ? report->Calc(*exprText) : Variant::Null();
   }
-  FValue = value;
-  if (FHideZeros && IsZeroValue(value)) return UnicodeString();
-  return FormatData(value, AFormat);
+  FValue = std::move(value);
+  if (FHideZeros && IsZeroValue(FValue)) return UnicodeString();
+  return FormatData(FValue, AFormat);
 }
 
 UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* AFormat) {
