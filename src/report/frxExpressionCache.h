@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/components/TypeInfo.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/UnicodeString.h"
 #include "platform/rtl/Variant.h"
@@ -76,8 +77,10 @@ class TfrxExpressionCache {
     TfsProcVariable* Function = nullptr;
     const UnicodeString* Reference = nullptr;  // into FReferences
   };
-  mutable std::unordered_map<UnicodeString, TCompiled> FSpellings;
-  std::unordered_map<UnicodeString, TfrxFieldName> FFieldNames;
+  // (With a hasher of the platform's own the standard maps always hash: with std::hash of
+  // strings they compare a small map's keys one by one, which costs more here.)
+  mutable std::unordered_map<UnicodeString, TCompiled, TNameHash, std::equal_to<>> FSpellings;
+  std::unordered_map<UnicodeString, TfrxFieldName, TNameHash, std::equal_to<>> FFieldNames;
   // The entry of an expression already compiled, or null.
   const TCompiled* Compiled(const UnicodeString& Expression) const;
 };
