@@ -75,7 +75,11 @@ bool ShortestDigits(double magnitude, int precision, int decimals, TFloatRec& re
   for (; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits.push_back(*p);
   if (*p != 'e' || digits.empty() || digits.size() > 15) return false;
-  int exponent = std::atoi(p + 1) + 1;
+  // The exponent as to_chars writes it: a sign and at least two digits.
+  const bool negativeExponent = p[1] == '-';
+  int exponent = 0;
+  for (const char* q = p + 2; *q; ++q) exponent = exponent * 10 + (*q - '0');
+  exponent = (negativeExponent ? -exponent : exponent) + 1;
   if (precision > kMaxPrecision) precision = kMaxPrecision;
   if (precision < 1) precision = 1;
   long keep = precision;
@@ -180,6 +184,12 @@ UnicodeString ExponentForm(const TFloatRec& rec, int mantissaDigits, bool forceS
 UnicodeString GeneralForm(double value, int precision, int expDigits, const TFormatSettings& fs) {
   if (precision > kMaxPrecision) precision = kMaxPrecision;
   if (precision < 1) precision = 1;
+  // A whole number of at most 15 digits is its own text (coordinates mostly are).
+  if (precision >= 15 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    return UnicodeString(buf, res.ptr);
+  }
   const TFloatRec rec = FloatToDecimal(value, precision, 9999);
   if (rec.Nan || rec.Inf) return SpecialText(rec);
   if (rec.Digits.empty()) return u"0";
