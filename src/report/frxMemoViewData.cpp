@@ -3,6 +3,7 @@
 // into a following memo, and the page-count and copy-name macros.
 
 #include <cmath>
+#include <cstring>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -41,6 +42,11 @@ bool IsTrue(const Variant& v) {
   } catch (const Exception&) {
     return false;
   }
+}
+
+// Equality of two texts compared as memory (the standard comparison goes unit by unit).
+bool SameUnits(const UnicodeString& a, const UnicodeString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 bool StartsAt(const UnicodeString& s, const UnicodeString& what, size_t pos) {
@@ -135,7 +141,7 @@ void TfrxCustomMemoView::GetData() {
   } else if (FAllowExpressions) {
     const UnicodeString s = Text();
     // Templates show the same text row after row: it is split once and the pieces reused.
-    if (!FTextParts || FTextParts->Text != s || FTextParts->Delimiters != FExpressionDelimiters)
+    if (!FTextParts || !SameUnits(FTextParts->Text, s) || FTextParts->Delimiters != FExpressionDelimiters)
       FTextParts = SplitAtExpressions(s, FExpressionDelimiters);
     const std::shared_ptr<const TfrxMemoTextParts> parts = FTextParts;
     if (parts->HasExpressions) {
