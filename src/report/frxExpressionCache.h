@@ -7,7 +7,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/components/TypeInfo.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/UnicodeString.h"
 #include "platform/rtl/Variant.h"
@@ -77,10 +76,15 @@ class TfrxExpressionCache {
     TfsProcVariable* Function = nullptr;
     const UnicodeString* Reference = nullptr;  // into FReferences
   };
-  // (With a hasher of the platform's own the standard maps always hash: with std::hash of
-  // strings they compare a small map's keys one by one, which costs more here.)
-  mutable std::unordered_map<UnicodeString, TCompiled, TNameHash, std::equal_to<>> FSpellings;
-  std::unordered_map<UnicodeString, TfrxFieldName, TNameHash, std::equal_to<>> FFieldNames;
+  // Hashing for the maps below, asked row after row. A hasher of its own makes the standard maps
+  // always hash (with std::hash of strings they compare a small map's keys one by one), and one
+  // not declared noexcept makes them keep each key's hash, so a bucket is walked by comparing
+  // kept hashes rather than by hashing every key on the way.
+  struct TTextHash {
+    size_t operator()(const UnicodeString& s) const { return std::hash<UnicodeString>{}(s); }
+  };
+  mutable std::unordered_map<UnicodeString, TCompiled, TTextHash> FSpellings;
+  std::unordered_map<UnicodeString, TfrxFieldName, TTextHash> FFieldNames;
   // The entry of an expression already compiled, or null.
   const TCompiled* Compiled(const UnicodeString& Expression) const;
 };
