@@ -313,7 +313,9 @@ namespace {
 
 TfrxDataSet* DatasetNamed(TfrxReportDataSets& DataSets, UnicodeStringView Alias) {
   for (int i = 0; i < DataSets.Count(); ++i) {
-    auto* ds = dynamic_cast<TfrxDataSet*>(DataSets.GetItem(i)->DataSet());
+    // Asked for every name of every row: the class information answers without a dynamic cast.
+    TfrxComponent* c = DataSets.GetItem(i)->DataSet();
+    TfrxDataSet* ds = c && c->InheritsFrom(TfrxDataSet::StaticClassInfo()) ? static_cast<TfrxDataSet*>(c) : nullptr;
     // The exact spelling, the usual case, answers without folding letter case.
     if (ds && (ds->UserName() == Alias || AnsiSameText(ds->UserName(), Alias))) return ds;
   }
