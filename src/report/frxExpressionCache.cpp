@@ -1,5 +1,6 @@
 #include "report/frxExpressionCache.h"
 
+#include <cstring>
 #include <optional>
 
 #include "platform/rtl/Exception.h"
@@ -59,10 +60,33 @@ void TfrxExpressionCache::SetCaseSensitive(bool Value) {
   FExpressions.SetCaseSensitive(Value);
 }
 
+void TfrxExpressionCache::ForgetFieldNames() {
+  FRecentNames.fill(TRecentName());
+  FFieldNames.clear();
+}
+
 const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
-  if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) return it->second;
-  // Expressions are few; a text made of ever new values (a host's loop) must not grow this forever.
-  if (FFieldNames.size() >= 4096) FFieldNames.clear();
+  // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
+  const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
+  TRecentName& recent = FRecentNames[(address * 0x9E3779B97F4A7C15ull) >> 58];
+  if (recent.Asker == &Expression && recent.Text.size() == Expression.size() &&
+      std::memcmp(recent.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0)
+    return *recent.Name;
+  const TfrxFieldName* found = nullptr;
+  if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) {
+    found = &it->second;
+  } else {
+    // Expressions are few; a text made of ever new values (a host's loop) must not grow this forever.
+    if (FFieldNames.size() >= 4096) ForgetFieldNames();
+    found = &FFieldNames.emplace(Expression, SplitFieldName(Expression)).first->second;
+  }
+  recent.Asker = &Expression;
+  recent.Text = Expression;
+  recent.Name = found;
+  return *found;
+}
+
+TfrxFieldName TfrxExpressionCache::SplitFieldName(const UnicodeString& Expression) {
   TfrxFieldName name;
   const size_t p = Expression.find(u".\"");
   if (p != UnicodeString::npos) {
@@ -71,11 +95,11 @@ const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expre
     const size_t start = p + 2;
     if (Expression.size() > start) name.Field = Expression.substr(start, Expression.size() - 1 - start);
   }
-  return FFieldNames.emplace(Expression, std::move(name)).first->second;
+  return name;
 }
 
 void TfrxExpressionCache::Clear() {
-  FFieldNames.clear();
+  ForgetFieldNames();
   FSpellings.clear();
   FReferences.clear();
   FExpressions.Clear();

@@ -4,6 +4,7 @@
 // cache's own whose parent is the script evaluating it, and afterwards evaluated by calling that
 // function. The cache is emptied before every preparation.
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -85,6 +86,17 @@ class TfrxExpressionCache {
   };
   mutable std::unordered_map<UnicodeString, TCompiled, TTextHash> FSpellings;
   std::unordered_map<UnicodeString, TfrxFieldName, TTextHash> FFieldNames;
+  // Recent answers of FieldNameOf in slots chosen by the address of the asking text: callers
+  // ask with the same string objects row after row (a memo's kept pieces, an aggregate's
+  // expression), and a slot holds a copy of the text, so an answer is only taken for equal text.
+  struct TRecentName {
+    const UnicodeString* Asker = nullptr;
+    UnicodeString Text;
+    const TfrxFieldName* Name = nullptr;
+  };
+  std::array<TRecentName, 64> FRecentNames;
+  void ForgetFieldNames();
+  static TfrxFieldName SplitFieldName(const UnicodeString& Expression);
   // The entry of an expression already compiled, or null.
   const TCompiled* Compiled(const UnicodeString& Expression) const;
 };

@@ -75,6 +75,21 @@ TEST_F(ExpressionCache, SpellingsSeenBeforeFollowAChangeOfTheCaseRule) {
   EXPECT_EQ(Cache.Count(), 2);
 }
 
+TEST_F(ExpressionCache, FieldNameOfATextThatChangesInPlaceFollowsTheText) {
+  UnicodeString text = u"a.\"x\"";
+  EXPECT_EQ(Cache.FieldNameOf(text).Field, u"x");
+  text = u"b.\"y\"";  // same string object, new text
+  EXPECT_EQ(Cache.FieldNameOf(text).Alias, u"b");
+  EXPECT_EQ(Cache.FieldNameOf(text).Field, u"y");
+  text = u"b.\"z\"";  // same length
+  EXPECT_EQ(Cache.FieldNameOf(text).Field, u"z");
+  const UnicodeString other = u"b.\"y\"";
+  EXPECT_EQ(Cache.FieldNameOf(other).Field, u"y");
+  Cache.Clear();
+  text = u"c";
+  EXPECT_FALSE(Cache.FieldNameOf(text).Dotted);
+}
+
 TEST_F(ExpressionCache, FieldNamesSplitAtTheFirstDotQuote) {
   struct Case {
     const char16_t* Text;
