@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/components/TypeInfo.h"
 #include "platform/db/DB.h"
 #include "report/frxDataSet.h"
 
@@ -103,7 +104,7 @@ class TfrxDBDataset : public TfrxCustomDBDataSet {
   // found by hash, as expressions ask for the same names row after row.
   int FieldIndex(const UnicodeString& Alias);
   std::vector<TMappedField> FMap;  // parallel to FFields
-  std::unordered_map<UnicodeString, int> FExactIndex;
+  std::unordered_map<UnicodeString, int, TNameHash, std::equal_to<>> FExactIndex;
 
   TDataSet* FHooked = nullptr;  // the platform dataset whose handlers are saved above
   bool FForwardOnlySet = false;  // the run made FHooked forward-only; FSaveForwardOnly restores it

@@ -1,5 +1,7 @@
 #include "report/WideStrings.h"
 
+#include <functional>
+
 namespace vemora {
 
 namespace {
@@ -107,18 +109,36 @@ UnicodeString TfrxWideStrings::Text() const {
 }
 
 void TfrxWideStrings::SetText(UnicodeStringView text) {
-  Clear();
+  // Text viewing one of the lines is copied first: the lines are overwritten in place.
+  for (const auto& item : FWideStringList)
+    if (!text.empty() && std::greater_equal<>()(text.data(), item.FString.data()) &&
+        std::less_equal<>()(text.data(), item.FString.data() + item.FString.size())) {
+      const UnicodeString copy(text);
+      SetText(UnicodeStringView(copy));
+      return;
+    }
   const size_t zero = text.find(u'\0');
   if (zero != UnicodeStringView::npos) text = text.substr(0, zero);
+  // Memo texts are set row after row with the same few lines: the line strings keep their
+  // buffers instead of being freed and allocated again.
+  size_t count = 0;
   size_t p = 0;
   while (p < text.size()) {
     const size_t start = p;
     while (p < text.size() && text[p] != u'\r' && text[p] != u'\n' && text[p] != u'\u2028') ++p;
-    Add(UnicodeString(text.substr(start, p - start)));
+    const UnicodeStringView line = text.substr(start, p - start);
+    if (count < FWideStringList.size()) {
+      FWideStringList[count].FString.assign(line);
+      FWideStringList[count].FObject = nullptr;
+    } else {
+      FWideStringList.push_back(TfrxWideItem{UnicodeString(line), nullptr});
+    }
+    ++count;
     if (p < text.size() && text[p] == u'\r') ++p;
     if (p < text.size() && text[p] == u'\n') ++p;
     if (p < text.size() && text[p] == u'\u2028') ++p;
   }
+  FWideStringList.resize(count);
 }
 
 void TfrxWideStrings::LoadFromStream(TStream& stream) {

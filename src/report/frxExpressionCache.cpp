@@ -1,5 +1,6 @@
 #include "report/frxExpressionCache.h"
 
+#include <cstring>
 #include <optional>
 
 #include "platform/rtl/Exception.h"
@@ -37,15 +38,69 @@ TfrxExpressionCache::~TfrxExpressionCache() {
   FScript.reset();
 }
 
-const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
-  if (FReferences.empty()) return nullptr;
+const TfrxExpressionCache::TCompiled* TfrxExpressionCache::Compiled(const UnicodeString& Expression) const {
+  if (const auto it = FSpellings.find(Expression); it != FSpellings.end()) return &it->second;
   int index = -1;
   if (!FExpressions.Find(Expression, index)) return nullptr;
-  const auto it = FReferences.find(static_cast<const TfsProcVariable*>(FExpressions.Objects(index)));
-  return it == FReferences.end() ? nullptr : &it->second;
+  TCompiled entry;
+  entry.Function = static_cast<TfsProcVariable*>(FExpressions.Objects(index));
+  if (const auto it = FReferences.find(entry.Function); it != FReferences.end()) entry.Reference = &it->second;
+  // Only compiled texts are remembered: an unknown one may be compiled later.
+  return &FSpellings.emplace(Expression, entry).first->second;
+}
+
+const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
+  if (FReferences.empty()) return nullptr;
+  const TCompiled* compiled = Compiled(Expression);
+  return compiled ? compiled->Reference : nullptr;
+}
+
+void TfrxExpressionCache::SetCaseSensitive(bool Value) {
+  FSpellings.clear();
+  FExpressions.SetCaseSensitive(Value);
+}
+
+void TfrxExpressionCache::ForgetFieldNames() {
+  FRecentNames.fill(TRecentName());
+  FFieldNames.clear();
+}
+
+const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
+  // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
+  const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
+  TRecentName& recent = FRecentNames[(address * 0x9E3779B97F4A7C15ull) >> 58];
+  if (recent.Asker == &Expression && recent.Text.size() == Expression.size() &&
+      std::memcmp(recent.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0)
+    return *recent.Name;
+  const TfrxFieldName* found = nullptr;
+  if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) {
+    found = &it->second;
+  } else {
+    // Expressions are few; a text made of ever new values (a host's loop) must not grow this forever.
+    if (FFieldNames.size() >= 4096) ForgetFieldNames();
+    found = &FFieldNames.emplace(Expression, SplitFieldName(Expression)).first->second;
+  }
+  recent.Asker = &Expression;
+  recent.Text = Expression;
+  recent.Name = found;
+  return *found;
+}
+
+TfrxFieldName TfrxExpressionCache::SplitFieldName(const UnicodeString& Expression) {
+  TfrxFieldName name;
+  const size_t p = Expression.find(u".\"");
+  if (p != UnicodeString::npos) {
+    name.Dotted = true;
+    name.Alias = Expression.substr(0, p);
+    const size_t start = p + 2;
+    if (Expression.size() > start) name.Field = Expression.substr(start, Expression.size() - 1 - start);
+  }
+  return name;
 }
 
 void TfrxExpressionCache::Clear() {
+  ForgetFieldNames();
+  FSpellings.clear();
   FReferences.clear();
   FExpressions.Clear();
   FScript->Clear();
@@ -75,9 +130,8 @@ Variant TfrxExpressionCache::Calc(const UnicodeString& Expression, UnicodeString
   FScript->SetParent(AScript);
 
   TfsProcVariable* func = nullptr;
-  int index = -1;
-  if (FExpressions.Find(Expression, index)) {
-    func = static_cast<TfsProcVariable*>(FExpressions.Objects(index));
+  if (const TCompiled* known = Compiled(Expression)) {
+    func = known->Function;
   } else {
     const int n = FExpressions.Count();
     const UnicodeString name = u"ri3f" + IntToStr(n);

@@ -18,6 +18,7 @@
 namespace vemora {
 
 class TfrxStyleItem;
+struct TfrxMemoTextParts;
 
 // TfrxHAlign (haLeft, haRight, haCenter, haBlock) and TfrxVAlign (vaTop, vaBottom, vaCenter)
 // are the layout's.
@@ -254,6 +255,8 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   bool FWysiwyg = true;
   bool FUseDefaultCharset = false;
   bool FHighlightActivated = false;
+  // The last text GetData split at its expression delimiters, kept while the text stays the same.
+  std::shared_ptr<const TfrxMemoTextParts> FTextParts;
   std::unique_ptr<TfrxCustomFill> FTempFill;
   std::unique_ptr<TFont> FTempFont;
   std::unique_ptr<TfrxFrame> FTempFrame;

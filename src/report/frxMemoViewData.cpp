@@ -3,7 +3,10 @@
 // into a following memo, and the page-count and copy-name macros.
 
 #include <cmath>
+#include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exception.h"
@@ -41,6 +44,11 @@ bool IsTrue(const Variant& v) {
   }
 }
 
+// Equality of two texts compared as memory (the standard comparison goes unit by unit).
+bool SameUnits(const UnicodeString& a, const UnicodeString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 bool StartsAt(const UnicodeString& s, const UnicodeString& what, size_t pos) {
   return pos + what.size() <= s.size() && s.compare(pos, what.size(), what) == 0;
 }
@@ -56,6 +64,52 @@ bool ReplaceMacro(UnicodeString& s, const UnicodeString& Macro, const UnicodeStr
     from = p + Value.size();
     found = true;
   }
+}
+
+}  // namespace
+
+// A memo text cut at its expression delimiters: the literal text before each expression, the
+// expression, and the text after the last one. Pieces follow the text as GetData once rescanned
+// it after every inserted value: the rest of the text after a value is the rest of the template.
+struct TfrxMemoTextParts {
+  struct TPart {
+    UnicodeString Literal;
+    UnicodeString Expression;
+  };
+  UnicodeString Text;
+  UnicodeString Delimiters;
+  bool HasExpressions = false;
+  std::vector<TPart> Parts;
+  UnicodeString Tail;
+};
+
+namespace {
+
+std::shared_ptr<const TfrxMemoTextParts> SplitAtExpressions(const UnicodeString& s, const UnicodeString& Delimiters) {
+  auto parts = std::make_shared<TfrxMemoTextParts>();
+  parts->Text = s;
+  parts->Delimiters = Delimiters;
+  const size_t comma = Delimiters.find(u',');
+  const UnicodeString open = Delimiters.substr(0, comma);
+  const UnicodeString close = comma == UnicodeString::npos ? UnicodeString() : Delimiters.substr(comma + 1, 255);
+  parts->HasExpressions = !open.empty() && !close.empty() && s.find(open) != UnicodeString::npos;
+  if (!parts->HasExpressions) return parts;
+  const int len = static_cast<int>(s.size());
+  size_t done = 0;  // index just after the last expression
+  int i = 1;
+  for (;;) {
+    while (i < len && !StartsAt(s, open, static_cast<size_t>(i - 1))) ++i;
+    int start = i;
+    int end = i;
+    UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
+    if (end == start) break;
+    const size_t from = static_cast<size_t>(start - 1);
+    parts->Parts.push_back({s.substr(done, from - done), std::move(expr)});
+    done = std::min(static_cast<size_t>(end), s.size());
+    i = end + 1;
+  }
+  parts->Tail = s.substr(done);
+  return parts;
 }
 
 }  // namespace
@@ -85,28 +139,21 @@ void TfrxCustomMemoView::GetData() {
       if (FHideZeros && IsZeroValue(FValue)) SetText(UnicodeString());
     }
   } else if (FAllowExpressions) {
-    UnicodeString s = Text();
-    const size_t comma = FExpressionDelimiters.find(u',');
-    const UnicodeString open = FExpressionDelimiters.substr(0, comma);
-    const UnicodeString close =
-        comma == UnicodeString::npos ? UnicodeString() : FExpressionDelimiters.substr(comma + 1, 255);
-    if (!open.empty() && !close.empty() && s.find(open) != UnicodeString::npos) {
-      int i = 1;
+    const UnicodeString s = Text();
+    // Templates show the same text row after row: it is split once and the pieces reused.
+    if (!FTextParts || !SameUnits(FTextParts->Text, s) || FTextParts->Delimiters != FExpressionDelimiters)
+      FTextParts = SplitAtExpressions(s, FExpressionDelimiters);
+    const std::shared_ptr<const TfrxMemoTextParts> parts = FTextParts;
+    if (parts->HasExpressions) {
+      UnicodeString result;
       int formatIndex = 0;
-      for (;;) {
-        const int len = static_cast<int>(s.size());
-        while (i < len && !StartsAt(s, open, static_cast<size_t>(i - 1))) ++i;
-        int start = i;
-        int end = i;
-        const UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
-        if (end == start) break;
-        s.erase(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1));
-        const UnicodeString value = EvaluateBracket(expr, FFormats.Items(formatIndex));
-        s.insert(static_cast<size_t>(start - 1), value);
-        i = start + static_cast<int>(value.size());
+      for (const TfrxMemoTextParts::TPart& part : parts->Parts) {
+        result += part.Literal;
+        result += EvaluateBracket(part.Expression, FFormats.Items(formatIndex));
         if (formatIndex < FFormats.Count() - 1) ++formatIndex;
       }
-      SetText(s);
+      result += parts->Tail;
+      SetText(result);
     }
   }
 
@@ -144,13 +191,16 @@ void TfrxCustomMemoView::GetData() {
 }
 
 UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expression, TfrxFormat* AFormat) {
-  UnicodeString expr = Expression;
+  // The expression is copied only where it changes: a format suffix or a charset conversion.
+  UnicodeString changed;
+  const UnicodeString* exprText = &Expression;
   std::unique_ptr<TfrxFormat> own;
-  const size_t mark = expr.find(u" #");
+  const size_t mark = Expression.find(u" #");
   if (mark != UnicodeString::npos) {
-    UnicodeString spec = expr.substr(mark + 2);
+    UnicodeString spec = Expression.substr(mark + 2);
     if (spec.find(u')') == UnicodeString::npos) {
-      expr = expr.substr(0, mark);
+      changed = Expression.substr(0, mark);
+      exprText = &changed;
       own = std::make_unique<TfrxFormat>();
       const char16_t kind = spec.empty() ? u'\0' : spec[0];
       if (kind == u'N' || kind == u'n') {
@@ -171,18 +221,21 @@ UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expressio
   }
 
   Variant value;
-  if (CompareText(expr, u"TOTALPAGES#") == 0) {
+  if (SameText(*exprText, u"TOTALPAGES#")) {
     value = Variant(UnicodeString(u"[TotalPages#]"));
-  } else if (CompareText(expr, u"COPYNAME#") == 0) {
+  } else if (SameText(*exprText, u"COPYNAME#")) {
     value = Variant(UnicodeString(u"[CopyName#]"));
   } else {
-    if (NeedsCharsetConversion()) expr = AnsiToUnicode(frxWideToCharsetAnsi(expr, Font()->Charset()));
+    if (NeedsCharsetConversion()) {
+      changed = AnsiToUnicode(frxWideToCharsetAnsi(*exprText, Font()->Charset()));
+      exprText = &changed;
+    }
     TfrxReport* report = Report();
-    value = report ? report->Calc(expr) : Variant::Null();
+    value = report ? report->Calc(*exprText) : Variant::Null();
   }
-  FValue = value;
-  if (FHideZeros && IsZeroValue(value)) return UnicodeString();
-  return FormatData(value, AFormat);
+  FValue = std::move(value);
+  if (FHideZeros && IsZeroValue(FValue)) return UnicodeString();
+  return FormatData(FValue, AFormat);
 }
 
 UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* AFormat) {

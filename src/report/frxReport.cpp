@@ -309,14 +309,22 @@ UnicodeString TfrxReport::GetAlias(TfrxDataSet* DataSet) const {
   return frxResources().Get(u"clDSNotIncl");
 }
 
-TfrxDataSet* TfrxReport::GetDataset(const UnicodeString& Alias) const {
-  for (int i = 0; i < FDataSets->Count(); ++i) {
-    auto* ds = dynamic_cast<TfrxDataSet*>(FDataSets->GetItem(i)->DataSet());
+namespace {
+
+TfrxDataSet* DatasetNamed(TfrxReportDataSets& DataSets, UnicodeStringView Alias) {
+  for (int i = 0; i < DataSets.Count(); ++i) {
+    // Asked for every name of every row: the class information answers without a dynamic cast.
+    TfrxComponent* c = DataSets.GetItem(i)->DataSet();
+    TfrxDataSet* ds = c && c->InheritsFrom(TfrxDataSet::StaticClassInfo()) ? static_cast<TfrxDataSet*>(c) : nullptr;
     // The exact spelling, the usual case, answers without folding letter case.
-    if (ds && (ds->UserName() == Alias || AnsiCompareText(ds->UserName(), Alias) == 0)) return ds;
+    if (ds && (ds->UserName() == Alias || AnsiSameText(ds->UserName(), Alias))) return ds;
   }
   return nullptr;
 }
+
+}  // namespace
+
+TfrxDataSet* TfrxReport::GetDataset(const UnicodeString& Alias) const { return DatasetNamed(*FDataSets, Alias); }
 
 void TfrxReport::GetDatasetAndField(const UnicodeString& ComplexName, TfrxDataSet*& Dataset,
                                     UnicodeString& Field) const {
@@ -324,7 +332,7 @@ void TfrxReport::GetDatasetAndField(const UnicodeString& ComplexName, TfrxDataSe
   Field.clear();
   size_t p = ComplexName.find(u".\"");
   if (p == UnicodeString::npos) return;
-  Dataset = GetDataset(ComplexName.substr(0, p));
+  Dataset = DatasetNamed(*FDataSets, UnicodeStringView(ComplexName).substr(0, p));
   size_t start = p + 2;
   if (ComplexName.size() > start) Field = ComplexName.substr(start, ComplexName.size() - 1 - start);
 }

@@ -442,9 +442,11 @@ void TfrxReport::RaiseExpressionError(const UnicodeString& Error, bool FromScrip
 }
 
 bool TfrxReport::FieldLookup(const UnicodeString& Expr, Variant& Value) {
-  TfrxDataSet* ds = nullptr;
-  UnicodeString field;
-  GetDatasetAndField(Expr, ds, field);
+  // As GetDatasetAndField splits it, with the split of each text made once.
+  const TfrxFieldName& name = FExpressionCache->FieldNameOf(Expr);
+  if (!name.Dotted) return false;
+  TfrxDataSet* ds = GetDataset(name.Alias);
+  const UnicodeString& field = name.Field;
   if (!ds || field.empty()) return false;
   Value = ds->GetValue(field);
   if (FEngineOptions->ConvertNulls() && Value.IsNull()) {

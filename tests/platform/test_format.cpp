@@ -43,6 +43,12 @@ TEST(FloatToStr, GeneralFormWithFifteenDigits) {
       {-2.5e300, "-2,5E300"},
       {999999999999999.0, "999999999999999"},
       {9999999999999999.0, "1E16"},
+      {-0.0, "0"},
+      {-123, "-123"},
+      {-999999999999999.0, "-999999999999999"},
+      {4.35, "4,35"},
+      {0.7 * 3, "2,1"},
+      {4.9406564584124654e-324, "4,94065645841247E-324"},
       {std::numeric_limits<double>::quiet_NaN(), "NAN"},
       {std::numeric_limits<double>::infinity(), "INF"},
       {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -50,6 +56,18 @@ TEST(FloatToStr, GeneralFormWithFifteenDigits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Expected);
     EXPECT_EQ(UnicodeToUtf8(FloatToStr(c.Value)), c.Expected);
+  }
+}
+
+TEST(FloatToStr, FixedFormRoundsTheExactValueHalfUp) {
+  // Halves of the shortest text are decided on the value the double really holds.
+  const FloatCase cases[] = {
+      {50.825, "50,83"}, {0.125, "0,13"}, {2.675, "2,67"}, {1280.0, "1280,00"},
+      {1.005, "1,00"},   {1.015, "1,01"}, {0.045, "0,04"}, {12.3456, "12,35"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    EXPECT_EQ(UnicodeToUtf8(Format(u"%2.2f", {Variant(c.Value)})), c.Expected);
   }
 }
 

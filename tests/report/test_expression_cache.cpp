@@ -63,6 +63,58 @@ TEST_F(ExpressionCache, LetterCaseSharesAFunctionUnlessCaseSensitive) {
   EXPECT_TRUE(Has(u"ri3f1"));
 }
 
+TEST_F(ExpressionCache, SpellingsSeenBeforeFollowAChangeOfTheCaseRule) {
+  EXPECT_EQ(Calc(u"a").AsInteger(), 5);
+  EXPECT_EQ(Calc(u"A").AsInteger(), 5);  // shares ri3f0
+  EXPECT_EQ(Cache.Count(), 1);
+  Cache.SetCaseSensitive(true);
+  EXPECT_EQ(Calc(u"A").AsInteger(), 5);  // no longer the function of "a"
+  EXPECT_EQ(Cache.Count(), 2);
+  EXPECT_TRUE(Has(u"ri3f1"));
+  EXPECT_EQ(Calc(u"a").AsInteger(), 5);
+  EXPECT_EQ(Cache.Count(), 2);
+}
+
+TEST_F(ExpressionCache, FieldNameOfATextThatChangesInPlaceFollowsTheText) {
+  UnicodeString text = u"a.\"x\"";
+  EXPECT_EQ(Cache.FieldNameOf(text).Field, u"x");
+  text = u"b.\"y\"";  // same string object, new text
+  EXPECT_EQ(Cache.FieldNameOf(text).Alias, u"b");
+  EXPECT_EQ(Cache.FieldNameOf(text).Field, u"y");
+  text = u"b.\"z\"";  // same length
+  EXPECT_EQ(Cache.FieldNameOf(text).Field, u"z");
+  const UnicodeString other = u"b.\"y\"";
+  EXPECT_EQ(Cache.FieldNameOf(other).Field, u"y");
+  Cache.Clear();
+  text = u"c";
+  EXPECT_FALSE(Cache.FieldNameOf(text).Dotted);
+}
+
+TEST_F(ExpressionCache, FieldNamesSplitAtTheFirstDotQuote) {
+  struct Case {
+    const char16_t* Text;
+    bool Dotted;
+    const char16_t* Alias;
+    const char16_t* Field;
+  };
+  const Case cases[] = {
+      {u"qSpec.\"NAME\"", true, u"qSpec", u"NAME"},
+      {u"<qSpec.\"NAME\">", true, u"<qSpec", u"NAME\""},
+      {u"a.\"b.\"c\"", true, u"a", u"b.\"c"},
+      {u"a.\"", true, u"a", u""},
+      {u"a.b", false, u"", u""},
+  };
+  for (const Case& c : cases) {
+    // Asked twice: the second answer comes from what the first one kept.
+    for (int round = 0; round < 2; ++round) {
+      const TfrxFieldName& name = Cache.FieldNameOf(c.Text);
+      EXPECT_EQ(name.Dotted, c.Dotted) << UnicodeToUtf8(c.Text);
+      EXPECT_EQ(name.Alias, c.Alias) << UnicodeToUtf8(c.Text);
+      EXPECT_EQ(name.Field, c.Field) << UnicodeToUtf8(c.Text);
+    }
+  }
+}
+
 TEST_F(ExpressionCache, SyntaxErrorUsesUpNoNumberAndIsReportedEveryTime) {
   const UnicodeString prefix = frxResources().Get(u"clExprError") + u" 'a +': ";
   for (int pass = 0; pass < 2; ++pass) {

@@ -87,6 +87,27 @@ TEST_F(MemoData, ExpressionsAreEvaluatedBySequence) {
   EXPECT_EQ(Shown(*Memo), u"[1 + 2] and [2 * 3]");
 }
 
+TEST_F(MemoData, SplitTextIsReusedOnlyWhileTextAndDelimitersStay) {
+  Values[u"a"] = Variant(1);
+  Values[u"b"] = Variant(2);
+  Values[u"c"] = Variant(u"[b]");
+  for (int row = 0; row < 3; ++row) {
+    Values[u"a"] = Variant(row);
+    EXPECT_EQ(Output(u"<[a]|[b]>"), u"<" + IntToStr(row) + u"|2>");
+  }
+  EXPECT_EQ(Output(u"[b][a]!"), u"22!");
+  // An inserted value is not searched for expressions.
+  Asked.clear();
+  EXPECT_EQ(Output(u"x[c]y"), u"x[b]y");
+  EXPECT_EQ(Asked, std::vector<UnicodeString>{u"c"});
+  EXPECT_EQ(Output(u"x[c]y"), u"x[b]y");
+  Memo->SetExpressionDelimiters(u"{{,}}");
+  EXPECT_EQ(Output(u"x[c]y"), u"x[c]y");
+  EXPECT_EQ(Output(u"{{a}}{{b}} [a]"), u"22 [a]");
+  Memo->SetExpressionDelimiters(u"[,]");
+  EXPECT_EQ(Output(u"{{a}}{{b}} [a]"), u"{{a}}{{b}} 2");
+}
+
 TEST_F(MemoData, FormatSpecAfterBlankHash) {
   Values[u"Sum"] = Variant(12.5);
   EXPECT_EQ(Output(u"[Sum #n%2,2f]"), u"12,50");

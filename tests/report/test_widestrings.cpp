@@ -20,6 +20,21 @@ void* Tag(intptr_t v) { return reinterpret_cast<void*>(v); }
 
 }  // namespace
 
+TEST(TfrxWideStrings, TextSetterOverwritesLinesAndDropsTheirObjects) {
+  TfrxWideStrings list;
+  list.AddObject(u"first line", Tag(1));
+  list.AddObject(u"second", Tag(2));
+  list.AddObject(u"third", Tag(3));
+  list.SetText(u"a\r\nb");
+  EXPECT_EQ(Joined(list), u"a|b");
+  EXPECT_EQ(list.GetObject(0), nullptr);
+  EXPECT_EQ(list.GetObject(1), nullptr);
+  list.SetText(u"x\ny\nz\nw");
+  EXPECT_EQ(Joined(list), u"x|y|z|w");
+  list.SetText(u"");
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(TfrxWideStrings, TextSetterSplitsAtEveryKindOfBreak) {
   struct Case {
     UnicodeString text;

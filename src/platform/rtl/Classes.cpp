@@ -496,7 +496,16 @@ void TStringList::Exchange(int index1, int index2) {
 }
 
 int TStringList::IndexOf(const UnicodeString& s) const {
-  if (!FSorted) return TStrings::IndexOf(s);
+  if (!FSorted) {
+    // Equality only, without copying each line out: texts of different lengths never compare
+    // equal, and the case-sensitive order ties only on identical texts.
+    for (size_t i = 0; i < FList.size(); ++i) {
+      const UnicodeString& item = FList[i].FString;
+      if (item.size() != s.size()) continue;
+      if (FCaseSensitive ? item == s : AnsiCompareText(item, s) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
   int index;
   return Find(s, index) ? index : -1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "platform/rtl/Exception.h"
@@ -32,39 +33,9 @@ TFloatRec ZeroRec(bool negative) {
   return rec;
 }
 
-// Rounds to at most `precision` significant digits and to at most `decimals` digits after the
-// decimal point, halves away from zero on the decimal digits (the binary value is first written
-// out to 18 significant digits).
-TFloatRec FloatToDecimal(double value, int precision, int decimals) {
-  TFloatRec rec;
-  rec.Negative = std::signbit(value);
-  if (std::isnan(value)) {
-    rec.Nan = true;
-    return rec;
-  }
-  if (std::isinf(value)) {
-    rec.Inf = true;
-    return rec;
-  }
-  if (value == 0) return rec;
-  // Exact decimal expansion, correctly rounded at kMaxPrecision digits (as printf's %e gives,
-  // several times faster: templates write thousands of coordinates).
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
-                                 kMaxPrecision - 1);
-  *res.ptr = '\0';
-  // buf: d.ddddddddddddddddde[+-]xx
-  std::string digits;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits.push_back(*p);
-  const int exp10 = std::atoi(p + 1);
-  int exponent = exp10 + 1;
-  if (precision > kMaxPrecision) precision = kMaxPrecision;
-  if (precision < 1) precision = 1;
-  long keep = precision;
-  if (static_cast<long>(exponent) + decimals < keep) keep = static_cast<long>(exponent) + decimals;
-  if (keep < 0) return ZeroRec(rec.Negative);
+// Rounds the digits (no trailing zeros, at least one) to `keep` digits, halves up, trailing zeros
+// dropped; Exponent follows a carry out of the first digit.
+void RoundDigits(std::string& digits, int& exponent, long keep) {
   if (keep < static_cast<long>(digits.size())) {
     const bool up = digits[static_cast<size_t>(keep)] >= '5';
     digits.resize(static_cast<size_t>(keep));
@@ -85,6 +56,80 @@ TFloatRec FloatToDecimal(double value, int precision, int decimals) {
     }
   }
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
+}
+
+// The digits FloatToDecimal gives, taken from the shortest text that reads back as the same
+// double, which is much cheaper than the 18-digit expansion. A double lies within 1.2e-16 of its
+// shortest text S, so while at most 15 digits are kept and S has at most 15, rounding the
+// expansion and rounding S agree, except when S itself ends on a half at the cut: those (and
+// everything else) answer false and take the expansion.
+bool ShortestDigits(double magnitude, int precision, int decimals, TFloatRec& rec) {
+  // Subnormals carry fewer bits, so their shortest text can lie farther off.
+  if (!(magnitude >= std::numeric_limits<double>::min())) return false;
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific);
+  if (res.ec != std::errc()) return false;
+  *res.ptr = '\0';
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits.push_back(*p);
+  if (*p != 'e' || digits.empty() || digits.size() > 15) return false;
+  // The exponent as to_chars writes it: a sign and at least two digits.
+  const bool negativeExponent = p[1] == '-';
+  int exponent = 0;
+  for (const char* q = p + 2; *q; ++q) exponent = exponent * 10 + (*q - '0');
+  exponent = (negativeExponent ? -exponent : exponent) + 1;
+  if (precision > kMaxPrecision) precision = kMaxPrecision;
+  if (precision < 1) precision = 1;
+  long keep = precision;
+  if (static_cast<long>(exponent) + decimals < keep) keep = static_cast<long>(exponent) + decimals;
+  if (keep < 1 || keep > 15) return false;
+  if (keep < static_cast<long>(digits.size()) && digits[static_cast<size_t>(keep)] == '5' &&
+      digits.size() == static_cast<size_t>(keep) + 1)
+    return false;
+  RoundDigits(digits, exponent, keep);
+  if (digits.empty()) return false;
+  rec.Digits = std::move(digits);
+  rec.Exponent = exponent;
+  return true;
+}
+
+// Rounds to at most `precision` significant digits and to at most `decimals` digits after the
+// decimal point, halves away from zero on the decimal digits (the binary value is first written
+// out to 18 significant digits).
+TFloatRec FloatToDecimal(double value, int precision, int decimals) {
+  TFloatRec rec;
+  rec.Negative = std::signbit(value);
+  if (std::isnan(value)) {
+    rec.Nan = true;
+    return rec;
+  }
+  if (std::isinf(value)) {
+    rec.Inf = true;
+    return rec;
+  }
+  if (value == 0) return rec;
+  if (ShortestDigits(std::fabs(value), precision, decimals, rec)) return rec;
+  // Exact decimal expansion, correctly rounded at kMaxPrecision digits (as printf's %e gives,
+  // several times faster: templates write thousands of coordinates).
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
+                                 kMaxPrecision - 1);
+  *res.ptr = '\0';
+  // buf: d.ddddddddddddddddde[+-]xx
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits.push_back(*p);
+  const int exp10 = std::atoi(p + 1);
+  int exponent = exp10 + 1;
+  if (precision > kMaxPrecision) precision = kMaxPrecision;
+  if (precision < 1) precision = 1;
+  long keep = precision;
+  if (static_cast<long>(exponent) + decimals < keep) keep = static_cast<long>(exponent) + decimals;
+  if (keep < 0) return ZeroRec(rec.Negative);
+  RoundDigits(digits, exponent, keep);
   if (digits.empty()) return ZeroRec(rec.Negative);
   rec.Digits = std::move(digits);
   rec.Exponent = exponent;
@@ -139,6 +184,12 @@ UnicodeString ExponentForm(const TFloatRec& rec, int mantissaDigits, bool forceS
 UnicodeString GeneralForm(double value, int precision, int expDigits, const TFormatSettings& fs) {
   if (precision > kMaxPrecision) precision = kMaxPrecision;
   if (precision < 1) precision = 1;
+  // A whole number of at most 15 digits is its own text (coordinates mostly are).
+  if (precision >= 15 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    return UnicodeString(buf, res.ptr);
+  }
   const TFloatRec rec = FloatToDecimal(value, precision, 9999);
   if (rec.Nan || rec.Inf) return SpecialText(rec);
   if (rec.Digits.empty()) return u"0";

@@ -366,6 +366,7 @@ int Sign(long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 int AnsiCompareText(UnicodeStringView a, UnicodeStringView b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     const uint32_t x = PrimaryWeight(a[i]), y = PrimaryWeight(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
@@ -386,7 +387,9 @@ int AnsiCompareStr(UnicodeStringView a, UnicodeStringView b) {
   return 0;
 }
 
-bool AnsiSameText(UnicodeStringView a, UnicodeStringView b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameText(UnicodeStringView a, UnicodeStringView b) {
+  return a.size() == b.size() && AnsiCompareText(a, b) == 0;
+}
 
 // --- positions and pieces -------------------------------------------------------------------
 
