@@ -24,9 +24,17 @@ class TReadBackGuard {
   TfrxXMLItem* FItem;
 };
 
+// The output buffer of the thread's last writer: a page is written out every time the page cache
+// is full, and a fresh 68 KB block each time makes the allocator merge all its small free blocks.
+thread_local std::string tSpareBuffer;
+
 }  // namespace
 
-TfrxXMLWriter::TfrxXMLWriter(TStream& Stream) : FStream(Stream) { FBuffer.reserve(kFlushSize + 4096); }
+TfrxXMLWriter::TfrxXMLWriter(TStream& Stream) : FStream(Stream) {
+  FBuffer.swap(tSpareBuffer);  // a writer made while another writes finds none and makes its own
+  FBuffer.clear();
+  FBuffer.reserve(kFlushSize + 4096);
+}
 
 TfrxXMLWriter::~TfrxXMLWriter() {
   try {
@@ -34,6 +42,8 @@ TfrxXMLWriter::~TfrxXMLWriter() {
   } catch (...) {
     // Destructors never throw; WriteHeader and WriteRootItem flush on their own.
   }
+  // A buffer grown by one huge item is not kept for the life of the thread.
+  if (tSpareBuffer.capacity() < FBuffer.capacity() && FBuffer.capacity() <= 4 * kFlushSize) tSpareBuffer.swap(FBuffer);
 }
 
 void TfrxXMLWriter::Flush() {

@@ -14,7 +14,7 @@ constexpr bool kPooling = true;
 #endif
 
 constexpr std::size_t kGrain = 64;
-constexpr std::size_t kFirstClass = 1024 / kGrain + 1;  // the first class above 1 KB
+constexpr std::size_t kFirstClass = 1024 / kGrain + 1;  // blocks above 1 KB
 constexpr std::size_t kLastClass = 4096 / kGrain;
 // Enough for the objects of several pages; what a thread frees beyond that goes back at once.
 constexpr std::uint32_t kKeptPerClass = 1024;
