@@ -11,19 +11,13 @@ using namespace vemora;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooling = false;
-#else
-constexpr bool kPooling = true;
-#endif
-
 TEST(BlockPool, AFreedBlockServesTheNextObjectOfItsSizeClass) {
   void* a = PooledAllocate(2080);
   std::memset(a, 0xAB, 2080);
   PooledRelease(a, 2080);
   // 2,050 bytes round to the same 64-byte class as 2,080.
   void* b = PooledAllocate(2050);
-  if (kPooling) EXPECT_EQ(b, a);
+  if (kBlockPooling) EXPECT_EQ(b, a);
   std::memset(b, 0xCD, 2050);
   // A block of another class is never that one.
   void* c = PooledAllocate(1440);
@@ -50,7 +44,7 @@ TEST(BlockPool, BlocksFreedOnAnotherThreadAreKeptThereAndGivenBackAtItsEnd) {
   std::thread([&] {
     for (void* p : blocks) PooledRelease(p, 1500);
     void* again = PooledAllocate(1500);
-    if (kPooling) EXPECT_NE(std::find(blocks.begin(), blocks.end(), again), blocks.end());
+    if (kBlockPooling) EXPECT_NE(std::find(blocks.begin(), blocks.end(), again), blocks.end());
     PooledRelease(again, 1500);
   }).join();
 }

@@ -7,12 +7,6 @@ namespace vemora {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooling = false;
-#else
-constexpr bool kPooling = true;
-#endif
-
 constexpr std::size_t kGrain = 64;
 constexpr std::size_t kFirstClass = 1024 / kGrain + 1;  // blocks above 1 KB
 constexpr std::size_t kLastClass = 4096 / kGrain;
@@ -60,7 +54,7 @@ std::size_t ClassOf(std::size_t Size) {
 }  // namespace
 
 void* PooledAllocate(std::size_t Size) {
-  const std::size_t c = kPooling ? ClassOf(Size) : 0;
+  const std::size_t c = kBlockPooling ? ClassOf(Size) : 0;
   if (c == 0) return ::operator new(Size);
   Pools& p = LocalPools();
   if (FreeBlock* b = p.Heads[c]) {
@@ -73,7 +67,7 @@ void* PooledAllocate(std::size_t Size) {
 
 void PooledRelease(void* Block, std::size_t Size) noexcept {
   if (!Block) return;
-  const std::size_t c = kPooling ? ClassOf(Size) : 0;
+  const std::size_t c = kBlockPooling ? ClassOf(Size) : 0;
   if (c == 0 || tPools.Closed) {
     ::operator delete(Block);
     return;

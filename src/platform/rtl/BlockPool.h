@@ -12,6 +12,12 @@
 
 namespace vemora {
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kBlockPooling = false;
+#else
+inline constexpr bool kBlockPooling = true;
+#endif
+
 void* PooledAllocate(std::size_t Size);
 // Size must be the size given to PooledAllocate.
 void PooledRelease(void* Block, std::size_t Size) noexcept;
