@@ -141,6 +141,26 @@ void TfrxWideStrings::SetText(UnicodeStringView text) {
   FWideStringList.resize(count);
 }
 
+void TfrxWideStrings::SaveLines(std::vector<UnicodeString>& Lines) const {
+  Lines.resize(FWideStringList.size());
+  for (size_t i = 0; i < FWideStringList.size(); ++i) Lines[i].assign(FWideStringList[i].FString);
+}
+
+void TfrxWideStrings::RestoreLines(const std::vector<UnicodeString>& Lines) {
+  for (const UnicodeString& line : Lines)
+    if (line.find_first_of(UnicodeStringView(u"\r\n\u2028\0", 4)) != UnicodeString::npos) {
+      UnicodeString text;
+      for (const UnicodeString& l : Lines) text.append(l).append(u"\r\n");
+      SetText(text);
+      return;
+    }
+  FWideStringList.resize(Lines.size());
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    FWideStringList[i].FString.assign(Lines[i]);
+    FWideStringList[i].FObject = nullptr;
+  }
+}
+
 void TfrxWideStrings::LoadFromStream(TStream& stream) {
   const int64_t n = stream.Size() - stream.Position();
   if (n > 2) {

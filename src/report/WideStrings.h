@@ -53,6 +53,11 @@ class TfrxWideStrings : public TStrings {
   UnicodeString Text() const override;
   // Splits at CR LF, CR, LF or U+2028 and stops at the first zero character.
   void SetText(UnicodeStringView text) override;
+  // The lines, copied into Lines (its strings keep their buffers from one call to the next).
+  void SaveLines(std::vector<UnicodeString>& Lines) const;
+  // Puts saved lines back as setting the text they make would, without joining and splitting
+  // them again when none holds a line break or a null character.
+  void RestoreLines(const std::vector<UnicodeString>& Lines);
 
   // UTF-16 little-endian, with or without a byte-order mark.
   void LoadFromStream(TStream& stream) override;

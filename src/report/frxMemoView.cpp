@@ -153,11 +153,11 @@ void TfrxCustomMemoView::DefineProperties(TFiler& Filer) {
 
 void TfrxCustomMemoView::BeforePrint() {
   TfrxStretcheable::BeforePrint();
-  if (!IsDataField()) FTempMemo = FMemo.Text();
+  if (!IsDataField()) FMemo.SaveLines(FTempMemo);
 }
 
 void TfrxCustomMemoView::AfterPrint() {
-  if (!IsDataField()) FMemo.SetText(FTempMemo);
+  if (!IsDataField()) FMemo.RestoreLines(FTempMemo);
   if (FHighlightActivated) RestoreLook();
   TfrxStretcheable::AfterPrint();
 }

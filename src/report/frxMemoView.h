@@ -246,7 +246,7 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   bool FRTLReading = false;
   UnicodeString FStyle;
   bool FSuppressRepeated = false;
-  UnicodeString FTempMemo;
+  std::vector<UnicodeString> FTempMemo;  // the template lines while a row shows its own
   bool FUnderlines = false;
   TfrxVAlign FVAlign = vaTop;
   Variant FValue;

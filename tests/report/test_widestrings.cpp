@@ -59,6 +59,42 @@ TEST(TfrxWideStrings, TextSetterSplitsAtEveryKindOfBreak) {
   }
 }
 
+// A memo keeps its template lines while a row shows its own and puts them back afterwards: the
+// lines must come back exactly as setting their text would make them, breaks inside a line and
+// null characters included.
+TEST(TfrxWideStrings, RestoredLinesEqualSettingTheirText) {
+  const std::vector<std::vector<UnicodeString>> cases = {
+      {},
+      {u""},
+      {u"[qSpec.\"ARTICLE\"]"},
+      {u"a", u"", u"b"},
+      {u"a", u""},
+      {u"one\rtwo", u"three"},
+      {u"x\ny", u"z\u2028w"},
+      {UnicodeString(u"before\0after", 12), u"next"},
+  };
+  for (const auto& lines : cases) {
+    TfrxWideStrings expected;
+    for (const UnicodeString& l : lines) expected.Add(l);
+    expected.SetText(expected.Text());
+
+    TfrxWideStrings source;
+    for (const UnicodeString& l : lines) source.Add(l);
+    std::vector<UnicodeString> saved{u"left over from an earlier row", u"and another"};
+    source.SaveLines(saved);
+    TfrxWideStrings restored;
+    restored.AddObject(u"row value", Tag(7));
+    restored.AddObject(u"more", Tag(8));
+    restored.AddObject(u"and more", Tag(9));
+    restored.RestoreLines(saved);
+    ASSERT_EQ(restored.Count(), expected.Count()) << UnicodeToUtf8(expected.Text());
+    for (int i = 0; i < expected.Count(); ++i) {
+      EXPECT_EQ(restored[i], expected[i]);
+      EXPECT_EQ(restored.GetObject(i), nullptr);
+    }
+  }
+}
+
 TEST(TfrxWideStrings, TextGetterEndsEveryLineWithCrLf) {
   TfrxWideStrings list;
   EXPECT_EQ(list.Text(), u"");
