@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/PixelCount.h"
 #include "PreparedPagesFixtures.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
@@ -13,6 +14,8 @@
 
 namespace vemora {
 namespace {
+
+using test::CountColor;
 
 // The fixture's page with a red memo, a hidden green memo, a line and a blue picture added to its
 // data band (drawn after the row's cells). The data band lies under the title on the first page
@@ -56,14 +59,6 @@ class DrawPageTest : public test::PreparedPagesTest {
 
 // A view's device pixel along one axis: the page margin and the view position, scaled.
 int32_t At(double marginMM, double pos, double scale) { return Round(marginMM * fr01cm * scale + pos * scale); }
-
-int CountColor(TCanvas& c, const TRect& r, TColor color) {
-  int n = 0;
-  for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x)
-      if (c.Pixel(x, y) == color) ++n;
-  return n;
-}
 
 TEST_F(DrawPageTest, ViewsLandInsideTheMarginsAtScaleOneAndTwo) {
   Prepare(2, 1);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../support/PixelCount.h"
 #include "ReportFixtures.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
@@ -23,6 +24,7 @@
 #include "report/frxReport.h"
 
 using namespace vemora;
+using vemora::test::CountColor;
 
 namespace {
 
@@ -64,15 +66,6 @@ void ExpectGolden(TBitmapCanvas& c, const std::string& name) {
         }
     }
   EXPECT_LE(bad, size.cx * size.cy / 200) << name;
-}
-
-// Pixels of a colour in a rectangle (exclusive right and bottom).
-int CountColor(TCanvas& c, const TRect& r, TColor color) {
-  int n = 0;
-  for (int y = r.Top; y < r.Bottom; ++y)
-    for (int x = r.Left; x < r.Right; ++x)
-      if (c.Pixel(x, y) == color) ++n;
-  return n;
 }
 
 // A view placed in a band on a report page of a report, at (l, t) with size (w, h).
