@@ -21,7 +21,11 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// VEMORA_BENCH_ROWS sets a smaller count for profiling under an instruction counter.
+const int kRows = [] {
+  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
+  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+}();
 
 std::string ReadText(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
