@@ -90,7 +90,18 @@ double TfrxEngine::GetPageHeight() const {
 }
 
 TfrxBand* TfrxEngine::FindPageBand(const TClassInfo& BandClass) const {
-  return FPage ? FPage->FindBand(BandClass) : nullptr;
+  if (!FPage) return nullptr;
+  TfrxPageBandCache& cache = FPageBands;
+  if (cache.Page != FPage || cache.Objects != FPage->Objects()) {
+    cache.Page = FPage;
+    cache.Objects = FPage->Objects();
+    cache.Found.clear();
+  }
+  for (const auto& [cls, band] : cache.Found)
+    if (cls == &BandClass) return band;
+  TfrxBand* band = FPage->FindBand(BandClass);
+  cache.Found.emplace_back(&BandClass, band);
+  return band;
 }
 
 double TfrxEngine::ColumnPositionX(int32_t Column) const {
@@ -207,6 +218,7 @@ bool TfrxEngine::Initialize() {
   FOutputTo = nullptr;
   FAggregates->Clear();
   FBandObjects.clear();
+  FPageBands = TfrxPageBandCache();
 
   TStringList* errors = FReport->Errors();
   for (int i = 0; i < FReport->PagesCount(); ++i) {

@@ -6,7 +6,6 @@
 // splitting and keeping bands in frxEngineShow.cpp, and vertical bands in frxEngineVertical.cpp.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -63,7 +62,17 @@ struct TfrxBandObjects {
   std::vector<TfrxReportComponent*> Components;
   std::vector<TfrxStretcheable*> Stretcheables;
   std::vector<TfrxSubreport*> Subreports;
+  // Per object: whether it is a dot-matrix text object (its bottom frame line sits a row lower).
+  std::vector<bool> DotMatrix;
   bool HasSubreports = false;
+};
+
+// The bands of a page found by class, kept while the page's object list stays as it was: the
+// footers are asked for at every band shown.
+struct TfrxPageBandCache {
+  const TfrxReportPage* Page = nullptr;
+  std::vector<TfrxComponent*> Objects;
+  std::vector<std::pair<const TClassInfo*, TfrxBand*>> Found;
 };
 
 class TfrxEngine : public TfrxCustomEngine {
@@ -193,7 +202,19 @@ class TfrxEngine : public TfrxCustomEngine {
   const TfrxBandObjects& ObjectsOf(TfrxBand* Band);
   // Runs Body, then finishes the band's print (also when Body raises) and resets its totals
   // unless Body answers false.
-  void PrintBand(TfrxBand* Band, const std::function<bool()>& Body);
+  template <class TBody>
+  void PrintBand(TfrxBand* Band, TBody&& Body) {
+    bool reset = true;
+    try {
+      reset = Body();
+    } catch (...) {
+      FinishBandPrint(Band);
+      throw;
+    }
+    EndBandPrint(Band, reset);
+  }
+  // The band's print finished; its totals reset when Reset.
+  void EndBandPrint(TfrxBand* Band, bool Reset);
 
   // frxEngineVertical.cpp
   void RunVerticalDataBands(const std::vector<TfrxBand*>& Bands);
@@ -203,8 +224,8 @@ class TfrxEngine : public TfrxCustomEngine {
   std::unique_ptr<TfrxHeaderList> FHeaderList;
   std::unique_ptr<TfrxHeaderList> FVHeaderList;
   std::vector<int32_t> FVPageList;
-  // (data band name, row number) of the rows being shown, outermost first.
-  std::vector<std::pair<UnicodeString, int32_t>> FHBandNamesTree;
+  // (data band, row number) of the rows being shown, outermost first.
+  std::vector<std::pair<const TfrxBand*, int32_t>> FHBandNamesTree;
 
   TfrxReportPage* FPage = nullptr;
   TfrxBand* FCurBand = nullptr;
@@ -242,6 +263,7 @@ class TfrxEngine : public TfrxCustomEngine {
   TfrxBand* FSavedVMasterBand = nullptr;
   double FVSavedCurX = 0;
   std::unordered_map<const TfrxBand*, TfrxBandObjects> FBandObjects;
+  mutable TfrxPageBandCache FPageBands;
   TfrxBandObjects FTransientObjects;
   // When the message queue was last let run.
   std::chrono::steady_clock::time_point FLastPump{};

@@ -259,13 +259,16 @@ void TfrxEngine::RunDataBandList(const std::vector<TfrxBand*>& Bands) {
         EndKeepBlock(data);
         headerKept = false;
       }
-      const UnicodeString filter = Trim(data->Filter());
-      bool passes = filter.empty();
-      if (!passes) {
-        const Variant v = FReport->Calc(filter);
-        passes = !v.IsNull() && !v.IsEmpty() && VarSameValue(v, Variant(true));
+      bool passes = true;
+      if (!data->Filter().empty()) {
+        const UnicodeString filter = Trim(data->Filter());
+        if (!filter.empty()) {
+          const Variant v = FReport->Calc(filter);
+          passes = !v.IsNull() && !v.IsEmpty() && VarSameValue(v, Variant(true));
+        }
       }
-      passes = passes && HasDetailRows(data, data->PrintIfDetailEmpty());
+      // A band without detail bands always has its rows.
+      passes = passes && (data->FSubBands.empty() || HasDetailRows(data, data->PrintIfDetailEmpty()));
 
       if (passes) {
         if (firstRow) {
@@ -304,7 +307,7 @@ void TfrxEngine::RunDataBandList(const std::vector<TfrxBand*>& Bands) {
           EndKeepBlock(data);
           headerKept = false;
         }
-        FHBandNamesTree.emplace_back(data->Name(), data->FLineThrough);
+        FHBandNamesTree.emplace_back(data, data->FLineThrough);
         ++data->FLineN;
         ++data->FLineThrough;
         NextDataColumn(data, columnPosition, headerPosition, rowY, headerY);
@@ -439,7 +442,7 @@ void TfrxEngine::CheckDrill(TfrxDataBand* Band, TfrxGroupHeader* Group) {
     auto* g = static_cast<TfrxGroupHeader*>(run[i]);
     if (!g->DrillDown()) continue;
     UnicodeString name;
-    for (const auto& [bandName, row] : FHBandNamesTree) name += bandName + u"." + IntToStr(row) + u".";
+    for (const auto& [band, row] : FHBandNamesTree) name += band->Name() + u"." + IntToStr(row) + u".";
     name += g->Name() + u"." + IntToStr(g->FLineThrough);
     g->SetDrillName(name);
     bool expanded = FReport->DrillState().IndexOf(name) != -1;

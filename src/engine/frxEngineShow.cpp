@@ -81,27 +81,22 @@ const TfrxBandObjects& TfrxEngine::ObjectsOf(TfrxBand* Band) {
   info.Components.assign(n, nullptr);
   info.Stretcheables.assign(n, nullptr);
   info.Subreports.assign(n, nullptr);
+  info.DotMatrix.assign(n, false);
   info.HasSubreports = false;
   for (size_t i = 0; i < n; ++i) {
     auto* c = As<TfrxReportComponent>(info.Objects[i]);
     info.Components[i] = c;
     info.Stretcheables[i] = As<TfrxStretcheable>(c);
     info.Subreports[i] = As<TfrxSubreport>(c);
+    info.DotMatrix[i] = As<TfrxDMPMemoView>(c) != nullptr;
     info.HasSubreports = info.HasSubreports || info.Subreports[i];
   }
   return info;
 }
 
-void TfrxEngine::PrintBand(TfrxBand* Band, const std::function<bool()>& Body) {
-  bool reset = true;
-  try {
-    reset = Body();
-  } catch (...) {
-    FinishBandPrint(Band);
-    throw;
-  }
+void TfrxEngine::EndBandPrint(TfrxBand* Band, bool Reset) {
   FinishBandPrint(Band);
-  if (reset) FAggregates->Reset(Band);
+  if (Reset) FAggregates->Reset(Band);
 }
 
 void TfrxEngine::OutputBand(TfrxBand* Band) {
@@ -241,6 +236,14 @@ void TfrxEngine::PrepareBandToShow(TfrxBand* Band) {
   if (Band->Stretched()) Band->SetHeight(bottom);
   FReport->SetCurObject(Band->Name());
   FReport->DoNotifyEvent(Band, Band->OnAfterCalcHeight());
+  // The kinds sorted out above hold while the band carries the same objects (a subreport
+  // printed on it or a script may have changed them).
+  if (!printOnParent && objects.Objects == Band->Objects()) {
+    for (size_t i = 0; i < count; ++i)
+      if (TfrxStretcheable* s = objects.Stretcheables[i]; s && s->StretchMode() == smMaxHeight)
+        s->SetHeight(bottom - s->Top() - (objects.DotMatrix[i] && IsDotMatrixWithBottomLine(s) ? 17 : 0));
+    return;
+  }
   for (TfrxComponent* c : Band->Objects())
     if (auto* s = As<TfrxStretcheable>(c); s && s->StretchMode() == smMaxHeight)
       s->SetHeight(bottom - s->Top() - (IsDotMatrixWithBottomLine(s) ? 17 : 0));

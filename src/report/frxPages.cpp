@@ -245,8 +245,11 @@ void TfrxReportPage::SetDataSetName(const UnicodeString& Value) {
 }
 
 TfrxBand* TfrxReportPage::FindBand(const TClassInfo& Band) const {
+  // Asked with a band class, the class test alone proves the object a band: the language-level
+  // cast is left for the odd caller asking with another class.
+  const bool bandClass = Band.InheritsFrom(&TfrxBand::StaticClassInfo());
   for (TfrxComponent* c : FObjects)
-    if (c->InheritsFrom(Band)) return dynamic_cast<TfrxBand*>(c);
+    if (c->InheritsFrom(Band)) return bandClass ? static_cast<TfrxBand*>(c) : dynamic_cast<TfrxBand*>(c);
   return nullptr;
 }
 

@@ -565,8 +565,9 @@ void TfrxReport::SetCaseSensitiveExpressions(bool Value) { FExpressionCache->Set
 // ---- script events ---------------------------------------------------------------------------
 
 void TfrxReport::DoNotifyEvent(TPersistent* Obj, const UnicodeString& EventName, bool RunAlways) {
-  if (!RunAlways && !(FEngine && FEngine->Running())) return;
+  // Most objects have no handler: the name is the cheapest thing to ask first.
   if (EventName.empty()) return;
+  if (!RunAlways && !(FEngine && FEngine->Running())) return;
   TfsScript* script = FsScript();
   if (!script || !dynamic_cast<TfsProcVariable*>(script->Find(EventName))) return;
   script->CallFunction(EventName, VarArrayOf({ObjectRef(Obj)}), true);
