@@ -218,6 +218,8 @@ bool TfrxEngine::Initialize() {
   FOutputTo = nullptr;
   FAggregates->Clear();
   FBandObjects.clear();
+  FLastObjectsBand = nullptr;
+  FLastObjects = nullptr;
   FPageBands = TfrxPageBandCache();
 
   TStringList* errors = FReport->Errors();

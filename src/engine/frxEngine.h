@@ -65,6 +65,13 @@ struct TfrxBandObjects {
   // Per object: whether it is a dot-matrix text object (its bottom frame line sits a row lower).
   std::vector<bool> DotMatrix;
   bool HasSubreports = false;
+  // The band's class and kind (a band made at the address of a freed one is sorted out afresh).
+  const TClassInfo* Class = nullptr;
+  bool IsData = false;
+  bool IsGroupHeader = false;
+  bool IsPageHeader = false;
+  bool IsNull = false;
+  bool IsOverlay = false;
 };
 
 // The bands of a page found by class, kept while the page's object list stays as it was: the
@@ -264,6 +271,9 @@ class TfrxEngine : public TfrxCustomEngine {
   double FVSavedCurX = 0;
   std::unordered_map<const TfrxBand*, TfrxBandObjects> FBandObjects;
   mutable TfrxPageBandCache FPageBands;
+  // The band ObjectsOf answered for last and its entry: a band's show asks several times.
+  const TfrxBand* FLastObjectsBand = nullptr;
+  TfrxBandObjects* FLastObjects = nullptr;
   TfrxBandObjects FTransientObjects;
   // When the message queue was last let run.
   std::chrono::steady_clock::time_point FLastPump{};

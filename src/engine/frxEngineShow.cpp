@@ -74,9 +74,24 @@ void TfrxEngine::AddBandToStore(TfrxBand* Band) { FPreviewPages->AddObject(Band)
 const TfrxBandObjects& TfrxEngine::ObjectsOf(TfrxBand* Band) {
   // A band carrying objects added for one show is sorted out afresh: those objects come and go.
   const bool transient = Band->FOriginalObjectsCount != -1;
-  TfrxBandObjects& info = transient ? FTransientObjects : FBandObjects[Band];
-  if (!transient && info.Objects == Band->Objects() && !info.Objects.empty()) return info;
+  TfrxBandObjects* entry = &FTransientObjects;
+  if (!transient) {
+    if (Band != FLastObjectsBand) {
+      FLastObjects = &FBandObjects[Band];
+      FLastObjectsBand = Band;
+    }
+    entry = FLastObjects;
+  }
+  TfrxBandObjects& info = *entry;
+  const TClassInfo* cls = &Band->ClassInfo();
+  if (!transient && info.Class == cls && info.Objects == Band->Objects() && !info.Objects.empty()) return info;
   info.Objects = Band->Objects();
+  info.Class = cls;
+  info.IsData = As<TfrxDataBand>(Band) != nullptr;
+  info.IsGroupHeader = As<TfrxGroupHeader>(Band) != nullptr;
+  info.IsPageHeader = As<TfrxPageHeader>(Band) != nullptr;
+  info.IsNull = As<TfrxNullBand>(Band) != nullptr;
+  info.IsOverlay = As<TfrxOverlay>(Band) != nullptr;
   const size_t n = info.Objects.size();
   info.Components.assign(n, nullptr);
   info.Stretcheables.assign(n, nullptr);
@@ -100,17 +115,18 @@ void TfrxEngine::EndBandPrint(TfrxBand* Band, bool Reset) {
 }
 
 void TfrxEngine::OutputBand(TfrxBand* Band) {
-  const bool isPageHeader = As<TfrxPageHeader>(Band) != nullptr;
+  const TfrxBandObjects& kinds = ObjectsOf(Band);
+  const bool isPageHeader = kinds.IsPageHeader;
+  const bool isNull = kinds.IsNull;
+  const bool isOverlay = kinds.IsOverlay;
+  auto* data = kinds.IsData ? static_cast<TfrxDataBand*>(Band) : nullptr;
+  auto* groupHeader = kinds.IsGroupHeader ? static_cast<TfrxGroupHeader*>(Band) : nullptr;
   if (Band->FHasVBands && !isPageHeader) PrepareVerticalMaster(Band);
   if (Band->Vertical()) {
     ShowVerticalBand(Band);
     return;
   }
-  auto* data = As<TfrxDataBand>(Band);
-  auto* groupHeader = As<TfrxGroupHeader>(Band);
   const bool multiColumn = data && data->Columns() > 1;
-  const bool isNull = As<TfrxNullBand>(Band) != nullptr;
-  const bool isOverlay = As<TfrxOverlay>(Band) != nullptr;
 
   if (Band->Visible() && Band->StartNewPage() && !FCallFromAddPage && !FOutputTo &&
       ((!data && !groupHeader) || Band->FLineN != 1)) {
