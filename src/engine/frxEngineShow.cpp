@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -200,12 +201,9 @@ void TfrxEngine::PrepareBandToShow(TfrxBand* Band) {
   bool printOnParent = false;
   bool stretched = false;
   // The sorted-out objects of a band carrying added objects are shared: this show keeps a copy.
-  TfrxBandObjects transientCopy;
+  std::optional<TfrxBandObjects> transientCopy;
   const TfrxBandObjects* sorted = &ObjectsOf(Band);
-  if (Band->FOriginalObjectsCount != -1) {
-    transientCopy = *sorted;
-    sorted = &transientCopy;
-  }
+  if (Band->FOriginalObjectsCount != -1) sorted = &transientCopy.emplace(*sorted);
   const TfrxBandObjects& objects = *sorted;
   const size_t count = objects.Objects.size();
   const size_t originalCount =
