@@ -44,4 +44,25 @@ TEST_F(EnginePages, TitleOnceHeaderEachPageSummaryLast) {
   EXPECT_EQ(Texts(0, "mPageNo"), std::vector<std::string>{"1 из [TotalPages#]"});
 }
 
+// The builder keeps the footers it found while the page's object list stays the same: a footer
+// added or removed while the page is being built counts from then on.
+TEST_F(EnginePages, FooterAddedOrRemovedWhileBuildingCountsAtOnce) {
+  AddBand<TfrxPageHeader>(u"Header", 0, 20);
+  std::vector<double> heights;
+  report->OnManualBuild = [&](TfrxReport* r) {
+    TfrxCustomEngine* engine = r->Engine();
+    heights.push_back(engine->FooterHeight());
+    auto* added = AddBand<TfrxPageFooter>(u"Footer", 200, 30);
+    heights.push_back(engine->FooterHeight());
+    auto* column = AddBand<TfrxColumnFooter>(u"ColumnFooter", 180, 12);
+    heights.push_back(engine->FooterHeight());
+    delete added;
+    heights.push_back(engine->FooterHeight());
+    delete column;
+    heights.push_back(engine->FooterHeight());
+  };
+  ASSERT_TRUE(Prepare()) << Errors();
+  EXPECT_EQ(heights, (std::vector<double>{0, 30, 42, 12, 0}));
+}
+
 }  // namespace
