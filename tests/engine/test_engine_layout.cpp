@@ -150,6 +150,25 @@ TEST_F(EngineLayout, DrillDownGroupsShowRowsOnlyWhenExpanded) {
   }
 }
 
+// A drill-down group under a master band is named after the master rows it sits in.
+TEST_F(EngineLayout, DrillDownNamesCarryTheMasterRows) {
+  AddTable(u"T", {u"S"}, {{Variant(u"A")}, {Variant(u"A")}, {Variant(u"B")}});
+  auto* master = AddBand<TfrxMasterData>(u"Master", 20, 20);
+  master->SetRowCount(2);
+  AddMemo(master, u"mMaster", u"[Line]");
+  auto* group = AddBand<TfrxGroupHeader>(u"Group", 50, 20);
+  group->SetCondition(u"T.\"S\"");
+  group->SetDrillDown(true);
+  AddMemo(group, u"mGroup", u"[T.\"S\"]");
+  auto* detail = AddBand<TfrxDetailData>(u"Detail", 80, 20);
+  detail->SetDataSet(tables.back().get());
+  AddMemo(detail, u"mRow", u"[T.\"S\"]");
+  report->DrillState().Add(u"Master.2.Group.1");
+  ASSERT_TRUE(Prepare()) << Errors();
+  EXPECT_EQ(CountOf(0, "mGroup"), 4);
+  EXPECT_EQ(CountOf(0, "mRow"), 2);
+}
+
 TEST_F(EngineLayout, StoppingEndsTheRowsAndPumpingKeepsWorking) {
   // Without the thread-safe option the builder lets the message queue run while it works.
   report->EngineOptions()->SetEnableThreadSafe(false);
