@@ -128,23 +128,74 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double
   dt.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
 }
 
+namespace {
+
+// Lines that neither wrap nor carry tags are as many as the memo's: the text box does not matter.
+inline bool BoxMatters(bool AutoWidth, bool WordWrap, bool HTMLTags) { return !AutoWidth && (WordWrap || HTMLTags); }
+
+// Lines turned by these angles run along the box's height.
+inline bool Sideways(int32_t Rotation) {
+  const int32_t turn = Rotation % 360;
+  return (turn >= 90 && turn <= 179) || (turn >= 270 && turn <= 359);
+}
+
+}  // namespace
+
 double TfrxCustomMemoView::CalcHeight() {
+  TfrxTextHeightInputs in;
+  const TFont& font = *Font();
+  in.FontName = font.Name();
+  in.FontHeight = font.Height();
+  in.FontPixelsPerInch = font.PixelsPerInch();
+  in.FontColor = font.Color();
+  in.FontStyle = font.Style();
+  in.FontCharset = font.Charset();
+  in.UseDefaultCharset = FUseDefaultCharset;
+  in.MonoFont = FDrawAsMask;
+  in.WordWrap = FWordWrap;
+  in.HTMLTags = FAllowHTMLTags;
+  in.RTLReading = FRTLReading;
+  in.WordBreak = FWordBreak;
+  in.Clipped = FClipped;
+  in.Wysiwyg = FWysiwyg;
+  in.AutoWidth = FAutoWidth;
+  in.DropShadow = FFrame.DropShadow();
+  in.FrameTyp = FFrame.Typ();
+  in.Rotation = FRotation;
+  in.ParagraphGap = FParagraphGap;
+  in.CharSpacing = FCharSpacing;
+  in.LineSpacing = FLineSpacing;
+  in.GapX = FGapX;
+  in.GapY = FGapY;
+  in.FrameWidth = FFrame.Width();
+  in.ShadowWidth = FFrame.ShadowWidth();
+  if (BoxMatters(FAutoWidth, FWordWrap, FAllowHTMLTags)) {
+    const bool sideways = Sideways(FRotation);
+    in.Pos = sideways ? AbsTop() : AbsLeft();
+    in.Size = sideways ? Height() : Width();
+  }
+  if (!FHeightCache) FHeightCache = std::make_unique<TfrxTextHeightCache>();
+  if (const double* known = FHeightCache->Find(in, FMemo)) return *known;
+  const double result = MeasureHeight(in.Pos);
+  FHeightCache->Keep(result);
+  return result;
+}
+
+double TfrxCustomMemoView::MeasureHeight(double Pos) {
   TfrxDrawText& dt = DrawTextObject();
   TLayoutLock lock(dt);
   SetLayoutOptions(dt);
   TRect box = kLargeBox;
-  // Lines that neither wrap nor carry tags are as many as the memo's: the box does not matter.
-  if (!FAutoWidth && (FWordWrap || FAllowHTMLTags)) {
+  if (BoxMatters(FAutoWidth, FWordWrap, FAllowHTMLTags)) {
     // Only the side the lines run along matters here: the text box is laid out as drawing at
     // scale 1 would, without the drawing state.
     const double shadow = FFrame.DropShadow() ? FFrame.ShadowWidth() : 0;
-    const int32_t turn = FRotation % 360;
-    if ((turn >= 90 && turn <= 179) || (turn >= 270 && turn <= 359)) {
-      const TfrxPixelSpan y = TextSpan(frxViewSpan(AbsTop(), Height(), shadow, 1, 0), FFrame, ftTop, ftBottom, FGapY, 1);
+    if (Sideways(FRotation)) {
+      const TfrxPixelSpan y = TextSpan(frxViewSpan(Pos, Height(), shadow, 1, 0), FFrame, ftTop, ftBottom, FGapY, 1);
       box.Top = y.From;
       box.Bottom = y.To;
     } else {
-      const TfrxPixelSpan x = TextSpan(frxViewSpan(AbsLeft(), Width(), shadow, 1, 0), FFrame, ftLeft, ftRight, FGapX, 1);
+      const TfrxPixelSpan x = TextSpan(frxViewSpan(Pos, Width(), shadow, 1, 0), FFrame, ftLeft, ftRight, FGapX, 1);
       box.Left = x.From;
       box.Right = x.To;
     }
