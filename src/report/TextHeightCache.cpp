@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace vemora {
 
@@ -17,6 +16,25 @@ bool SameLines(const std::vector<UnicodeString>& a, const std::vector<UnicodeStr
   return true;
 }
 
+// Eight bytes a step: the texts are short and hashed on every call, and a collision only costs
+// the comparison that follows anyway.
+uint64_t HashUnits(uint64_t h, const UnicodeString& s) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char16_t* p = s.data();
+  size_t n = s.size();
+  h = (h ^ n) * kMul;
+  for (; n >= 4; n -= 4, p += 4) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    h = (h ^ v) * kMul;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n * sizeof(char16_t));
+  h = (h ^ tail) * kMul;
+  return h ^ (h >> 32);
+}
+
 }  // namespace
 
 void TfrxTextHeightCache::Drop() {
@@ -26,18 +44,18 @@ void TfrxTextHeightCache::Drop() {
 
 const double* TfrxTextHeightCache::Find(const TfrxTextHeightInputs& Inputs, const TfrxWideStrings& Text) {
   Text.SaveLines(FLines);
-  size_t h = FLines.size();
-  for (const UnicodeString& line : FLines) h = h * 1000003u ^ std::hash<UnicodeString>{}(line);
-  FHash = h;
+  uint64_t h = FLines.size();
+  for (const UnicodeString& line : FLines) h = HashUnits(h, line);
+  FHash = static_cast<size_t>(h);
   if (!FHasInputs || !(FInputs == Inputs)) {
     FInputs = Inputs;
     FHasInputs = true;
     Drop();
   }
-  size_t slot = h & (kSlots - 1);
+  size_t slot = FHash & (kSlots - 1);
   while (const uint16_t index = FSlots[slot]) {
     const TEntry& e = FEntries[index - 1u];
-    if (e.Hash == h && SameLines(e.Lines, FLines)) return &e.Height;
+    if (e.Hash == FHash && SameLines(e.Lines, FLines)) return &e.Height;
     slot = (slot + 1) & (kSlots - 1);
   }
   FSlot = slot;
