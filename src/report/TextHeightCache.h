@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/rtl/UnicodeString.h"
@@ -20,34 +21,41 @@ namespace vemora {
 // both stay 0 when the box does not matter. The layout's own measuring resolution is fixed.
 struct TfrxTextHeightInputs {
   UnicodeString FontName;
-  int32_t FontHeight = 0;
-  int32_t FontPixelsPerInch = 0;
-  int32_t FontColor = 0;
-  uint8_t FontStyle = 0;
-  uint8_t FontCharset = 0;
-  bool UseDefaultCharset = false;
-  bool MonoFont = false;
-  bool WordWrap = false;
-  bool HTMLTags = false;
-  bool RTLReading = false;
-  bool WordBreak = false;
-  bool Clipped = false;
-  bool Wysiwyg = false;
-  bool AutoWidth = false;
-  bool DropShadow = false;
-  uint8_t FrameTyp = 0;
-  int32_t Rotation = 0;
-  double ParagraphGap = 0;
-  double CharSpacing = 0;
-  double LineSpacing = 0;
-  double GapX = 0;
-  double GapY = 0;
-  double FrameWidth = 0;
-  double ShadowWidth = 0;
-  double Pos = 0;
-  double Size = 0;
+  // Compared as bytes: no padding, doubles by their bits.
+  struct TValues {
+    double ParagraphGap = 0;
+    double CharSpacing = 0;
+    double LineSpacing = 0;
+    double GapX = 0;
+    double GapY = 0;
+    double FrameWidth = 0;
+    double ShadowWidth = 0;
+    double Pos = 0;
+    double Size = 0;
+    int32_t FontHeight = 0;
+    int32_t FontPixelsPerInch = 0;
+    int32_t FontColor = 0;
+    int32_t Rotation = 0;
+    uint8_t FontStyle = 0;
+    uint8_t FontCharset = 0;
+    uint8_t FrameTyp = 0;
+    bool UseDefaultCharset = false;
+    bool MonoFont = false;
+    bool WordWrap = false;
+    bool HTMLTags = false;
+    bool RTLReading = false;
+    bool WordBreak = false;
+    bool Clipped = false;
+    bool Wysiwyg = false;
+    bool AutoWidth = false;
+    bool DropShadow = false;
+    uint8_t Unused[3] = {};
+  } Values;
+  static_assert(sizeof(TValues) == 9 * sizeof(double) + 4 * sizeof(int32_t) + 16, "TValues has no padding");
 
-  bool operator==(const TfrxTextHeightInputs&) const = default;
+  bool operator==(const TfrxTextHeightInputs& other) const {
+    return std::memcmp(&Values, &other.Values, sizeof Values) == 0 && FontName == other.FontName;
+  }
 };
 
 // At most kCapacity texts under one inputs record: a different record drops every height kept,
