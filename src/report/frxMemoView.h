@@ -222,6 +222,13 @@ class TfrxCustomMemoView : public TfrxStretcheable {
                      double OffsetY);
   void PaintUnderlines(TfrxDrawText& dt);
 
+  // ---- heights already computed (frxMemoViewDraw.cpp) ----
+  // Measures the text through the layout object; Pos is the box's start along the side the
+  // lines run (unused when the box does not matter).
+  double MeasureHeight(double Pos);
+  std::unique_ptr<TfrxTextHeightCache> FHeightCache;  // made on the first height asked for
+  // ---- end of heights already computed ----
+
   bool FAllowExpressions = true;
   bool FAllowHTMLTags = false;
   bool FAutoWidth = false;
@@ -262,13 +269,6 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   std::unique_ptr<TFont> FTempFont;
   std::unique_ptr<TfrxFrame> FTempFrame;
   bool FTempVisible = false;
-
-  // ---- heights already computed (frxMemoViewDraw.cpp) ----
-  // Measures the text through the layout object; Pos is the box's start along the side the
-  // lines run (unused when the box does not matter).
-  double MeasureHeight(double Pos);
-  std::unique_ptr<TfrxTextHeightCache> FHeightCache;  // made on the first height asked for
-  // ---- end of heights already computed ----
 };
 
 class TfrxMemoView : public TfrxCustomMemoView {
