@@ -30,7 +30,7 @@ uint64_t HashUnits(uint64_t h, const UnicodeString& s) {
     h ^= h >> 29;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, p, n * sizeof(char16_t));
+  for (size_t i = 0; i < n; ++i) tail |= static_cast<uint64_t>(p[i]) << (16 * i);
   h = (h ^ tail) * kMul;
   return h ^ (h >> 32);
 }
