@@ -1,6 +1,5 @@
 #include "report/TextHeightCache.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vemora {
@@ -8,11 +7,14 @@ namespace vemora {
 namespace {
 
 // Units compared as bytes: the library compares 16-bit text one unit at a time.
-bool SameLines(const std::vector<UnicodeString>& a, const std::vector<UnicodeString>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].size() != b[i].size() || std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(char16_t)) != 0)
-      return false;
+bool SameLine(const UnicodeString& a, const UnicodeString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+bool SameLines(const std::vector<UnicodeString>& kept, const TfrxWideStrings& text) {
+  if (kept.size() != static_cast<size_t>(text.Count())) return false;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (!SameLine(kept[i], text.Line(static_cast<int>(i)))) return false;
   return true;
 }
 
@@ -43,9 +45,10 @@ void TfrxTextHeightCache::Drop() {
 }
 
 const double* TfrxTextHeightCache::Find(const TfrxTextHeightInputs& Inputs, const TfrxWideStrings& Text) {
-  Text.SaveLines(FLines);
-  uint64_t h = FLines.size();
-  for (const UnicodeString& line : FLines) h = HashUnits(h, line);
+  FText = &Text;
+  const int count = Text.Count();
+  uint64_t h = static_cast<uint64_t>(count);
+  for (int i = 0; i < count; ++i) h = HashUnits(h, Text.Line(i));
   FHash = static_cast<size_t>(h);
   if (!FHasInputs || !(FInputs == Inputs)) {
     FInputs = Inputs;
@@ -55,7 +58,7 @@ const double* TfrxTextHeightCache::Find(const TfrxTextHeightInputs& Inputs, cons
   size_t slot = FHash & (kSlots - 1);
   while (const uint16_t index = FSlots[slot]) {
     const TEntry& e = FEntries[index - 1u];
-    if (e.Hash == FHash && SameLines(e.Lines, FLines)) return &e.Height;
+    if (e.Hash == FHash && SameLines(e.Lines, Text)) return &e.Height;
     slot = (slot + 1) & (kSlots - 1);
   }
   FSlot = slot;
@@ -70,8 +73,8 @@ void TfrxTextHeightCache::Keep(double Height) {
   if (FEntries.size() == FCount) FEntries.emplace_back();
   TEntry& e = FEntries[FCount];
   e.Hash = FHash;
-  e.Lines.resize(FLines.size());
-  std::copy(FLines.begin(), FLines.end(), e.Lines.begin());
+  FText->SaveLines(e.Lines);
+  FText = nullptr;
   e.Height = Height;
   FSlots[FSlot] = static_cast<uint16_t>(++FCount);
 }

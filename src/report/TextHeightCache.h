@@ -66,7 +66,7 @@ class TfrxTextHeightCache {
   static constexpr size_t kCapacity = 256;
 
   // The height kept for Text under Inputs; null when there is none (Keep then stores the one
-  // computed for this same text).
+  // computed for this same text, which must not change in between).
   const double* Find(const TfrxTextHeightInputs& Inputs, const TfrxWideStrings& Text);
   void Keep(double Height);
   size_t Count() const { return FCount; }
@@ -83,7 +83,7 @@ class TfrxTextHeightCache {
 
   TfrxTextHeightInputs FInputs;
   bool FHasInputs = false;
-  std::vector<UnicodeString> FLines;  // the text of the last Find, buffers reused
+  const TfrxWideStrings* FText = nullptr;  // the text of the last Find
   size_t FHash = 0;                   // its hash
   size_t FSlot = 0;                   // the free slot where Keep puts it
   std::vector<TEntry> FEntries;       // FCount of them in use
