@@ -11,6 +11,7 @@
 
 #include "platform/rtl/Variant.h"
 #include "report/DrawText.h"
+#include "report/TextHeightCache.h"
 #include "report/WideStrings.h"
 #include "report/frxHighlight.h"
 #include "report/frxView.h"
@@ -220,6 +221,13 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   void PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
                      double OffsetY);
   void PaintUnderlines(TfrxDrawText& dt);
+
+  // ---- heights already computed (frxMemoViewDraw.cpp) ----
+  // Measures the text through the layout object; Pos is the box's start along the side the
+  // lines run (unused when the box does not matter).
+  double MeasureHeight(double Pos);
+  std::unique_ptr<TfrxTextHeightCache> FHeightCache;  // made on the first height asked for
+  // ---- end of heights already computed ----
 
   bool FAllowExpressions = true;
   bool FAllowHTMLTags = false;

@@ -128,23 +128,75 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double
   dt.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
 }
 
+namespace {
+
+// Lines that neither wrap nor carry tags are as many as the memo's: the text box does not matter.
+inline bool BoxMatters(bool AutoWidth, bool WordWrap, bool HTMLTags) { return !AutoWidth && (WordWrap || HTMLTags); }
+
+// Lines turned by these angles run along the box's height.
+inline bool Sideways(int32_t Rotation) {
+  const int32_t turn = Rotation % 360;
+  return (turn >= 90 && turn <= 179) || (turn >= 270 && turn <= 359);
+}
+
+}  // namespace
+
 double TfrxCustomMemoView::CalcHeight() {
+  TfrxTextHeightInputs in;
+  const TFont& font = *Font();
+  in.FontName = font.Name();
+  TfrxTextHeightInputs::TValues& v = in.Values;
+  v.FontHeight = font.Height();
+  v.FontPixelsPerInch = font.PixelsPerInch();
+  v.FontColor = font.Color();
+  v.FontStyle = font.Style();
+  v.FontCharset = font.Charset();
+  v.UseDefaultCharset = FUseDefaultCharset;
+  v.MonoFont = FDrawAsMask;
+  v.WordWrap = FWordWrap;
+  v.HTMLTags = FAllowHTMLTags;
+  v.RTLReading = FRTLReading;
+  v.WordBreak = FWordBreak;
+  v.Clipped = FClipped;
+  v.Wysiwyg = FWysiwyg;
+  v.AutoWidth = FAutoWidth;
+  v.DropShadow = FFrame.DropShadow();
+  v.FrameTyp = FFrame.Typ();
+  v.Rotation = FRotation;
+  v.ParagraphGap = FParagraphGap;
+  v.CharSpacing = FCharSpacing;
+  v.LineSpacing = FLineSpacing;
+  v.GapX = FGapX;
+  v.GapY = FGapY;
+  v.FrameWidth = FFrame.Width();
+  v.ShadowWidth = FFrame.ShadowWidth();
+  if (BoxMatters(FAutoWidth, FWordWrap, FAllowHTMLTags)) {
+    const bool sideways = Sideways(FRotation);
+    v.Pos = sideways ? AbsTop() : AbsLeft();
+    v.Size = sideways ? Height() : Width();
+  }
+  if (!FHeightCache) FHeightCache = std::make_unique<TfrxTextHeightCache>();
+  if (const double* known = FHeightCache->Find(in, FMemo)) return *known;
+  const double result = MeasureHeight(v.Pos);
+  FHeightCache->Keep(result);
+  return result;
+}
+
+double TfrxCustomMemoView::MeasureHeight(double Pos) {
   TfrxDrawText& dt = DrawTextObject();
   TLayoutLock lock(dt);
   SetLayoutOptions(dt);
   TRect box = kLargeBox;
-  // Lines that neither wrap nor carry tags are as many as the memo's: the box does not matter.
-  if (!FAutoWidth && (FWordWrap || FAllowHTMLTags)) {
+  if (BoxMatters(FAutoWidth, FWordWrap, FAllowHTMLTags)) {
     // Only the side the lines run along matters here: the text box is laid out as drawing at
     // scale 1 would, without the drawing state.
     const double shadow = FFrame.DropShadow() ? FFrame.ShadowWidth() : 0;
-    const int32_t turn = FRotation % 360;
-    if ((turn >= 90 && turn <= 179) || (turn >= 270 && turn <= 359)) {
-      const TfrxPixelSpan y = TextSpan(frxViewSpan(AbsTop(), Height(), shadow, 1, 0), FFrame, ftTop, ftBottom, FGapY, 1);
+    if (Sideways(FRotation)) {
+      const TfrxPixelSpan y = TextSpan(frxViewSpan(Pos, Height(), shadow, 1, 0), FFrame, ftTop, ftBottom, FGapY, 1);
       box.Top = y.From;
       box.Bottom = y.To;
     } else {
-      const TfrxPixelSpan x = TextSpan(frxViewSpan(AbsLeft(), Width(), shadow, 1, 0), FFrame, ftLeft, ftRight, FGapX, 1);
+      const TfrxPixelSpan x = TextSpan(frxViewSpan(Pos, Width(), shadow, 1, 0), FFrame, ftLeft, ftRight, FGapX, 1);
       box.Left = x.From;
       box.Right = x.To;
     }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../support/PixelCount.h"
 #include "ReportFixtures.h"
@@ -22,6 +24,7 @@
 #include "report/frxPages.h"
 #include "report/frxPictureView.h"
 #include "report/frxReport.h"
+#include "report/TextHeightCache.h"
 
 using namespace vemora;
 using vemora::test::CountColor;
@@ -756,4 +759,156 @@ TEST(PageDrawing, BackgroundCoversThePrintableAreaOnly) {
   s.page->SetIsPrinting(true);
   s.page->Draw(&p, 0.5, 0.5, 0, 0);
   EXPECT_EQ(p.Pixel(100, 100), clWhite);
+}
+
+// ---- heights kept by a memo ---------------------------------------------------------------------
+// Heights a memo keeps for texts it already measured: every input of the layout drops them, and
+// what is kept is what a memo that never measured anything computes.
+
+namespace {
+
+// A memo that tells how many heights it keeps.
+class TProbeMemo : public TfrxMemoView {
+ public:
+  explicit TProbeMemo(TComponent* AOwner) : TfrxMemoView(AOwner) {}
+  size_t Kept() const { return FHeightCache ? FHeightCache->Count() : 0; }
+};
+
+const UnicodeString kBaseText = U8("Лоток перфорированный 100х50 оцинкованный");
+const UnicodeString kOtherText = U8("Крышка");
+
+// The memo every case starts from: a text that wraps into two lines in a framed cell.
+TProbeMemo* BaseMemo(Scene& s) {
+  auto* m = s.Add<TProbeMemo>(10, 0, 203, 20);
+  m->Font()->SetName(u"Arial");
+  m->Font()->SetSize(10);
+  m->Frame()->SetTyp(15);
+  m->SetText(kBaseText);
+  return m;
+}
+
+struct HeightCase {
+  const char* Name;
+  std::function<void(Scene&, TProbeMemo&)> Change;
+  bool HeightChanges;  // so a height kept from before would show
+  size_t KeptAfter;    // 1 for an input of the layout: the heights kept before are dropped
+};
+
+const std::vector<HeightCase>& Cases() {
+  static const std::vector<HeightCase> cases = {
+      {"text", [](Scene&, TProbeMemo& m) { m.SetText(kBaseText + u"\r\n" + kOtherText); }, true, 3},
+      {"width", [](Scene&, TProbeMemo& m) { m.SetWidth(120); }, true, 1},
+      {"left", [](Scene&, TProbeMemo& m) { m.SetLeft(10.5); }, false, 1},
+      {"band left", [](Scene& s, TProbeMemo&) { s.band->SetLeft(7.25); }, false, 1},
+      {"height (lines run across it)", [](Scene&, TProbeMemo& m) { m.SetHeight(60); }, false, 2},
+      {"top (lines run across it)", [](Scene&, TProbeMemo& m) { m.SetTop(33); }, false, 2},
+      {"font size", [](Scene&, TProbeMemo& m) { m.Font()->SetSize(14); }, true, 1},
+      {"font name", [](Scene&, TProbeMemo& m) { m.Font()->SetName(u"DejaVu Math TeX Gyre"); }, true, 1},
+      {"font style", [](Scene&, TProbeMemo& m) { m.Font()->SetStyle(1 << fsBold); }, false, 1},
+      {"font charset", [](Scene&, TProbeMemo& m) { m.Font()->SetCharset(RUSSIAN_CHARSET); }, false, 1},
+      {"font colour", [](Scene&, TProbeMemo& m) { m.Font()->SetColor(0xFF); }, false, 1},
+      {"word wrap", [](Scene&, TProbeMemo& m) { m.SetWordWrap(false); }, true, 1},
+      {"tags", [](Scene&, TProbeMemo& m) { m.SetAllowHTMLTags(true); }, false, 1},
+      {"right to left", [](Scene&, TProbeMemo& m) { m.SetRTLReading(true); }, false, 1},
+      {"word break", [](Scene&, TProbeMemo& m) { m.SetWordBreak(true); }, false, 1},
+      {"clipped", [](Scene&, TProbeMemo& m) { m.SetClipped(false); }, false, 1},
+      {"wysiwyg", [](Scene&, TProbeMemo& m) { m.SetWysiwyg(false); }, false, 1},
+      {"rotation", [](Scene&, TProbeMemo& m) { m.SetRotation(90); }, true, 1},
+      {"paragraph gap", [](Scene&, TProbeMemo& m) { m.SetParagraphGap(150); }, true, 1},
+      {"char spacing", [](Scene&, TProbeMemo& m) { m.SetCharSpacing(3); }, true, 1},
+      {"line spacing", [](Scene&, TProbeMemo& m) { m.SetLineSpacing(10); }, true, 1},
+      {"gap x", [](Scene&, TProbeMemo& m) { m.SetGapX(40); }, true, 1},
+      {"gap y", [](Scene&, TProbeMemo& m) { m.SetGapY(6); }, true, 1},
+      {"frame width", [](Scene&, TProbeMemo& m) { m.Frame()->SetWidth(5); }, true, 1},
+      {"frame sides", [](Scene&, TProbeMemo& m) { m.Frame()->SetTyp(0); }, true, 1},
+      {"shadow", [](Scene&, TProbeMemo& m) { m.Frame()->SetDropShadow(true); }, true, 1},
+      {"shadow width", [](Scene&, TProbeMemo& m) { m.Frame()->SetShadowWidth(9); }, false, 1},
+      {"auto width", [](Scene&, TProbeMemo& m) { m.SetAutoWidth(true); }, true, 1},
+      {"default charset", [](Scene&, TProbeMemo& m) { m.SetUseDefaultCharset(true); }, false, 1},
+      {"mask", [](Scene&, TProbeMemo& m) { m.SetDrawAsMask(true); }, false, 1},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(MemoHeightCache, EveryInputGivesTheHeightOfAMemoThatNeverMeasured) {
+  for (const HeightCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    Scene warm;
+    TProbeMemo* m = BaseMemo(warm);
+    m->SetText(kOtherText);
+    m->CalcHeight();
+    m->SetText(kBaseText);
+    const double before = m->CalcHeight();
+    ASSERT_EQ(m->Kept(), 2u);
+    EXPECT_EQ(m->CalcHeight(), before);
+    ASSERT_EQ(m->Kept(), 2u);
+
+    c.Change(warm, *m);
+    const double after = m->CalcHeight();
+    Scene cold;
+    TProbeMemo* fresh = BaseMemo(cold);
+    c.Change(cold, *fresh);
+    EXPECT_EQ(after, fresh->CalcHeight());
+    EXPECT_EQ(after != before, c.HeightChanges) << before << " -> " << after;
+    EXPECT_EQ(m->Kept(), c.KeptAfter);
+  }
+}
+
+TEST(MemoHeightCache, SidewaysLinesDependOnHeightAndTop) {
+  Scene s;
+  TProbeMemo* m = BaseMemo(s);
+  m->SetRotation(90);
+  m->SetHeight(300);
+  const double tall = m->CalcHeight();
+  m->SetHeight(80);
+  const double shorter = m->CalcHeight();
+  EXPECT_GT(shorter, tall);
+  EXPECT_EQ(m->Kept(), 1u);
+  m->SetTop(2.5);
+  m->CalcHeight();
+  EXPECT_EQ(m->Kept(), 1u);
+  m->SetWidth(50);  // the lines run along the height: the width is no input
+  EXPECT_EQ(m->CalcHeight(), shorter);
+  EXPECT_EQ(m->Kept(), 1u);
+}
+
+TEST(MemoHeightCache, KeepsABoundedNumberOfTextsAndStaysExact) {
+  Scene s;
+  TProbeMemo* m = BaseMemo(s);
+  m->SetWidth(40);
+  Scene cold;
+  for (int i = 0; i < 700; ++i) {
+    // Texts of one to several lines, and each one a second time after many others.
+    const int n = i < 400 ? i : i - 400;
+    UnicodeString text = Utf8ToUnicode(std::to_string(n * 7919));
+    for (int k = 0; k < n % 4; ++k) text += u" " + text;
+    m->SetText(text);
+    const double h = m->CalcHeight();
+    EXPECT_LE(m->Kept(), TfrxTextHeightCache::kCapacity);
+    if (i % 37 == 0) {
+      TProbeMemo* fresh = BaseMemo(cold);
+      fresh->SetWidth(40);
+      fresh->SetText(text);
+      EXPECT_EQ(h, fresh->CalcHeight()) << i;
+    }
+  }
+  EXPECT_GT(m->Kept(), 0u);
+}
+
+TEST(MemoHeightCache, LinesAreComparedWhole) {
+  // The same characters split into lines differently, and texts with empty lines, are different texts.
+  Scene s;
+  TProbeMemo* m = BaseMemo(s);
+  TfrxWideStrings lines;
+  const std::vector<std::vector<UnicodeString>> texts = {
+      {u"ab", u"c"}, {u"a", u"bc"}, {u"abc"}, {u"abc", u""}, {u"", u"abc"}, {u"abc", u"", u""}, {}};
+  for (const auto& t : texts) {
+    lines.Clear();
+    for (const UnicodeString& l : t) lines.Add(l);
+    m->SetMemo(lines);
+    m->CalcHeight();
+  }
+  EXPECT_EQ(m->Kept(), texts.size());
 }
