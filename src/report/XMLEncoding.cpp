@@ -75,10 +75,7 @@ void AppendAnsiAsUnicode(UnicodeString& Out, std::string_view Bytes) {
   if (i < Bytes.size()) Out += AnsiToUnicode(Bytes.substr(i), 1251);
 }
 
-void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
-  const size_t old = Out.size();
-  Out.resize(old + Text.size() * 3);  // a unit gives at most 3 bytes; a pair 4 for 2 units
-  char* d = Out.data() + old;
+char* WriteUnicodeAsUtf8(char* d, UnicodeStringView Text) {
   const char16_t* p = Text.data();
   const char16_t* e = p + Text.size();
   while (p < e) {
@@ -115,6 +112,13 @@ void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
       *d++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  return d;
+}
+
+void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
+  const size_t old = Out.size();
+  Out.resize(old + Text.size() * 3);  // a unit gives at most 3 bytes; a pair 4 for 2 units
+  char* d = WriteUnicodeAsUtf8(Out.data() + old, Text);
   Out.resize(static_cast<size_t>(d - Out.data()));
 }
 
