@@ -235,7 +235,7 @@ UnicodeString TfrxCustomMemoView::Diff(TfrxComponent* AComponent) {
   // The text is most of a prepared memo's difference: the room for it is taken once, and the
   // prepared page keeps the string as it is built here.
   if (FMemo.Count() == 1) {
-    const UnicodeString line = FMemo.Get(0);
+    const UnicodeString& line = FMemo.Line(0);
     s.reserve(s.size() + line.size() + 6);
     frxAppendDiffStr(s, u"u", line);
   } else if (FMemo.Count() > 1) {
