@@ -22,7 +22,10 @@ namespace {
 constexpr double kPixelsPerMillimetre = 3.77953;
 
 bool IsWholePageName(UnicodeStringView Name) {
-  return AsciiSameText(Name, u"TfrxReportPage") || AsciiSameText(Name, u"TfrxDMPPage");
+  // Asked for every band stored: page items are named "page<n>", and the length settles it.
+  constexpr UnicodeStringView report = u"TfrxReportPage", dmp = u"TfrxDMPPage";
+  if (Name.size() != report.size() && Name.size() != dmp.size()) return false;
+  return AsciiSameText(Name, report) || AsciiSameText(Name, dmp);
 }
 
 // A new object of Source's class under Parent (none for a page).

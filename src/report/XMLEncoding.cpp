@@ -75,10 +75,7 @@ void AppendAnsiAsUnicode(UnicodeString& Out, std::string_view Bytes) {
   if (i < Bytes.size()) Out += AnsiToUnicode(Bytes.substr(i), 1251);
 }
 
-void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
-  const size_t old = Out.size();
-  Out.resize(old + Text.size() * 3);  // a unit gives at most 3 bytes; a pair 4 for 2 units
-  char* d = Out.data() + old;
+char* WriteUnicodeAsUtf8(char* d, UnicodeStringView Text) {
   const char16_t* p = Text.data();
   const char16_t* e = p + Text.size();
   while (p < e) {
@@ -104,6 +101,13 @@ void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
     if (c < 0x800) {
       *d++ = static_cast<char>(0xC0 | (c >> 6));
       *d++ = static_cast<char>(0x80 | (c & 0x3F));
+      // Cyrillic, Greek and accented Latin letters come in words: the rest of the run here.
+      while (p < e && *p >= 0x80 && *p < 0x800) {
+        const unsigned u = *p++;
+        d[0] = static_cast<char>(0xC0 | (u >> 6));
+        d[1] = static_cast<char>(0x80 | (u & 0x3F));
+        d += 2;
+      }
     } else if (c < 0x10000) {
       *d++ = static_cast<char>(0xE0 | (c >> 12));
       *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
@@ -115,6 +119,13 @@ void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
       *d++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  return d;
+}
+
+void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text) {
+  const size_t old = Out.size();
+  Out.resize(old + Text.size() * 3);  // a unit gives at most 3 bytes; a pair 4 for 2 units
+  char* d = WriteUnicodeAsUtf8(Out.data() + old, Text);
   Out.resize(static_cast<size_t>(d - Out.data()));
 }
 

@@ -16,6 +16,8 @@ void AppendUtf8AsUnicode(UnicodeString& Out, std::string_view Bytes);
 void AppendAnsiAsUnicode(UnicodeString& Out, std::string_view Bytes);
 // UTF-16 appended as UTF-8; a lone surrogate gives U+FFFD.
 void AppendUnicodeAsUtf8(std::string& Out, UnicodeStringView Text);
+// The same written at D, which has room for 3 bytes per unit; returns the end of what was written.
+char* WriteUnicodeAsUtf8(char* D, UnicodeStringView Text);
 // UTF-16 appended as ANSI (code page 1251); what does not map becomes "?".
 void AppendUnicodeAsAnsi(std::string& Out, UnicodeStringView Text);
 

@@ -35,6 +35,11 @@ void TfrxXMLItem::RemoveChild(TfrxXMLItem* Item) {
 }
 
 void TfrxXMLItem::Clear() {
+  // Most items freed are leaves.
+  if (FItems.empty()) {
+    if (FUnloadable) FLoaded = false;
+    return;
+  }
   std::vector<TfrxXMLItem*> items;
   items.swap(FItems);
   for (TfrxXMLItem* child : items) {

@@ -1,5 +1,8 @@
 #include "report/XMLWriter.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "report/XMLEncoding_p.h"
 #include "report/XMLReader.h"
 
@@ -28,12 +31,17 @@ class TReadBackGuard {
 // is full, and a fresh 68 KB block each time makes the allocator merge all its small free blocks.
 thread_local std::string tSpareBuffer;
 
+bool IsAscii(UnicodeStringView Text) {
+  char16_t bits = 0;
+  for (char16_t c : Text) bits |= c;
+  return bits < 0x80;
+}
+
 }  // namespace
 
 TfrxXMLWriter::TfrxXMLWriter(TStream& Stream) : FStream(Stream) {
   FBuffer.swap(tSpareBuffer);  // a writer made while another writes finds none and makes its own
-  FBuffer.clear();
-  FBuffer.reserve(kFlushSize + 4096);
+  if (FBuffer.size() < kFlushSize + 4096) FBuffer.resize(kFlushSize + 4096);
 }
 
 TfrxXMLWriter::~TfrxXMLWriter() {
@@ -43,18 +51,32 @@ TfrxXMLWriter::~TfrxXMLWriter() {
     // Destructors never throw; WriteHeader and WriteRootItem flush on their own.
   }
   // A buffer grown by one huge item is not kept for the life of the thread.
-  if (tSpareBuffer.capacity() < FBuffer.capacity() && FBuffer.capacity() <= 4 * kFlushSize) tSpareBuffer.swap(FBuffer);
+  if (tSpareBuffer.size() < FBuffer.size() && FBuffer.size() <= 4 * kFlushSize) tSpareBuffer.swap(FBuffer);
 }
 
 void TfrxXMLWriter::Flush() {
-  if (FBuffer.empty()) return;
-  FStream.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
-  FBuffer.clear();
+  if (FLength == 0) return;
+  FStream.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FLength));
+  FLength = 0;
+}
+
+char* TfrxXMLWriter::Room(size_t Size) {
+  if (FBuffer.size() - FLength < Size) {
+    Flush();
+    if (FBuffer.size() < Size) FBuffer.resize(Size);
+  }
+  return FBuffer.data() + FLength;
+}
+
+void TfrxXMLWriter::PutBytes(const char* Bytes, size_t Size) {
+  std::memcpy(Room(Size), Bytes, Size);
+  FLength += Size;
 }
 
 void TfrxXMLWriter::WriteHeader() {
-  FBuffer += "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
-  if (FAutoIndent) FBuffer += "\r\n";
+  static constexpr std::string_view header = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
+  PutBytes(header.data(), header.size());
+  if (FAutoIndent) PutBytes("\r\n", 2);
   Flush();
 }
 
@@ -84,39 +106,75 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
   }
   TReadBackGuard guard(readBack);
 
-  std::string& out = FBuffer;
-  if (FAutoIndent) out.append(static_cast<size_t>(Level), ' ');
-  out += '<';
-  xml_detail::AppendUnicodeAsAnsi(out, Item->FName);
-  if (!Item->FText.empty() || Item->FUnloadable) {
-    if (Item->FText.empty() || Item->FText.front() != u' ') out += ' ';
-    xml_detail::AppendUnicodeAsUtf8(out, Item->FText);
-    if (Item->FUnloadable) out += " ld=\"0\"";
-  }
+  // Names are nearly always ASCII and copied as they are; others go through the code page.
+  const UnicodeString& name = Item->FName;
+  const bool asciiName = IsAscii(name);
+  std::string ansiName;
+  if (!asciiName) xml_detail::AppendUnicodeAsAnsi(ansiName, name);
+  const size_t nameBytes = asciiName ? name.size() : ansiName.size();
+  auto putName = [&](char* d) {
+    if (!asciiName) {
+      std::memcpy(d, ansiName.data(), nameBytes);
+      return d + nameBytes;
+    }
+    for (char16_t c : name) *d++ = static_cast<char>(c);
+    return d;
+  };
+
+  // The opening tag (or the whole element) is written in one piece of room: its size is bounded
+  // by 3 bytes per unit of text or value.
+  const size_t indent = FAutoIndent ? static_cast<size_t>(Level) : 0;
   const bool hasChildren = !Item->FItems.empty();
-  if (hasChildren) {
-    out += '>';
-  } else if (!Item->FValue.empty()) {
-    out += '>';
-    xml_detail::AppendUnicodeAsUtf8(out, Item->FValue);
-    out += "</";
-    xml_detail::AppendUnicodeAsAnsi(out, Item->FName);
-    out += '>';
-  } else {
-    out += "/>";
+  const size_t valueUnits = hasChildren ? 0 : Item->FValue.size();
+  char* const start = Room(indent + 2 * nameBytes + 3 * (Item->FText.size() + valueUnits) + 20);
+  char* d = start;
+  std::memset(d, ' ', indent);
+  d += indent;
+  *d++ = '<';
+  d = putName(d);
+  if (!Item->FText.empty() || Item->FUnloadable) {
+    if (Item->FText.empty() || Item->FText.front() != u' ') *d++ = ' ';
+    d = xml_detail::WriteUnicodeAsUtf8(d, Item->FText);
+    if (Item->FUnloadable) {
+      std::memcpy(d, " ld=\"0\"", 7);
+      d += 7;
+    }
   }
-  if (FAutoIndent) out += "\r\n";
-  if (out.size() > kFlushSize) Flush();
+  if (hasChildren) {
+    *d++ = '>';
+  } else if (valueUnits != 0) {
+    *d++ = '>';
+    d = xml_detail::WriteUnicodeAsUtf8(d, Item->FValue);
+    *d++ = '<';
+    *d++ = '/';
+    d = putName(d);
+    *d++ = '>';
+  } else {
+    *d++ = '/';
+    *d++ = '>';
+  }
+  if (FAutoIndent) {
+    *d++ = '\r';
+    *d++ = '\n';
+  }
+  FLength += static_cast<size_t>(d - start);
 
   if (!hasChildren) return;
   const int childLevel = FAutoIndent ? Level + 2 : 0;
   for (TfrxXMLItem* child : Item->FItems) WriteItem(child, childLevel);
-  if (FAutoIndent) out.append(static_cast<size_t>(Level), ' ');
-  out += "</";
-  xml_detail::AppendUnicodeAsAnsi(out, Item->FName);
-  out += '>';
-  if (FAutoIndent) out += "\r\n";
-  if (out.size() > kFlushSize) Flush();
+  char* const end = Room(indent + nameBytes + 8);
+  d = end;
+  std::memset(d, ' ', indent);
+  d += indent;
+  *d++ = '<';
+  *d++ = '/';
+  d = putName(d);
+  *d++ = '>';
+  if (FAutoIndent) {
+    *d++ = '\r';
+    *d++ = '\n';
+  }
+  FLength += static_cast<size_t>(d - end);
 }
 
 }  // namespace vemora

@@ -34,12 +34,16 @@ class TfrxXMLWriter {
   void WriteItem(TfrxXMLItem* Item, int Level);
   void Flush();
   TStream* StoreOf(const TfrxXMLItem* Item) const;
+  // Room for Size more bytes at the end of the buffer (flushing it first when it is full).
+  char* Room(size_t Size);
+  void PutBytes(const char* Bytes, size_t Size);
 
   TStream& FStream;
   TStream* FTempStream = nullptr;
   TStream* FSourceStream = nullptr;  // source of a partial load, when the document has both
   bool FSourceOldFormat = false;     // that source is an old-format document
-  std::string FBuffer;
+  std::string FBuffer;  // its whole size is room; FLength bytes of it are written
+  size_t FLength = 0;
   bool FAutoIndent = false;
 };
 

@@ -514,9 +514,8 @@ UnicodeString frxFontPropsDiff(const TFont* Font, const TFont* DefaultFont) {
 
 UnicodeString frxCommonPropsDiff(TfrxComponent* Obj, TfrxComponent* Default) {
   UnicodeString s;
-  // Room for the bounds and a short text, which views and memos append to the same string; the
-  // prepared pages give back what is left over.
-  s.reserve(64);
+  // No room is taken ahead: most objects differ in nothing here, and a memo makes room for its
+  // text itself.
   AppendCommonPropsDiff(s, Obj, Default);
   return s;
 }

@@ -114,8 +114,23 @@ void TfrxFrame::SetWidth(double v) {
   for (auto* l : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine}) l->SetWidth(v);
 }
 
+namespace {
+
+bool SameLine(const TfrxFrameLine& a, const TfrxFrameLine& b) {
+  return a.Color() == b.Color() && a.Style() == b.Style() && a.Width() == b.Width();
+}
+
+}  // namespace
+
 UnicodeString TfrxFrame::Diff(const TfrxFrame* AFrame) const {
   UnicodeString s;
+  // Prepared objects nearly always keep their template's frame: a frame equal in every field
+  // has nothing to write, which is settled here without building any attribute.
+  if (FColor == AFrame->FColor && FDropShadow == AFrame->FDropShadow && FShadowColor == AFrame->FShadowColor &&
+      FShadowWidth == AFrame->FShadowWidth && FStyle == AFrame->FStyle && FTyp == AFrame->FTyp &&
+      FWidth == AFrame->FWidth && SameLine(FLeftLine, AFrame->FLeftLine) && SameLine(FTopLine, AFrame->FTopLine) &&
+      SameLine(FRightLine, AFrame->FRightLine) && SameLine(FBottomLine, AFrame->FBottomLine))
+    return s;
   if (FColor != AFrame->FColor) s += frxDiffInt(u"Frame.Color", FColor);
   if (FDropShadow != AFrame->FDropShadow) s += frxDiffBool(u"Frame.DropShadow", FDropShadow);
   if (FShadowColor != AFrame->FShadowColor) s += frxDiffInt(u"Frame.ShadowColor", FShadowColor);

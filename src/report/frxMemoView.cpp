@@ -232,12 +232,17 @@ UnicodeString TfrxCustomMemoView::Diff(TfrxComponent* AComponent) {
   if (frxFloatsDiffer(FLineSpacing, m->FLineSpacing)) s += frxDiffFloat(u"LineSpacing", FLineSpacing);
   if (FUseDefaultCharset != m->FUseDefaultCharset) s += frxDiffBool(u"UseDefaultCharset", FUseDefaultCharset);
 
+  // The text is most of a prepared memo's difference: the room for it is taken once, and the
+  // prepared page keeps the string as it is built here.
   if (FMemo.Count() == 1) {
-    frxAppendDiffStr(s, u"u", FMemo.Get(0));
+    const UnicodeString& line = FMemo.Line(0);
+    s.reserve(s.size() + line.size() + 6);
+    frxAppendDiffStr(s, u"u", line);
   } else if (FMemo.Count() > 1) {
     UnicodeString text = FMemo.Text();
     if (!text.empty() && text.back() == u'\n') text.pop_back();
     if (!text.empty() && text.back() == u'\r') text.pop_back();
+    s.reserve(s.size() + text.size() + 6);
     frxAppendDiffStr(s, u"u", text);
   } else {
     frxAppendDiffAttr(s, u"u", UnicodeStringView());

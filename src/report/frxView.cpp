@@ -126,6 +126,26 @@ void TfrxView::AfterPrint() {
   Hyperlink()->SetValue(FTempHyperlink);
 }
 
+namespace {
+
+// Two brush fills equal in every field: by far the most common pair of fills in a difference.
+bool SameBrushFills(const TfrxCustomFill* A, const TfrxCustomFill* B) {
+  const TClassInfo& brush = TfrxBrushFill::StaticClassInfo();
+  if (!A || !B || &A->ClassInfo() != &brush || &B->ClassInfo() != &brush) return false;
+  auto* a = static_cast<const TfrxBrushFill*>(A);
+  auto* b = static_cast<const TfrxBrushFill*>(B);
+  return a->BackColor() == b->BackColor() && a->ForeColor() == b->ForeColor() && a->Style() == b->Style();
+}
+
+// Equal in every field the difference text covers.
+bool SameLinks(const TfrxHyperlink* A, const TfrxHyperlink* B) {
+  return A->Kind() == B->Kind() && A->Value() == B->Value() && A->DetailReport() == B->DetailReport() &&
+         A->DetailPage() == B->DetailPage() && A->ReportVariable() == B->ReportVariable() &&
+         A->TabCaption() == B->TabCaption() && A->ValuesSeparator() == B->ValuesSeparator();
+}
+
+}  // namespace
+
 UnicodeString TfrxView::Diff(TfrxComponent* AComponent) {
   UnicodeString s = TfrxReportComponent::Diff(AComponent);
   // Checked by class information: one difference is written per object on every page.
@@ -136,10 +156,13 @@ UnicodeString TfrxView::Diff(TfrxComponent* AComponent) {
   if (FCursor != v->FCursor) s += frxDiffInt(u"Cursor", FCursor);
   if (FVisibility != v->FVisibility) s += frxDiffInt(u"Visibility", FVisibility);
   if (FTagStr != v->FTagStr) s += frxDiffStr(u"TagStr", FTagStr);
-  if (FillType() != v->FillType()) s += frxDiffInt(u"FillType", FillType());
-  s += FFill->Diff(v->FFill.get(), u"Fill");
+  if (!SameBrushFills(FFill.get(), v->FFill.get())) {
+    if (FillType() != v->FillType()) s += frxDiffInt(u"FillType", FillType());
+    s += FFill->Diff(v->FFill.get(), u"Fill");
+  }
   // Two views without a hyperlink yet have two default ones: no difference.
-  if (FHyperlink || v->FHyperlink) s += Hyperlink()->Diff(v->Hyperlink(), u"Hyperlink");
+  if ((FHyperlink || v->FHyperlink) && !(FHyperlink && v->FHyperlink && SameLinks(FHyperlink.get(), v->FHyperlink.get())))
+    s += Hyperlink()->Diff(v->Hyperlink(), u"Hyperlink");
   return s;
 }
 

@@ -78,6 +78,35 @@ TEST_F(ViewDiffs, ViewDiff) {
             u" Hyperlink.Kind=\"1\" Hyperlink.Value=\"Top\"");
 }
 
+// Equal frames, fills and links are passed over as a whole; a single field changed anywhere in
+// them must still be written.
+TEST_F(ViewDiffs, ViewDiffSeesOneChangedFieldOfAFrameFillOrLink) {
+  struct TCase {
+    void (*Change)(TfrxView&);
+    const char16_t* Expected;
+  };
+  const TCase cases[] = {
+      {[](TfrxView& v) { v.Frame()->TopLine()->SetWidth(3); }, u" Frame.TopLine.Width=\"3\""},
+      {[](TfrxView& v) { v.Frame()->RightLine()->SetStyle(fsDash); }, u" Frame.RightLine.Style=\"1\""},
+      {[](TfrxView& v) { v.Frame()->BottomLine()->SetColor(7); }, u" Frame.BottomLine.Color=\"7\""},
+      {[](TfrxView& v) { v.Frame()->SetShadowColor(9); }, u" Frame.ShadowColor=\"9\""},
+      {[](TfrxView& v) { static_cast<TfrxBrushFill*>(v.Fill())->SetForeColor(5); }, u" Fill.ForeColor=\"5\""},
+      {[](TfrxView& v) { static_cast<TfrxBrushFill*>(v.Fill())->SetBackColor(6); }, u" Fill.BackColor=\"6\""},
+      {[](TfrxView& v) { v.Hyperlink()->SetDetailPage(u"P"); }, u" Hyperlink.DetailPage=\"P\""},
+      {[](TfrxView& v) { v.Hyperlink()->SetValuesSeparator(u","); }, u" Hyperlink.ValuesSeparator=\",\""},
+      {[](TfrxView& v) { v.Hyperlink()->SetReportVariable(u"R"); }, u" Hyperlink.ReportVariable=\"R\""},
+  };
+  for (const TCase& c : cases) {
+    TfrxCheckBoxView src(nullptr), v(nullptr);
+    // Both with a link, so the links are compared as a whole.
+    src.Hyperlink();
+    v.Hyperlink();
+    EXPECT_EQ(v.Diff(&src), u"");
+    c.Change(v);
+    EXPECT_EQ(v.Diff(&src), c.Expected);
+  }
+}
+
 TEST_F(ViewDiffs, ShapeDiffAddsTheShapeButNotTheCurve) {
   TfrxShapeView src(nullptr), v(nullptr);
   v.SetShape(skEllipse);
