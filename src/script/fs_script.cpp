@@ -82,9 +82,26 @@ void TfsScript::Remove(TfsCustomVariable* Item) {
 }
 
 TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
-  UnicodeString Key = fsUpperName(Name);
-  int Pos = LowerBoundOf(Key);
-  if (Pos < static_cast<int>(FItems.size()) && FItems[Pos].Key == Key) return FItems[Pos].Item;
+  // Asked for every name an expression tries (most of them not script names at all): a short
+  // ASCII name is upper-cased on the stack instead of into a new string.
+  char16_t Buffer[64];
+  UnicodeStringView Key;
+  UnicodeString Folded;
+  bool Ascii = Name.size() <= std::size(Buffer);
+  for (size_t i = 0; Ascii && i < Name.size(); ++i) {
+    const char16_t C = Name[i];
+    if (C >= 0x80) Ascii = false;
+    else Buffer[i] = C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C;
+  }
+  if (Ascii) {
+    Key = UnicodeStringView(Buffer, Name.size());
+  } else {
+    Folded = fsUpperName(Name);
+    Key = Folded;
+  }
+  auto It = std::lower_bound(FItems.begin(), FItems.end(), Key,
+                             [](const Entry& E, UnicodeStringView K) { return UnicodeStringView(E.Key) < K; });
+  if (It != FItems.end() && UnicodeStringView(It->Key) == Key) return It->Item;
   return nullptr;
 }
 
