@@ -274,7 +274,7 @@ void TfrxDBDataset::RebuildFieldMap() {
 int TfrxDBDataset::FieldIndex(const UnicodeString& Alias) {
   // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
   const uint64_t address = reinterpret_cast<uintptr_t>(&Alias);
-  TRecentField& recent = FRecentFields[(address * 0x9E3779B97F4A7C15ull) >> 60];
+  TRecentField& recent = FRecentFields[(address * 0x9E3779B97F4A7C15ull) >> 58];
   if (recent.Asker == &Alias && recent.Text.size() == Alias.size() &&
       std::memcmp(recent.Text.data(), Alias.data(), Alias.size() * sizeof(char16_t)) == 0)
     return recent.Index;

@@ -114,7 +114,7 @@ class TfrxDBDataset : public TfrxCustomDBDataSet {
     UnicodeString Text;
     int Index = -1;
   };
-  std::array<TRecentField, 16> FRecentFields;
+  std::array<TRecentField, 64> FRecentFields;
 
   TDataSet* FHooked = nullptr;  // the platform dataset whose handlers are saved above
   bool FForwardOnlySet = false;  // the run made FHooked forward-only; FSaveForwardOnly restores it

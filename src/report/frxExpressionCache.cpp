@@ -51,11 +51,18 @@ const TfrxExpressionCache::TCompiled* TfrxExpressionCache::Compiled(const Unicod
 
 const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
   if (FReferences.empty()) return nullptr;
+  TRecentName& recent = SlotOf(Expression);
+  const bool held = Holds(recent, Expression);
+  if (held && recent.Compiled) return recent.Compiled->Reference;
   const TCompiled* compiled = Compiled(Expression);
-  return compiled ? compiled->Reference : nullptr;
+  if (!compiled) return nullptr;
+  // Only a compiled text is remembered: an unknown one may be compiled later.
+  if (held) recent.Compiled = compiled;
+  return compiled->Reference;
 }
 
 void TfrxExpressionCache::SetCaseSensitive(bool Value) {
+  for (TRecentName& recent : FRecentNames) recent.Compiled = nullptr;
   FSpellings.clear();
   FExpressions.SetCaseSensitive(Value);
 }
@@ -65,13 +72,20 @@ void TfrxExpressionCache::ForgetFieldNames() {
   FFieldNames.clear();
 }
 
-const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
+TfrxExpressionCache::TRecentName& TfrxExpressionCache::SlotOf(const UnicodeString& Expression) const {
   // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
   const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
-  TRecentName& recent = FRecentNames[(address * 0x9E3779B97F4A7C15ull) >> 58];
-  if (recent.Asker == &Expression && recent.Text.size() == Expression.size() &&
-      std::memcmp(recent.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0)
-    return *recent.Name;
+  return FRecentNames[(address * 0x9E3779B97F4A7C15ull) >> 56];
+}
+
+bool TfrxExpressionCache::Holds(const TRecentName& Slot, const UnicodeString& Expression) {
+  return Slot.Asker == &Expression && Slot.Name && Slot.Text.size() == Expression.size() &&
+         std::memcmp(Slot.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0;
+}
+
+const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
+  TRecentName& recent = SlotOf(Expression);
+  if (Holds(recent, Expression)) return *recent.Name;
   const TfrxFieldName* found = nullptr;
   if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) {
     found = &it->second;
@@ -83,6 +97,7 @@ const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expre
   recent.Asker = &Expression;
   recent.Text = Expression;
   recent.Name = found;
+  recent.Compiled = nullptr;
   return *found;
 }
 

@@ -89,12 +89,18 @@ class TfrxExpressionCache {
   // Recent answers of FieldNameOf in slots chosen by the address of the asking text: callers
   // ask with the same string objects row after row (a memo's kept pieces, an aggregate's
   // expression), and a slot holds a copy of the text, so an answer is only taken for equal text.
+  // A slot also keeps the text's compiled entry once one is known (an entry of FSpellings, so it
+  // is dropped whenever FSpellings is emptied).
   struct TRecentName {
     const UnicodeString* Asker = nullptr;
     UnicodeString Text;
     const TfrxFieldName* Name = nullptr;
+    const TCompiled* Compiled = nullptr;
   };
-  std::array<TRecentName, 64> FRecentNames;
+  mutable std::array<TRecentName, 256> FRecentNames;
+  // The slot Expression's address selects, and whether it holds Expression's answers.
+  TRecentName& SlotOf(const UnicodeString& Expression) const;
+  static bool Holds(const TRecentName& Slot, const UnicodeString& Expression);
   void ForgetFieldNames();
   static TfrxFieldName SplitFieldName(const UnicodeString& Expression);
   // The entry of an expression already compiled, or null.

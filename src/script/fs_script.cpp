@@ -1,6 +1,7 @@
 #include "script/fs_script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/components/Component.h"
@@ -36,6 +37,7 @@ TfsScript::~TfsScript() {
   while (!FItems.empty()) {
     Entry E = FItems.back();
     FItems.pop_back();
+    ++FItemChanges;
     FreeEntry(E);
   }
   FStatement.reset();
@@ -53,6 +55,7 @@ void TfsScript::InsertEntry(Entry E) {
   // before the entries of the same name, so a lookup finds the one added last
   int Pos = LowerBoundOf(E.Key);
   FItems.insert(FItems.begin() + Pos, std::move(E));
+  ++FItemChanges;
 }
 
 void TfsScript::FreeEntry(Entry& E) {
@@ -76,14 +79,32 @@ void TfsScript::Remove(TfsCustomVariable* Item) {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].Item == Item) {
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       return;
     }
   throw EListError("List index out of bounds (-1)");
 }
 
 TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
-  // Asked for every name an expression tries (most of them not script names at all): a short
-  // ASCII name is upper-cased on the stack instead of into a new string.
+  // Asked for every name an expression tries, row after row, with the same string objects:
+  // the answer for a text is kept in a slot chosen by the text's address (Fibonacci hashing
+  // spreads neighbouring addresses), together with a copy of the text and the count of changes
+  // to the table it was read from, so it is only taken for equal text and an unchanged table.
+  const uint64_t Address = reinterpret_cast<uintptr_t>(&Name);
+  TRecentLookup& Recent = FRecentLookups[(Address * 0x9E3779B97F4A7C15ull) >> 59];
+  if (Recent.Asker == &Name && Recent.Changes == FItemChanges && Recent.Text.size() == Name.size() &&
+      std::memcmp(Recent.Text.data(), Name.data(), Name.size() * sizeof(char16_t)) == 0)
+    return Recent.Item;
+  TfsCustomVariable* Item = LookUp(Name);
+  Recent.Asker = &Name;
+  Recent.Text = Name;
+  Recent.Changes = FItemChanges;
+  Recent.Item = Item;
+  return Item;
+}
+
+TfsCustomVariable* TfsScript::LookUp(const UnicodeString& Name) const {
+  // A short ASCII name is upper-cased on the stack instead of into a new string.
   char16_t Buffer[64];
   UnicodeStringView Key;
   UnicodeString Folded;
@@ -123,6 +144,7 @@ void TfsScript::Clear() {
     if (E.Item && E.Item->AddedBy() == fsModuleStamp) continue;
     Entry Taken = E;
     FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+    ++FItemChanges;
     FreeEntry(Taken);
   }
   FStatement->Clear();
@@ -144,6 +166,7 @@ void TfsScript::RemoveItems(void* Owner) {
     if (FItems[i].Item && FItems[i].Item->AddedBy() == Owner) {
       Entry Taken = FItems[i];
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       if (Taken.Item->IsKind(TfsCustomVariable::ikProc)) Freed.push_back(Taken.Item);
       FreeEntry(Taken);
     }
@@ -156,6 +179,7 @@ void TfsScript::RemoveItems(void* Owner) {
     if (Adapter && std::find(Freed.begin(), Freed.end(), Adapter->Handler()) != Freed.end()) {
       Entry Taken = FItems[i];
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       FreeEntry(Taken);
     }
   }
@@ -450,6 +474,7 @@ void TfsScript::ClearRTTI() {
     if (dynamic_cast<TfsRTTIModule*>(E.Other) || (E.Item && E.Item->AddedBy() == fsModuleStamp)) {
       Entry Taken = E;
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       FreeEntry(Taken);
     }
   }
