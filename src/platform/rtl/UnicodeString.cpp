@@ -19,6 +19,12 @@ UnicodeString Utf8ToUnicode(std::string_view s) {
       ++i;
       continue;
     }
+    // Two-byte forms (Cyrillic and the other alphabets) are the usual ones beyond ASCII.
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
     int extra = 0;
     char32_t cp = 0;
     char32_t min = 0;
