@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/forms/ExtCtrls.h"
@@ -327,8 +328,13 @@ TfrxDataSet* DatasetNamed(TfrxReportDataSets& DataSets, UnicodeStringView Alias)
   for (int i = 0; i < DataSets.Count(); ++i) {
     TfrxComponent* c = DataSets.GetItem(i)->DataSet();
     TfrxDataSet* ds = c && IsDataSetClass(c->ClassInfo()) ? static_cast<TfrxDataSet*>(c) : nullptr;
-    // The exact spelling, the usual case, answers without folding letter case.
-    if (ds && (ds->UserName() == Alias || AnsiSameText(ds->UserName(), Alias))) return ds;
+    if (!ds) continue;
+    // Names of other lengths never match; the exact spelling, the usual case, answers without
+    // folding letter case.
+    const UnicodeString& name = ds->UserName();
+    if (name.size() != Alias.size()) continue;
+    if (std::memcmp(name.data(), Alias.data(), Alias.size() * sizeof(char16_t)) == 0 || AnsiSameText(name, Alias))
+      return ds;
   }
   return nullptr;
 }
