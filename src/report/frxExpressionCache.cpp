@@ -51,13 +51,12 @@ const TfrxExpressionCache::TCompiled* TfrxExpressionCache::Compiled(const Unicod
 
 const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
   if (FReferences.empty()) return nullptr;
-  TRecentName& recent = SlotOf(Expression);
-  const bool held = Holds(recent, Expression);
-  if (held && recent.Compiled) return recent.Compiled->Reference;
+  TRecentName* recent = Held(Expression);
+  if (recent && recent->Compiled) return recent->Compiled->Reference;
   const TCompiled* compiled = Compiled(Expression);
   if (!compiled) return nullptr;
   // Only a compiled text is remembered: an unknown one may be compiled later.
-  if (held) recent.Compiled = compiled;
+  if (recent) recent->Compiled = compiled;
   return compiled->Reference;
 }
 
@@ -72,20 +71,29 @@ void TfrxExpressionCache::ForgetFieldNames() {
   FFieldNames.clear();
 }
 
-TfrxExpressionCache::TRecentName& TfrxExpressionCache::SlotOf(const UnicodeString& Expression) const {
-  // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
+TfrxExpressionCache::TRecentName* TfrxExpressionCache::Held(const UnicodeString& Expression) const {
+  // Fibonacci hashing spreads the addresses of neighbouring strings over the pairs.
   const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
-  return FRecentNames[(address * 0x9E3779B97F4A7C15ull) >> 56];
+  TRecentName* pair = &FRecentNames[((address * 0x9E3779B97F4A7C15ull) >> 57) << 1];
+  for (int i = 0; i < 2; ++i) {
+    TRecentName& slot = pair[i];
+    if (slot.Asker == &Expression && slot.Text.size() == Expression.size() &&
+        std::memcmp(slot.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0)
+      return &slot;
+  }
+  return nullptr;
 }
 
-bool TfrxExpressionCache::Holds(const TRecentName& Slot, const UnicodeString& Expression) {
-  return Slot.Asker == &Expression && Slot.Name && Slot.Text.size() == Expression.size() &&
-         std::memcmp(Slot.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0;
+TfrxExpressionCache::TRecentName& TfrxExpressionCache::Vacant(const UnicodeString& Expression) {
+  const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
+  TRecentName* pair = &FRecentNames[((address * 0x9E3779B97F4A7C15ull) >> 57) << 1];
+  // The slot filled last moves second; the one it displaces is given up.
+  std::swap(pair[0], pair[1]);
+  return pair[0];
 }
 
 const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
-  TRecentName& recent = SlotOf(Expression);
-  if (Holds(recent, Expression)) return *recent.Name;
+  if (const TRecentName* recent = Held(Expression)) return *recent->Name;
   const TfrxFieldName* found = nullptr;
   if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) {
     found = &it->second;
@@ -94,6 +102,7 @@ const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expre
     if (FFieldNames.size() >= 4096) ForgetFieldNames();
     found = &FFieldNames.emplace(Expression, SplitFieldName(Expression)).first->second;
   }
+  TRecentName& recent = Vacant(Expression);
   recent.Asker = &Expression;
   recent.Text = Expression;
   recent.Name = found;

@@ -98,9 +98,11 @@ class TfrxExpressionCache {
     const TCompiled* Compiled = nullptr;
   };
   mutable std::array<TRecentName, 256> FRecentNames;
-  // The slot Expression's address selects, and whether it holds Expression's answers.
-  TRecentName& SlotOf(const UnicodeString& Expression) const;
-  static bool Holds(const TRecentName& Slot, const UnicodeString& Expression);
+  // Expression's address selects a pair of slots (a caller may ask with one string object for
+  // two texts in turn). The slot of the pair that holds Expression's answers, or null.
+  TRecentName* Held(const UnicodeString& Expression) const;
+  // The slot of Expression's pair to fill with its answers: the one filled longer ago.
+  TRecentName& Vacant(const UnicodeString& Expression);
   void ForgetFieldNames();
   static TfrxFieldName SplitFieldName(const UnicodeString& Expression);
   // The entry of an expression already compiled, or null.
