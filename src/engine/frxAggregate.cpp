@@ -122,6 +122,10 @@ void Combine(TfrxAggregateFunction Fn, Variant& Total, const Variant& Value) {
     if (Value < Total) Total = Value;
   } else if (Fn == agMax) {
     if (Value > Total) Total = Value;
+  } else if (Total.VType() == varDouble && Value.VType() == varDouble) {
+    // The usual sum, of one floating-point field over the rows: what the general addition
+    // gives for two doubles, without its type dispatch.
+    Total = Variant(Total.AsDouble() + Value.AsDouble());
   } else {
     Total = Total + Value;
   }

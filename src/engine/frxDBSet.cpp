@@ -1,5 +1,7 @@
 #include "engine/frxDBSet.h"
 
+#include <cstring>
+
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/WideStrings.h"
@@ -251,6 +253,7 @@ void TfrxDBDataset::RebuildFieldMap() {
   TDataSet* ds = GetDataSet();
   FMap.assign(static_cast<size_t>(FFields.Count()), TMappedField());
   FExactIndex.clear();
+  FRecentFields.fill(TRecentField());
   for (int i = 0; i < FFields.Count(); ++i) {
     TField* field = ds ? ds->FindField(ConvertAlias(FFields[i])) : nullptr;
     FFields.SetObjects(i, field);
@@ -269,11 +272,24 @@ void TfrxDBDataset::RebuildFieldMap() {
 }
 
 int TfrxDBDataset::FieldIndex(const UnicodeString& Alias) {
-  if (auto it = FExactIndex.find(Alias); it != FExactIndex.end()) return it->second;
+  // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
+  const uint64_t address = reinterpret_cast<uintptr_t>(&Alias);
+  TRecentField& recent = FRecentFields[(address * 0x9E3779B97F4A7C15ull) >> 58];
+  if (recent.Asker == &Alias && recent.Text.size() == Alias.size() &&
+      std::memcmp(recent.Text.data(), Alias.data(), Alias.size() * sizeof(char16_t)) == 0)
+    return recent.Index;
   int index = -1;
-  if (!FFields.Find(Alias, index)) return -1;
-  // The map may be stale when someone refilled the list: then only the list answers.
-  if (FMap.size() == static_cast<size_t>(FFields.Count())) FExactIndex.emplace(Alias, index);
+  if (auto it = FExactIndex.find(Alias); it != FExactIndex.end()) {
+    index = it->second;
+  } else {
+    if (!FFields.Find(Alias, index)) return -1;
+    // The map may be stale when someone refilled the list: then only the list answers.
+    if (FMap.size() != static_cast<size_t>(FFields.Count())) return index;
+    FExactIndex.emplace(Alias, index);
+  }
+  recent.Asker = &Alias;
+  recent.Text = Alias;
+  recent.Index = index;
   return index;
 }
 

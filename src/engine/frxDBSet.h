@@ -4,6 +4,7 @@
 // dataset's field map current through hooks on its open, refresh and close events while a
 // report runs, and maps platform field classes to report values.
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +106,15 @@ class TfrxDBDataset : public TfrxCustomDBDataSet {
   int FieldIndex(const UnicodeString& Alias);
   std::vector<TMappedField> FMap;  // parallel to FFields
   std::unordered_map<UnicodeString, int, TNameHash, std::equal_to<>> FExactIndex;
+  // Recent answers of FExactIndex in slots chosen by the address of the asking text: expressions
+  // ask with the same string objects row after row. A slot keeps a copy of the text, so it only
+  // answers for equal text, and it is emptied with FExactIndex.
+  struct TRecentField {
+    const UnicodeString* Asker = nullptr;
+    UnicodeString Text;
+    int Index = -1;
+  };
+  std::array<TRecentField, 64> FRecentFields;
 
   TDataSet* FHooked = nullptr;  // the platform dataset whose handlers are saved above
   bool FForwardOnlySet = false;  // the run made FHooked forward-only; FSaveForwardOnly restores it

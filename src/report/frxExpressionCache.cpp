@@ -51,11 +51,17 @@ const TfrxExpressionCache::TCompiled* TfrxExpressionCache::Compiled(const Unicod
 
 const UnicodeString* TfrxExpressionCache::ReferenceOf(const UnicodeString& Expression) const {
   if (FReferences.empty()) return nullptr;
+  TRecentName* recent = Held(Expression);
+  if (recent && recent->Compiled) return recent->Compiled->Reference;
   const TCompiled* compiled = Compiled(Expression);
-  return compiled ? compiled->Reference : nullptr;
+  if (!compiled) return nullptr;
+  // Only a compiled text is remembered: an unknown one may be compiled later.
+  if (recent) recent->Compiled = compiled;
+  return compiled->Reference;
 }
 
 void TfrxExpressionCache::SetCaseSensitive(bool Value) {
+  for (TRecentName& recent : FRecentNames) recent.Compiled = nullptr;
   FSpellings.clear();
   FExpressions.SetCaseSensitive(Value);
 }
@@ -65,13 +71,29 @@ void TfrxExpressionCache::ForgetFieldNames() {
   FFieldNames.clear();
 }
 
-const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
-  // Fibonacci hashing spreads the addresses of neighbouring strings over the slots.
+TfrxExpressionCache::TRecentName* TfrxExpressionCache::Held(const UnicodeString& Expression) const {
+  // Fibonacci hashing spreads the addresses of neighbouring strings over the pairs.
   const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
-  TRecentName& recent = FRecentNames[(address * 0x9E3779B97F4A7C15ull) >> 58];
-  if (recent.Asker == &Expression && recent.Text.size() == Expression.size() &&
-      std::memcmp(recent.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0)
-    return *recent.Name;
+  TRecentName* pair = &FRecentNames[((address * 0x9E3779B97F4A7C15ull) >> 57) << 1];
+  for (int i = 0; i < 2; ++i) {
+    TRecentName& slot = pair[i];
+    if (slot.Asker == &Expression && slot.Text.size() == Expression.size() &&
+        std::memcmp(slot.Text.data(), Expression.data(), Expression.size() * sizeof(char16_t)) == 0)
+      return &slot;
+  }
+  return nullptr;
+}
+
+TfrxExpressionCache::TRecentName& TfrxExpressionCache::Vacant(const UnicodeString& Expression) {
+  const uint64_t address = reinterpret_cast<uintptr_t>(&Expression);
+  TRecentName* pair = &FRecentNames[((address * 0x9E3779B97F4A7C15ull) >> 57) << 1];
+  // The slot filled last moves second; the one it displaces is given up.
+  std::swap(pair[0], pair[1]);
+  return pair[0];
+}
+
+const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expression) {
+  if (const TRecentName* recent = Held(Expression)) return *recent->Name;
   const TfrxFieldName* found = nullptr;
   if (const auto it = FFieldNames.find(Expression); it != FFieldNames.end()) {
     found = &it->second;
@@ -80,9 +102,11 @@ const TfrxFieldName& TfrxExpressionCache::FieldNameOf(const UnicodeString& Expre
     if (FFieldNames.size() >= 4096) ForgetFieldNames();
     found = &FFieldNames.emplace(Expression, SplitFieldName(Expression)).first->second;
   }
+  TRecentName& recent = Vacant(Expression);
   recent.Asker = &Expression;
   recent.Text = Expression;
   recent.Name = found;
+  recent.Compiled = nullptr;
   return *found;
 }
 

@@ -89,12 +89,20 @@ class TfrxExpressionCache {
   // Recent answers of FieldNameOf in slots chosen by the address of the asking text: callers
   // ask with the same string objects row after row (a memo's kept pieces, an aggregate's
   // expression), and a slot holds a copy of the text, so an answer is only taken for equal text.
+  // A slot also keeps the text's compiled entry once one is known (an entry of FSpellings, so it
+  // is dropped whenever FSpellings is emptied).
   struct TRecentName {
     const UnicodeString* Asker = nullptr;
     UnicodeString Text;
     const TfrxFieldName* Name = nullptr;
+    const TCompiled* Compiled = nullptr;
   };
-  std::array<TRecentName, 64> FRecentNames;
+  mutable std::array<TRecentName, 256> FRecentNames;
+  // Expression's address selects a pair of slots (a caller may ask with one string object for
+  // two texts in turn). The slot of the pair that holds Expression's answers, or null.
+  TRecentName* Held(const UnicodeString& Expression) const;
+  // The slot of Expression's pair to fill with its answers: the one filled longer ago.
+  TRecentName& Vacant(const UnicodeString& Expression);
   void ForgetFieldNames();
   static TfrxFieldName SplitFieldName(const UnicodeString& Expression);
   // The entry of an expression already compiled, or null.

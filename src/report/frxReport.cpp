@@ -1,6 +1,8 @@
 #include "report/frxReport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/forms/ExtCtrls.h"
@@ -311,13 +313,28 @@ UnicodeString TfrxReport::GetAlias(TfrxDataSet* DataSet) const {
 
 namespace {
 
+// Whether objects of class Info are report datasets. Asked for every name of every row: the
+// last class found to be one answers at once (class information lives as long as the process,
+// and a class's ancestry never changes), any other walks its ancestry.
+bool IsDataSetClass(const TClassInfo& Info) {
+  static std::atomic<const TClassInfo*> known{nullptr};
+  if (&Info == known.load(std::memory_order_relaxed)) return true;
+  if (!Info.InheritsFrom(&TfrxDataSet::StaticClassInfo())) return false;
+  known.store(&Info, std::memory_order_relaxed);
+  return true;
+}
+
 TfrxDataSet* DatasetNamed(TfrxReportDataSets& DataSets, UnicodeStringView Alias) {
   for (int i = 0; i < DataSets.Count(); ++i) {
-    // Asked for every name of every row: the class information answers without a dynamic cast.
     TfrxComponent* c = DataSets.GetItem(i)->DataSet();
-    TfrxDataSet* ds = c && c->InheritsFrom(TfrxDataSet::StaticClassInfo()) ? static_cast<TfrxDataSet*>(c) : nullptr;
-    // The exact spelling, the usual case, answers without folding letter case.
-    if (ds && (ds->UserName() == Alias || AnsiSameText(ds->UserName(), Alias))) return ds;
+    TfrxDataSet* ds = c && IsDataSetClass(c->ClassInfo()) ? static_cast<TfrxDataSet*>(c) : nullptr;
+    if (!ds) continue;
+    // Names of other lengths never match; the exact spelling, the usual case, answers without
+    // folding letter case.
+    const UnicodeString& name = ds->UserName();
+    if (name.size() != Alias.size()) continue;
+    if (std::memcmp(name.data(), Alias.data(), Alias.size() * sizeof(char16_t)) == 0 || AnsiSameText(name, Alias))
+      return ds;
   }
   return nullptr;
 }

@@ -428,10 +428,15 @@ Variant TfrxReport::Calc(const UnicodeString& Expr, TfsScript* AScript) {
     }
     if (!read) value = FExpressionCache->Calc(Expr, error, AScript);
     if (error.empty()) return value;
-    if (error == kZeroDivideMessage && FEngineOptions->IgnoreDevByZero()) return Variant::Null();
+    if (error == kZeroDivideMessage && FEngineOptions->IgnoreDevByZero()) {
+      value = Variant::Null();
+      return value;
+    }
   }
   RaiseExpressionError(error, fromScript);
-  return Variant::Null();
+  // Every way out returns value itself, so the result is built in place rather than moved out.
+  value = Variant::Null();
+  return value;
 }
 
 void TfrxReport::RaiseExpressionError(const UnicodeString& Error, bool FromScript) {

@@ -1,6 +1,7 @@
 #include "report/frxReportScript.h"
 
 #include <array>
+#include <typeinfo>
 
 #include "report/Resources.h"
 #include "script/fs_iconst.h"
@@ -23,6 +24,10 @@ void TfrxFsReportScript::SetParent(TfrxReportScript* Value) {
 }
 
 TfsScript* frxFsScriptOf(const TfrxReportScript* Script) {
+  // Asked for every expression a report evaluates: the exact class, the usual case, is told by
+  // its type alone; only a derived or foreign kind needs the full cast.
+  if (!Script) return nullptr;
+  if (typeid(*Script) == typeid(TfrxFsReportScript)) return static_cast<const TfrxFsReportScript*>(Script)->Script();
   auto* fs = dynamic_cast<const TfrxFsReportScript*>(Script);
   return fs ? fs->Script() : nullptr;
 }

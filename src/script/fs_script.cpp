@@ -1,6 +1,7 @@
 #include "script/fs_script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/components/Component.h"
@@ -36,6 +37,7 @@ TfsScript::~TfsScript() {
   while (!FItems.empty()) {
     Entry E = FItems.back();
     FItems.pop_back();
+    ++FItemChanges;
     FreeEntry(E);
   }
   FStatement.reset();
@@ -53,6 +55,7 @@ void TfsScript::InsertEntry(Entry E) {
   // before the entries of the same name, so a lookup finds the one added last
   int Pos = LowerBoundOf(E.Key);
   FItems.insert(FItems.begin() + Pos, std::move(E));
+  ++FItemChanges;
 }
 
 void TfsScript::FreeEntry(Entry& E) {
@@ -76,15 +79,50 @@ void TfsScript::Remove(TfsCustomVariable* Item) {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].Item == Item) {
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       return;
     }
   throw EListError("List index out of bounds (-1)");
 }
 
 TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
-  UnicodeString Key = fsUpperName(Name);
-  int Pos = LowerBoundOf(Key);
-  if (Pos < static_cast<int>(FItems.size()) && FItems[Pos].Key == Key) return FItems[Pos].Item;
+  // Asked for every name an expression tries, row after row, with the same string objects:
+  // the answer for a text is kept in a slot chosen by the text's address (Fibonacci hashing
+  // spreads neighbouring addresses), together with a copy of the text and the count of changes
+  // to the table it was read from, so it is only taken for equal text and an unchanged table.
+  const uint64_t Address = reinterpret_cast<uintptr_t>(&Name);
+  TRecentLookup& Recent = FRecentLookups[(Address * 0x9E3779B97F4A7C15ull) >> 59];
+  if (Recent.Asker == &Name && Recent.Changes == FItemChanges && Recent.Text.size() == Name.size() &&
+      std::memcmp(Recent.Text.data(), Name.data(), Name.size() * sizeof(char16_t)) == 0)
+    return Recent.Item;
+  TfsCustomVariable* Item = LookUp(Name);
+  Recent.Asker = &Name;
+  Recent.Text = Name;
+  Recent.Changes = FItemChanges;
+  Recent.Item = Item;
+  return Item;
+}
+
+TfsCustomVariable* TfsScript::LookUp(const UnicodeString& Name) const {
+  // A short ASCII name is upper-cased on the stack instead of into a new string.
+  char16_t Buffer[64];
+  UnicodeStringView Key;
+  UnicodeString Folded;
+  bool Ascii = Name.size() <= std::size(Buffer);
+  for (size_t i = 0; Ascii && i < Name.size(); ++i) {
+    const char16_t C = Name[i];
+    if (C >= 0x80) Ascii = false;
+    else Buffer[i] = C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C;
+  }
+  if (Ascii) {
+    Key = UnicodeStringView(Buffer, Name.size());
+  } else {
+    Folded = fsUpperName(Name);
+    Key = Folded;
+  }
+  auto It = std::lower_bound(FItems.begin(), FItems.end(), Key,
+                             [](const Entry& E, UnicodeStringView K) { return UnicodeStringView(E.Key) < K; });
+  if (It != FItems.end() && UnicodeStringView(It->Key) == Key) return It->Item;
   return nullptr;
 }
 
@@ -106,6 +144,7 @@ void TfsScript::Clear() {
     if (E.Item && E.Item->AddedBy() == fsModuleStamp) continue;
     Entry Taken = E;
     FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+    ++FItemChanges;
     FreeEntry(Taken);
   }
   FStatement->Clear();
@@ -127,6 +166,7 @@ void TfsScript::RemoveItems(void* Owner) {
     if (FItems[i].Item && FItems[i].Item->AddedBy() == Owner) {
       Entry Taken = FItems[i];
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       if (Taken.Item->IsKind(TfsCustomVariable::ikProc)) Freed.push_back(Taken.Item);
       FreeEntry(Taken);
     }
@@ -139,6 +179,7 @@ void TfsScript::RemoveItems(void* Owner) {
     if (Adapter && std::find(Freed.begin(), Freed.end(), Adapter->Handler()) != Freed.end()) {
       Entry Taken = FItems[i];
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       FreeEntry(Taken);
     }
   }
@@ -433,6 +474,7 @@ void TfsScript::ClearRTTI() {
     if (dynamic_cast<TfsRTTIModule*>(E.Other) || (E.Item && E.Item->AddedBy() == fsModuleStamp)) {
       Entry Taken = E;
       FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+      ++FItemChanges;
       FreeEntry(Taken);
     }
   }

@@ -3,6 +3,7 @@
 // compiles them into a program, runs it, calls its functions, evaluates expressions, and
 // owns the item table in which everything a script can name is registered.
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -204,6 +205,8 @@ class TfsScript {
     TfsTableObject* Other = nullptr;
   };
   int LowerBoundOf(const UnicodeString& Key) const;
+  // FindLocal without its recent answers.
+  TfsCustomVariable* LookUp(const UnicodeString& Name) const;
   void InsertEntry(Entry E);
   void FreeEntry(Entry& E);
   bool IsKnown(const UnicodeString& Name) const { return Find(Name) != nullptr; }
@@ -219,6 +222,16 @@ class TfsScript {
   UnicodeString FErrorMsg, FErrorPos, FErrorUnit;
   bool FExtendedCharset = false;
   std::vector<Entry> FItems;
+  // Counts every insertion into and removal from FItems.
+  uint64_t FItemChanges = 0;
+  // Recent answers of FindLocal (see there).
+  struct TRecentLookup {
+    const UnicodeString* Asker = nullptr;
+    UnicodeString Text;
+    uint64_t Changes = 0;
+    TfsCustomVariable* Item = nullptr;
+  };
+  mutable std::array<TRecentLookup, 32> FRecentLookups;
   bool FIsRunning = false;
   std::vector<UnicodeString> FLines;
   std::vector<UnicodeString> FMacros;

@@ -251,6 +251,38 @@ TEST_F(ReportDataset, HooksRebuildTheFieldMapAndGiveTheHandlersBack) {
   EXPECT_EQ(closing, 1);
 }
 
+TEST_F(ReportDataset, NamesAskedAgainFollowTheColumnsOfAReopenedQuery) {
+  auto q = Query("SELECT N, NAME FROM Ten ORDER BY N");
+  auto ds = Dataset(q.get());
+  ds->Initialize();
+  // The same string objects row after row, as expressions ask.
+  const UnicodeString n = u"N", name = u"NAME";
+  ds->First();
+  EXPECT_EQ(ds->GetValue(n).AsInteger(), 1);
+  EXPECT_EQ(ds->GetValue(name).AsString(), u"Строка 1");
+  ds->Next();
+  EXPECT_EQ(ds->GetValue(n).AsInteger(), 2);
+
+  // Reopened with another column before N and without NAME.
+  q->Close();
+  q->SQL().SetText(u"SELECT 7 AS A, N * 10 AS N FROM Ten ORDER BY N");
+  ds->First();
+  EXPECT_EQ(ds->GetValue(n).AsInteger(), 10);
+  report_.SetCurObject(u"Memo1");
+  EXPECT_TRUE(ds->GetValue(name).IsNull());
+  EXPECT_EQ(report_.Errors()->Count(), 1);
+
+  // And back: NAME is found again, N where it was at first.
+  q->Close();
+  q->SQL().SetText(u"SELECT NAME, N FROM Ten ORDER BY N");
+  ds->First();
+  EXPECT_EQ(ds->GetValue(name).AsString(), u"Строка 1");
+  EXPECT_EQ(ds->GetValue(n).AsInteger(), 1);
+  // A text of equal content at another address, and another text at a used address.
+  EXPECT_EQ(ds->GetValue(UnicodeString(u"n")).AsInteger(), 1);
+  ds->Finalize();
+}
+
 TEST_F(ReportDataset, ADestroyedPlatformDatasetUnbindsItself) {
   auto q = Query("SELECT N FROM Ten");
   auto ds = Dataset(q.get());

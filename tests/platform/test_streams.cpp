@@ -16,6 +16,9 @@ TEST(Utf, RoundTripsCyrillicAndAstralText) {
 TEST(Utf, MalformedInputBecomesReplacementCharacter) {
   EXPECT_EQ(Utf8ToUnicode("a\xC3"), u"a\uFFFD");
   EXPECT_EQ(Utf8ToUnicode("\xE0\x80\x80"), u"\uFFFD\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(Utf8ToUnicode("\xC0\x80\xC1\xBF"), u"\uFFFD\uFFFD\uFFFD\uFFFD");  // overlong, two bytes
+  EXPECT_EQ(Utf8ToUnicode("\xD0" "A\xD0"), u"\uFFFDA\uFFFD");  // no continuation byte
+  EXPECT_EQ(Utf8ToUnicode("\xC2\x80\xDF\xBF"), u"\u0080\u07FF");  // the ends of the two-byte range
   EXPECT_EQ(UnicodeToUtf8(UnicodeString(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 

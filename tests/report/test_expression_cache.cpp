@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/frxExpressionCache.h"
+#include "script/fs_classes.h"
 #include "script/fs_program.h"
 #include "script/fs_script.h"
 
@@ -88,6 +89,39 @@ TEST_F(ExpressionCache, FieldNameOfATextThatChangesInPlaceFollowsTheText) {
   Cache.Clear();
   text = u"c";
   EXPECT_FALSE(Cache.FieldNameOf(text).Dotted);
+}
+
+TEST_F(ExpressionCache, ReferencesAskedAgainFollowCompilingTheCaseRuleAndClearing) {
+  TfsMethodHelper* getter = Main.AddMethod(
+      u"function Get(Name: String): Variant",
+      [](void*, const TfsClassVariable*, const UnicodeString&, TfsMethodHelper* Caller) -> Variant {
+        return Variant(u"got " + VarToStr(Caller->GetVParam(0)));
+      });
+  Cache.SetReferenceGetter(getter);
+  // The same string objects row after row, their split asked first as a report does.
+  const UnicodeString lower = u"<q.\"A\">", upper = u"<Q.\"A\">";
+  auto reference = [&](const UnicodeString& text) -> UnicodeString {
+    Cache.FieldNameOf(text);
+    const UnicodeString* r = Cache.ReferenceOf(text);
+    return r ? *r : u"none";
+  };
+  EXPECT_EQ(Calc(u"1").AsInteger(), 1);  // some reference is known, none for these texts yet
+  EXPECT_EQ(reference(lower), u"none");
+  EXPECT_EQ(Calc(lower).StrRef(), u"got q.\"A\"");
+  EXPECT_EQ(reference(lower), u"q.\"A\"");
+  EXPECT_EQ(reference(lower), u"q.\"A\"");
+  // Letter case ignored: the other spelling shares the function and its reference.
+  EXPECT_EQ(reference(upper), u"q.\"A\"");
+  EXPECT_EQ(reference(upper), u"q.\"A\"");
+  // Case sensitive, the other spelling has no function of its own yet.
+  Cache.SetCaseSensitive(true);
+  EXPECT_EQ(reference(upper), u"none");
+  EXPECT_EQ(reference(lower), u"q.\"A\"");
+  EXPECT_EQ(Calc(upper).StrRef(), u"got Q.\"A\"");
+  EXPECT_EQ(reference(upper), u"Q.\"A\"");
+  Cache.Clear();
+  EXPECT_EQ(reference(lower), u"none");
+  EXPECT_EQ(reference(upper), u"none");
 }
 
 TEST_F(ExpressionCache, FieldNamesSplitAtTheFirstDotQuote) {

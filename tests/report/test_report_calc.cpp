@@ -148,6 +148,54 @@ TEST_F(ReportCalc, BracketedFieldReferenceFollowsTheCurrentValue) {
 
 }
 
+// Memos and aggregates ask with the same string objects row after row, while what the names
+// mean may change in between: datasets renamed or added, variables and script names that spell
+// the whole text (these win over the field wherever they did).
+TEST_F(ReportCalc, TextsAskedAgainFollowDatasetsVariablesAndScriptNames) {
+  auto* ds = new TypedDataSet(Report.get());
+  ds->SetName(u"Rows");
+  Report->DataSets()->Add(ds);
+  ds->Values[u"Qty"] = Variant(1);
+  ASSERT_TRUE(Report->PrepareScript()) << UnicodeToUtf8(Report->Errors()->Text());
+  const UnicodeString field = u"Rows.\"Qty\"", bracketed = u"<Rows.\"Qty\">";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Report->Calc(field).AsInteger(), 1);
+    EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 1);
+  }
+
+  ds->SetUserName(u"Other");
+  EXPECT_THROW(Report->Calc(field), Exception);
+  EXPECT_TRUE(Report->Calc(bracketed).IsNull());
+  Report->Errors()->Clear();
+
+  auto* second = new TypedDataSet(Report.get());
+  second->SetName(u"Rows2");
+  second->SetUserName(u"rows");
+  Report->DataSets()->Add(second);
+  second->Values[u"Qty"] = Variant(2);
+  EXPECT_EQ(Report->Calc(field).AsInteger(), 2);
+  EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 2);
+  // The first dataset named back is first in the list again.
+  ds->SetUserName(u"Rows");
+  EXPECT_EQ(Report->Calc(field).AsInteger(), 1);
+  EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 1);
+
+  Report->Variables()->SetVariable(bracketed, Variant(7));
+  EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 7);
+  Report->Variables()->Clear();
+  EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 1);
+
+  TfsScript* script = Report->FsScript();
+  script->AddVariable(bracketed, u"Integer", Variant(8));
+  EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 8);
+  TfsCustomVariable* local = script->FindLocal(bracketed);
+  ASSERT_NE(local, nullptr);
+  script->Remove(local);
+  delete local;
+  EXPECT_EQ(Report->Calc(bracketed).AsInteger(), 1);
+  EXPECT_EQ(Report->Errors()->Count(), 0) << UnicodeToUtf8(Report->Errors()->Text());
+}
+
 TEST_F(ReportCalc, HostValueEventsComeBeforeVariables) {
   Report->Variables()->SetVariable(u"Host", Variant(1));
   Report->OnGetValue = [](const UnicodeString& Name, Variant& Value) {

@@ -228,8 +228,10 @@ UnicodeString TLargeintField::DisplayText() const {
 }
 
 Variant TFloatField::Value() const {
-  if (IsNull()) return Variant::Null();
-  return Variant(AsFloat());
+  // The row's cell is found once, not once for the null test and again for the number.
+  const TFieldCell& c = Cell();
+  if (c.kind == TFieldCell::Null) return Variant::Null();
+  return Variant(CellFloat(c));
 }
 
 UnicodeString TFloatField::DisplayText() const {

@@ -114,12 +114,16 @@ void TSQLConnection::SetConnected(bool value) {
   if (::stat(path.c_str(), &st) != 0) throw EDatabaseError("Database file \"" + path + "\" does not exist");
   if (!S_ISREG(st.st_mode)) throw EDatabaseError("Database file \"" + path + "\" is not a file");
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // A connection and the datasets on it are only ever used by the thread working with them (the
+  // viewer's, or a host's preparing its report): no lock is taken around every call into the
+  // database, which would otherwise cost a lock and an unlock for each column of each row read.
+  const int threading = SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | threading, nullptr);
   if (rc != SQLITE_OK) {
     // A file we may read but not write still serves a viewer.
     sqlite3_close_v2(db);
     db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | threading, nullptr);
   }
   if (rc == SQLITE_OK) {
     // Reading the schema proves that the file is a database at all.

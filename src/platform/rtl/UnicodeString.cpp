@@ -3,15 +3,26 @@
 namespace vemora {
 
 UnicodeString Utf8ToUnicode(std::string_view s) {
+  // No byte gives more than one unit except the four-byte forms, which take four bytes for
+  // two units: the text fits in as many units as it has bytes, written without bounds checks.
   UnicodeString out;
-  out.reserve(s.size());
+  out.resize(s.size());
+  char16_t* const begin = out.data();
+  char16_t* o = begin;
   const auto n = s.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
   while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
+    const unsigned char c = p[i];
     if (c < 0x80) {
-      out.push_back(c);
+      *o++ = c;
       ++i;
+      continue;
+    }
+    // Two-byte forms (Cyrillic and the other alphabets) are the usual ones beyond ASCII.
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
       continue;
     }
     int extra = 0;
@@ -20,28 +31,29 @@ UnicodeString Utf8ToUnicode(std::string_view s) {
     if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; min = 0x80; }
     else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; min = 0x800; }
     else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; min = 0x10000; }
-    else { out.push_back(0xFFFD); ++i; continue; }
+    else { *o++ = 0xFFFD; ++i; continue; }
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
       if (i + k >= n) { ok = false; break; }
-      const auto cc = static_cast<unsigned char>(s[i + k]);
+      const unsigned char cc = p[i + k];
       if ((cc & 0xC0) != 0x80) { ok = false; break; }
       cp = (cp << 6) | (cc & 0x3F);
     }
     if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(0xFFFD);
+      *o++ = 0xFFFD;
       ++i;
       continue;
     }
     i += extra + 1;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      *o++ = static_cast<char16_t>(cp);
     }
   }
+  out.resize(static_cast<size_t>(o - begin));
   return out;
 }
 
