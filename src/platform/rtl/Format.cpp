@@ -59,8 +59,8 @@ int64_t IntValue(const Variant& v) {
 
 class TFormatter {
  public:
-  TFormatter(UnicodeStringView format, const std::vector<Variant>& args, const TFormatSettings& fs)
-      : FFormat(format), FArgs(args), FFs(fs) {}
+  TFormatter(UnicodeStringView format, const Variant* args, size_t argCount, const TFormatSettings& fs)
+      : FFormat(format), FArgs(args), FArgCount(argCount), FFs(fs) {}
 
   UnicodeString Run() {
     UnicodeString out;
@@ -76,7 +76,9 @@ class TFormatter {
         ++i;
         continue;
       }
-      out += Directive(i);
+      // A format of one directive alone hands its text over without a copy.
+      if (out.empty()) out = Directive(i);
+      else out += Directive(i);
     }
     return out;
   }
@@ -87,7 +89,7 @@ class TFormatter {
   }
 
   const Variant& NextArg() {
-    if (FArgIndex >= FArgs.size())
+    if (FArgIndex >= FArgCount)
       throw EConvertError(u"No argument for format '" + UnicodeString(FFormat) + u"'");
     return FArgs[FArgIndex++];
   }
@@ -222,7 +224,8 @@ class TFormatter {
   }
 
   UnicodeStringView FFormat;
-  const std::vector<Variant>& FArgs;
+  const Variant* FArgs;
+  size_t FArgCount;
   const TFormatSettings& FFs;
   size_t FArgIndex = 0;
 };
@@ -230,7 +233,7 @@ class TFormatter {
 }  // namespace
 
 UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args, const TFormatSettings& fs) {
-  return TFormatter(format, args, fs).Run();
+  return TFormatter(format, args.data(), args.size(), fs).Run();
 }
 
 UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args) {
@@ -238,7 +241,8 @@ UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args)
 }
 
 UnicodeString Format(UnicodeStringView format, std::initializer_list<Variant> args) {
-  return Format(format, std::vector<Variant>(args), FormatSettings());
+  // The arguments are read where they stand: no list is copied for the usual single value.
+  return TFormatter(format, args.begin(), args.size(), FormatSettings()).Run();
 }
 
 }  // namespace vemora
