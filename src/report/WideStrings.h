@@ -51,6 +51,8 @@ class TfrxWideStrings : public TStrings {
 
   // Every line followed by CR LF.
   UnicodeString Text() const override;
+  // Whether Text() is exactly `text`, found without joining the lines.
+  bool TextEquals(UnicodeStringView text) const;
   // Splits at CR LF, CR, LF or U+2028 and stops at the first zero character.
   void SetText(UnicodeStringView text) override;
   // The lines, copied into Lines (its strings keep their buffers from one call to the next).

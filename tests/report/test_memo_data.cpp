@@ -122,6 +122,19 @@ TEST_F(MemoData, FormatSpecAfterBlankHash) {
   EXPECT_EQ(Output(u"[f(x #y)]"), u"1");
 }
 
+TEST_F(MemoData, EvaluateBracketTakesOneExpressionWithItsSpec) {
+  Values[u"Sum"] = Variant(1234.5);
+  Memo->SetText(u"[Sum]");
+  EXPECT_EQ(Memo->EvaluateBracket(u"Sum #n%2.2f", Memo->Formats()->Add()), u"1234.50");
+  EXPECT_EQ(Memo->EvaluateBracket(u"Sum", Memo->Formats()->Items(0)), u"1234,5");
+  EXPECT_EQ(Memo->EvaluateBracket(u"totalpages#", Memo->Formats()->Items(0)), u"[TotalPages#]");
+  EXPECT_EQ(Memo->EvaluateBracket(u"CopyName#", Memo->Formats()->Items(0)), u"[CopyName#]");
+  // The same expression with another spec in a changed text is formatted by the new spec.
+  EXPECT_EQ(Output(u"[Sum #n%2.1f]"), u"1234.5");
+  EXPECT_EQ(Output(u"[Sum #n%2,3f]"), u"1234,500");
+  EXPECT_EQ(Output(u"[Sum #n%2,3f] [Sum]"), u"1234,500 1234,5");
+}
+
 TEST_F(MemoData, FormatsApplyInOrderAndTheLastOneRepeats) {
   TfrxFormat* f1 = Memo->Formats()->Add();
   f1->SetKind(fkNumeric);
