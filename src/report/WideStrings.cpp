@@ -179,24 +179,37 @@ void TfrxWideStrings::SetText(UnicodeStringView text) {
   FWideStringList.resize(count);
 }
 
-void TfrxWideStrings::SaveLines(std::vector<UnicodeString>& Lines) const {
+bool TfrxWideStrings::SaveLines(std::vector<UnicodeString>& Lines) const {
+  bool same = Lines.size() == FWideStringList.size();
   Lines.resize(FWideStringList.size());
-  for (size_t i = 0; i < FWideStringList.size(); ++i) Lines[i].assign(FWideStringList[i].FString);
+  for (size_t i = 0; i < FWideStringList.size(); ++i) {
+    const UnicodeString& line = FWideStringList[i].FString;
+    if (same && Lines[i].size() == line.size() &&
+        std::memcmp(Lines[i].data(), line.data(), line.size() * sizeof(char16_t)) == 0)
+      continue;
+    same = false;
+    Lines[i].assign(line);
+  }
+  return same;
+}
+
+bool TfrxWideStrings::LinesHoldBreaks(const std::vector<UnicodeString>& Lines) {
+  for (const UnicodeString& line : Lines)
+    if (line.find_first_of(UnicodeStringView(u"\r\n\u2028\0", 4)) != UnicodeString::npos) return true;
+  return false;
 }
 
 void TfrxWideStrings::RestoreLines(const std::vector<UnicodeString>& Lines) {
-  auto breaks = [](const UnicodeString& line) {
-    for (const char16_t c : line)
-      if (MayBreak(c) && (c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\0')) return true;
-    return false;
-  };
-  for (const UnicodeString& line : Lines)
-    if (breaks(line)) {
-      UnicodeString text;
-      for (const UnicodeString& l : Lines) text.append(l).append(u"\r\n");
-      SetText(text);
-      return;
-    }
+  RestoreLines(Lines, LinesHoldBreaks(Lines));
+}
+
+void TfrxWideStrings::RestoreLines(const std::vector<UnicodeString>& Lines, bool HoldBreaks) {
+  if (HoldBreaks) {
+    UnicodeString text;
+    for (const UnicodeString& l : Lines) text.append(l).append(u"\r\n");
+    SetText(text);
+    return;
+  }
   FWideStringList.resize(Lines.size());
   for (size_t i = 0; i < Lines.size(); ++i) {
     FWideStringList[i].FString.assign(Lines[i]);

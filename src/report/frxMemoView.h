@@ -268,6 +268,8 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   void AppendBracket(const TfrxBracket& Bracket, TfrxFormat* AFormat, TfrxReport* report, UnicodeString& Out);
   // The text GetData puts together, kept so its buffer serves row after row.
   UnicodeString FDataText;
+  // Whether a line of TempMemo holds a line break: -1 not known since TempMemo last changed.
+  int8_t FTempMemoBreaks = -1;
   // ---- end of the data step's own work ----
 };
 

@@ -135,6 +135,38 @@ TEST_F(MemoData, EvaluateBracketTakesOneExpressionWithItsSpec) {
   EXPECT_EQ(Output(u"[Sum #n%2,3f] [Sum]"), u"1234,500 1234,5");
 }
 
+TEST_F(MemoData, TemplateLinesComeBackAfterEveryRowAsTheyWereSet) {
+  Values[u"a"] = Variant(u"x");
+  auto row = [&]() {
+    Memo->BeforePrint();
+    Memo->GetData();
+    Memo->AfterPrint();
+  };
+  Memo->SetText(u"[a]!");
+  for (int i = 0; i < 2; ++i) {
+    row();
+    EXPECT_EQ(Memo->Text(), u"[a]!\r\n");
+  }
+  // A line holding a break comes back split, as setting the text would make it; the lines
+  // known to be plain before do not decide this.
+  Memo->Memo()->Clear();
+  Memo->Memo()->Add(u"[a]\rtwo");
+  for (int i = 0; i < 2; ++i) {
+    row();
+    ASSERT_EQ(Memo->Memo()->Count(), 2);
+    EXPECT_EQ((*Memo->Memo())[0], u"[a]");
+    EXPECT_EQ((*Memo->Memo())[1], u"two");
+  }
+  Memo->Memo()->Clear();
+  Memo->Memo()->Add(u"[a]");
+  Memo->Memo()->Add(u"b\nc");
+  row();
+  EXPECT_EQ(Memo->Text(), u"[a]\r\nb\r\nc\r\n");
+  Memo->SetText(u"plain [a]");
+  row();
+  EXPECT_EQ(Memo->Text(), u"plain [a]\r\n");
+}
+
 TEST_F(MemoData, FormatsApplyInOrderAndTheLastOneRepeats) {
   TfrxFormat* f1 = Memo->Formats()->Add();
   f1->SetKind(fkNumeric);

@@ -58,6 +58,11 @@ TEST(TfrxWideStrings, TextSetterSplitsAtEveryKindOfBreak) {
       {UnicodeString(u"ab\r\n\0", 5), u"ab", 1},
       {UnicodeString(u"\0ab\r\n", 5), u"", 0},
       {u"ab\u2028", u"ab", 1},
+      {u"abcdefgh\r\n", u"abcdefgh", 1},
+      {u"abcdefghij\u2028k", u"abcdefghij|k", 2},
+      {u"abcde\tfghij\u2029\u800d\u0d0d\u2128", u"abcde\tfghij\u2029\u800d\u0d0d\u2128", 1},
+      {UnicodeString(u"abcdefgh\0ij", 11), u"abcdefgh", 1},
+      {u"abcdefghijkl\nmnopqrstu\r\n", u"abcdefghijkl|mnopqrstu", 2},
   };
   for (const auto& c : cases) {
     TfrxWideStrings list;
@@ -106,6 +111,10 @@ TEST(TfrxWideStrings, RestoredLinesEqualSettingTheirText) {
       {u"one\rtwo", u"three"},
       {u"x\ny", u"z\u2028w"},
       {UnicodeString(u"before\0after", 12), u"next"},
+      {u"abcdefgh\rij"},
+      {u"abcd\u2028"},
+      {u"abcd\tefgh\nij", u"klmnopqrstuv"},
+      {u"abcd\tefgh\u800d\u2029ij", u"klmnopqrstuv\u0d0a"},
   };
   for (const auto& lines : cases) {
     TfrxWideStrings expected;
