@@ -276,10 +276,17 @@ UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* A
     switch (AFormat->Kind()) {
       case fkText: return plain();
       case fkNumeric: {
+        // One look at the format decides between a picture, an integer and a float directive.
+        bool picture = !fmt.empty() && fmt[0] == u'0';
+        bool integer = false;
+        for (const char16_t c : fmt) {
+          if (c == u'#') picture = true;
+          else if (c == u'd' || c == u'u') integer = true;
+        }
         UnicodeString s;
-        if (fmt.find(u'#') != UnicodeString::npos || (!fmt.empty() && fmt[0] == u'0'))
+        if (picture)
           s = FormatFloat(fmt, Value.AsDouble());
-        else if (fmt.find_first_of(u"du") != UnicodeString::npos)
+        else if (integer)
           s = Format(fmt, {Variant(Value.AsInteger())});
         else
           s = Format(fmt, {Variant(Value.AsDouble())});

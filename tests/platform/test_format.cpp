@@ -277,6 +277,28 @@ TEST(Format, InitializerListAndSettings) {
   EXPECT_EQ(Format(u"%.1f", {1.25}, fs), u"1.3");
 }
 
+// A lone float directive takes a shorter road; with an argument index the same directive goes
+// the general way, and both must write the same text.
+TEST(Format, LoneFloatDirectiveWritesWhatTheGeneralWalkWrites) {
+  const char* specs[] = {"f", "F", "n", "N", "2.2f", "2.2n", "12.2f", "12.3n", ".f", ".0f", "0.5f",
+                         "1.9f", "30.1f", ".12f", "3f", "123456789012.2f"};
+  const double values[] = {0.0, -0.0, 1.005, -2.675, 1234567.891, -0.004, 0.125, 1e20, -1e-300, 99999999999999.0,
+                           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (const char* spec : specs)
+    for (double v : values) {
+      SCOPED_TRACE(::testing::Message() << spec << " " << v);
+      const UnicodeString lone = Format(u"%" + U8(spec), {Variant(v)});
+      EXPECT_EQ(lone, Format(u"%0:" + U8(spec), {Variant(v)}));
+      EXPECT_EQ(lone, Format(u"%" + U8(spec), std::vector<Variant>{Variant(v)}));
+    }
+  // Not for it: the general walk answers.
+  EXPECT_EQ(Format(u"%-6.1f|", {Variant(1.25)}), u"1,3   |");
+  EXPECT_EQ(Format(u"%*.*f", {Variant(6), Variant(1), Variant(1.25)}), u"   1,3");
+  EXPECT_THROW(Format(u"%2.2f", {Variant(5)}), EConvertError);
+  EXPECT_THROW(Format(u"%2.2f", {}), EConvertError);
+  EXPECT_EQ(Format(u"%2.2f%%", {Variant(1.0)}), u"1,00%");
+}
+
 TEST(Format, MismatchedArgumentsRaise) {
   const FormatCase cases[] = {
       {"%d", {1.5}, "Format '%d' invalid or incompatible with argument"},

@@ -230,9 +230,41 @@ class TFormatter {
   size_t FArgIndex = 0;
 };
 
+// "%[width][.prec]f" or "%[width][.prec]n" alone over one float, the form of number cells, is
+// written without the general walk; false leaves every other format to it.
+bool LoneFloatDirective(UnicodeStringView format, const Variant* args, size_t argCount, const TFormatSettings& fs,
+                        UnicodeString& out) {
+  if (argCount != 1 || format.size() < 2 || format[0] != u'%') return false;
+  const char16_t type = format.back();
+  if (type != u'f' && type != u'F' && type != u'n' && type != u'N') return false;
+  if (KindOf(args[0]) != TArgKind::Float) return false;
+  const size_t end = format.size() - 1;
+  size_t i = 1;
+  auto number = [&](int& value) {
+    value = 0;
+    while (i < end && format[i] >= u'0' && format[i] <= u'9') {
+      if (value < 100000000) value = value * 10 + (format[i] - u'0');
+      ++i;
+    }
+  };
+  int width = 0, prec = -1;
+  number(width);
+  if (i < end && format[i] == u'.') {
+    ++i;
+    number(prec);
+  }
+  if (i != end) return false;
+  const TFloatFormat form = (type | 0x20) == u'f' ? ffFixed : ffNumber;
+  out = FloatToStrF(args[0].AsDouble(), form, 18, prec < 0 ? 2 : prec, fs);
+  if (static_cast<int>(out.size()) < width) out.insert(0, static_cast<size_t>(width) - out.size(), u' ');
+  return true;
+}
+
 }  // namespace
 
 UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args, const TFormatSettings& fs) {
+  UnicodeString out;
+  if (LoneFloatDirective(format, args.data(), args.size(), fs, out)) return out;
   return TFormatter(format, args.data(), args.size(), fs).Run();
 }
 
@@ -242,7 +274,10 @@ UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args)
 
 UnicodeString Format(UnicodeStringView format, std::initializer_list<Variant> args) {
   // The arguments are read where they stand: no list is copied for the usual single value.
-  return TFormatter(format, args.begin(), args.size(), FormatSettings()).Run();
+  const TFormatSettings& fs = FormatSettings();
+  UnicodeString out;
+  if (LoneFloatDirective(format, args.begin(), args.size(), fs, out)) return out;
+  return TFormatter(format, args.begin(), args.size(), fs).Run();
 }
 
 }  // namespace vemora
