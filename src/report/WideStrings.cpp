@@ -1,5 +1,6 @@
 #include "report/WideStrings.h"
 
+#include <cstring>
 #include <functional>
 
 namespace vemora {
@@ -108,6 +109,25 @@ UnicodeString TfrxWideStrings::Text() const {
   return out;
 }
 
+bool TfrxWideStrings::TextEquals(UnicodeStringView text) const {
+  size_t p = 0;
+  for (const auto& item : FWideStringList) {
+    const size_t n = item.FString.size();
+    if (text.size() - p < n + 2 || std::memcmp(text.data() + p, item.FString.data(), n * sizeof(char16_t)) != 0 ||
+        text[p + n] != u'\r' || text[p + n + 1] != u'\n')
+      return false;
+    p += n + 2;
+  }
+  return p == text.size();
+}
+
+namespace {
+
+// The units that can end a line or the text; anything at or below CR is only a hint to look closer.
+bool MayBreak(char16_t c) { return c <= u'\r' || c == u'\u2028'; }
+
+}  // namespace
+
 void TfrxWideStrings::SetText(UnicodeStringView text) {
   // Text viewing one of the lines is copied first: the lines are overwritten in place.
   for (const auto& item : FWideStringList)
@@ -117,6 +137,24 @@ void TfrxWideStrings::SetText(UnicodeStringView text) {
       SetText(UnicodeStringView(copy));
       return;
     }
+  // Mostly one line, bare or ending in CR LF: kept in the first line's buffer.
+  size_t firstBreak = 0;
+  while (firstBreak < text.size() && !MayBreak(text[firstBreak])) ++firstBreak;
+  if (firstBreak == text.size() ||
+      (firstBreak + 2 == text.size() && text[firstBreak] == u'\r' && text[firstBreak + 1] == u'\n')) {
+    if (firstBreak == 0 && text.empty()) {
+      FWideStringList.clear();
+      return;
+    }
+    if (FWideStringList.empty()) {
+      FWideStringList.push_back(TfrxWideItem{UnicodeString(text.substr(0, firstBreak)), nullptr});
+    } else {
+      FWideStringList[0].FString.assign(text.substr(0, firstBreak));
+      FWideStringList[0].FObject = nullptr;
+      FWideStringList.resize(1);
+    }
+    return;
+  }
   const size_t zero = text.find(u'\0');
   if (zero != UnicodeStringView::npos) text = text.substr(0, zero);
   // Memo texts are set row after row with the same few lines: the line strings keep their
@@ -141,19 +179,37 @@ void TfrxWideStrings::SetText(UnicodeStringView text) {
   FWideStringList.resize(count);
 }
 
-void TfrxWideStrings::SaveLines(std::vector<UnicodeString>& Lines) const {
+bool TfrxWideStrings::SaveLines(std::vector<UnicodeString>& Lines) const {
+  bool same = Lines.size() == FWideStringList.size();
   Lines.resize(FWideStringList.size());
-  for (size_t i = 0; i < FWideStringList.size(); ++i) Lines[i].assign(FWideStringList[i].FString);
+  for (size_t i = 0; i < FWideStringList.size(); ++i) {
+    const UnicodeString& line = FWideStringList[i].FString;
+    if (same && Lines[i].size() == line.size() &&
+        std::memcmp(Lines[i].data(), line.data(), line.size() * sizeof(char16_t)) == 0)
+      continue;
+    same = false;
+    Lines[i].assign(line);
+  }
+  return same;
+}
+
+bool TfrxWideStrings::LinesHoldBreaks(const std::vector<UnicodeString>& Lines) {
+  for (const UnicodeString& line : Lines)
+    if (line.find_first_of(UnicodeStringView(u"\r\n\u2028\0", 4)) != UnicodeString::npos) return true;
+  return false;
 }
 
 void TfrxWideStrings::RestoreLines(const std::vector<UnicodeString>& Lines) {
-  for (const UnicodeString& line : Lines)
-    if (line.find_first_of(UnicodeStringView(u"\r\n\u2028\0", 4)) != UnicodeString::npos) {
-      UnicodeString text;
-      for (const UnicodeString& l : Lines) text.append(l).append(u"\r\n");
-      SetText(text);
-      return;
-    }
+  RestoreLines(Lines, LinesHoldBreaks(Lines));
+}
+
+void TfrxWideStrings::RestoreLines(const std::vector<UnicodeString>& Lines, bool HoldBreaks) {
+  if (HoldBreaks) {
+    UnicodeString text;
+    for (const UnicodeString& l : Lines) text.append(l).append(u"\r\n");
+    SetText(text);
+    return;
+  }
   FWideStringList.resize(Lines.size());
   for (size_t i = 0; i < Lines.size(); ++i) {
     FWideStringList[i].FString.assign(Lines[i]);

@@ -53,13 +53,20 @@ class TfrxWideStrings : public TStrings {
 
   // Every line followed by CR LF.
   UnicodeString Text() const override;
+  // Whether Text() is exactly `text`, found without joining the lines.
+  bool TextEquals(UnicodeStringView text) const;
   // Splits at CR LF, CR, LF or U+2028 and stops at the first zero character.
   void SetText(UnicodeStringView text) override;
-  // The lines, copied into Lines (its strings keep their buffers from one call to the next).
-  void SaveLines(std::vector<UnicodeString>& Lines) const;
+  // The lines, copied into Lines (its strings keep their buffers from one call to the next);
+  // true when Lines held exactly these lines already.
+  bool SaveLines(std::vector<UnicodeString>& Lines) const;
   // Puts saved lines back as setting the text they make would, without joining and splitting
   // them again when none holds a line break or a null character.
   void RestoreLines(const std::vector<UnicodeString>& Lines);
+  // The same, with LinesHoldBreaks(Lines) already known.
+  void RestoreLines(const std::vector<UnicodeString>& Lines, bool HoldBreaks);
+  // Whether a line holds a line break (CR, LF, U+2028) or a null character.
+  static bool LinesHoldBreaks(const std::vector<UnicodeString>& Lines);
 
   // UTF-16 little-endian, with or without a byte-order mark.
   void LoadFromStream(TStream& stream) override;

@@ -84,11 +84,16 @@ TfrxComponent::TfrxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(A
 }
 
 TfrxComponent::~TfrxComponent() {
+  // This object no longer answers as a report: nothing below may keep it.
+  ForgetReport();
   SetParent(nullptr);
   Clear();
   // Children from an ancestor template survive Clear; their owner frees them later, so they
   // must not keep pointing at this object.
-  for (TfrxComponent* c : FObjects) c->FParent = nullptr;
+  for (TfrxComponent* c : FObjects) {
+    c->FParent = nullptr;
+    c->ForgetReport();
+  }
   FObjects.clear();
   FFont.OnChange = nullptr;
 }
@@ -132,6 +137,7 @@ void TfrxComponent::SetParent(TfrxComponent* Value) {
     }
     if (Value) Value->FObjects.push_back(this);
   }
+  if (FParent != Value) ForgetReport();
   FParent = Value;
   if (FParent) SetParentFont(FParentFont);
 }
@@ -143,9 +149,18 @@ TfrxPage* TfrxComponent::Page() const {
 }
 
 TfrxReport* TfrxComponent::Report() const {
-  for (const TfrxComponent* c = this; c; c = c->FParent)
-    if (auto* r = const_cast<TfrxComponent*>(c)->AsReport()) return r;
-  return nullptr;
+  // Asked several times per object and row while a report is prepared.
+  if (FReportFound) return FReportFound;
+  TfrxReport* r = const_cast<TfrxComponent*>(this)->AsReport();
+  if (!r && FParent) r = FParent->Report();
+  FReportFound = r;
+  return r;
+}
+
+void TfrxComponent::ForgetReport() {
+  if (!FReportFound) return;
+  FReportFound = nullptr;
+  for (TfrxComponent* c : FObjects) c->ForgetReport();
 }
 
 TfrxComponent* TfrxComponent::ReportComponent() const {
@@ -161,7 +176,10 @@ void TfrxComponent::Clear() {
   std::vector<TfrxComponent*> kept, freed;
   for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
   FObjects = kept;
-  for (TfrxComponent* c : freed) c->FParent = nullptr;
+  for (TfrxComponent* c : freed) {
+    c->FParent = nullptr;
+    c->ForgetReport();
+  }
   for (TfrxComponent* c : freed) delete c;
   for (TfrxComponent* c : kept) c->Clear();
 }

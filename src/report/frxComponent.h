@@ -236,6 +236,14 @@ class TfrxComponent : public TComponent {
 
  private:
   void CollectAll(std::vector<TfrxComponent*>& list) const;
+
+  // ---- the report found by Report(), kept ----
+  // Report() keeps what it finds on this object and on every parent on the way up, so an object
+  // that keeps none has no child that keeps one. Whatever changes an object's parent forgets the
+  // kept report of that object and all below it.
+  void ForgetReport();
+  mutable TfrxReport* FReportFound = nullptr;
+  // ---- end of the kept report ----
 };
 
 class TfrxReportComponent : public TfrxComponent {

@@ -153,11 +153,15 @@ void TfrxCustomMemoView::DefineProperties(TFiler& Filer) {
 
 void TfrxCustomMemoView::BeforePrint() {
   TfrxStretcheable::BeforePrint();
-  if (!IsDataField()) FMemo.SaveLines(FTempMemo);
+  // The template lines come back unchanged row after row: what is known of them is kept.
+  if (!IsDataField() && !FMemo.SaveLines(FTempMemo)) FTempMemoBreaks = -1;
 }
 
 void TfrxCustomMemoView::AfterPrint() {
-  if (!IsDataField()) FMemo.RestoreLines(FTempMemo);
+  if (!IsDataField()) {
+    if (FTempMemoBreaks < 0) FTempMemoBreaks = TfrxWideStrings::LinesHoldBreaks(FTempMemo) ? 1 : 0;
+    FMemo.RestoreLines(FTempMemo, FTempMemoBreaks == 1);
+  }
   if (FHighlightActivated) RestoreLook();
   TfrxStretcheable::AfterPrint();
 }

@@ -20,6 +20,7 @@ namespace vemora {
 
 class TfrxStyleItem;
 struct TfrxMemoTextParts;
+struct TfrxBracket;
 
 // TfrxHAlign (haLeft, haRight, haCenter, haBlock) and TfrxVAlign (vaTop, vaBottom, vaCenter)
 // are the layout's.
@@ -269,6 +270,15 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   std::unique_ptr<TFont> FTempFont;
   std::unique_ptr<TfrxFrame> FTempFrame;
   bool FTempVisible = false;
+
+  // ---- the data step's own work ----
+  // Evaluates one parsed expression (report: the memo's report) and appends its formatted text.
+  void AppendBracket(const TfrxBracket& Bracket, TfrxFormat* AFormat, TfrxReport* report, UnicodeString& Out);
+  // The text GetData puts together, kept so its buffer serves row after row.
+  UnicodeString FDataText;
+  // Whether a line of TempMemo holds a line break: -1 not known since TempMemo last changed.
+  int8_t FTempMemoBreaks = -1;
+  // ---- end of the data step's own work ----
 };
 
 class TfrxMemoView : public TfrxCustomMemoView {

@@ -44,11 +44,6 @@ bool IsTrue(const Variant& v) {
   }
 }
 
-// Equality of two texts compared as memory (the standard comparison goes unit by unit).
-bool SameUnits(const UnicodeString& a, const UnicodeString& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
-
 bool StartsAt(const UnicodeString& s, const UnicodeString& what, size_t pos) {
   return pos + what.size() <= s.size() && s.compare(pos, what.size(), what) == 0;
 }
@@ -68,13 +63,23 @@ bool ReplaceMacro(UnicodeString& s, const UnicodeString& Macro, const UnicodeStr
 
 }  // namespace
 
+// What an expression between the delimiters stands for: "TOTALPAGES#" and "COPYNAME#" are left
+// for ExtractMacros, and "expr #spec" brings a format of its own.
+struct TfrxBracket {
+  enum TMacro { bmNone, bmTotalPages, bmCopyName };
+  // The expression without its format suffix.
+  UnicodeString Expression;
+  TMacro Macro = bmNone;
+  std::unique_ptr<TfrxFormat> Format;
+};
+
 // A memo text cut at its expression delimiters: the literal text before each expression, the
 // expression, and the text after the last one. Pieces follow the text as GetData once rescanned
 // it after every inserted value: the rest of the text after a value is the rest of the template.
 struct TfrxMemoTextParts {
   struct TPart {
     UnicodeString Literal;
-    UnicodeString Expression;
+    TfrxBracket Bracket;
   };
   UnicodeString Text;
   UnicodeString Delimiters;
@@ -84,6 +89,40 @@ struct TfrxMemoTextParts {
 };
 
 namespace {
+
+void ParseBracket(const UnicodeString& Expression, TfrxBracket& bracket) {
+  bracket.Format.reset();
+  const size_t mark = Expression.find(u" #");
+  UnicodeString spec;
+  if (mark != UnicodeString::npos) spec = Expression.substr(mark + 2);
+  if (mark != UnicodeString::npos && spec.find(u')') == UnicodeString::npos) {
+    bracket.Expression = Expression.substr(0, mark);
+    auto own = std::make_unique<TfrxFormat>();
+    const char16_t kind = spec.empty() ? u'\0' : spec[0];
+    if (kind == u'N' || kind == u'n') {
+      own->SetKind(fkNumeric);
+      for (char16_t& c : spec)
+        if (c == u',' || c == u'-' || c == u'.') {
+          own->SetDecimalSeparator(UnicodeString(1, c));
+          c = u'.';
+        }
+    } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't') {
+      own->SetKind(fkDateTime);
+    } else if (kind == u'B' || kind == u'b') {
+      own->SetKind(fkBoolean);
+    }
+    own->SetFormatStr(spec.size() > 1 ? spec.substr(1, 255) : UnicodeString());
+    bracket.Format = std::move(own);
+  } else {
+    bracket.Expression = Expression;
+  }
+  if (SameText(bracket.Expression, u"TOTALPAGES#"))
+    bracket.Macro = TfrxBracket::bmTotalPages;
+  else if (SameText(bracket.Expression, u"COPYNAME#"))
+    bracket.Macro = TfrxBracket::bmCopyName;
+  else
+    bracket.Macro = TfrxBracket::bmNone;
+}
 
 std::shared_ptr<const TfrxMemoTextParts> SplitAtExpressions(const UnicodeString& s, const UnicodeString& Delimiters) {
   auto parts = std::make_shared<TfrxMemoTextParts>();
@@ -101,10 +140,12 @@ std::shared_ptr<const TfrxMemoTextParts> SplitAtExpressions(const UnicodeString&
     while (i < len && !StartsAt(s, open, static_cast<size_t>(i - 1))) ++i;
     int start = i;
     int end = i;
-    UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
+    const UnicodeString expr = frxScanBracketedExpr(s, open, close, start, end);
     if (end == start) break;
     const size_t from = static_cast<size_t>(start - 1);
-    parts->Parts.push_back({s.substr(done, from - done), std::move(expr)});
+    TfrxMemoTextParts::TPart& part = parts->Parts.emplace_back();
+    part.Literal = s.substr(done, from - done);
+    ParseBracket(expr, part.Bracket);
     done = std::min(static_cast<size_t>(end), s.size());
     i = end + 1;
   }
@@ -139,17 +180,18 @@ void TfrxCustomMemoView::GetData() {
       if (FHideZeros && IsZeroValue(FValue)) SetText(UnicodeString());
     }
   } else if (FAllowExpressions) {
-    const UnicodeString s = Text();
     // Templates show the same text row after row: it is split once and the pieces reused.
-    if (!FTextParts || !SameUnits(FTextParts->Text, s) || FTextParts->Delimiters != FExpressionDelimiters)
-      FTextParts = SplitAtExpressions(s, FExpressionDelimiters);
+    if (!FTextParts || !FMemo.TextEquals(FTextParts->Text) || FTextParts->Delimiters != FExpressionDelimiters)
+      FTextParts = SplitAtExpressions(Text(), FExpressionDelimiters);
     const std::shared_ptr<const TfrxMemoTextParts> parts = FTextParts;
     if (parts->HasExpressions) {
-      UnicodeString result;
+      // The text is put together in a buffer kept from row to row.
+      UnicodeString& result = FDataText;
+      result.clear();
       int formatIndex = 0;
       for (const TfrxMemoTextParts::TPart& part : parts->Parts) {
         result += part.Literal;
-        result += EvaluateBracket(part.Expression, FFormats.Items(formatIndex));
+        AppendBracket(part.Bracket, FFormats.Items(formatIndex), report, result);
         if (formatIndex < FFormats.Count() - 1) ++formatIndex;
       }
       result += parts->Tail;
@@ -191,51 +233,34 @@ void TfrxCustomMemoView::GetData() {
 }
 
 UnicodeString TfrxCustomMemoView::EvaluateBracket(const UnicodeString& Expression, TfrxFormat* AFormat) {
-  // The expression is copied only where it changes: a format suffix or a charset conversion.
-  UnicodeString changed;
-  const UnicodeString* exprText = &Expression;
-  std::unique_ptr<TfrxFormat> own;
-  const size_t mark = Expression.find(u" #");
-  if (mark != UnicodeString::npos) {
-    UnicodeString spec = Expression.substr(mark + 2);
-    if (spec.find(u')') == UnicodeString::npos) {
-      changed = Expression.substr(0, mark);
-      exprText = &changed;
-      own = std::make_unique<TfrxFormat>();
-      const char16_t kind = spec.empty() ? u'\0' : spec[0];
-      if (kind == u'N' || kind == u'n') {
-        own->SetKind(fkNumeric);
-        for (char16_t& c : spec)
-          if (c == u',' || c == u'-' || c == u'.') {
-            own->SetDecimalSeparator(UnicodeString(1, c));
-            c = u'.';
-          }
-      } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't') {
-        own->SetKind(fkDateTime);
-      } else if (kind == u'B' || kind == u'b') {
-        own->SetKind(fkBoolean);
-      }
-      own->SetFormatStr(spec.size() > 1 ? spec.substr(1, 255) : UnicodeString());
-      AFormat = own.get();
-    }
-  }
+  TfrxBracket bracket;
+  ParseBracket(Expression, bracket);
+  UnicodeString text;
+  AppendBracket(bracket, AFormat, Report(), text);
+  return text;
+}
 
-  Variant value;
-  if (SameText(*exprText, u"TOTALPAGES#")) {
-    value = Variant(UnicodeString(u"[TotalPages#]"));
-  } else if (SameText(*exprText, u"COPYNAME#")) {
-    value = Variant(UnicodeString(u"[CopyName#]"));
+void TfrxCustomMemoView::AppendBracket(const TfrxBracket& Bracket, TfrxFormat* AFormat, TfrxReport* report,
+                                       UnicodeString& Out) {
+  if (Bracket.Format) AFormat = Bracket.Format.get();
+  if (Bracket.Macro == TfrxBracket::bmTotalPages) {
+    FValue = Variant(UnicodeString(u"[TotalPages#]"));
+  } else if (Bracket.Macro == TfrxBracket::bmCopyName) {
+    FValue = Variant(UnicodeString(u"[CopyName#]"));
+  } else if (NeedsCharsetConversion()) {
+    const UnicodeString converted = AnsiToUnicode(frxWideToCharsetAnsi(Bracket.Expression, Font()->Charset()));
+    FValue = report ? report->Calc(converted) : Variant::Null();
   } else {
-    if (NeedsCharsetConversion()) {
-      changed = AnsiToUnicode(frxWideToCharsetAnsi(*exprText, Font()->Charset()));
-      exprText = &changed;
-    }
-    TfrxReport* report = Report();
-    value = report ? report->Calc(*exprText) : Variant::Null();
+    FValue = report ? report->Calc(Bracket.Expression) : Variant::Null();
   }
-  FValue = std::move(value);
-  if (FHideZeros && IsZeroValue(FValue)) return UnicodeString();
-  return FormatData(FValue, AFormat);
+  if (FHideZeros && IsZeroValue(FValue)) return;
+  if (!AFormat) AFormat = DisplayFormat();
+  // Text shown as it stands goes straight into the memo text.
+  if (AFormat->Kind() == fkText && FValue.IsString() && !NeedsCharsetConversion()) {
+    Out += FValue.StrRef();
+    return;
+  }
+  Out += FormatData(FValue, AFormat);
 }
 
 UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* AFormat) {
@@ -251,10 +276,17 @@ UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* A
     switch (AFormat->Kind()) {
       case fkText: return plain();
       case fkNumeric: {
+        // One look at the format decides between a picture, an integer and a float directive.
+        bool picture = !fmt.empty() && fmt[0] == u'0';
+        bool integer = false;
+        for (const char16_t c : fmt) {
+          if (c == u'#') picture = true;
+          else if (c == u'd' || c == u'u') integer = true;
+        }
         UnicodeString s;
-        if (fmt.find(u'#') != UnicodeString::npos || (!fmt.empty() && fmt[0] == u'0'))
+        if (picture)
           s = FormatFloat(fmt, Value.AsDouble());
-        else if (fmt.find_first_of(u"du") != UnicodeString::npos)
+        else if (integer)
           s = Format(fmt, {Variant(Value.AsInteger())});
         else
           s = Format(fmt, {Variant(Value.AsDouble())});

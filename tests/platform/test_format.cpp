@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "platform/rtl/Exception.h"
@@ -106,6 +111,114 @@ TEST(FloatToStrF, EachFormat) {
   }
 }
 
+// The fixed form by its rule, worked out independently: the value written out to 18
+// significant digits, rounded half up at the decimals, with '.' and ' ' as separators.
+std::string ReferenceFixed(double value, int decimals, bool thousands) {
+  std::string digits;
+  int exponent = 0;
+  if (value != 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9') digits.push_back(*p);
+    exponent = std::atoi(p + 1) + 1;
+    const long keep = std::min<long>(18, exponent + decimals);
+    if (keep < 0) {
+      digits.clear();
+    } else if (keep < static_cast<long>(digits.size())) {
+      const bool up = digits[static_cast<size_t>(keep)] >= '5';
+      digits.resize(static_cast<size_t>(keep));
+      if (up) {
+        long i = keep - 1;
+        while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+        if (i >= 0) {
+          ++digits[static_cast<size_t>(i)];
+        } else {
+          digits.insert(digits.begin(), '1');
+          digits.pop_back();
+          if (digits.empty()) digits = "1";
+          ++exponent;
+        }
+      }
+    }
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  }
+  auto digitAt = [&](long i) { return i >= 0 && i < static_cast<long>(digits.size()) ? digits[i] : '0'; };
+  std::string out = std::signbit(value) && !digits.empty() ? "-" : "";
+  if (digits.empty() || exponent <= 0) out += '0';
+  for (long pos = digits.empty() ? 0 : exponent; pos >= 1; --pos) {
+    out += digitAt(exponent - pos);
+    if (thousands && pos > 1 && (pos - 1) % 3 == 0) out += ' ';
+  }
+  if (decimals > 0) out += '.';
+  for (int i = 0; i < decimals; ++i) out += digits.empty() ? '0' : digitAt(exponent + i);
+  return out;
+}
+
+TEST(FloatToStrF, FixedAndNumberFormsFollowTheRoundingRule) {
+  TFormatSettings fs = TFormatSettings::Russian();
+  fs.DecimalSeparator = u'.';
+  fs.ThousandSeparator = u' ';
+  std::vector<double> values = {0.0,    -0.0,    0.5,     1.5,     2.5,     0.125,   0.375,  1.005,
+                                1.015,  2.675,   50.825,  0.045,   0.005,   0.0049,  0.0051, 999.995,
+                                999.994999, 9.995, 99999999999999.0, 12345678901234.5, 0.1 + 0.2,
+                                1e-300, 4.9406564584124654e-324, 123456789.125, 1e13 + 0.5, 7.0 / 3};
+  // Amounts as a database holds them, and values all over the range.
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&]() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (int i = 0; i < 4000; ++i) values.push_back(static_cast<double>(next() % 100000000) / 100.0);
+  for (int i = 0; i < 4000; ++i) values.push_back(static_cast<double>(next() % 2000000) / 1000.0);
+  for (int i = 0; i < 4000; ++i)
+    values.push_back(static_cast<double>(next() >> 11) * 0x1p-53 * std::pow(10.0, static_cast<int>(next() % 30) - 12));
+  for (double v : values)
+    for (double sv : {v, -v})
+      for (int d = 0; d <= 9; ++d) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << sv << " decimals " << d);
+        ASSERT_EQ(UnicodeToUtf8(FloatToStrF(sv, ffFixed, 18, d, fs)), ReferenceFixed(sv, d, false));
+        ASSERT_EQ(UnicodeToUtf8(FloatToStrF(sv, ffNumber, 18, d, fs)), ReferenceFixed(sv, d, true));
+      }
+}
+
+TEST(FloatToStrF, FixedFormEdgeCases) {
+  struct Case {
+    double Value;
+    TFloatFormat Format;
+    int Digits;
+    const char* Expected;
+  } cases[] = {
+      {-0.0, ffFixed, 2, "0,00"},
+      {-0.004, ffFixed, 2, "0,00"},
+      {-0.005, ffFixed, 2, "-0,01"},
+      {0.005, ffFixed, 2, "0,01"},
+      {1.005, ffFixed, 2, "1,00"},
+      {0.125, ffFixed, 2, "0,13"},
+      {-0.125, ffFixed, 2, "-0,13"},
+      {2.5, ffFixed, 0, "3"},
+      {-2.5, ffFixed, 0, "-3"},
+      {999.995, ffFixed, 2, "1000,00"},
+      {999999.999, ffNumber, 2, "1_000_000,00"},
+      {-1234567.891, ffNumber, 2, "-1_234_567,89"},
+      {99999999999999.0, ffNumber, 0, "99_999_999_999_999"},
+      {123456789012345.0, ffFixed, 2, "123456789012345,00"},
+      {1e-300, ffFixed, 2, "0,00"},
+      {4.9406564584124654e-324, ffFixed, 2, "0,00"},
+      {1.23456789, ffFixed, 8, "1,23456789"},
+      {1.23456789, ffFixed, 9, "1,234567890"},
+      {std::numeric_limits<double>::quiet_NaN(), ffFixed, 2, "NAN"},
+      {-std::numeric_limits<double>::infinity(), ffFixed, 2, "-INF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    EXPECT_EQ(FloatToStrF(c.Value, c.Format, 18, c.Digits), Nb(c.Expected));
+  }
+}
+
 struct FormatCase {
   const char* Format;
   std::vector<Variant> Args;
@@ -162,6 +275,28 @@ TEST(Format, InitializerListAndSettings) {
   TFormatSettings fs = TFormatSettings::Russian();
   fs.DecimalSeparator = u'.';
   EXPECT_EQ(Format(u"%.1f", {1.25}, fs), u"1.3");
+}
+
+// A lone float directive takes a shorter road; with an argument index the same directive goes
+// the general way, and both must write the same text.
+TEST(Format, LoneFloatDirectiveWritesWhatTheGeneralWalkWrites) {
+  const char* specs[] = {"f", "F", "n", "N", "2.2f", "2.2n", "12.2f", "12.3n", ".f", ".0f", "0.5f",
+                         "1.9f", "30.1f", ".12f", "3f", "123456789012.2f"};
+  const double values[] = {0.0, -0.0, 1.005, -2.675, 1234567.891, -0.004, 0.125, 1e20, -1e-300, 99999999999999.0,
+                           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (const char* spec : specs)
+    for (double v : values) {
+      SCOPED_TRACE(::testing::Message() << spec << " " << v);
+      const UnicodeString lone = Format(u"%" + U8(spec), {Variant(v)});
+      EXPECT_EQ(lone, Format(u"%0:" + U8(spec), {Variant(v)}));
+      EXPECT_EQ(lone, Format(u"%" + U8(spec), std::vector<Variant>{Variant(v)}));
+    }
+  // Not for it: the general walk answers.
+  EXPECT_EQ(Format(u"%-6.1f|", {Variant(1.25)}), u"1,3   |");
+  EXPECT_EQ(Format(u"%*.*f", {Variant(6), Variant(1), Variant(1.25)}), u"   1,3");
+  EXPECT_THROW(Format(u"%2.2f", {Variant(5)}), EConvertError);
+  EXPECT_THROW(Format(u"%2.2f", {}), EConvertError);
+  EXPECT_EQ(Format(u"%2.2f%%", {Variant(1.0)}), u"1,00%");
 }
 
 TEST(Format, MismatchedArgumentsRaise) {

@@ -37,6 +37,48 @@ TEST_F(ComponentTree, NewObjectJoinsParentAndReport) {
   EXPECT_EQ(v->BaseName(), u"TTest");  // the first "View" is dropped
 }
 
+TEST_F(ComponentTree, ReportFollowsEveryChangeOfParent) {
+  auto* band = new TTestView(page);
+  auto* view = new TTestView(band);
+  auto* inner = new TTestView(view);
+  const TfrxReport* first = report->AsReport();
+  EXPECT_EQ(inner->Report(), first);
+  EXPECT_EQ(view->Report(), first);
+  // A whole branch moves to another report.
+  TTestReport other;
+  auto* otherPage = new TTestPage(&other);
+  band->SetParent(otherPage);
+  EXPECT_EQ(inner->Report(), other.AsReport());
+  EXPECT_EQ(band->Report(), other.AsReport());
+  // Detached: no report, and none once attached under a parent without one.
+  band->SetParent(nullptr);
+  EXPECT_EQ(inner->Report(), nullptr);
+  TTestView loose(nullptr);
+  band->SetParent(&loose);
+  EXPECT_EQ(inner->Report(), nullptr);
+  band->SetParent(page);
+  EXPECT_EQ(inner->Report(), first);
+  // A child asked before its parent, then moved on its own.
+  auto* late = new TTestView(view);
+  EXPECT_EQ(late->Report(), first);
+  late->SetParent(otherPage);
+  EXPECT_EQ(late->Report(), other.AsReport());
+  EXPECT_EQ(view->Report(), first);
+  // Objects freed with their parent's Clear are detached before they go; ancestor children
+  // are kept and still reach the report.
+  auto* kept = new TTestView(band);
+  kept->SetAncestorState(true);
+  auto* keptChild = new TTestView(kept);
+  EXPECT_EQ(keptChild->Report(), first);
+  band->Clear();
+  ASSERT_EQ(band->Objects().size(), 1u);
+  EXPECT_EQ(kept->Report(), first);
+  delete band;
+  EXPECT_EQ(kept->Parent(), nullptr);
+  EXPECT_EQ(kept->Report(), nullptr);
+  delete kept;
+}
+
 TEST_F(ComponentTree, FontChangeFlowsDownToParentFontChildren) {
   auto* a = new TTestView(page);
   auto* b = new TTestView(a);

@@ -122,6 +122,51 @@ TEST_F(MemoData, FormatSpecAfterBlankHash) {
   EXPECT_EQ(Output(u"[f(x #y)]"), u"1");
 }
 
+TEST_F(MemoData, EvaluateBracketTakesOneExpressionWithItsSpec) {
+  Values[u"Sum"] = Variant(1234.5);
+  Memo->SetText(u"[Sum]");
+  EXPECT_EQ(Memo->EvaluateBracket(u"Sum #n%2.2f", Memo->Formats()->Add()), u"1234.50");
+  EXPECT_EQ(Memo->EvaluateBracket(u"Sum", Memo->Formats()->Items(0)), u"1234,5");
+  EXPECT_EQ(Memo->EvaluateBracket(u"totalpages#", Memo->Formats()->Items(0)), u"[TotalPages#]");
+  EXPECT_EQ(Memo->EvaluateBracket(u"CopyName#", Memo->Formats()->Items(0)), u"[CopyName#]");
+  // The same expression with another spec in a changed text is formatted by the new spec.
+  EXPECT_EQ(Output(u"[Sum #n%2.1f]"), u"1234.5");
+  EXPECT_EQ(Output(u"[Sum #n%2,3f]"), u"1234,500");
+  EXPECT_EQ(Output(u"[Sum #n%2,3f] [Sum]"), u"1234,500 1234,5");
+}
+
+TEST_F(MemoData, TemplateLinesComeBackAfterEveryRowAsTheyWereSet) {
+  Values[u"a"] = Variant(u"x");
+  auto row = [&]() {
+    Memo->BeforePrint();
+    Memo->GetData();
+    Memo->AfterPrint();
+  };
+  Memo->SetText(u"[a]!");
+  for (int i = 0; i < 2; ++i) {
+    row();
+    EXPECT_EQ(Memo->Text(), u"[a]!\r\n");
+  }
+  // A line holding a break comes back split, as setting the text would make it; the lines
+  // known to be plain before do not decide this.
+  Memo->Memo()->Clear();
+  Memo->Memo()->Add(u"[a]\rtwo");
+  for (int i = 0; i < 2; ++i) {
+    row();
+    ASSERT_EQ(Memo->Memo()->Count(), 2);
+    EXPECT_EQ((*Memo->Memo())[0], u"[a]");
+    EXPECT_EQ((*Memo->Memo())[1], u"two");
+  }
+  Memo->Memo()->Clear();
+  Memo->Memo()->Add(u"[a]");
+  Memo->Memo()->Add(u"b\nc");
+  row();
+  EXPECT_EQ(Memo->Text(), u"[a]\r\nb\r\nc\r\n");
+  Memo->SetText(u"plain [a]");
+  row();
+  EXPECT_EQ(Memo->Text(), u"plain [a]\r\n");
+}
+
 TEST_F(MemoData, FormatsApplyInOrderAndTheLastOneRepeats) {
   TfrxFormat* f1 = Memo->Formats()->Add();
   f1->SetKind(fkNumeric);

@@ -50,12 +50,51 @@ TEST(TfrxWideStrings, TextSetterSplitsAtEveryKindOfBreak) {
       {u"", u"", 0},
       {UnicodeString(u"ab\0cd", 5), u"ab", 1},
       {u"x\r\n\r\n", u"x|", 2},
+      {u"\r\n", u"", 1},
+      {u"one line", u"one line", 1},
+      {u"tab\tinside\r\n", u"tab\tinside", 1},
+      {u"ab\r", u"ab", 1},
+      {u"ab\n", u"ab", 1},
+      {UnicodeString(u"ab\r\n\0", 5), u"ab", 1},
+      {UnicodeString(u"\0ab\r\n", 5), u"", 0},
+      {u"ab\u2028", u"ab", 1},
+      {u"abcdefgh\r\n", u"abcdefgh", 1},
+      {u"abcdefghij\u2028k", u"abcdefghij|k", 2},
+      {u"abcde\tfghij\u2029\u800d\u0d0d\u2128", u"abcde\tfghij\u2029\u800d\u0d0d\u2128", 1},
+      {UnicodeString(u"abcdefgh\0ij", 11), u"abcdefgh", 1},
+      {u"abcdefghijkl\nmnopqrstu\r\n", u"abcdefghijkl|mnopqrstu", 2},
   };
   for (const auto& c : cases) {
     TfrxWideStrings list;
     list.SetText(c.text);
     EXPECT_EQ(list.Count(), c.count) << UnicodeToUtf8(c.text);
     EXPECT_EQ(Joined(list), c.lines) << UnicodeToUtf8(c.text);
+  }
+}
+
+TEST(TfrxWideStrings, OneLineTextReplacesEveryLine) {
+  TfrxWideStrings list;
+  list.AddObject(u"first line", Tag(1));
+  list.AddObject(u"second", Tag(2));
+  list.SetText(u"only\r\n");
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list[0], u"only");
+  EXPECT_EQ(list.GetObject(0), nullptr);
+  // Text viewing the list's own line.
+  list.Add(u"more");
+  list.SetText(UnicodeStringView(list[1]));
+  EXPECT_EQ(Joined(list), u"more");
+}
+
+TEST(TfrxWideStrings, TextEqualsComparesWithTheJoinedLines) {
+  const std::vector<std::vector<UnicodeString>> lists = {{}, {u""}, {u"a"}, {u"a", u"b"}, {u"a", u""}, {u"ab"}};
+  const UnicodeString texts[] = {u"", u"\r\n", u"a\r\n", u"a\r\nb\r\n", u"a\r\n\r\n", u"ab\r\n",
+                                 u"a", u"a\r", u"a\n", u"ab", u"a\r\nb", u"\r\n\r\n", u"b\r\n"};
+  for (const auto& lines : lists) {
+    TfrxWideStrings list;
+    for (const UnicodeString& l : lines) list.Add(l);
+    for (const UnicodeString& t : texts)
+      EXPECT_EQ(list.TextEquals(t), list.Text() == t) << UnicodeToUtf8(list.Text()) << " / " << UnicodeToUtf8(t);
   }
 }
 
@@ -72,6 +111,10 @@ TEST(TfrxWideStrings, RestoredLinesEqualSettingTheirText) {
       {u"one\rtwo", u"three"},
       {u"x\ny", u"z\u2028w"},
       {UnicodeString(u"before\0after", 12), u"next"},
+      {u"abcdefgh\rij"},
+      {u"abcd\u2028"},
+      {u"abcd\tefgh\nij", u"klmnopqrstuv"},
+      {u"abcd\tefgh\u800d\u2029ij", u"klmnopqrstuv\u0d0a"},
   };
   for (const auto& lines : cases) {
     TfrxWideStrings expected;

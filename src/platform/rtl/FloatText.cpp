@@ -246,6 +246,50 @@ UnicodeString CurrencyForm(const UnicodeString& number, bool negative, const TFo
   }
 }
 
+// The fixed digits of |value| at `decimals` decimals as one whole number, when every way of
+// rounding agrees on them: the scaled value lies well away from a half. The scaled product is
+// within a few units of 2^-53 of the exact value, of the shortest text and of the 18-digit
+// expansion alike, so away from a half all three round to the same neighbour. Values this size
+// keep all their digits at 16 or more significant digits.
+bool PlainScaledDigits(double magnitude, int decimals, uint64_t& scaled) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (decimals > 8) return false;
+  const double y = magnitude * kPowers[decimals];
+  if (!(y < 1e14)) return false;  // NaN and infinities too
+  const double whole = std::floor(y);
+  const double fraction = y - whole;
+  if (std::fabs(fraction - 0.5) <= y * 0x1p-48) return false;
+  scaled = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  return true;
+}
+
+// The fixed or number form of a plainly rounded value: integer part, then the decimals.
+UnicodeString PlainFixedForm(uint64_t scaled, int decimals, bool negative, char16_t thousandSep,
+                             const TFormatSettings& fs) {
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const uint64_t unit = kPowers[decimals];
+  uint64_t whole = scaled / unit;
+  uint64_t fraction = scaled % unit;
+  // 15 digits, 4 separators, the sign and the point, 8 decimals.
+  char16_t buf[40];
+  char16_t* end = buf + sizeof buf / sizeof buf[0];
+  char16_t* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char16_t>(u'0' + fraction % 10);
+    fraction /= 10;
+  }
+  if (decimals > 0) *--p = fs.DecimalSeparator;
+  int written = 0;
+  do {
+    if (thousandSep && written > 0 && written % 3 == 0) *--p = thousandSep;
+    *--p = static_cast<char16_t>(u'0' + whole % 10);
+    whole /= 10;
+    ++written;
+  } while (whole != 0);
+  if (negative) *--p = u'-';
+  return UnicodeString(p, end);
+}
+
 }  // namespace
 
 UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
@@ -253,6 +297,12 @@ UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int 
   if (precision > kMaxPrecision) precision = kMaxPrecision;
   if (precision < 1) precision = 1;
   if (digits < 0) digits = 0;
+  // Report cells mostly show ordinary amounts with two decimals: those need no digit strings.
+  uint64_t scaled = 0;
+  if ((format == ffFixed || format == ffNumber) && precision >= 16 &&
+      PlainScaledDigits(std::fabs(value), digits, scaled))
+    return PlainFixedForm(scaled, digits, std::signbit(value) && scaled != 0,
+                          format == ffFixed ? 0 : fs.ThousandSeparator, fs);
   switch (format) {
     case ffGeneral:
       return GeneralForm(value, precision, digits, fs);

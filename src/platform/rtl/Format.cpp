@@ -59,8 +59,8 @@ int64_t IntValue(const Variant& v) {
 
 class TFormatter {
  public:
-  TFormatter(UnicodeStringView format, const std::vector<Variant>& args, const TFormatSettings& fs)
-      : FFormat(format), FArgs(args), FFs(fs) {}
+  TFormatter(UnicodeStringView format, const Variant* args, size_t argCount, const TFormatSettings& fs)
+      : FFormat(format), FArgs(args), FArgCount(argCount), FFs(fs) {}
 
   UnicodeString Run() {
     UnicodeString out;
@@ -76,7 +76,9 @@ class TFormatter {
         ++i;
         continue;
       }
-      out += Directive(i);
+      // A format of one directive alone hands its text over without a copy.
+      if (out.empty()) out = Directive(i);
+      else out += Directive(i);
     }
     return out;
   }
@@ -87,7 +89,7 @@ class TFormatter {
   }
 
   const Variant& NextArg() {
-    if (FArgIndex >= FArgs.size())
+    if (FArgIndex >= FArgCount)
       throw EConvertError(u"No argument for format '" + UnicodeString(FFormat) + u"'");
     return FArgs[FArgIndex++];
   }
@@ -222,15 +224,48 @@ class TFormatter {
   }
 
   UnicodeStringView FFormat;
-  const std::vector<Variant>& FArgs;
+  const Variant* FArgs;
+  size_t FArgCount;
   const TFormatSettings& FFs;
   size_t FArgIndex = 0;
 };
 
+// "%[width][.prec]f" or "%[width][.prec]n" alone over one float, the form of number cells, is
+// written without the general walk; false leaves every other format to it.
+bool LoneFloatDirective(UnicodeStringView format, const Variant* args, size_t argCount, const TFormatSettings& fs,
+                        UnicodeString& out) {
+  if (argCount != 1 || format.size() < 2 || format[0] != u'%') return false;
+  const char16_t type = format.back();
+  if (type != u'f' && type != u'F' && type != u'n' && type != u'N') return false;
+  if (KindOf(args[0]) != TArgKind::Float) return false;
+  const size_t end = format.size() - 1;
+  size_t i = 1;
+  auto number = [&](int& value) {
+    value = 0;
+    while (i < end && format[i] >= u'0' && format[i] <= u'9') {
+      if (value < 100000000) value = value * 10 + (format[i] - u'0');
+      ++i;
+    }
+  };
+  int width = 0, prec = -1;
+  number(width);
+  if (i < end && format[i] == u'.') {
+    ++i;
+    number(prec);
+  }
+  if (i != end) return false;
+  const TFloatFormat form = (type | 0x20) == u'f' ? ffFixed : ffNumber;
+  out = FloatToStrF(args[0].AsDouble(), form, 18, prec < 0 ? 2 : prec, fs);
+  if (static_cast<int>(out.size()) < width) out.insert(0, static_cast<size_t>(width) - out.size(), u' ');
+  return true;
+}
+
 }  // namespace
 
 UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args, const TFormatSettings& fs) {
-  return TFormatter(format, args, fs).Run();
+  UnicodeString out;
+  if (LoneFloatDirective(format, args.data(), args.size(), fs, out)) return out;
+  return TFormatter(format, args.data(), args.size(), fs).Run();
 }
 
 UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args) {
@@ -238,7 +273,11 @@ UnicodeString Format(UnicodeStringView format, const std::vector<Variant>& args)
 }
 
 UnicodeString Format(UnicodeStringView format, std::initializer_list<Variant> args) {
-  return Format(format, std::vector<Variant>(args), FormatSettings());
+  // The arguments are read where they stand: no list is copied for the usual single value.
+  const TFormatSettings& fs = FormatSettings();
+  UnicodeString out;
+  if (LoneFloatDirective(format, args.begin(), args.size(), fs, out)) return out;
+  return TFormatter(format, args.begin(), args.size(), fs).Run();
 }
 
 }  // namespace vemora
