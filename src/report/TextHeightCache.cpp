@@ -58,7 +58,10 @@ const double* TfrxTextHeightCache::Find(const TfrxTextHeightInputs& Inputs, cons
   size_t slot = FHash & (kSlots - 1);
   while (const uint16_t index = FSlots[slot]) {
     const TEntry& e = FEntries[index - 1u];
-    if (e.Hash == FHash && SameLines(e.Lines, Text)) return &e.Height;
+    if (e.Hash == FHash && SameLines(e.Lines, Text)) {
+      FText = nullptr;
+      return &e.Height;
+    }
     slot = (slot + 1) & (kSlots - 1);
   }
   FSlot = slot;
@@ -66,6 +69,8 @@ const double* TfrxTextHeightCache::Find(const TfrxTextHeightInputs& Inputs, cons
 }
 
 void TfrxTextHeightCache::Keep(double Height) {
+  // Only once, and only for the text a Find just missed.
+  if (!FText) return;
   if (FCount == kCapacity) {
     Drop();
     FSlot = FHash & (kSlots - 1);

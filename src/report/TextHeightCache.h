@@ -66,7 +66,8 @@ class TfrxTextHeightCache {
   static constexpr size_t kCapacity = 256;
 
   // The height kept for Text under Inputs; null when there is none (Keep then stores the one
-  // computed for this same text, which must not change in between).
+  // computed for this same text, which must not change in between; without such a miss Keep
+  // does nothing).
   const double* Find(const TfrxTextHeightInputs& Inputs, const TfrxWideStrings& Text);
   void Keep(double Height);
   size_t Count() const { return FCount; }
@@ -83,10 +84,10 @@ class TfrxTextHeightCache {
 
   TfrxTextHeightInputs FInputs;
   bool FHasInputs = false;
-  const TfrxWideStrings* FText = nullptr;  // the text of the last Find
-  size_t FHash = 0;                   // its hash
-  size_t FSlot = 0;                   // the free slot where Keep puts it
-  std::vector<TEntry> FEntries;       // FCount of them in use
+  const TfrxWideStrings* FText = nullptr;  // the text the last Find missed, until Keep
+  size_t FHash = 0;                        // its hash
+  size_t FSlot = 0;                        // the free slot where Keep puts it
+  std::vector<TEntry> FEntries;            // FCount of them in use
   size_t FCount = 0;
   std::vector<uint16_t> FSlots;  // entry index + 1 by hash, 0 for a free slot
 };

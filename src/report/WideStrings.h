@@ -30,7 +30,7 @@ class TfrxWideStrings : public TStrings {
   // Out-of-range indexes read as an empty line / no object.
   UnicodeString Get(int index) const override;
   int Count() const override { return static_cast<int>(FWideStringList.size()); }
-  // Line index (0 <= index < Count) in place, without the copy Get makes.
+  // The line itself, without a copy; index must be in range.
   const UnicodeString& Line(int index) const { return FWideStringList[static_cast<size_t>(index)].FString; }
   void* GetObject(int index) const override;
   // Ignored for an index out of range.

@@ -74,3 +74,20 @@ TEST(TextHeightCache, AnyDifferentInputDropsWhatIsKept) {
     EXPECT_EQ(cache.Find(base, text), nullptr);
   }
 }
+
+TEST(TextHeightCache, KeepsOnlyWhatAFindJustMissed) {
+  TfrxTextHeightInputs inputs;
+  TfrxWideStrings text;
+  text.Add(u"abc");
+  TfrxTextHeightCache cache;
+  cache.Keep(1);  // nothing was looked up
+  EXPECT_EQ(cache.Count(), 0u);
+  ASSERT_EQ(cache.Find(inputs, text), nullptr);
+  cache.Keep(2);
+  cache.Keep(3);  // the miss was already answered
+  EXPECT_EQ(cache.Count(), 1u);
+  ASSERT_NE(cache.Find(inputs, text), nullptr);
+  cache.Keep(4);  // a hit leaves nothing to keep
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(*cache.Find(inputs, text), 2);
+}
