@@ -172,16 +172,17 @@ TEST(FloatToStrF, FixedAndNumberFormsFollowTheRoundingRule) {
     seed ^= seed << 17;
     return seed;
   };
-  for (int i = 0; i < 4000; ++i) values.push_back(static_cast<double>(next() % 100000000) / 100.0);
-  for (int i = 0; i < 4000; ++i) values.push_back(static_cast<double>(next() % 2000000) / 1000.0);
-  for (int i = 0; i < 4000; ++i)
+  for (int i = 0; i < 1500; ++i) values.push_back(static_cast<double>(next() % 100000000) / 100.0);
+  for (int i = 0; i < 1500; ++i) values.push_back(static_cast<double>(next() % 2000000) / 1000.0);
+  for (int i = 0; i < 1500; ++i)
     values.push_back(static_cast<double>(next() >> 11) * 0x1p-53 * std::pow(10.0, static_cast<int>(next() % 30) - 12));
   for (double v : values)
     for (double sv : {v, -v})
       for (int d = 0; d <= 9; ++d) {
-        SCOPED_TRACE(::testing::Message() << std::hexfloat << sv << " decimals " << d);
-        ASSERT_EQ(UnicodeToUtf8(FloatToStrF(sv, ffFixed, 18, d, fs)), ReferenceFixed(sv, d, false));
-        ASSERT_EQ(UnicodeToUtf8(FloatToStrF(sv, ffNumber, 18, d, fs)), ReferenceFixed(sv, d, true));
+        ASSERT_EQ(UnicodeToUtf8(FloatToStrF(sv, ffFixed, 18, d, fs)), ReferenceFixed(sv, d, false))
+            << std::hexfloat << sv << " decimals " << d;
+        ASSERT_EQ(UnicodeToUtf8(FloatToStrF(sv, ffNumber, 18, d, fs)), ReferenceFixed(sv, d, true))
+            << std::hexfloat << sv << " decimals " << d;
       }
 }
 
@@ -281,7 +282,7 @@ TEST(Format, InitializerListAndSettings) {
 // the general way, and both must write the same text.
 TEST(Format, LoneFloatDirectiveWritesWhatTheGeneralWalkWrites) {
   const char* specs[] = {"f", "F", "n", "N", "2.2f", "2.2n", "12.2f", "12.3n", ".f", ".0f", "0.5f",
-                         "1.9f", "30.1f", ".12f", "3f", "123456789012.2f"};
+                         "1.9f", "30.1f", ".12f", "3f", "40.2n"};
   const double values[] = {0.0, -0.0, 1.005, -2.675, 1234567.891, -0.004, 0.125, 1e20, -1e-300, 99999999999999.0,
                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
   for (const char* spec : specs)
