@@ -16,15 +16,6 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// An unloadable item below Item whose children are in a backing store.
-bool HasStoredDescendant(const TfrxXMLItem* Item) {
-  for (int i = 0; i < Item->Count(); ++i) {
-    const TfrxXMLItem* child = (*Item)[i];
-    if ((child->Unloadable() && !child->Loaded()) || HasStoredDescendant(child)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 TfrxXMLDocument::TfrxXMLDocument() : FRoot(std::make_unique<TfrxXMLItem>()) {}
@@ -115,27 +106,18 @@ void TfrxXMLDocument::SaveToFile(const UnicodeString& FileName) {
 void TfrxXMLDocument::UnloadItem(TfrxXMLItem* Item) {
   if (!Item->FLoaded || !Item->FUnloadable) return;
   if (!FTempStream) CreateTempFile();
-  int64_t offset;
-  if (!HasStoredDescendant(Item)) {
-    // Nothing inside is read back while writing (a prepared page holds only loaded objects): the
-    // item goes straight to the end of the temporary file.
-    offset = FTempStream->Seek(0, TSeekOrigin::soEnd);
-    TfrxXMLWriter writer(*FTempStream);
+  // The item is written to memory first: unloaded items inside it are read back from the same
+  // temporary file while it is written, which would move the file position under the writer.
+  TMemoryStream text;
+  {
+    TfrxXMLWriter writer(text);
+    writer.SetTempStream(FTempStream.get());
+    writer.FSourceStream = FSourceStream.get();
+    writer.FSourceOldFormat = FOldVersion;
     writer.WriteRootItem(Item);
-  } else {
-    // Written to memory first: unloaded items inside it are read back from the same temporary
-    // file while it is written, which would move the file position under the writer.
-    TMemoryStream text;
-    {
-      TfrxXMLWriter writer(text);
-      writer.SetTempStream(FTempStream.get());
-      writer.FSourceStream = FSourceStream.get();
-      writer.FSourceOldFormat = FOldVersion;
-      writer.WriteRootItem(Item);
-    }
-    offset = FTempStream->Seek(0, TSeekOrigin::soEnd);
-    FTempStream->WriteBuffer(text.Memory(), text.Size());
   }
+  const int64_t offset = FTempStream->Seek(0, TSeekOrigin::soEnd);
+  FTempStream->WriteBuffer(text.Memory(), text.Size());
   Item->SetOffset(offset);
   Item->FStore = TfrxXMLItem::TStore::TempFile;
   Item->Clear();

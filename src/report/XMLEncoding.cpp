@@ -101,13 +101,6 @@ char* WriteUnicodeAsUtf8(char* d, UnicodeStringView Text) {
     if (c < 0x800) {
       *d++ = static_cast<char>(0xC0 | (c >> 6));
       *d++ = static_cast<char>(0x80 | (c & 0x3F));
-      // Cyrillic, Greek and accented Latin letters come in words: the rest of the run here.
-      while (p < e && *p >= 0x80 && *p < 0x800) {
-        const unsigned u = *p++;
-        d[0] = static_cast<char>(0xC0 | (u >> 6));
-        d[1] = static_cast<char>(0x80 | (u & 0x3F));
-        d += 2;
-      }
     } else if (c < 0x10000) {
       *d++ = static_cast<char>(0xE0 | (c >> 12));
       *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));

@@ -489,8 +489,6 @@ TfrxRect TfrxReportComponent::GetRealBounds() {
 
 double frxRoundEightDecimals(double x) { return std::nearbyint(x * 1e8) / 1e8; }
 
-bool frxFloatsDiffer(double a, double b) { return std::fabs(a - b) > 0.0001; }
-
 int32_t frxShiftStateByte(uint32_t Shift) { return static_cast<int32_t>(Shift & 0xFF); }
 
 namespace {

@@ -7,6 +7,7 @@
 // report. The tree itself is Parent / Objects. Templates are read and written by the serializer
 // from the published-property tables; Assign copies through the same template form.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -288,8 +289,8 @@ class TfrxReportComponent : public TfrxComponent {
 
 // x * 10^8 rounded (halves to even), divided by 10^8.
 double frxRoundEightDecimals(double x);
-// |a - b| > 0.0001.
-bool frxFloatsDiffer(double a, double b);
+// |a - b| > 0.0001. Inline: every stored object asks it for each of its measures.
+inline bool frxFloatsDiffer(double a, double b) { return std::fabs(a - b) > 0.0001; }
 // The low eight bits of a shift-state set, as script event handlers receive it.
 int32_t frxShiftStateByte(uint32_t Shift);
 
