@@ -540,7 +540,7 @@ bool TfrxReport::DirectLookup(const UnicodeString& Expr, Variant& Value, Unicode
   if (frxVA2Events().OnGetScriptValue) return false;
 
   if (TfsScript* script = FsScript()) {
-    TfsCustomVariable* item = script->FindLocal(Expr);
+    TfsCustomVariable* item = script->FindLocalRemembered(Expr);
     if (item && !item->IsKind(TfsCustomVariable::ikProc | TfsCustomVariable::ikHelper)) {
       Value = item->Value();
       return true;

@@ -85,7 +85,7 @@ void TfsScript::Remove(TfsCustomVariable* Item) {
   throw EListError("List index out of bounds (-1)");
 }
 
-TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
+TfsCustomVariable* TfsScript::FindLocalRemembered(const UnicodeString& Name) const {
   // Asked for every name an expression tries, row after row, with the same string objects:
   // the answer for a text is kept in a slot chosen by the text's address (Fibonacci hashing
   // spreads neighbouring addresses), together with a copy of the text and the count of changes
@@ -95,7 +95,7 @@ TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
   if (Recent.Asker == &Name && Recent.Changes == FItemChanges && Recent.Text.size() == Name.size() &&
       std::memcmp(Recent.Text.data(), Name.data(), Name.size() * sizeof(char16_t)) == 0)
     return Recent.Item;
-  TfsCustomVariable* Item = LookUp(Name);
+  TfsCustomVariable* Item = FindLocal(Name);
   Recent.Asker = &Name;
   Recent.Text = Name;
   Recent.Changes = FItemChanges;
@@ -103,7 +103,7 @@ TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
   return Item;
 }
 
-TfsCustomVariable* TfsScript::LookUp(const UnicodeString& Name) const {
+TfsCustomVariable* TfsScript::FindLocal(const UnicodeString& Name) const {
   // A short ASCII name is upper-cased on the stack instead of into a new string.
   char16_t Buffer[64];
   UnicodeStringView Key;

@@ -75,7 +75,11 @@ class TfsScript {
   // Removes the entry holding Item without freeing it; raises EListError when absent.
   void Remove(TfsCustomVariable* Item);
   TfsCustomVariable* Find(const UnicodeString& Name) const;
+  // Reads only: a parent shared by scripts on several threads answers all of them.
   TfsCustomVariable* FindLocal(const UnicodeString& Name) const;
+  // FindLocal with recent answers kept on this script, for a caller asking with the same string
+  // objects over and over; it writes to the script, so only the thread using it may call it.
+  TfsCustomVariable* FindLocalRemembered(const UnicodeString& Name) const;
   TfsClassVariable* FindClass(const UnicodeString& Name) const;
   void Clear();
   void ClearItems(void* Owner);
@@ -205,8 +209,6 @@ class TfsScript {
     TfsTableObject* Other = nullptr;
   };
   int LowerBoundOf(const UnicodeString& Key) const;
-  // FindLocal without its recent answers.
-  TfsCustomVariable* LookUp(const UnicodeString& Name) const;
   void InsertEntry(Entry E);
   void FreeEntry(Entry& E);
   bool IsKnown(const UnicodeString& Name) const { return Find(Name) != nullptr; }
@@ -224,7 +226,7 @@ class TfsScript {
   std::vector<Entry> FItems;
   // Counts every insertion into and removal from FItems.
   uint64_t FItemChanges = 0;
-  // Recent answers of FindLocal (see there).
+  // Recent answers of FindLocalRemembered (see there).
   struct TRecentLookup {
     const UnicodeString* Asker = nullptr;
     UnicodeString Text;
