@@ -13,12 +13,6 @@ UnicodeString FoldAscii(UnicodeStringView s) {
   return out;
 }
 
-bool IsAscii(UnicodeStringView s) {
-  for (char16_t c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 TfrxDictionary::TfrxDictionary() {

@@ -31,12 +31,6 @@ class TReadBackGuard {
 // is full, and a fresh 68 KB block each time makes the allocator merge all its small free blocks.
 thread_local std::string tSpareBuffer;
 
-bool IsAscii(UnicodeStringView Text) {
-  char16_t bits = 0;
-  for (char16_t c : Text) bits |= c;
-  return bits < 0x80;
-}
-
 }  // namespace
 
 TfrxXMLWriter::TfrxXMLWriter(TStream& Stream) : FStream(Stream) {

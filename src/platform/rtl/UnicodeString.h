@@ -20,6 +20,13 @@ UnicodeString Utf8ToUnicode(std::string_view utf8);
 // UTF-16 -> UTF-8. A lone surrogate becomes U+FFFD.
 std::string UnicodeToUtf8(UnicodeStringView text);
 
+// Whether every unit is below 0x80.
+inline bool IsAscii(UnicodeStringView text) {
+  char16_t bits = 0;
+  for (char16_t c : text) bits |= c;
+  return bits < 0x80;
+}
+
 // Convenience for literals and test code: UTF-8 source text to UnicodeString.
 inline UnicodeString U8(std::string_view utf8) { return Utf8ToUnicode(utf8); }
 
