@@ -156,6 +156,8 @@ void TfrxPDFFont::GetFontFile() {
 
 void TfrxPDFFont::PackTTFFont() {
   if (!ttf || !PackFont || FPacked) return;
+  // The face's tables describe the subset once it is made: its name is taken before.
+  FPackedName = GetFontName();
   std::vector<uint8_t> subset = TrueTypeTables->PackFont(ttf, UsedAlphabet);
   FPacked = true;
   if (!subset.empty()) FontData = std::move(subset);
@@ -170,6 +172,7 @@ void TfrxPDFFont::PackTTFFont() {
 }
 
 AnsiString TfrxPDFFont::GetFontName() {
+  if (FPacked) return FPackedName;
   std::string name = UnicodeToAnsi(SourceFont.Name());
   if (ttf && !ttf->SubstitutionName().empty()) {
     UnicodeString family = ttf->FamilyName();

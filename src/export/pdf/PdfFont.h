@@ -72,6 +72,7 @@ class TfrxPDFFont {
   bool FShaperTried = false;
   bool FFileRead = false;
   bool FPacked = false;
+  AnsiString FPackedName;
   std::vector<uint8_t> FUsed;  // one bit per glyph number: membership of UsedAlphabet
 };
 
