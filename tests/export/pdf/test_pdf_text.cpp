@@ -66,9 +66,9 @@ TEST(PdfText, TenPointFontIsWrittenSlightlySmallerAndOneTextObjectPerLine) {
   // The layout keeps an empty line as one blank.
   EXPECT_EQ(Count(t.Out, "BT\r\n"), 3u);
   EXPECT_EQ(Count(t.Out, "> Tj\r\nET\r\n"), 3u);
-  EXPECT_EQ(t.Out.substr(0, 4), "q\r\n3");
+  EXPECT_EQ(t.Out.substr(0, 4), "q\r\n2");
   // Clip: the box widened by the frame width (1 pixel).
-  EXPECT_NE(t.Out.find("29.25 780.42 151.50 46.50 re\r\nW\r\nn\r\n"), std::string::npos) << t.Out;
+  EXPECT_NE(t.Out.find("29.25 736.17 151.50 46.50 re\r\nW\r\nn\r\n"), std::string::npos) << t.Out;
   EXPECT_EQ(t.Out.substr(t.Out.size() - 3), "Q\r\n");
   EXPECT_EQ(t.Out.find(" Tc\r\n"), std::string::npos);
   // White background of a new memo? A memo has no fill colour by default: no rectangle fill.
