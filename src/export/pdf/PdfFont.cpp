@@ -1,4 +1,4 @@
-#include "export/pdf/PdfFont.h"
+#include "export/pdf/frxPDFFont.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,15 +55,9 @@ std::recursive_mutex& PdfExportLock() {
   return lock;
 }
 
-int32_t TfrxPDFFontList::IndexOf(const TFont& Font) const {
-  const uint8_t styleBits = Font.Style() & 0x0F;
-  bool simulated = IsSimulatedStyleFont(Font.Name());
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    const TFont& f = FItems[i]->SourceFont;
-    if (f.Name() != Font.Name()) continue;
-    if (simulated || (f.Style() & 0x0F) == styleBits) return static_cast<int32_t>(i);
-  }
-  return -1;
+bool TfrxPDFFont::Matches(const TFont& Font) const {
+  if (SourceFont.Name() != Font.Name()) return false;
+  return IsSimulatedStyleFont(Font.Name()) || (SourceFont.Style() & 0x0F) == (Font.Style() & 0x0F);
 }
 
 TfrxPDFFont::TfrxPDFFont(const TFont& Font) {

@@ -109,24 +109,6 @@ TfrxPictureDigest PictureDigest(const std::vector<uint8_t>& first, const std::ve
   return d;
 }
 
-int32_t TfrxPDFXObjects::FindXObject(const TfrxPictureDigest& digest) const {
-  for (size_t i = 0; i < FRecords.size(); ++i)
-    if (FRecords[i].Number != 0 && FRecords[i].Digest == digest) return static_cast<int32_t>(i);
-  return -1;
-}
-
-int32_t TfrxPDFXObjects::AddXObject(int32_t number, const TfrxPictureDigest& digest) {
-  FRecords.push_back(TRecord{number, digest});
-  return static_cast<int32_t>(FRecords.size() - 1);
-}
-
-void TfrxPDFXObjects::ResetXObjects() {
-  for (auto& r : FRecords) {
-    r.Number = 0;
-    r.Digest.fill(0);
-  }
-}
-
 TfrxPDFPicture RenderViewPicture(TfrxView& view, const TfrxPDFPictureSettings& settings) {
   TfrxPDFPicture out;
   TFrameWidthGuard frameGuard(*view.Frame());

@@ -42,25 +42,4 @@ using TfrxPictureDigest = std::array<uint8_t, 16>;
 // MD5 of the bytes of first followed by those of second.
 TfrxPictureDigest PictureDigest(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second = {});
 
-// The document's image records: object number and digest; an index names "/Im" + index.
-// Equal pictures are shared within one page only: Reset zeroes every record at the page's end,
-// while indices keep growing through the document.
-class TfrxPDFXObjects {
- public:
-  // Index of the record with the digest, or -1.
-  int32_t FindXObject(const TfrxPictureDigest& digest) const;
-  int32_t AddXObject(int32_t number, const TfrxPictureDigest& digest);
-  void ResetXObjects();
-  int32_t Number(int32_t index) const { return FRecords[static_cast<size_t>(index)].Number; }
-  int32_t Count() const { return static_cast<int32_t>(FRecords.size()); }
-  void Clear() { FRecords.clear(); }
-
- private:
-  struct TRecord {
-    int32_t Number;
-    TfrxPictureDigest Digest;
-  };
-  std::vector<TRecord> FRecords;
-};
-
 }  // namespace vemora

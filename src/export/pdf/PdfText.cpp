@@ -4,7 +4,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "export/pdf/PdfFont.h"
+#include "export/pdf/frxExportPDF.h"
+#include "export/pdf/frxPDFFont.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Math.h"
 #include "report/DrawText.h"
@@ -30,15 +31,6 @@ std::string NumberText(double value) {
 }
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex4(std::string& out, char16_t g) {
-  out += kHexDigits[(g >> 12) & 0xF];
-  out += kHexDigits[(g >> 8) & 0xF];
-  out += kHexDigits[(g >> 4) & 0xF];
-  out += kHexDigits[g & 0xF];
-}
 
 bool InRange(int32_t rotation, int32_t from, int32_t to) { return rotation >= from && rotation <= to; }
 
@@ -322,9 +314,9 @@ void TMemoTextWriter::WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k
     Tw = aw;
     const double adj =
         (F.LastRemappedStrWidth - (aw - 2 * M.GapX() - M.CharSpacing() * (len - 1)) * 750 / S) / F.LastRemappedStrSpacesCount;
-    Text("[<" + HexTextSpaced(line, G, adj) + ">] TJ\r\nET\r\n");
+    Text("[<" + TfrxPDFExport::HexTextSpaced(line, G, adj) + ">] TJ\r\nET\r\n");
   } else {
-    Text("<" + HexText(G) + "> Tj\r\nET\r\n");
+    Text("<" + TfrxPDFExport::HexText(G) + "> Tj\r\nET\r\n");
   }
   if (SimBold) Text("0 Tr\r\n");
   const TFontStyles style = M.Font()->Style();
@@ -347,32 +339,6 @@ void TMemoTextWriter::WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k
 }
 
 }  // namespace
-
-std::string HexText(UnicodeStringView glyphs) {
-  std::string s;
-  s.reserve(glyphs.size() * 4);
-  for (char16_t g : glyphs) AppendHex4(s, g);
-  return s;
-}
-
-std::string HexTextSpaced(UnicodeStringView source, UnicodeStringView glyphs, double adjust) {
-  std::string s;
-  s.reserve(glyphs.size() * 6);
-  double carried = 0;
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    AppendHex4(s, glyphs[i]);
-    if (i < source.size() && source[i] == u' ') {
-      int64_t n = static_cast<int64_t>(std::trunc(adjust));
-      carried += adjust - std::trunc(adjust);
-      if (carried > 1.0) {
-        carried -= std::trunc(carried);
-        ++n;
-      }
-      if (n != 0) s += ">" + std::to_string(n) + "<";
-    }
-  }
-  return s;
-}
 
 void WriteMemoText(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target) { TMemoTextWriter(memo, target).Write(); }
 

@@ -42,10 +42,5 @@ void WriteMemoText(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target);
 // Number text of page content: fixed-point, two decimals, "." as separator.
 void AppendNumber(std::string& out, double value);
 std::string NumberText(double value);
-// Four upper-case hexadecimal digits per code unit.
-std::string HexText(UnicodeStringView glyphs);
-// The same, and after each glyph whose source character is a space the spacing adjustment
-// ">n<" (its integer part, the fractions carried over).
-std::string HexTextSpaced(UnicodeStringView source, UnicodeStringView glyphs, double adjust);
 
 }  // namespace vemora

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "export/pdf/PdfFont.h"
+#include "export/pdf/frxPDFFont.h"
 #include "font_fixtures.h"
 
 namespace vemora {
@@ -89,21 +89,17 @@ TEST(PdfFont, NamesFollowFamilyAndStyle) {
   }
 }
 
-TEST(PdfFont, ListSharesFontsByNameAndStyle) {
-  TfrxPDFFontList list;
-  TfrxPDFFont arial(*MakeFont(u"Arial")), arialBold(*MakeFont(u"Arial", 1 << fsBold)),
-      black(*MakeFont(u"Arial Black"));
-  list.Add(&arial);
-  list.Add(&arialBold);
-  list.Add(&black);
+TEST(PdfFont, SharedByNameAndStyle) {
+  TfrxPDFFont arial(*MakeFont(u"Arial")), black(*MakeFont(u"Arial Black"));
   auto big = MakeFont(u"Arial", 1 << fsUnderline);
+  EXPECT_FALSE(arial.Matches(*big));  // underline is part of the style set
+  big->SetStyle(0);
   big->SetSize(20);
   big->SetColor(0xFF);
-  EXPECT_EQ(list.IndexOf(*big), -1);  // underline is part of the style set
-  EXPECT_EQ(list.IndexOf(*MakeFont(u"Arial")), 0);
-  EXPECT_EQ(list.IndexOf(*MakeFont(u"Arial", 1 << fsBold)), 1);
-  EXPECT_EQ(list.IndexOf(*MakeFont(u"Arial Black", 1 << fsBold)), 2);
-  EXPECT_EQ(list.IndexOf(*MakeFont(u"arial")), -1);
+  EXPECT_TRUE(arial.Matches(*big));
+  EXPECT_FALSE(arial.Matches(*MakeFont(u"Arial", 1 << fsBold)));
+  EXPECT_FALSE(arial.Matches(*MakeFont(u"arial")));
+  EXPECT_TRUE(black.Matches(*MakeFont(u"Arial Black", 1 << fsBold)));
   EXPECT_TRUE(IsSimulatedStyleFont(u"ms ui gothic"));
   EXPECT_TRUE(IsSimulatedStyleFont(u"\uFF2D\uFF33 \u660E\u671D"));
   EXPECT_FALSE(IsSimulatedStyleFont(u"Arial"));

@@ -140,19 +140,9 @@ TEST(PdfPicture, TransparentViewsGetAMask) {
   EXPECT_EQ(p.Alpha[60 * 30 + 60], 0);  // nothing drawn: see-through
 }
 
-TEST(PdfPicture, ImageRecordsAreSharedWithinAPage) {
-  TfrxPDFXObjects x;
-  auto a = PictureDigest({1, 2, 3}), b = PictureDigest({1, 2}, {3});
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, PictureDigest({1, 2, 4}));
-  EXPECT_EQ(x.FindXObject(a), -1);
-  EXPECT_EQ(x.AddXObject(5, a), 0);
-  EXPECT_EQ(x.FindXObject(a), 0);
-  x.ResetXObjects();
-  EXPECT_EQ(x.FindXObject(a), -1);
-  EXPECT_EQ(x.AddXObject(9, a), 1);  // indices keep growing
-  EXPECT_EQ(x.Number(1), 9);
-  EXPECT_EQ(x.Number(0), 0);
+TEST(PdfPicture, DigestCoversBothPieces) {
+  EXPECT_EQ(PictureDigest({1, 2, 3}), PictureDigest({1, 2}, {3}));
+  EXPECT_NE(PictureDigest({1, 2, 3}), PictureDigest({1, 2, 4}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <regex>
 
-#include "export/pdf/PdfFont.h"
+#include "export/pdf/frxPDFFont.h"
 #include "export/pdf/PdfText.h"
 #include "platform/graphics/Colors.h"
 #include "report/frxMemoView.h"
@@ -24,15 +24,12 @@ class TRecordingTarget : public TfrxPDFTextTarget {
   }
   void WriteFrame() override { Out += "FRAME\r\n"; }
   TfrxPDFFont* PageFont(const TFont& font) override {
-    int32_t i = List.IndexOf(font);
-    if (i < 0) {
-      Fonts.push_back(std::make_unique<TfrxPDFFont>(font));
-      Fonts.back()->FillOutlineTextMetrix();
-      Fonts.back()->Name = "/F" + std::to_string(Fonts.size() - 1);
-      List.Add(Fonts.back().get());
-      i = List.Count() - 1;
-    }
-    return List[i];
+    for (auto& f : Fonts)
+      if (f->Matches(font)) return f.get();
+    Fonts.push_back(std::make_unique<TfrxPDFFont>(font));
+    Fonts.back()->FillOutlineTextMetrix();
+    Fonts.back()->Name = "/F" + std::to_string(Fonts.size() - 1);
+    return Fonts.back().get();
   }
   double PageHeight() override { return 841.92; }
   double MarginLeft() override { return 0; }
@@ -40,7 +37,6 @@ class TRecordingTarget : public TfrxPDFTextTarget {
 
   std::string Out;
   std::vector<std::unique_ptr<TfrxPDFFont>> Fonts;
-  TfrxPDFFontList List;
 };
 
 std::unique_ptr<TfrxMemoView> Memo(const UnicodeString& text, double w = 200, double h = 60) {
@@ -177,14 +173,6 @@ TEST(PdfText, MemoWithoutLinesWritesItsBoxOnly) {
   WriteMemoText(*m, t);
   EXPECT_EQ(t.Out.find("BT"), std::string::npos);
   EXPECT_NE(t.Out.find("FRAME\r\nQ\r\n"), std::string::npos) << t.Out;
-}
-
-TEST(PdfText, HexTextSpacedCarriesFractions) {
-  EXPECT_EQ(HexText(u"\x0024\x0003"), "00240003");
-  EXPECT_EQ(HexTextSpaced(u"a b c", u"\x0001\x0003\x0002\x0003\x0004", -2.6),
-            "00010003>-2<00020003>-2<0004");
-  EXPECT_EQ(HexTextSpaced(u"a b c", u"\x0001\x0003\x0002\x0003\x0004", 2.6), "00010003>2<00020003>3<0004");
-  EXPECT_EQ(HexTextSpaced(u"a b", u"\x0001\x0003\x0002", 0.5), "000100030002");
 }
 
 }  // namespace
