@@ -1,5 +1,6 @@
 #include "export/pdf/frxExportPDF.h"
 
+#include "export/pdf/frxPDFExportDialog.h"
 #include "export/pdf/frxPDFFont.h"
 #include "export/pdf/frxPDFOutput_p.h"
 #include "platform/forms/Shell.h"
@@ -122,7 +123,95 @@ TModalResult TfrxPDFExport::ShowModal() {
     FOutline = report->Preview()->OutlineVisible();
   else
     FOutline = report->PreviewOptions()->FOutlineVisible;
-  return mrOk;
+
+  TfrxPDFExportDialog dlg(nullptr);
+  dlg.OpenCB->SetVisible(!SlaveExport());
+  if (SlaveExport()) FOpenAfterExport = false;
+  if (OverwritePrompt()) dlg.SaveDialog1->Options |= ofOverwritePrompt;
+  if (!FileName().empty() || SlaveExport()) {
+    dlg.SaveDialog1->FileName = FileName();
+  } else if (report && !report->FileName().empty()) {
+    dlg.SaveDialog1->FileName = ChangeFileExt(ExtractFileName(report->FileName()), DefaultExt());
+  }
+
+  dlg.OpenCB->SetChecked(FOpenAfterExport);
+  dlg.PDFACB->SetChecked(FPdfA);
+  dlg.EmbeddedCB->SetChecked(FEmbeddedFonts);
+  dlg.PrintOptCB->SetChecked(FPrintOpt);
+  dlg.OutlineCB->SetChecked(FOutline);
+  dlg.OutlineCB->SetEnabled(FOutline);
+  dlg.BackgrCB->SetChecked(FBackground);
+  dlg.Quality->SetText(IntToStr(FQuality));
+  dlg.TransparentCB->SetChecked(FTransparency);
+  if (!PageNumbers().empty()) {
+    dlg.PageNumbersE->SetText(PageNumbers());
+    dlg.PageNumbersRB->SetChecked(true);
+  }
+  dlg.TitleE->SetText(FTitle);
+  dlg.AuthorE->SetText(FAuthor);
+  dlg.SubjectE->SetText(FSubject);
+  dlg.KeywordsE->SetText(FKeywords);
+  dlg.CreatorE->SetText(FCreator);
+  dlg.ProducerE->SetText(FProducer);
+  dlg.OwnPassE->SetText(OwnerPasswordText());
+  dlg.UserPassE->SetText(UserPasswordText());
+  dlg.PrintCB->SetChecked(FProtectionFlags & frxPDFEncBit(ePrint));
+  dlg.ModCB->SetChecked(FProtectionFlags & frxPDFEncBit(eModify));
+  dlg.CopyCB->SetChecked(FProtectionFlags & frxPDFEncBit(eCopy));
+  dlg.AnnotCB->SetChecked(FProtectionFlags & frxPDFEncBit(eAnnot));
+  dlg.HideToolbarCB->SetChecked(FHideToolbar);
+  dlg.HideMenubarCB->SetChecked(FHideMenubar);
+  dlg.HideWindowUICB->SetChecked(FHideWindowUI);
+  dlg.FitWindowCB->SetChecked(FFitWindow);
+  dlg.CenterWindowCB->SetChecked(FCenterWindow);
+  dlg.PrintScalingCB->SetChecked(FPrintScaling);
+
+  TModalResult result = static_cast<TModalResult>(dlg.ShowModal());
+  if (result != mrOk) return result;
+
+  SetOwnerPasswordText(dlg.OwnPassE->Text());
+  SetUserPasswordText(dlg.UserPassE->Text());
+  TfrxPDFEncBits flags = 0;
+  if (dlg.PrintCB->Checked()) flags |= frxPDFEncBit(ePrint);
+  if (dlg.ModCB->Checked()) flags |= frxPDFEncBit(eModify);
+  if (dlg.CopyCB->Checked()) flags |= frxPDFEncBit(eCopy);
+  if (dlg.AnnotCB->Checked()) flags |= frxPDFEncBit(eAnnot);
+  SetProtectionFlags(flags);
+  SetPageNumbers(UnicodeString());
+  SetCurPage(false);
+  if (dlg.CurPageRB->Checked())
+    SetCurPage(true);
+  else if (dlg.PageNumbersRB->Checked())
+    SetPageNumbers(dlg.PageNumbersE->Text());
+  FOpenAfterExport = dlg.OpenCB->Checked();
+  FPdfA = dlg.PDFACB->Checked();
+  FEmbeddedFonts = dlg.EmbeddedCB->Checked();
+  FPrintOpt = dlg.PrintOptCB->Checked();
+  FOutline = dlg.OutlineCB->Checked();
+  FBackground = dlg.BackgrCB->Checked();
+  FQuality = StrToInt(dlg.Quality->Text());
+  FTitle = dlg.TitleE->Text();
+  FAuthor = dlg.AuthorE->Text();
+  FSubject = dlg.SubjectE->Text();
+  FKeywords = dlg.KeywordsE->Text();
+  FCreator = dlg.CreatorE->Text();
+  FProducer = dlg.ProducerE->Text();
+  FPrintScaling = dlg.PrintScalingCB->Checked();
+  FFitWindow = dlg.FitWindowCB->Checked();
+  FHideMenubar = dlg.HideMenubarCB->Checked();
+  FCenterWindow = dlg.CenterWindowCB->Checked();
+  FHideWindowUI = dlg.HideWindowUICB->Checked();
+  FHideToolbar = dlg.HideToolbarCB->Checked();
+  FTransparency = dlg.TransparentCB->Checked();
+
+  if (!SlaveExport()) {
+    if (!DefaultPath().empty()) dlg.SaveDialog1->InitialDir = DefaultPath();
+    if (dlg.SaveDialog1->Execute())
+      SetFileName(dlg.SaveDialog1->FileName);
+    else
+      result = mrCancel;
+  }
+  return result;
 }
 
 bool TfrxPDFExport::Start() {

@@ -244,6 +244,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   // ---- page content (frxPDFContent.cpp, frxPDFShapes.cpp) ----
   // The content of one exported view; the only entry point of the content writer.
   void WriteViewContent(TfrxView* Obj);
+  // Makes Obj the current view and computes its edge texts (the first step of WriteViewContent).
+  void BeginView(TfrxView* Obj);
   // The dash operator of a frame style; Width in pixels.
   static std::string DashPattern(TfrxFrameStyle Style, double Width);
   // Strokes the current view's frame sides (memo text and pictures call it).

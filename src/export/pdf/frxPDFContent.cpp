@@ -61,7 +61,7 @@ bool TfrxPDFExport::HasHtmlTags(TfrxCustomMemoView* Memo) const {
   return Memo->Text().find(u'<') != UnicodeString::npos;
 }
 
-void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
+void TfrxPDFExport::BeginView(TfrxView* Obj) {
   FView = Obj;
   const double L = Obj->AbsLeft(), T = Obj->AbsTop(), W = Obj->Width(), H = Obj->Height();
   xL = XText(L);
@@ -70,6 +70,11 @@ void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
   yB = YText(T + H);
   wS = FloatText(0.75 * W);
   hS = FloatText(0.75 * H);
+}
+
+void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
+  BeginView(Obj);
+  const double W = Obj->Width(), H = Obj->Height();
 
   // Links are recorded whether or not the view draws anything.
   TfrxHyperlink* link = Obj->Hyperlink();
