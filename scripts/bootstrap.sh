@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
-  libharfbuzz-dev qt6-base-dev libqt6printsupport6
+  libharfbuzz-dev liblcms2-dev qt6-base-dev libqt6printsupport6
   # the system MIME table the office exports look extensions up in
   media-types
   # fonts the text layout maps to
@@ -18,7 +18,7 @@ packages=(
   xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
   # the yardstick interpreter of the script benchmark (bench only)
   lua5.4 liblua5.4-dev
-  python3 python3-olefile python3-fonttools python3-openpyxl python3-xlrd python3-pil
+  python3 python3-olefile python3-fonttools python3-openpyxl python3-pypdf python3-xlrd python3-pil
 )
 
 missing=()

@@ -151,7 +151,7 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   void PageSetupDialog() { PageSetupDlg(); }
 
   // ---- side panels and colours ----
-  bool OutlineVisible() const;
+  bool OutlineVisible() const override;
   void SetOutlineVisible(bool Value);
   int OutlineWidth() const;
   void SetOutlineWidth(int Value);

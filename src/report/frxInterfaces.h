@@ -267,6 +267,8 @@ class TfrxCustomPreview {
   virtual void InternalOnProgressStop(TfrxReport* Sender, TfrxProgressType ProgressType, int32_t Progress) = 0;
   // Whether the mouse moved between press and release of the last click (a drag is no click).
   virtual bool WorkspaceMouseMoved() const { return false; }
+  // Whether the preview shows its outline panel.
+  virtual bool OutlineVisible() const { return false; }
 
   TfrxCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
   void SetPreviewPages(TfrxCustomPreviewPages* v) { FPreviewPages = v; }

@@ -1,0 +1,46 @@
+#pragma once
+// Memo text as PDF text: the memo's lines are broken by the same layout the preview uses, and
+// each display line becomes one text object showing glyph numbers of a composite font; clip,
+// shadow, background, frame, rotation, ruled lines, underline and strike-out are vector
+// operators around it. Bold and italic are simulated for the fonts that have one face for all
+// styles.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/components/Font.h"
+#include "platform/rtl/UnicodeString.h"
+
+namespace vemora {
+
+class TfrxCustomMemoView;
+class TfrxPDFFont;
+
+// What the text writer needs of the document writer.
+class TfrxPDFTextTarget {
+ public:
+  virtual ~TfrxPDFTextTarget() = default;
+  // Appends to the page content.
+  virtual void WriteContent(std::string_view bytes) = 0;
+  // The red, green and blue values of a colour ("0.50 0.25 1.00").
+  virtual std::string ColorText(int32_t color) = 0;
+  // Strokes the frame of the view being written.
+  virtual void WriteFrame() = 0;
+  // The page's PDF font for a report font, found or added in the document and page lists.
+  virtual TfrxPDFFont* PageFont(const TFont& font) = 0;
+  // Page geometry in points: height, left and top content offsets.
+  virtual double PageHeight() = 0;
+  virtual double MarginLeft() = 0;
+  virtual double MarginTop() = 0;
+};
+
+// Writes the memo (background, frame and text). Takes the text-layout lock, then the PDF
+// export lock, for the whole memo.
+void WriteMemoText(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target);
+
+// Number text of page content: fixed-point, two decimals, "." as separator.
+void AppendNumber(std::string& out, double value);
+std::string NumberText(double value);
+
+}  // namespace vemora

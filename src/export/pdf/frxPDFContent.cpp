@@ -1,0 +1,247 @@
+// The page-content writer: how each exported view is drawn, the coordinates and dash patterns
+// that every content writer shares, view frames and the recording of links.
+
+#include <cmath>
+
+#include "engine/frxPreviewPages.h"
+#include "export/pdf/frxExportPDF.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/XMLItem.h"
+#include "report/frxCheckBox.h"
+#include "report/frxHyperlink.h"
+#include "report/frxLineView.h"
+#include "report/frxMemoView.h"
+#include "report/frxReport.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+std::string TfrxPDFExport::XText(double x) const { return FloatText(FMarginLeft + 0.75 * x); }
+
+std::string TfrxPDFExport::YText(double y) const { return FloatText(FHeight - FMarginTop - 0.75 * y); }
+
+std::string TfrxPDFExport::PointText(double x, double y) const { return XText(x) + " " + YText(y); }
+
+void TfrxPDFExport::WriteOp(std::string_view Operands, std::string_view Operator) {
+  if (Operands.empty()) {
+    WriteAnsiLn(*OutStream, Operator);
+  } else if (Operator.empty()) {
+    WriteAnsiLn(*OutStream, Operands);
+  } else {
+    std::string s(Operands);
+    s += ' ';
+    s += Operator;
+    WriteAnsiLn(*OutStream, s);
+  }
+}
+
+void TfrxPDFExport::MoveTo(double x, double y) { WriteOp(PointText(x, y), "m"); }
+
+void TfrxPDFExport::LineTo(double x, double y) { WriteOp(PointText(x, y), "l"); }
+
+void TfrxPDFExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  WriteOp(PointText(x1, y1) + " " + PointText(x2, y2) + " " + PointText(x3, y3), "c");
+}
+
+std::string TfrxPDFExport::DashPattern(TfrxFrameStyle Style, double Width) {
+  const std::string D = FloatText(6 * Width) + " ";
+  const std::string G = FloatText(2 * Width) + " ";
+  switch (Style) {
+    case fsDash: return "[" + D + "] 0 d";
+    case fsDot: return "[" + G + D + "] 0 d";
+    case fsDashDot: return "[" + D + D + G + D + "] 0 d";
+    case fsDashDotDot: return "[" + D + D + G + D + G + D + "] 0 d";
+    default: return "[] 0 d";
+  }
+}
+
+bool TfrxPDFExport::HasHtmlTags(TfrxCustomMemoView* Memo) const {
+  if (!Memo->AllowHTMLTags() || !FTags) return false;
+  return Memo->Text().find(u'<') != UnicodeString::npos;
+}
+
+void TfrxPDFExport::BeginView(TfrxView* Obj) {
+  FView = Obj;
+  const double L = Obj->AbsLeft(), T = Obj->AbsTop(), W = Obj->Width(), H = Obj->Height();
+  xL = XText(L);
+  xR = XText(L + W);
+  yT = YText(T);
+  yB = YText(T + H);
+  wS = FloatText(0.75 * W);
+  hS = FloatText(0.75 * H);
+}
+
+void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
+  BeginView(Obj);
+  const double W = Obj->Width(), H = Obj->Height();
+
+  // Links are recorded whether or not the view draws anything.
+  TfrxHyperlink* link = Obj->Hyperlink();
+  if (!link->Value().empty()) {
+    AddHyperlink(link);
+  } else {
+    const UnicodeString url = Obj->URL();
+    if (!url.empty()) AddUrlLink(url);
+  }
+
+  if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj)) {
+    const TBrushStyle bs = memo->BrushStyle();
+    if ((bs == bsSolid || bs == bsClear) && !HasHtmlTags(memo)) {
+      WriteMemoText(memo);
+      return;
+    }
+  } else if (auto* line = dynamic_cast<TfrxCustomLineView*>(Obj)) {
+    WriteLine(line);
+    return;
+  } else if (auto* shape = dynamic_cast<TfrxShapeView*>(Obj)) {
+    WriteShape(shape);
+    return;
+  } else if (auto* check = dynamic_cast<TfrxCheckBoxView*>(Obj)) {
+    WriteCheckBox(check);
+    return;
+  } else if (Obj->Name() == u"_pagebackground" && !FBackground) {
+    return;
+  }
+  if (H > 0 && W > 0) WritePicture(Obj);
+}
+
+// ---- frames ----------------------------------------------------------------------------------
+
+void TfrxPDFExport::WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1,
+                                   std::string_view y1, std::string_view x2, std::string_view y2) {
+  std::string s = ColorText(Color);
+  s += " RG\r\n";
+  s += DashPattern(Style, Width);
+  s += "\r\n";
+  s += FloatText(0.75 * Width);
+  s += " w\r\n";
+  s.append(x1).append(" ").append(y1).append(" m\r\n");
+  s.append(x2).append(" ").append(y2).append(" l\r\nS\r\n");
+  WriteAnsi(*OutStream, s);
+}
+
+void TfrxPDFExport::WriteFrame() {
+  TfrxFrame* f = FView->Frame();
+  const TfrxFrameTypes typ = f->Typ();
+  if (typ == 0 || f->Color() == clNone) return;
+  const double L = FView->AbsLeft(), T = FView->AbsTop(), W = FView->Width(), H = FView->Height();
+  auto thin = [](double w) { return w <= 1 ? 0.0 : w; };
+  const double lw = thin(f->LeftLine()->Width()), rw = thin(f->RightLine()->Width());
+  const double tw = thin(f->TopLine()->Width()), bw = thin(f->BottomLine()->Width());
+  const double S = f->DropShadow() ? f->ShadowWidth() : 0.0;
+  const bool shadow = f->DropShadow();
+  const bool hasTop = typ & frxFrameTypeBit(ftTop), hasBottom = typ & frxFrameTypeBit(ftBottom);
+
+  const std::string a1 = XText(L - lw / 2), a2 = XText(L + lw / 2 + 2);
+  const std::string b1 = shadow ? XText(L + W - rw / 2 - S) : XText(L + W + rw / 2);
+  const std::string b2 = shadow ? XText(L + W - 1.5 * rw - S - 2) : XText(L + W - rw / 2 - 2);
+  const std::string c1 = YText(T - tw / 2), c2 = YText(T + tw / 2 + 2);
+  const std::string d1 = shadow ? YText(T + H - bw / 2 - S) : YText(T + H + bw / 2);
+  const std::string d2 = shadow ? YText(T + H - 1.5 * bw - S - 2) : YText(T + H - bw / 2 - 2);
+  const std::string e1 = XText(L - lw), e2 = XText(L + 2);
+  const std::string f1 = shadow ? XText(L + W - S) : XText(L + W + rw);
+  const std::string f2 = shadow ? XText(L + W - rw - S - 2) : XText(L + W - 2);
+
+  auto side = [&](TfrxFrameLine* fl, auto single, auto outer, auto inner) {
+    if (fl->Style() != fsDouble) {
+      single(fl);
+    } else {
+      outer(fl);
+      inner(fl);
+    }
+  };
+  auto line = [&](TfrxFrameLine* fl, const std::string& x1, const std::string& y1, const std::string& x2,
+                  const std::string& y2) { WriteFrameLine(fl->Color(), fl->Style(), fl->Width(), x1, y1, x2, y2); };
+
+  if (typ & frxFrameTypeBit(ftLeft))
+    side(
+        f->LeftLine(), [&](TfrxFrameLine* fl) { line(fl, xL, yT, xL, YText(T + H - S)); },
+        [&](TfrxFrameLine* fl) { line(fl, a1, c1, a1, d1); },
+        [&](TfrxFrameLine* fl) { line(fl, a2, hasTop ? c2 : c1, a2, hasBottom ? d2 : d1); });
+  if (typ & frxFrameTypeBit(ftRight))
+    side(
+        f->RightLine(),
+        [&](TfrxFrameLine* fl) {
+          const std::string x = XText(L + W - S);
+          line(fl, x, yT, x, YText(T + H - S));
+        },
+        [&](TfrxFrameLine* fl) { line(fl, b1, c1, b1, d1); },
+        [&](TfrxFrameLine* fl) { line(fl, b2, hasTop ? c2 : c1, b2, hasBottom ? d2 : d1); });
+  if (typ & frxFrameTypeBit(ftTop))
+    side(
+        f->TopLine(), [&](TfrxFrameLine* fl) { line(fl, XText(L - lw / 2), yT, XText(L + W + rw / 2 - S), yT); },
+        [&](TfrxFrameLine* fl) { line(fl, e1, c1, f1, c1); },
+        [&](TfrxFrameLine* fl) {
+          line(fl, (typ & frxFrameTypeBit(ftLeft)) ? e2 : e1, c2, (typ & frxFrameTypeBit(ftRight)) ? f2 : f1, c2);
+        });
+  if (typ & frxFrameTypeBit(ftBottom))
+    side(
+        f->BottomLine(),
+        [&](TfrxFrameLine* fl) {
+          const std::string y = YText(T + H - S);
+          line(fl, XText(L - lw / 2), y, XText(L + W + rw / 2 - S), y);
+        },
+        [&](TfrxFrameLine* fl) { line(fl, e1, d1, f1, d1); },
+        [&](TfrxFrameLine* fl) {
+          line(fl, (typ & frxFrameTypeBit(ftLeft)) ? e2 : e1, d2, (typ & frxFrameTypeBit(ftRight)) ? f2 : f1, d2);
+        });
+}
+
+// ---- links -----------------------------------------------------------------------------------
+
+void TfrxPDFExport::AddHyperlink(TfrxHyperlink* H) {
+  switch (H->Kind()) {
+    case hkURL: AddUriLink(H->Value()); break;
+    case hkAnchor: {
+      auto* pages = Report() ? dynamic_cast<TfrxPreviewPages*>(Report()->PreviewPages()) : nullptr;
+      TfrxXMLItem* anchor = pages ? pages->FindAnchor(H->Value()) : nullptr;
+      if (anchor) AddGoToLink(StrToInt(anchor->GetProp(u"page")), StrToFloat(anchor->GetProp(u"top")));
+      break;
+    }
+    case hkPageNumber: {
+      const int32_t n = StrToInt(H->Value());
+      const int32_t count = Report() && Report()->PreviewPages() ? Report()->PreviewPages()->Count() : 0;
+      AddGoToLink(n > count ? count - 1 : n - 1, 0);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TfrxPDFExport::AddUrlLink(const UnicodeString& URL) {
+  if (!URL.empty() && URL[0] == u'#') {
+    TfrxHyperlink anchor;
+    anchor.SetKind(hkAnchor);
+    anchor.SetValue(URL.substr(1));
+    AddHyperlink(&anchor);
+  } else if (!URL.empty() && URL[0] == u'@') {
+    AddGoToLink(StrToInt(URL.substr(1)) - 1, 0);
+  } else {
+    AddUriLink(URL);
+  }
+}
+
+void TfrxPDFExport::AddUriLink(const UnicodeString& Target) {
+  TfrxPDFAnnot annot;
+  annot.Number = NewObject();
+  WriteAnsiLn(FPageAnnots, ObjRef(annot.Number));
+  annot.Rect = xL + " " + yB + " " + xR + " " + yT;
+  std::string quoted = QuotePdfString(Target);
+  for (size_t i = 0; i < quoted.size(); ++i)
+    if (quoted[i] == '\\') quoted.insert(i++, 1, '\\');
+  annot.Hyperlink = std::move(quoted);
+  FAnnots.push_back(std::move(annot));
+}
+
+void TfrxPDFExport::AddGoToLink(int32_t PageIndex, double Top) {
+  TfrxPDFAnnot annot;
+  annot.Number = NewObject();
+  WriteAnsiLn(FPageAnnots, ObjRef(annot.Number));
+  annot.Rect = xL + " " + yB + " " + xR + " " + yT;
+  annot.DestPage = PageIndex;
+  annot.DestY = static_cast<int32_t>(std::nearbyint(FHeight - FMarginTop - 0.75 * Top));
+  FAnnots.push_back(std::move(annot));
+}
+
+}  // namespace vemora

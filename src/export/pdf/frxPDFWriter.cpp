@@ -1,0 +1,447 @@
+// The file layer of the PDF export: output primitives, object numbers, stream objects,
+// strings, colours, the page object and the objects written at the end of the document.
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "export/pdf/frxExportPDF.h"
+#include "export/pdf/frxPDFFont.h"
+#include "export/pdf/frxPDFOutput_p.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Utils.h"
+#include "report/frxReport.h"
+
+namespace vemora {
+
+// ---- output stage ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kFileBufferSize = 256 * 1024;
+
+std::string Reason(int Error) { return std::strerror(Error); }
+
+}  // namespace
+
+TfrxPDFOutput::TfrxPDFOutput(TStream& Target) : FTarget(&Target) { FStart = Target.Position(); }
+
+TfrxPDFOutput::TfrxPDFOutput(const UnicodeString& FileName) : FFileName(FileName) {
+  const std::string path = UnicodeToUtf8(FileName);
+  FFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (FFile < 0)
+    throw EFOpenError("Cannot create file \"" + path + "\". " + Reason(errno));
+  FBuffer.reserve(kFileBufferSize);
+}
+
+TfrxPDFOutput::~TfrxPDFOutput() {
+  if (FFile >= 0) ::close(FFile);
+}
+
+void TfrxPDFOutput::Fail(int Error) {
+  FFailed = true;
+  FBuffer.clear();
+  if (FFile >= 0)
+    throw EWriteError("Cannot write file \"" + UnicodeToUtf8(FFileName) + "\". " + Reason(Error));
+  throw EWriteError("Stream write error");
+}
+
+void TfrxPDFOutput::FlushBuffer() {
+  size_t done = 0;
+  while (done < FBuffer.size()) {
+    const ssize_t n = ::write(FFile, FBuffer.data() + done, FBuffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (n == 0) Fail(ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  FBuffer.clear();
+}
+
+int64_t TfrxPDFOutput::Write(const void* buffer, int64_t count) {
+  if (count <= 0 || FFailed) return count;
+  if (FFile >= 0) {
+    FBuffer.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+    if (FBuffer.size() >= kFileBufferSize) FlushBuffer();
+  } else {
+    try {
+      FTarget->WriteBuffer(buffer, count);
+    } catch (const Exception&) {
+      FFailed = true;
+      throw;
+    }
+  }
+  FWritten += count;
+  return count;
+}
+
+int64_t TfrxPDFOutput::Seek(int64_t offset, TSeekOrigin origin) {
+  if (offset != 0 || origin != TSeekOrigin::soCurrent) throw EStreamError("Stream seek error");
+  return FStart + FWritten;
+}
+
+void TfrxPDFOutput::Close() {
+  if (FFile < 0) return;
+  if (!FFailed) FlushBuffer();
+  const int fd = FFile;
+  FFile = -1;
+  if (::close(fd) != 0 && !FFailed) {
+    FFailed = true;
+    throw EWriteError("Cannot write file \"" + UnicodeToUtf8(FFileName) + "\". " + Reason(errno));
+  }
+}
+
+// ---- primitives ------------------------------------------------------------------------------
+
+void TfrxPDFExport::HandleWriteError(const UnicodeString& Message) {
+  TfrxReport* report = Report();
+  if (!report) throw Exception(Message);
+  const TfrxSilentMode mode = report->EngineOptions()->NewSilentMode();
+  if (mode == simSilent) {
+    report->Errors()->Add(Message);
+  } else {
+    frxHandleReportError(mode, Message);
+  }
+}
+
+void TfrxPDFExport::WriteAnsi(TStream& Stream, std::string_view Bytes) {
+  try {
+    Stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  } catch (const Exception& E) {
+    HandleWriteError(E.Message());
+  }
+}
+
+void TfrxPDFExport::WriteAnsiLn(TStream& Stream, std::string_view Bytes) {
+  if (Bytes.size() < 256) {
+    char buf[258];
+    std::memcpy(buf, Bytes.data(), Bytes.size());
+    buf[Bytes.size()] = '\r';
+    buf[Bytes.size() + 1] = '\n';
+    WriteAnsi(Stream, std::string_view(buf, Bytes.size() + 2));
+  } else {
+    std::string s(Bytes);
+    s += "\r\n";
+    WriteAnsi(Stream, s);
+  }
+}
+
+void TfrxPDFExport::WriteText(TStream& Stream, UnicodeStringView Text) { WriteAnsi(Stream, UnicodeToAnsi(Text)); }
+
+void TfrxPDFExport::WriteTextLn(TStream& Stream, UnicodeStringView Text) {
+  WriteAnsiLn(Stream, UnicodeToAnsi(Text));
+}
+
+// ---- numbering -------------------------------------------------------------------------------
+
+std::string TfrxPDFExport::XRefOffset(int64_t N) {
+  std::string s = std::to_string(N);
+  if (s.size() < 10) s.insert(0, 10 - s.size(), '0');
+  return s;
+}
+
+int32_t TfrxPDFExport::NewObject() {
+  FXRef.push_back(XRefOffset(pdf->Position()));
+  return static_cast<int32_t>(FXRef.size());
+}
+
+void TfrxPDFExport::SetXRefOffset(int32_t Number) {
+  if (Number >= 1 && Number <= static_cast<int32_t>(FXRef.size())) FXRef[Number - 1] = XRefOffset(pdf->Position());
+}
+
+std::string TfrxPDFExport::ObjHeader(int32_t N) { return std::to_string(N) + " 0 obj"; }
+
+std::string TfrxPDFExport::ObjRef(int32_t N) { return std::to_string(N) + " 0 R"; }
+
+// ---- streams ---------------------------------------------------------------------------------
+
+void TfrxPDFExport::WriteStreamObject(TStream& Target, std::unique_ptr<TMemoryStream> Data, int32_t Number,
+                                      bool Compress, bool Encrypt, bool OpenDict, bool CloseDict) {
+  std::string deflated;
+  std::string_view bytes = Data->DataString();
+  if (Compress) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    deflated.resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), 1) != Z_OK)
+      throw Exception("Stream compression failed");
+    deflated.resize(size);
+    bytes = deflated;
+  }
+  std::string head;
+  if (OpenDict) head += "<<";
+  head += "/Length " + std::to_string(bytes.size());
+  if (Compress) head += "/Filter/FlateDecode";
+  head += CloseDict ? "\r\n>>\r\n" : "\r\n\r\n";
+  head += "stream\r\n";
+  WriteAnsi(Target, head);
+  if (Encrypt) {
+    TMemoryStream plain{std::string(bytes)};
+    CryptStream(plain, Target, Number);
+  } else {
+    WriteAnsi(Target, bytes);
+  }
+  WriteAnsi(Target, "\nendstream\r\nendobj\r\n");
+}
+
+// ---- strings ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+
+void AppendHex4(std::string& out, char16_t c) {
+  out += kHexUpper[(c >> 12) & 0xF];
+  out += kHexUpper[(c >> 8) & 0xF];
+  out += kHexUpper[(c >> 4) & 0xF];
+  out += kHexUpper[c & 0xF];
+}
+
+}  // namespace
+
+std::string TfrxPDFExport::TextStringBytes(UnicodeStringView Text) {
+  std::string s("\xFE\xFF", 2);
+  for (char16_t c : Text) {
+    s += static_cast<char>(c >> 8);
+    s += static_cast<char>(c & 0xFF);
+  }
+  return s;
+}
+
+std::string TfrxPDFExport::HexTextString(UnicodeStringView Text) { return "FEFF" + HexText(Text); }
+
+std::string TfrxPDFExport::HexText(UnicodeStringView Text) {
+  std::string s;
+  s.reserve(Text.size() * 4);
+  for (char16_t c : Text) AppendHex4(s, c);
+  return s;
+}
+
+std::string TfrxPDFExport::HexTextSpaced(UnicodeStringView Source, UnicodeStringView Glyphs, double Adjust) {
+  std::string s;
+  double sum = 0;
+  const double whole = static_cast<double>(static_cast<int64_t>(Adjust));
+  const double frac = Adjust - whole;
+  for (size_t i = 0; i < Glyphs.size(); ++i) {
+    AppendHex4(s, Glyphs[i]);
+    if (i < Source.size() && Source[i] == u' ') {
+      int64_t n = static_cast<int64_t>(whole);
+      sum += frac;
+      if (sum > 1.0) {
+        sum -= static_cast<double>(static_cast<int64_t>(sum));
+        ++n;
+      }
+      if (n != 0) s += ">" + std::to_string(n) + "<";
+    }
+  }
+  return s;
+}
+
+std::string TfrxPDFExport::EscapeLiteral(std::string_view Bytes) {
+  std::string s;
+  s.reserve(Bytes.size() + 8);
+  for (char c : Bytes) {
+    switch (c) {
+      case '\n': s += "\\n"; break;
+      case '\r': s += "\\r"; break;
+      case '(': s += "\\("; break;
+      case ')': s += "\\)"; break;
+      case '\\': s += "\\\\"; break;
+      default: s += c;
+    }
+  }
+  return s;
+}
+
+std::string TfrxPDFExport::TextString(UnicodeStringView Text, bool Protected, int32_t Number) const {
+  if (!Protected) return "<" + HexTextString(Text) + ">";
+  return "(" + CryptLiteral(TextStringBytes(Text), true, Number) + ")";
+}
+
+std::string TfrxPDFExport::QuotePdfString(UnicodeStringView Text) {
+  bool plain = true;
+  int depth = 0;
+  for (char16_t c : Text) {
+    if (c < 32 || c > 126) {
+      plain = false;
+      break;
+    }
+    if (c == u'(') ++depth;
+    if (c == u')' && --depth < 0) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain && depth == 0) {
+    std::string s = "(";
+    for (char16_t c : Text) s += static_cast<char>(c);
+    return s + ")";
+  }
+  return "<" + HexText(Text) + ">";
+}
+
+std::string TfrxPDFExport::FloatText(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  if (ec != std::errc()) return UnicodeToUtf8(frxFixedFloatText(v, 2, u'.'));
+  return std::string(buf, end);
+}
+
+std::string TfrxPDFExport::ColorText(int32_t Color) {
+  if (Color == 0) return "0 0 0";
+  if (Color == 0xFFFFFF) return "1 1 1";
+  if (Color == FLastColor) return FLastColorResult;
+  const int32_t rgb = ColorToRGB(Color);
+  FLastColorResult = FloatText(GetRValue(rgb) / 255.0) + " " + FloatText(GetGValue(rgb) / 255.0) + " " +
+                     FloatText(GetBValue(rgb) / 255.0);
+  FLastColor = Color;
+  return FLastColorResult;
+}
+
+std::string TfrxPDFExport::DateText() {
+  uint16_t y, mo, d, h, mi, s, ms;
+  DecodeDateTime(Now(), y, mo, d, h, mi, s, ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02u", y, mo, d, h, mi, s);
+  return buf;
+}
+
+// ---- pictures of the page --------------------------------------------------------------------
+
+int32_t TfrxPDFExport::FindXObject(const std::array<uint8_t, 16>& Digest) const {
+  for (size_t i = 0; i < FXObjects.size(); ++i)
+    if (FXObjects[i].Hash == Digest) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t TfrxPDFExport::AddXObject(int32_t Number, const std::array<uint8_t, 16>& Digest) {
+  FXObjects.push_back(TfrxPDFXObject{Number, Digest});
+  return static_cast<int32_t>(FXObjects.size()) - 1;
+}
+
+void TfrxPDFExport::ResetXObjects() {
+  for (auto& x : FXObjects) {
+    x.ObjId = 0;
+    x.Hash.fill(0);
+  }
+}
+
+// ---- page object -----------------------------------------------------------------------------
+
+void TfrxPDFExport::WritePageObject() {
+  const int32_t content = NewObject();
+  WriteAnsiLn(*pdf, ObjHeader(content));
+  OutStream->SetPosition(0);
+  WriteStreamObject(*pdf, std::move(OutStream), content, FCompressed, FProtection, true, true);
+
+  for (TfrxPDFFont* font : FPageFonts) {
+    if (!font->Saved) {
+      font->Reference = NewObject();
+      font->Saved = true;
+    }
+  }
+
+  const int32_t page = NewObject();
+  FPagesRef.push_back(page);
+  std::string s = ObjHeader(page);
+  s += "\r\n<<\r\n/Type /Page\r\n/Parent 1 0 R\r\n/MediaBox [0 0 " + FloatText(FWidth) + " " + FloatText(FHeight) +
+       " ]\r\n";
+  if (FPageAnnots.Size() > 0) {
+    s += "/Annots [\r\n";
+    s += FPageAnnots.DataString();
+    s += "]\r\n";
+    FPageAnnots.Clear();
+  }
+  s += "/Group << /Type /Group /S /Transparency /CS /DeviceRGB >>\r\n/Resources <<\r\n/Font << ";
+  for (TfrxPDFFont* font : FPageFonts) s += font->Name + " " + ObjRef(font->Reference) + " ";
+  s += ">>\r\n";
+  if (!FUsedXObjects.empty()) {
+    s += "/XObject << ";
+    for (int32_t i : FUsedXObjects) s += "/Im" + std::to_string(i) + " " + ObjRef(FXObjects[i].ObjId) + " ";
+    s += ">>\r\n";
+  }
+  s += "/ProcSet [/PDF /Text /ImageC ]\r\n>>\r\n/Contents " + ObjRef(content) + "\r\n>>\r\nendobj\r\n";
+  WriteAnsi(*pdf, s);
+}
+
+// ---- the end of the document -----------------------------------------------------------------
+
+void TfrxPDFExport::WriteInfo(int32_t& Number) {
+  const int32_t i = NewObject();
+  Number = i;
+  std::string s = ObjHeader(i) + "\r\n<<\r\n";
+  s += "/Title " + TextString(FTitle, FProtection, i) + "\r\n";
+  s += "/Author " + TextString(FAuthor, FProtection, i) + "\r\n";
+  s += "/Subject " + TextString(FSubject, FProtection, i) + "\r\n";
+  s += "/Keywords " + TextString(FKeywords, FProtection, i) + "\r\n";
+  s += "/Creator " + TextString(FCreator, FProtection, i) + "\r\n";
+  s += "/Producer " + TextString(FProducer, FProtection, i) + "\r\n";
+  const std::string date = DateText();
+  if (FProtection) {
+    const UnicodeString d(date.begin(), date.end());
+    s += "/CreationDate " + TextString(d, true, i) + "\r\n";
+    s += "/ModDate " + TextString(d, true, i) + "\r\n";
+  } else {
+    s += "/CreationDate (" + date + ")\r\n";
+    s += "/ModDate (" + date + ")\r\n";
+  }
+  s += ">>\r\nendobj\r\n";
+  WriteAnsi(*pdf, s);
+}
+
+void TfrxPDFExport::WriteEncryptDictionary(int32_t& Number) {
+  const int32_t e = NewObject();
+  Number = e;
+  std::string s = ObjHeader(e) + "\r\n<<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n/Length 128\r\n";
+  s += "/P " + std::to_string(FEncBits) + "\r\n";
+  s += "/O (" + EscapeLiteral(std::string_view(reinterpret_cast<const char*>(FOPass.data()), FOPass.size())) + ")\r\n";
+  s += "/U (" + EscapeLiteral(std::string_view(reinterpret_cast<const char*>(FUPass.data()), FUPass.size())) + ")\r\n";
+  s += ">>\r\nendobj\r\n";
+  WriteAnsi(*pdf, s);
+}
+
+void TfrxPDFExport::WriteCatalog(int32_t& Number) {
+  const int32_t c = NewObject();
+  Number = c;
+  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n/Version /1.5\r\n/MarkInfo << /Marked true >>\r\n";
+  s += "/Pages " + ObjRef(FPagesNumber) + "\r\n";
+  s += std::string("/PageMode ") + (FOutline ? "/UseOutlines" : "/UseNone") + "\r\n";
+  if (FOutlineRoot > 0) s += "/Outlines " + ObjRef(FOutlineRoot) + "\r\n";
+  if (FPdfA) {
+    s += "/Metadata " + ObjRef(FMetaFileId) + "\r\n";
+    s += "/OutputIntents [ " + ObjRef(FColorProfileId) + " ]\r\n";
+    s += "/StructTreeRoot " + ObjRef(FStructId) + "\r\n";
+  }
+  s += "/ViewerPreferences <<\r\n";
+  if (!FTitle.empty()) s += "/DisplayDocTitle true\r\n";
+  if (FHideToolbar) s += "/HideToolbar true\r\n";
+  if (FHideMenubar) s += "/HideMenubar true\r\n";
+  if (FHideWindowUI) s += "/HideWindowUI true\r\n";
+  if (FFitWindow) s += "/FitWindow true\r\n";
+  if (FCenterWindow) s += "/CenterWindow true\r\n";
+  if (!FPrintScaling) s += "/PrintScaling false\r\n";
+  s += ">>\r\n>>\r\nendobj\r\n";
+  WriteAnsi(*pdf, s);
+}
+
+void TfrxPDFExport::WriteXRefAndTrailer(int32_t Root, int32_t Info, int32_t Encrypt) {
+  FStartXRef = pdf->Position();
+  const std::string size = std::to_string(FXRef.size() + 1);
+  std::string s = "xref\r\n0 " + size + "\r\n0000000000 65535 f\r\n";
+  for (const std::string& x : FXRef) s += x + " 00000 n\r\n";
+  s += "trailer\r\n<<\r\n/Size " + size + "\r\n/Root " + ObjRef(Root) + "\r\n/Info " + ObjRef(Info) + "\r\n";
+  s += "/ID [<" + FFileID + "><" + FFileID + ">]\r\n";
+  if (FProtection) s += "/Encrypt " + ObjRef(Encrypt) + "\r\n";
+  s += ">>\r\nstartxref\r\n" + std::to_string(FStartXRef) + "\r\n%%EOF\r\n";
+  WriteAnsi(*pdf, s);
+}
+
+}  // namespace vemora

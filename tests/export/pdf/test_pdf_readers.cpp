@@ -1,0 +1,206 @@
+// Whole reports exported to PDF and read back by outside readers: poppler's pdffonts,
+// pdftotext and pdfimages, and pypdf for the outline and the links.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "PdfFixtures.h"
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "engine/frxPreviewPages.h"
+#include "platform/graphics/Graphic.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxMemoView.h"
+#include "report/frxPictureView.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace vemora {
+namespace {
+
+using namespace pdf_testing;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Python() {
+  for (const char* py : {"/usr/bin/python3", "python3"}) {
+    int rc = -1;
+    RunCommand(std::string(py) + " -c 'import pypdf' >/dev/null 2>&1", &rc);
+    if (rc == 0) return py;
+  }
+  return {};
+}
+
+// The sample database in a scratch file, and a connection to it.
+class SampleDatabase {
+ public:
+  SampleDatabase() {
+    char tmpl[] = "/tmp/vemora-pdf-sampleXXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    FPath = tmpl;
+    sqlite3* db = nullptr;
+    sqlite3_open(FPath.c_str(), &db);
+    for (const char* file : {"/samples/schema.sql", "/samples/data.sql"}) {
+      const std::string sql = ReadText(std::string(VEMORA_SOURCE_DIR) + file);
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    Connection.SetConnectionName(u"SQLITECONNECTION");
+    Connection.SetDriverName(u"Sqlite");
+    Connection.SetLoginPrompt(false);
+    Connection.Params().Add(u"DriverName=Sqlite");
+    Connection.Params().Add(u"Database=" + Utf8ToUnicode(FPath));
+  }
+  ~SampleDatabase() {
+    Connection.Close();
+    unlink(FPath.c_str());
+  }
+  TSQLConnection Connection;
+
+ private:
+  std::string FPath;
+};
+
+std::string Export(TfrxReport& report, TfrxPDFExport& pdf) {
+  TMemoryStream out;
+  pdf.SetShowDialog(false);
+  pdf.SetStream(&out);
+  EXPECT_TRUE(report.Export(&pdf)) << UnicodeToUtf8(report.Errors()->Text());
+  pdf.SetStream(nullptr);
+  return out.DataString();
+}
+
+// Every text of the memos of the prepared pages, page by page, top to bottom, left to right.
+std::vector<std::string> PreparedTexts(TfrxReport& report) {
+  std::vector<std::string> texts;
+  TfrxCustomPreviewPages* pages = report.PreviewPages();
+  for (int i = 0; i < pages->Count(); ++i) {
+    TfrxReportPage* page = pages->GetPage(i);
+    for (TfrxComponent* c : page->AllObjects())
+      if (auto* m = dynamic_cast<TfrxCustomMemoView*>(c)) {
+        for (int k = 0; k < m->Memo()->Count(); ++k) {
+          std::string t = UnicodeToUtf8(m->Memo()->Get(k));
+          // Resolved when the page is drawn or exported.
+          const size_t macro = t.find("[TotalPages#]");
+          if (macro != std::string::npos) t.replace(macro, 13, std::to_string(pages->Count()));
+          if (!t.empty()) texts.push_back(t);
+        }
+      }
+  }
+  return texts;
+}
+
+std::string NoSpace(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f') out += c;
+  return out;
+}
+
+class PdfReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frxRegisterReportClasses();
+    frxRegisterDBXClasses();
+    frxRegisterEngine();
+  }
+};
+
+TEST_F(PdfReaders, SampleReportFontsAndTextInReadingOrder) {
+  if (!HaveTool("pdffonts") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
+  SampleDatabase db;
+  TfrxDBXComponents components(nullptr);
+  components.SetDefaultDatabase(&db.Connection);
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true));
+  ASSERT_TRUE(report.PrepareReport(true));
+
+  TfrxPDFExport pdf(TfrxNoRegister{});
+  pdf.SetEmbeddedFonts(true);
+  const std::string bytes = Export(report, pdf);
+  TempFile file(".pdf");
+  WriteBytes(file.Path(), bytes);
+  if (const char* keep = std::getenv("VEMORA_KEEP_PDF")) WriteBytes(keep, bytes);
+
+  int rc = -1;
+  const std::string fonts = RunCommand("pdffonts " + file.Path() + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << fonts;
+  std::istringstream lines(fonts);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("CID TrueType") == std::string::npos) continue;
+    ++count;
+    EXPECT_NE(line.find("Identity-H"), std::string::npos) << line;
+    EXPECT_TRUE(std::regex_search(line, std::regex("yes +yes +yes"))) << line;  // emb sub uni
+    EXPECT_TRUE(std::regex_search(line, std::regex("^[A-Z]{6}\\+Liberation Sans"))) << line;
+  }
+  EXPECT_EQ(count, 2) << fonts;  // Arial and Arial bold
+
+  // Wrapped memo lines come out as lines of their own: texts are compared without white space.
+  const std::string text = NoSpace(RunCommand("pdftotext -enc UTF-8 -raw " + file.Path() + " - 2>&1", &rc));
+  ASSERT_EQ(rc, 0);
+  size_t at = 0;
+  int cyrillic = 0;
+  for (const std::string& prepared : PreparedTexts(report)) {
+    const std::string t = NoSpace(prepared);
+    if (t.find("\xD0") != std::string::npos || t.find("\xD1") != std::string::npos) ++cyrillic;
+    const size_t found = text.find(t, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << t;
+    at = found + t.size();
+  }
+  EXPECT_GT(cyrillic, 50);
+}
+
+// Two equal pictures on a page share one image; on the next page the picture is written anew.
+TEST_F(PdfReaders, PicturesSharedWithinAPage) {
+  if (!HaveTool("pdfimages")) GTEST_SKIP() << "poppler-utils not installed";
+  TBitmap bmp(40, 30);
+  bmp.Canvas().Brush().SetColor(RGB(200, 30, 30));
+  bmp.Canvas().FillRect(TRect{0, 0, 40, 30});
+  TMemoryStream s;
+  bmp.SaveToStream(s);
+  auto page1 = A4Page(10), page2 = A4Page(10);
+  std::vector<std::unique_ptr<TfrxPictureView>> views;
+  for (int i = 0; i < 3; ++i) {
+    views.push_back(std::make_unique<TfrxPictureView>(nullptr));
+    views.back()->SetBounds(20 + 100 * i, 20, 40, 30);
+    views.back()->Picture()->SetGraphic(gkBitmap, s.DataString());
+  }
+  TfrxPDFExport pdf(TfrxNoRegister{});
+  const std::string bytes =
+      ExportPages(pdf, {page1.get(), page2.get()}, {{views[0].get(), views[1].get()}, {views[2].get()}});
+  TempFile file(".pdf");
+  WriteBytes(file.Path(), bytes);
+  int rc = -1;
+  const std::string list = RunCommand("pdfimages -list " + file.Path() + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << list;
+  std::regex row("^ +([0-9]+) +[0-9]+ +image +40 +30 +rgb +3 +8 +jpeg +no +([0-9]+) ");
+  std::vector<std::pair<int, int>> images;  // page, object
+  std::istringstream lines(list);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) images.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
+  }
+  ASSERT_EQ(images.size(), 3u) << list;
+  EXPECT_EQ(images[0].first, 1);
+  EXPECT_EQ(images[0].second, images[1].second);
+  EXPECT_EQ(images[2].first, 2);
+  EXPECT_NE(images[2].second, images[0].second);
+}
+
+}  // namespace
+}  // namespace vemora
