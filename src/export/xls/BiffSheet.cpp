@@ -271,12 +271,27 @@ void TBiffSheet::Flush(TBiffStream& Stream) {
       .AddTo(Stream, 0x0200);  // DIMENSIONS
   FlushRowBlocks(Stream);
   if (FDGroup) {
+    // One MSODRAWING per shape, each followed by the shape's OBJ record: readers tie a
+    // shape's client data to the OBJ record that comes right after it. The container lengths
+    // still span the whole drawing.
     TEscherStream tree;
-    FDGroup->Flush(tree);
+    std::vector<uint32_t> ends;
+    FDGroup->Flush(tree, &ends);
     TMemoryStream bytes;
     tree.Flush(bytes);
-    TBiffRecord rec = Stream.Add(0x00EC);  // MSODRAWING
-    if (bytes.Size() > 0) rec.Write(bytes.Memory(), static_cast<int>(bytes.Size()));
+    uint32_t from = 0;
+    for (size_t k = 0; k < ends.size(); ++k) {
+      TBiffRecord rec = Stream.Add(0x00EC);  // MSODRAWING
+      rec.Write(bytes.Memory() + from, static_cast<int>(ends[k] - from));
+      from = ends[k];
+      const TEscherShape* shape = FDGroup->GetShape(static_cast<int>(k));
+      TRecBuf()
+          .U16(0x0015).U16(18).U16(8).U16(shape->Id & 0x3FF).U16(0x6011).Zeros(12)  // ftCmo: a picture
+          .U16(0x0007).U16(2).U16(0xFFFF)                                           // ftCf
+          .U16(0x0008).U16(2).U16(0x0001)                                           // ftPioGrbit
+          .U16(0x0000).U16(0)                                                       // ftEnd
+          .AddTo(Stream, 0x005D);                                                   // OBJ
+    }
   }
   View.Flush(Stream);
   for (int start = 0; start < FMrgCells.Count(); start += 1026) {

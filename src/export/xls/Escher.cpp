@@ -140,6 +140,8 @@ void TEscherShape::Flush(TEscherStream& Stream) {
   pib->Value = static_cast<uint32_t>(Image + 1);
   props.Flush(*sp);
   Pos.Flush(*sp);
+  // The client data closes the shape: the sheet's OBJ record for it follows in the stream.
+  sp->Add(0, 0, 0xF011);
 }
 
 TEscherShape* TEscherGroup::Add() {
@@ -150,7 +152,7 @@ TEscherShape* TEscherGroup::Add() {
   return shape;
 }
 
-void TEscherGroup::Flush(TEscherStream& Stream) {
+void TEscherGroup::Flush(TEscherStream& Stream, std::vector<uint32_t>* ShapeEnds) {
   TEscherRec* dg = Stream.AddCont(0, 0xF002);
   TEscherRec* fdg = dg->Add(0, static_cast<uint16_t>(Id), 0xF008);
   fdg->WriteVal(static_cast<uint32_t>(Count() + 1), 4);
@@ -163,6 +165,16 @@ void TEscherGroup::Flush(TEscherStream& Stream) {
   fsp->WriteVal(uint32_t(Id) * 1024, 4);
   fsp->WriteVal(5, 4);
   for (TEscherShape* shape : Shapes) shape->Flush(*spgr);
+  if (ShapeEnds) {
+    // Headers of the drawing and group containers, the FDG and the group shape, then each
+    // shape container in turn.
+    uint32_t end = 8 + 8 + fdg->GetESize() + 8 + 8 + groupShape->GetESize();
+    ShapeEnds->clear();
+    for (int i = 1; i < spgr->Records.Count(); ++i) {
+      end += 8 + spgr->Records[i]->GetESize();
+      ShapeEnds->push_back(end);
+    }
+  }
 }
 
 TEscherStorage::TEscherStorage() {

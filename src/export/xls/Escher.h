@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "export/xls/Storage.h"
 #include "platform/rtl/Streams.h"
@@ -139,8 +140,9 @@ class TEscherGroup {
   TEscherShape* GetShape(int Index) const { return Index >= 0 && Index < Count() ? Shapes[Index] : nullptr; }
   int Count() const { return Shapes.Count(); }
   uint32_t GetMaxSId() const { return uint32_t(Id) * 1024 + SId; }
-  // The drawing container of the sheet's MSODRAWING record.
-  void Flush(TEscherStream& Stream);
+  // The drawing container of the sheet's MSODRAWING records; ShapeEnds receives the byte
+  // position after each shape's client data in the flushed container.
+  void Flush(TEscherStream& Stream, std::vector<uint32_t>* ShapeEnds = nullptr);
 
   int Id = 0;
   TObjList<TEscherShape> Shapes;

@@ -152,21 +152,31 @@ TEST(BiffPictures, OnePictureOnThreeSheetsIsStoredOnce) {
   EXPECT_EQ(opt + 26 + 24, dgg.size());
 
   // The second sheet's drawing: FDG, group shape, two picture shapes.
-  const TRec* dg = Find(recs, 0x00EC, 1);
-  ASSERT_NE(dg, nullptr);
-  const std::string& d = dg->Data;
+  // It is split after each shape's client data, and the shape's OBJ record follows each part.
+  std::string d;
+  int parts = 0;
+  for (size_t i = 0; i < recs.size(); ++i)
+    if (recs[i].Id == 0x00EC && ++parts >= 2 && parts <= 3) {
+      d += recs[i].Data;
+      ASSERT_EQ(recs[i + 1].Id, 0x005D);
+      EXPECT_EQ(Hex(recs[i + 1].Data.data(), recs[i + 1].Data.size()),
+                "1500" "1200" "0800" + std::string(parts == 2 ? "0100" : "0200") + "1160" + std::string(24, '0') +
+                    "0700" "0200" "ffff" "0800" "0200" "0100" "0000" "0000");
+    }
+  EXPECT_EQ(parts, 4);
   EXPECT_EQ(Hex(d.data(), 4), "0f0002f0");
   EXPECT_EQ(Hex(d.data() + 8, 16), "200008f0" "08000000" "03000000" "02080000");
   const size_t fspgr = 24 + 8 + 8, sp = fspgr + 24 + 16;
   EXPECT_EQ(Hex(d.data() + 24, 16), "0f0003f0" + Hex(d.data() + 28, 4) + "0f0004f0" "28000000");
   EXPECT_EQ(Hex(d.data() + fspgr, 24), "010009f0" "10000000" + std::string(32, '0'));
   EXPECT_EQ(Hex(d.data() + fspgr + 24, 16), "02000af0" "08000000" "00080000" "05000000");
-  EXPECT_EQ(Hex(d.data() + sp, 8), "0f0004f0" "38000000");
+  EXPECT_EQ(Hex(d.data() + sp, 8), "0f0004f0" "40000000");
   EXPECT_EQ(Hex(d.data() + sp + 8, 16), "b2040af0" "08000000" "01080000" "00080000");
   EXPECT_EQ(Hex(d.data() + sp + 24, 14), "1300" "0bf0" "06000000" "0441" "01000000");
   EXPECT_EQ(Hex(d.data() + sp + 38, 8), "000010f0" "12000000");
   EXPECT_EQ(Hex(d.data() + sp + 46, 18), "0000" "0100" "0000" "0200" "0000" "0300" "0000" "0400" "0000");
-  EXPECT_EQ(sp + 2 * 64, d.size());
+  EXPECT_EQ(Hex(d.data() + sp + 64, 8), "000011f0" "00000000");
+  EXPECT_EQ(sp + 2 * 72, d.size());
 }
 
 TEST(BiffPictures, PropertiesAreSortedById) {
