@@ -33,6 +33,11 @@ class TObjList {
     FItems.push_back(Obj);
     return Count() - 1;
   }
+  // Takes ownership and places Obj at Index (0 to Count), moving the later items up.
+  void Insert(int Index, T* Obj) {
+    if (Index < 0 || Index > Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    FItems.insert(FItems.begin() + Index, Obj);
+  }
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EListError for an index outside 0 to Count - 1.
   T* Items(int Index) const {

@@ -1,7 +1,11 @@
 #include "platform/rtl/Clock.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <ctime>
 
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vemora {
@@ -68,5 +72,22 @@ void RandomBytes(void* buffer, size_t count) {
 }
 
 void Randomize() { CurrentRandom().Randomize(); }
+
+void SecureRandomBytes(void* buffer, size_t count) {
+  if (gRandom) {
+    RandomBytes(buffer, count);
+    return;
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (count > 0) {
+    const ssize_t n = getrandom(out, count, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Exception("The system's random source failed");
+    }
+    out += n;
+    count -= static_cast<size_t>(n);
+  }
+}
 
 }  // namespace vemora

@@ -64,6 +64,9 @@ double Random();                  // 0 <= value < 1
 int32_t RandomInt(int32_t range);  // 0 <= value < range (0 when range <= 0)
 void RandomBytes(void* buffer, size_t count);
 void Randomize();
+// Random bytes for keys, salts and IVs: from the kernel (getrandom), unless a test installed a
+// source with SetRandomSource, which then supplies them so that output can be reproduced.
+void SecureRandomBytes(void* buffer, size_t count);
 
 // Installs a clock and/or a random source for the lifetime of a scope (tests).
 class TScopedClock {
