@@ -219,6 +219,10 @@ void TfrxReportPage::SetOrientation(TPrinterOrientation Value) {
 }
 
 void TfrxReportPage::SetColumns(int32_t Value) {
+  // One position text per column is kept, and the builder's per-column totals end at the same
+  // count: a larger value from a file would only cost time and memory before failing there.
+  if (Value > kMaxPageColumns)
+    throw Exception(u"Too many page columns: more than " + IntToStr(kMaxPageColumns) + u" in " + Name());
   FColumns = Value;
   FColumnPositions.Clear();
   if (Value <= 0) return;

@@ -81,7 +81,9 @@ class TfrxReportPage : public TfrxPage {
   void SetMirrorMargins(bool v) { FMirrorMargins = v; }
   int32_t Columns() const { return FColumns; }
   // Clears the positions; above 0 divides the printable width evenly.
+  // Above kMaxPageColumns raises and keeps the columns as they were.
   void SetColumns(int32_t Value);
+  static constexpr int32_t kMaxPageColumns = 1000;
   double ColumnWidth() const { return FColumnWidth; }
   void SetColumnWidth(double v) { FColumnWidth = v; }
   TStringList& ColumnPositions() { return FColumnPositions; }

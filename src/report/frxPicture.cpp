@@ -1,7 +1,9 @@
 #include "report/frxPicture.h"
 
-#include <cstring>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/components/Filer.h"
 #include "platform/components/Font.h"
@@ -23,6 +25,15 @@ uint32_t Be16(const std::string& d, size_t at) {
                             : 0;
 }
 uint32_t Be32(const std::string& d, size_t at) { return Be16(d, at) << 16 | Be16(d, at + 2); }
+
+// v hundredths of a millimetre at 96 dpi, halves away from zero as MulDiv rounds. |v| < 2^33
+// keeps every step inside 64 bits and the result inside 32.
+int32_t HundredthsMmToPixels(int64_t v) {
+  const int64_t p = v * 96;
+  int64_t q = p / 2540;
+  if (2 * std::llabs(p % 2540) >= 2540) q += p < 0 ? -1 : 1;
+  return static_cast<int32_t>(q);
+}
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
@@ -133,7 +144,8 @@ void TfrxPicture::MeasureSize() {
         FHeight = Le16(d, 20);
       } else {
         FWidth = static_cast<int32_t>(Le32(d, 18));
-        FHeight = std::abs(static_cast<int32_t>(Le32(d, 22)));
+        // Negative heights mark top-down rows; the most negative one has no positive twin.
+        FHeight = static_cast<int32_t>(std::min<int64_t>(std::llabs(static_cast<int32_t>(Le32(d, 22))), INT32_MAX));
       }
       break;
     case gkPNG:
@@ -161,10 +173,11 @@ void TfrxPicture::MeasureSize() {
         }
       } else {
         // The frame rectangle in hundredths of a millimetre.
-        int32_t w = static_cast<int32_t>(Le32(d, 32)) - static_cast<int32_t>(Le32(d, 24));
-        int32_t h = static_cast<int32_t>(Le32(d, 36)) - static_cast<int32_t>(Le32(d, 28));
-        FWidth = MulDiv(w, 96, 2540);
-        FHeight = MulDiv(h, 96, 2540);
+        // The edges are any 32-bit values, so their distance is taken in 64 bits.
+        int64_t w = int64_t{static_cast<int32_t>(Le32(d, 32))} - static_cast<int32_t>(Le32(d, 24));
+        int64_t h = int64_t{static_cast<int32_t>(Le32(d, 36))} - static_cast<int32_t>(Le32(d, 28));
+        FWidth = HundredthsMmToPixels(w);
+        FHeight = HundredthsMmToPixels(h);
       }
       break;
     default:

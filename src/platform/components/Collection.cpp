@@ -4,6 +4,8 @@
 
 namespace vemora {
 
+TCollection* AsCollectionOwner(TPersistent* Owner) { return dynamic_cast<TCollection*>(Owner); }
+
 const TClassInfo& TCollectionItem::StaticClassInfo() {
   static const TClassInfo* info =
       TClassBuilder<TCollectionItem>("TCollectionItem", &TPersistent::StaticClassInfo()).Build();

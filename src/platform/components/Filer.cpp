@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/components/Collection.h"
 #include "platform/rtl/CodePages.h"
@@ -547,64 +548,71 @@ Variant TReader::ReadVariant() {
 
 void TReader::SkipValue() {
   auto skip = [this](int64_t n) { FStream.Seek(n, TSeekOrigin::soCurrent); };
-  uint32_t n = 0;
-  switch (ReadValue()) {
-    case vaNull:
-    case vaFalse:
-    case vaTrue:
-    case vaNil: break;
-    case vaList:
-      while (!EndOfList()) SkipValue();
-      ReadValue();
-      break;
-    case vaInt8: skip(1); break;
-    case vaInt16: skip(2); break;
-    case vaInt32:
-    case vaSingle: skip(4); break;
-    case vaExtended: skip(10); break;
-    case vaString:
-    case vaIdent: {
-      uint8_t b;
-      ReadBytes(&b, 1);
-      skip(b);
-      break;
-    }
-    case vaBinary:
-    case vaLString:
-    case vaUTF8String:
-      ReadBytes(&n, 4);
-      skip(n);
-      break;
-    case vaWString:
-      ReadBytes(&n, 4);
-      skip(int64_t{n} * 2);
-      break;
-    case vaSet:
-      for (;;) {
-        uint8_t b;
-        ReadBytes(&b, 1);
-        if (!b) break;
-        skip(b);
+  // Lists and collections are walked with a stack of open ones rather than by recursion: a
+  // stream can nest them as deep as it is long, far deeper than the native stack allows.
+  enum class TOpen : uint8_t { List, Collection, Item };
+  std::vector<TOpen> open;
+  do {
+    if (!open.empty()) {
+      const TOpen top = open.back();
+      if (EndOfList()) {
+        ReadListEnd();
+        open.pop_back();
+        continue;
       }
-      break;
-    case vaCollection:
-      while (!EndOfList()) {
+      if (top == TOpen::Collection) {
         if (NextValue() == vaInt8 || NextValue() == vaInt16 || NextValue() == vaInt32) ReadInteger();
         ReadListBegin();
-        while (!EndOfList()) {
-          ReadShortName();
-          SkipValue();
-        }
-        ReadListEnd();
+        open.push_back(TOpen::Item);
+        continue;
       }
-      ReadListEnd();
-      break;
-    case vaCurrency:
-    case vaDate:
-    case vaInt64:
-    case vaDouble: skip(8); break;
-    default: PropValueError();
-  }
+      if (top == TOpen::Item) ReadShortName();
+    }
+    uint32_t n = 0;
+    switch (ReadValue()) {
+      case vaNull:
+      case vaFalse:
+      case vaTrue:
+      case vaNil: break;
+      case vaList: open.push_back(TOpen::List); break;
+      case vaInt8: skip(1); break;
+      case vaInt16: skip(2); break;
+      case vaInt32:
+      case vaSingle: skip(4); break;
+      case vaExtended: skip(10); break;
+      case vaString:
+      case vaIdent: {
+        uint8_t b;
+        ReadBytes(&b, 1);
+        skip(b);
+        break;
+      }
+      case vaBinary:
+      case vaLString:
+      case vaUTF8String:
+        ReadBytes(&n, 4);
+        skip(n);
+        break;
+      case vaWString:
+        ReadBytes(&n, 4);
+        skip(int64_t{n} * 2);
+        break;
+      case vaSet:
+        for (;;) {
+          uint8_t b;
+          ReadBytes(&b, 1);
+          if (!b) break;
+          skip(b);
+        }
+        break;
+      case vaCollection: open.push_back(TOpen::Collection); break;
+      case vaCurrency:
+      case vaDate:
+      case vaInt64:
+      case vaDouble: skip(8); break;
+      default: PropValueError();
+    }
+  } while (!open.empty());
 }
 
 void TReader::ReadCollection(TCollection* Collection) {

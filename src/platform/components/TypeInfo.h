@@ -100,6 +100,9 @@ struct TNameHash {
 // few pointer comparisons where a dynamic cast compares type names (every object a template or
 // a prepared page makes passes here).
 TComponent* AsComponentOwner(TPersistent* Owner);
+// Owner as a collection, null when it is none. A function rather than a cast in the class
+// builder: TCollection is incomplete where the builder's template is defined.
+TCollection* AsCollectionOwner(TPersistent* Owner);
 
 // Creates an object of a class: components with their owner, collection items with their
 // collection, other persistents with none. Null for abstract classes.
@@ -220,7 +223,7 @@ template <class T> class TClassBuilder {
         };
       else if constexpr (std::is_constructible_v<T, TCollection*>)
         FInfo->FFactory = [](TPersistent* owner) -> TPersistent* {
-          return new T(owner ? dynamic_cast<TCollection*>(owner) : nullptr);
+          return new T(AsCollectionOwner(owner));
         };
       else if constexpr (std::is_default_constructible_v<T>)
         FInfo->FFactory = [](TPersistent*) -> TPersistent* { return new T(); };

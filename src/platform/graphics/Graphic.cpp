@@ -246,8 +246,8 @@ void TMetafile::LoadFromStream(TStream& stream) {
   } else if (b.size() >= 88 && Le32(b, 0) == 1 && Le32(b, 40) == 0x464D4520u) {
     // Enhanced metafile: the frame rectangle in 0.01 mm.
     int32_t l = Le32s(b, 24), t = Le32s(b, 28), r = Le32s(b, 32), bt = Le32s(b, 36);
-    FWidth = static_cast<int32_t>(std::lround((r - l) * 96.0 / 2540.0));
-    FHeight = static_cast<int32_t>(std::lround((bt - t) * 96.0 / 2540.0));
+    FWidth = static_cast<int32_t>(std::lround((double(r) - l) * 96.0 / 2540.0));
+    FHeight = static_cast<int32_t>(std::lround((double(bt) - t) * 96.0 / 2540.0));
     FEnhanced = true;
   } else {
     throw EInvalidGraphic("Metafile is not valid");
