@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev sqlite3
   xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
+  # the metafile player's tests compare with LibreOffice's rendering of the same files
+  libreoffice-draw-nogui
   # the yardstick interpreter of the script benchmark (bench only)
   lua5.4 liblua5.4-dev
   python3 python3-olefile python3-fonttools python3-openpyxl python3-pypdf python3-xlrd python3-pil

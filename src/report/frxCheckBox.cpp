@@ -1,6 +1,8 @@
 #include "report/frxCheckBox.h"
 
 #include "report/Resources.h"
+#include "report/frxDataSet.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -40,5 +42,17 @@ TfrxCheckBoxView::TfrxCheckBoxView(TComponent* AOwner) : TfrxView(AOwner) {
 }
 
 UnicodeString TfrxCheckBoxView::GetDescription() const { return frxResources().Get(u"obChBox"); }
+
+void TfrxCheckBoxView::GetData() {
+  TfrxView::GetData();
+  if (IsDataField()) {
+    auto* ds = dynamic_cast<TfrxDataSet*>(DataSet());
+    if (!ds) return;
+    const Variant v = ds->GetValue(DataField());
+    FChecked = v.IsNull() ? false : v.AsBoolean();
+  } else if (!FExpression.empty()) {
+    if (TfrxReport* report = Report()) FChecked = report->Calc(FExpression).AsBoolean();
+  }
+}
 
 }  // namespace vemora

@@ -17,6 +17,10 @@ class TfrxCheckBoxView : public TfrxView {
   // Checked, 5 x 5 mm (5 x 3.77953 pixels, not rounded).
   explicit TfrxCheckBoxView(TComponent* AOwner);
   UnicodeString GetDescription() const override;
+  // The view's data step, then Checked from the bound field (Null counts as false) or, without
+  // one, from the report's value of Expression; with neither Checked keeps its stored state.
+  // A value that is no Boolean raises the conversion error.
+  void GetData() override;
   // Background, the mark of the current state inside the box, frame.
   void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
 

@@ -1,6 +1,7 @@
 #include "report/frxPictureView.h"
 
 #include "platform/graphics/Graphic.h"
+#include "report/frxDataSet.h"
 #include "report/Resources.h"
 #include "report/frxInterfaces.h"
 #include "report/frxReport.h"
@@ -93,6 +94,26 @@ int32_t TfrxPictureView::LoadPictureFromStream(TStream& Stream, bool ResetStream
   FPicture->SetGraphic(kind, Stream.ReadAll());
   if (kind == gkPNG) PictureChangedHandler();
   return S_OK;
+}
+
+void TfrxPictureView::GetData() {
+  TfrxView::GetData();
+  if (!FFileLink.empty()) {
+    UnicodeString fileName = FFileLink;
+    if (fileName.find(u'[') != UnicodeString::npos) ExpandBracketExpressions(fileName);
+    if (FileExists(fileName)) {
+      FPicture->LoadFromFile(fileName);
+      DecodeGraphic(true);
+    } else {
+      FPicture->Clear();
+    }
+  } else if (IsDataField()) {
+    auto* ds = dynamic_cast<TfrxDataSet*>(DataSet());
+    if (!ds || !ds->IsBlobField(DataField())) return;
+    TMemoryStream blob;
+    ds->AssignBlobTo(DataField(), &blob);
+    if (LoadPictureFromStream(blob, true) == S_OK) DecodeGraphic(true);
+  }
 }
 
 UnicodeString TfrxPictureView::Diff(TfrxComponent* AComponent) {

@@ -29,6 +29,11 @@ class TfrxPictureView : public TfrxView {
   // false) from its current position, skipping an 8-byte field-graphic header; S_OK, or
   // E_INVALIDARG with an emptied picture when no format is recognised.
   int32_t LoadPictureFromStream(TStream& Stream, bool ResetStreamPos = true);
+  // The view's data step, then the picture of the row: the file FileLink names (its bracketed
+  // expressions expanded; a missing file empties the picture), or else the blob of the bound
+  // field (a field that is no blob leaves the picture as it is). Bytes that the image decoder
+  // refuses raise its error.
+  void GetData() override;
   // Background (unless drawn as a mask), the picture stretched (keeping its proportions,
   // centred) or at its natural size clipped to the box, then the frame.
   void Draw(TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX, double OffsetY) override;
@@ -67,6 +72,9 @@ class TfrxPictureView : public TfrxView {
 
  private:
   void PictureChangedHandler();
+  // Decodes the picture's bytes into FGraphic; the decoder's error is raised when Raise is set
+  // and swallowed (an empty drawing) otherwise.
+  void DecodeGraphic(bool Raise);
 
   bool FAutoSize = false;
   bool FCenter = false;

@@ -15,27 +15,40 @@ namespace {
 
 inline int32_t Nearest(double v) { return static_cast<int32_t>(Round(v)); }
 
+// The graphic class of a stored picture's kind: a file keeps the kind its extension gave it.
+std::unique_ptr<TGraphic> NewGraphicOfKind(TfrxGraphicKind kind) {
+  switch (kind) {
+    case gkBitmap: return std::make_unique<TBitmap>();
+    case gkJPEG: return std::make_unique<TJPEGImage>();
+    case gkPNG: return std::make_unique<TPngImage>();
+    case gkMetafile: return std::make_unique<TMetafile>();
+    case gkIcon: return std::make_unique<TIcon>();
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
-TGraphic* TfrxPictureView::Graphic() {
-  if (!FGraphicValid) {
-    FGraphicValid = true;
-    FGraphic.reset();
-    if (FPicture->HasGraphic() && !FPicture->Data().empty()) {
-      TMemoryStream stream;
-      stream.WriteBuffer(FPicture->Data().data(), static_cast<int64_t>(FPicture->Data().size()));
-      stream.SetPosition(0);
-      std::unique_ptr<TGraphic> g = NewGraphicForStream(stream);
-      if (g) {
-        try {
-          g->LoadFromStream(stream);
-          FGraphic = std::move(g);
-        } catch (const EInvalidGraphic&) {
-          // Bytes that do not decode draw as an empty picture.
-        }
-      }
-    }
+void TfrxPictureView::DecodeGraphic(bool Raise) {
+  FGraphicValid = true;
+  FGraphic.reset();
+  if (!FPicture->HasGraphic() || FPicture->Data().empty()) return;
+  TMemoryStream stream;
+  stream.WriteBuffer(FPicture->Data().data(), static_cast<int64_t>(FPicture->Data().size()));
+  stream.SetPosition(0);
+  std::unique_ptr<TGraphic> g = NewGraphicOfKind(FPicture->Kind());
+  if (!g) return;
+  try {
+    g->LoadFromStream(stream);
+    FGraphic = std::move(g);
+  } catch (const EInvalidGraphic&) {
+    // Drawing shows bytes that do not decode as an empty picture; the data step reports them.
+    if (Raise) throw;
   }
+}
+
+TGraphic* TfrxPictureView::Graphic() {
+  if (!FGraphicValid) DecodeGraphic(false);
   return FGraphic.get();
 }
 

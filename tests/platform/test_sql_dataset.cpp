@@ -323,3 +323,41 @@ TEST_F(SqlFixture, ForwardOnlyKeepsOneRowBehindAndRunsAgainFromTheFirst) {
   q->Prior();
   EXPECT_EQ(q->FieldByName(u"N")->AsInteger(), 8);
 }
+
+// A column without a declared type keeps every row's own value: the first row neither rounds the
+// numbers below it nor makes texts of them.
+TEST_F(SqlFixture, ColumnWithoutDeclaredTypeKeepsEachRowsOwnValue) {
+  struct Case {
+    const char* sql;
+    std::vector<const char*> texts;
+    double sum;
+  };
+  const Case cases[] = {
+      {"SELECT 10 AS V UNION ALL SELECT 10.5 UNION ALL SELECT 4.5", {"10", "10,5", "4,5"}, 25},
+      {"SELECT NULL AS V UNION ALL SELECT 4 UNION ALL SELECT 5", {"", "4", "5"}, 9},
+      {"SELECT QTY * 2 AS V FROM Items ORDER BY ID", {"3", "4", "20"}, 27},
+  };
+  for (const Case& c : cases) {
+    auto q = Query(c.sql);
+    q->Open();
+    TField* f = q->FieldByName(u"V");
+    EXPECT_EQ(f->DataType(), ftVariant) << c.sql;
+    double sum = 0;
+    size_t row = 0;
+    for (; !q->Eof(); q->Next(), ++row) {
+      ASSERT_LT(row, c.texts.size());
+      EXPECT_EQ(UnicodeToUtf8(f->DisplayText()), c.texts[row]) << c.sql << " row " << row;
+      const Variant v = f->Value();
+      if (!v.IsNull()) {
+        EXPECT_FALSE(v.IsString()) << c.sql;
+        sum += v.AsDouble();
+      }
+    }
+    EXPECT_EQ(row, c.texts.size());
+    EXPECT_DOUBLE_EQ(sum, c.sum) << c.sql;
+  }
+  // A blob in the first row makes a blob field, as a picture view wants it.
+  auto b = Query("SELECT CASE WHEN ID > 0 THEN PIC END AS P FROM Items ORDER BY ID");
+  b->Open();
+  EXPECT_TRUE(b->FieldByName(u"P")->IsBlob());
+}

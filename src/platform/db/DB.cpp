@@ -273,6 +273,13 @@ UnicodeString TTimeField::DisplayText() const {
   return TimeToStr(AsDateTime());
 }
 
+UnicodeString TVariantField::DisplayText() const {
+  const TFieldCell& c = Cell();
+  if (!DisplayFormat().empty() && (c.kind == TFieldCell::Int || c.kind == TFieldCell::Float))
+    return FormatFloat(DisplayFormat(), CellFloat(c));
+  return CellText(c);
+}
+
 std::string TBlobField::AsBytes() const {
   const TFieldCell& c = Cell();
   if (c.kind == TFieldCell::Text || c.kind == TFieldCell::Bytes) return c.s;
@@ -534,6 +541,7 @@ void TDataSet::CreateFields() {
       case ftWideMemo: f = std::make_unique<TWideMemoField>(this, def, i); break;
       case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: case ftTypedBinary:
         f = std::make_unique<TBlobField>(this, def, i); break;
+      case ftVariant: f = std::make_unique<TVariantField>(this, def, i); break;
       default: f = std::make_unique<TField>(this, def, i); break;
     }
     FFields.Add(std::move(f));

@@ -230,6 +230,16 @@ class TMemoField : public TBlobField {
 // Unbounded 16-bit text (TEXT columns without a length).
 class TWideMemoField : public TMemoField { using TMemoField::TMemoField; };
 
+// A column without a declared type (an expression such as "PRICE * QTY AS TOTAL"): each row
+// keeps the kind of its own value, an integer, a float, a text or a blob, so no row's number is
+// rounded or read as text because of another row.
+class TVariantField : public TField {
+ public:
+  using TField::TField;
+  // Numbers in DisplayFormat where one is set; otherwise the value's own text.
+  UnicodeString DisplayText() const override;
+};
+
 class TFields {
  public:
   int Count() const { return static_cast<int>(FItems.size()); }

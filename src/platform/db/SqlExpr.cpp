@@ -267,8 +267,8 @@ void TCustomSQLDataSet::InternalOpen() {
   Prepare(sql, StatementArguments());
   const int cols = sqlite3_column_count(FStmt);
   if (cols == 0) throw EDatabaseError("The SQL statement returns no result set");
-  // The first row is stepped now: columns without a declared type take the kind of their
-  // first value, and a failing statement fails at open rather than at the first read.
+  // The first row is stepped now, so that a failing statement fails at open rather than at the
+  // first read, and a column without a declared type that starts with a blob is known as one.
   const int rc = sqlite3_step(FStmt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) FConnection->RaiseError(Utf8(sql));
   FFirstRowPending = rc == SQLITE_ROW;
@@ -278,12 +278,10 @@ void TCustomSQLDataSet::InternalOpen() {
     int size = 0;
     TFieldType type = TypeFromDecl(decl ? decl : "", size);
     if (type == ftUnknown) {
-      switch (FFirstRowPending ? sqlite3_column_type(FStmt, c) : SQLITE_NULL) {
-        case SQLITE_INTEGER: type = ftLargeint; break;
-        case SQLITE_FLOAT: type = ftFloat; break;
-        case SQLITE_BLOB: type = ftBlob; break;
-        default: type = ftWideString; size = 255; break;
-      }
+      // Every row keeps its own kind of value: the first row must not turn 10.5 into 11 below
+      // it, nor a first Null turn the numbers below into texts.
+      const bool blob = FFirstRowPending && sqlite3_column_type(FStmt, c) == SQLITE_BLOB;
+      type = blob ? ftBlob : ftVariant;
     }
     const char* name = sqlite3_column_name(FStmt, c);
     FieldDefs().Add(Utf8ToUnicode(name ? name : ""), type, size);

@@ -15,9 +15,14 @@ namespace {
 
 std::string ReadRest(TStream& stream) { return stream.ReadAll(); }
 
-QImage Decode(const std::string& bytes, const char* format) {
-  QImage img;
-  img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), format);
+// The decoder's own complaint goes into error (when given and decoding fails).
+QImage Decode(const std::string& bytes, const char* format, std::string* error = nullptr) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  QImage img = reader.read();
+  if (img.isNull() && error) *error = reader.errorString().toStdString();
   return img;
 }
 
@@ -74,8 +79,9 @@ int32_t TRasterGraphic::Height() const { return FRaster->Image.height(); }
 
 void TRasterGraphic::LoadFromStream(TStream& stream) {
   std::string bytes = ReadRest(stream);
-  QImage img = Decode(bytes, Format());
-  if (img.isNull()) throw EInvalidGraphic(std::string("Invalid ") + Format() + " image");
+  std::string error;
+  QImage img = Decode(bytes, Format(), &error);
+  if (img.isNull()) throw EInvalidGraphic(std::string("Invalid ") + Format() + " image: " + error);
   FRaster->Image = img;
   FRaster->Loaded = img;
   FRaster->Bytes = std::move(bytes);
@@ -188,8 +194,9 @@ TColor TBitmap::TransparentColor() {
 
 void TBitmap::LoadFromStream(TStream& stream) {
   std::string bytes = ReadRest(stream);
-  QImage img = Decode(bytes, "BMP");
-  if (img.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
+  std::string error;
+  QImage img = Decode(bytes, "BMP", &error);
+  if (img.isNull()) throw EInvalidGraphic("Bitmap image is not valid: " + error);
   FPixelFormat = img.depth() == 1 ? pf1bit : img.depth() <= 4 ? pf4bit : img.depth() <= 8 ? pf8bit : img.hasAlphaChannel() ? pf32bit : pf24bit;
   QImage rgb = img.convertToFormat(QImage::Format_RGB32);
   FCanvas->Impl().Image = rgb;
