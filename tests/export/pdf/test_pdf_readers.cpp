@@ -202,5 +202,76 @@ TEST_F(PdfReaders, PicturesSharedWithinAPage) {
   EXPECT_NE(images[2].second, images[0].second);
 }
 
+// A three-page report: an outline item per page, a URL link and a link to page 3 on each.
+const char* kLinkedReport =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<TfrxReport Version=\"5.6.18\" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">"
+    "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" LeftMargin=\"10\""
+    " RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+    "<TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\" Width=\"718\" RowCount=\"3\" StartNewPage=\"True\""
+    " OutlineText=\"'Part ' + IntToStr(&lt;Line&gt;)\">"
+    "<TfrxMemoView Name=\"mText\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Font.Name=\"Arial\""
+    " Font.Height=\"-13\" Text=\"\xD0\xA1\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0 [Line]\"/>"
+    "<TfrxMemoView Name=\"mLink\" Left=\"300\" Top=\"0\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\""
+    " Font.Height=\"-13\" Hyperlink.Kind=\"hkURL\" Hyperlink.Value=\"https://example.com/a?b=1\" Text=\"site\"/>"
+    "<TfrxMemoView Name=\"mPage\" Left=\"500\" Top=\"0\" Width=\"100\" Height=\"20\" Font.Name=\"Arial\""
+    " Font.Height=\"-13\" Hyperlink.Kind=\"hkPageNumber\" Hyperlink.Value=\"3\" Text=\"3\"/>"
+    "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+
+// pypdf reads the outline as bookmarks and the links with their targets; with PDF/A the
+// metadata claims part 2 level B and the output intent carries a profile, and no passwords
+// are applied.
+TEST_F(PdfReaders, OutlineLinksAndPdfAInPypdf) {
+  const std::string py = Python();
+  if (py.empty()) GTEST_SKIP() << "pypdf not installed";
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  TMemoryStream xml{std::string(kLinkedReport)};
+  report.LoadFromStream(xml);
+  ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
+  ASSERT_EQ(report.PreviewPages()->Count(), 3);
+
+  TfrxPDFExport pdf(TfrxNoRegister{});
+  pdf.SetOutline(true);
+  pdf.SetPdfA(true);
+  pdf.SetUserPassword("secret");
+  pdf.SetOwnerPassword("owner");
+  const std::string bytes = Export(report, pdf);
+  TempFile file(".pdf");
+  WriteBytes(file.Path(), bytes);
+  if (const char* keep = std::getenv("VEMORA_KEEP_PDF")) WriteBytes(keep, bytes);
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "assert not r.is_encrypted\n"
+      "pages = [p.indirect_reference.idnum for p in r.pages]\n"
+      "for o in r.outline:\n"
+      "    print('outline', o.title, r.get_destination_page_number(o))\n"
+      "for i, p in enumerate(r.pages):\n"
+      "    for a in p.get('/Annots', []):\n"
+      "        a = a.get_object()\n"
+      "        if '/A' in a: print('uri', i, a['/A']['/URI'], a.get('/F'))\n"
+      "        else: print('goto', i, pages.index(a['/Dest'][0].idnum), a.get('/F'))\n"
+      "raw = r.trailer['/Root']['/Metadata'].get_object().get_data().decode('utf-8')\n"
+      "print('part', '<pdfaid:part>2</pdfaid:part>' in raw, '<pdfaid:conformance>B</pdfaid:conformance>' in raw)\n"
+      "oi = r.trailer['/Root']['/OutputIntents'][0].get_object()\n"
+      "print('intent', oi['/S'], len(oi['/DestOutputProfile'].get_object().get_data()) > 0)\n"
+      "print('encrypt', '/Encrypt' in r.trailer)\n";
+  TempFile check(".py");
+  WriteBytes(check.Path(), script);
+  int rc = -1;
+  const std::string out = RunCommand(py + " " + check.Path() + " " + file.Path() + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("outline Part 1 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("outline Part 3 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("uri 0 https://example.com/a?b=1 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("goto 0 2 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("goto 1 2 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("part True True\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("intent /GTS_PDFA1 True\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("encrypt False\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace vemora
