@@ -94,6 +94,12 @@ UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
     GetFontFile();
     return result;
   }
+  auto& cache = FShaped[RTL ? 1 : 0];
+  if (auto hit = cache.find(Str); hit != cache.end()) {
+    LastRemappedStrWidth = hit->second.Width;
+    LastRemappedStrSpacesCount = hit->second.Spaces;
+    return hit->second.Glyphs;
+  }
   std::vector<TShapedGlyph> glyphs = shaper->Shape(Str, RTL);
   // Marks are folded into the glyph before them: it grows to cover the mark, the mark takes no
   // advance of its own.
@@ -130,6 +136,8 @@ UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
     result.push_back(static_cast<char16_t>(g));
   }
   GetFontFile();
+  if (cache.size() >= 20000) cache.clear();
+  cache.emplace(Str, TShaped{result, LastRemappedStrWidth, LastRemappedStrSpacesCount});
   return result;
 }
 
@@ -215,6 +223,8 @@ AnsiString TfrxPDFFont::BaseFontName() {
 }
 
 void TfrxPDFFont::Cleanup() {
+  FShaped[0].clear();
+  FShaped[1].clear();
   UsedAlphabet.clear();
   UsedAlphabetUnicode.clear();
   Widths.clear();
