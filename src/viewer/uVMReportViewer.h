@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "export/pdf/frxExportPDF.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
@@ -41,6 +42,8 @@ class TFormReportViewer : public TForm {
   std::unique_ptr<TfrxReport> frxReport;
   std::unique_ptr<TComponent> frxDBXComponents;
   std::unique_ptr<TSQLConnection> SQLConnection;
+  // The window's PDF export with the settings it is created with.
+  std::unique_ptr<TfrxPDFExport> frxPDFExport1;
   std::unique_ptr<TImageList> ilImages32;
   TActionList* acListReport = nullptr;
   TPopupMenu* pupmExport = nullptr;

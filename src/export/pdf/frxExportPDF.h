@@ -338,6 +338,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::unique_ptr<TStream> FOwnedPdf;
   int32_t FLastColor = 0;
   std::string FLastColorResult = "0 0 0";
+  std::string FLineBuffer;
   bool FProtection = false;
   int32_t FEncBits = 0;
   std::string FFileID;
