@@ -314,7 +314,6 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void WriteXRefAndTrailer(int32_t Root, int32_t Info, int32_t Encrypt);
   void WritePageBackground(TfrxReportPage* Page);
   void WritePageFrame(TfrxReportPage* Page, int32_t Index);
-  void WriteViewFrameSide(TfrxFrameType Side);
   void NewFileID();
 
   bool FCompressed = true;
