@@ -170,35 +170,37 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   };
   frxReport->SetPreview(Preview);
 
-  frxPDFExport1 = std::make_unique<TfrxPDFExport>(nullptr);
-  frxPDFExport1->SetName(u"frxPDFExport1");
-  frxPDFExport1->SetUseFileCache(true);
-  frxPDFExport1->SetShowProgress(true);
-  frxPDFExport1->SetOverwritePrompt(true);
-  frxPDFExport1->SetDataOnly(false);
-  frxPDFExport1->SetPrintOptimized(false);
-  frxPDFExport1->SetOutline(false);
-  frxPDFExport1->SetBackground(false);
-  frxPDFExport1->SetHTMLTags(true);
-  frxPDFExport1->SetQuality(95);
-  frxPDFExport1->SetTransparency(false);
-  frxPDFExport1->SetAuthor(u"DazeZizedi");
-  frxPDFExport1->SetSubject(u"DazeZizedi PDF export");
-  frxPDFExport1->SetProtectionFlags(frxPDFAllEncBits);
-  frxPDFExport1->SetHideToolbar(false);
-  frxPDFExport1->SetHideMenubar(false);
-  frxPDFExport1->SetHideWindowUI(false);
-  frxPDFExport1->SetFitWindow(false);
-  frxPDFExport1->SetCenterWindow(false);
-  frxPDFExport1->SetPrintScaling(false);
-  frxPDFExport1->SetPdfA(false);
-
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
   OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
   OnMouseWheel = [this](TComponent* Sender, TShiftState Shift, int Delta, int X, int Y, bool& Handled) {
     FormMouseWheel(Sender, Shift, Delta, X, Y, Handled);
   };
+
+  // The PDF export component, owned by the window, with the settings the window gives it.
+  frxPDFExport = new TfrxPDFExport(this);
+  frxPDFExport->SetName(u"frxPDFExport");
+  frxPDFExport->SetUseFileCache(true);
+  frxPDFExport->SetShowProgress(true);
+  frxPDFExport->SetOverwritePrompt(true);
+  frxPDFExport->SetDataOnly(false);
+  frxPDFExport->SetPrintOptimized(false);
+  frxPDFExport->SetOutline(false);
+  frxPDFExport->SetBackground(false);
+  frxPDFExport->SetHTMLTags(true);
+  frxPDFExport->SetQuality(95);
+  frxPDFExport->SetTransparency(false);
+  frxPDFExport->SetAuthor(u"DazeZizedi");
+  frxPDFExport->SetSubject(u"DazeZizedi PDF export");
+  frxPDFExport->SetProtectionFlags(frxPDFAllEncBits);
+  frxPDFExport->SetHideToolbar(false);
+  frxPDFExport->SetHideMenubar(false);
+  frxPDFExport->SetHideWindowUI(false);
+  frxPDFExport->SetFitWindow(false);
+  frxPDFExport->SetCenterWindow(false);
+  frxPDFExport->SetPrintScaling(false);
+  frxPDFExport->SetPdfA(false);
+
   FormCreate(this);
 }
 
@@ -206,7 +208,6 @@ TFormReportViewer::~TFormReportViewer() {
   FormDestroy(this);
   // The report lets go of the preview before the preview goes with the window's controls.
   frxReport.reset();
-  frxPDFExport1.reset();
   frxDBXComponents.reset();
   SQLConnection.reset();
   DestroyComponents();

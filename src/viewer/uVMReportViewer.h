@@ -42,8 +42,8 @@ class TFormReportViewer : public TForm {
   std::unique_ptr<TfrxReport> frxReport;
   std::unique_ptr<TComponent> frxDBXComponents;
   std::unique_ptr<TSQLConnection> SQLConnection;
-  // The window's PDF export with the settings it is created with.
-  std::unique_ptr<TfrxPDFExport> frxPDFExport1;
+  // The PDF export with the settings it is created with (owned by the window).
+  TfrxPDFExport* frxPDFExport = nullptr;
   std::unique_ptr<TImageList> ilImages32;
   TActionList* acListReport = nullptr;
   TPopupMenu* pupmExport = nullptr;

@@ -34,7 +34,7 @@ TEST(ViewerPdfExport, CreatedWithTheWindowsSettings) {
   SetLwDialogHook([](TMessageForm&) { return int(mrOk); });
   {
     TFormReportViewer w;
-    TfrxPDFExport* f = w.frxPDFExport1.get();
+    TfrxPDFExport* f = w.frxPDFExport;
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->UseFileCache());
     EXPECT_TRUE(f->ShowProgress());
