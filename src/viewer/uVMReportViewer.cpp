@@ -170,12 +170,20 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   };
   frxReport->SetPreview(Preview);
 
+  OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
+  OnShow = [this](TComponent* Sender) { FormShow(Sender); };
+  OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+  OnMouseWheel = [this](TComponent* Sender, TShiftState Shift, int Delta, int X, int Y, bool& Handled) {
+    FormMouseWheel(Sender, Shift, Delta, X, Y, Handled);
+  };
+
+  // The PDF export component, owned by the window, with the settings the window gives it.
   frxPDFExport = new TfrxPDFExport(this);
   frxPDFExport->SetName(u"frxPDFExport");
   frxPDFExport->SetUseFileCache(true);
   frxPDFExport->SetShowProgress(true);
-  frxPDFExport->SetDataOnly(false);
   frxPDFExport->SetOverwritePrompt(true);
+  frxPDFExport->SetDataOnly(false);
   frxPDFExport->SetPrintOptimized(false);
   frxPDFExport->SetOutline(false);
   frxPDFExport->SetBackground(false);
@@ -193,12 +201,6 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxPDFExport->SetPrintScaling(false);
   frxPDFExport->SetPdfA(false);
 
-  OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
-  OnShow = [this](TComponent* Sender) { FormShow(Sender); };
-  OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
-  OnMouseWheel = [this](TComponent* Sender, TShiftState Shift, int Delta, int X, int Y, bool& Handled) {
-    FormMouseWheel(Sender, Shift, Delta, X, Y, Handled);
-  };
   FormCreate(this);
 }
 

@@ -6,13 +6,13 @@
 
 #include <memory>
 
+#include "export/pdf/frxExportPDF.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
-#include "export/pdf/frxExportPDF.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
 
@@ -42,6 +42,8 @@ class TFormReportViewer : public TForm {
   std::unique_ptr<TfrxReport> frxReport;
   std::unique_ptr<TComponent> frxDBXComponents;
   std::unique_ptr<TSQLConnection> SQLConnection;
+  // The PDF export with the settings it is created with (owned by the window).
+  TfrxPDFExport* frxPDFExport = nullptr;
   std::unique_ptr<TImageList> ilImages32;
   TActionList* acListReport = nullptr;
   TPopupMenu* pupmExport = nullptr;
@@ -54,8 +56,6 @@ class TFormReportViewer : public TForm {
   TAction* acrExportPDF = nullptr;
   TAction* acFit2Page = nullptr;
   TAction* acWidthPage = nullptr;
-  // The PDF export component (owned by the window, in the export-filter registry while it lives).
-  TfrxPDFExport* frxPDFExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);

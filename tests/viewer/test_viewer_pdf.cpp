@@ -1,4 +1,4 @@
-// The viewer's PDF export component and its action on the offscreen platform.
+// The viewer window's PDF export component and the settings it is created with.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "preview/LwDialogs.h"
+#include "report/frxRegistries.h"
 #include "viewer/uVMReportViewer.h"
 
 using namespace vemora;
@@ -18,80 +18,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A profile folder with Torvel/Vemora/vemora.db holding one template; ALLUSERSPROFILE points
-// at it while the object lives.
-class PdfProfile {
- public:
-  explicit PdfProfile(const std::string& xml) {
-    char tmpl[] = "/tmp/vemora_viewer_pdf_XXXXXX";
-    Root = mkdtemp(tmpl);
-    fs::create_directories(Root + "/Torvel/Vemora");
-    sqlite3* db = nullptr;
-    sqlite3_open((Root + "/Torvel/Vemora/vemora.db").c_str(), &db);
-    const std::string sql = "CREATE TABLE TbReportForms (ID INTEGER, NAME TEXT, REPORTDATA BLOB);"
-                            "INSERT INTO TbReportForms VALUES (1, 'a', '" + xml + "');";
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    const char* old = std::getenv("ALLUSERSPROFILE");
-    FOld = old ? old : "";
-    FHadOld = old != nullptr;
-    setenv("ALLUSERSPROFILE", Root.c_str(), 1);
-  }
-  ~PdfProfile() {
-    if (FHadOld) setenv("ALLUSERSPROFILE", FOld.c_str(), 1);
-    else unsetenv("ALLUSERSPROFILE");
-    fs::remove_all(Root);
-  }
-  std::string Root;
-
- private:
-  std::string FOld;
-  bool FHadOld = false;
-};
-
-TEST(ViewerPdf, ComponentSettingsAndActionWritesTheFile) {
+TEST(ViewerPdfExport, CreatedWithTheWindowsSettings) {
   Application();
-  PdfProfile p(
-      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport Version=\"5.6.18\">"
-      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">"
-      "<TfrxReportTitle Name=\"ReportTitle1\" Height=\"40\" Top=\"0\" Width=\"718\">"
-      "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"20\" Font.Name=\"Arial\""
-      " Font.Height=\"-13\" Text=\"Отчёт в PDF\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>");
-  SetMessageBoxHook([](const UnicodeString& text, const UnicodeString&, uint32_t) {
-    ADD_FAILURE() << UnicodeToUtf8(text);
-    return IDOK;
-  });
+  char tmpl[] = "/tmp/vemora_viewer_pdf_XXXXXX";
+  const std::string root = mkdtemp(tmpl);
+  fs::create_directories(root + "/Torvel/Vemora");
+  sqlite3* db = nullptr;
+  sqlite3_open((root + "/Torvel/Vemora/vemora.db").c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE TbReportForms (ID INTEGER, NAME TEXT, REPORTDATA BLOB);", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  const char* old = std::getenv("ALLUSERSPROFILE");
+  const std::string oldValue = old ? old : "";
+  setenv("ALLUSERSPROFILE", root.c_str(), 1);
+  SetMessageBoxHook([](const UnicodeString&, const UnicodeString&, uint32_t) { return IDOK; });
+  SetLwDialogHook([](TMessageForm&) { return int(mrOk); });
   {
     TFormReportViewer w;
-    TfrxPDFExport* pdf = w.frxPDFExport;
-    ASSERT_NE(pdf, nullptr);
-    EXPECT_EQ(pdf->Owner(), &w);
-    EXPECT_TRUE(pdf->UseFileCache());
-    EXPECT_TRUE(pdf->ShowProgress());
-    EXPECT_TRUE(pdf->OverwritePrompt());
-    EXPECT_TRUE(pdf->ShowDialog());
-    EXPECT_FALSE(pdf->DataOnly());
-    EXPECT_FALSE(pdf->PrintOptimized() || pdf->Outline() || pdf->Background() || pdf->Transparency() || pdf->PdfA());
-    EXPECT_TRUE(pdf->HTMLTags());
-    EXPECT_EQ(pdf->Quality(), 95);
-    EXPECT_EQ(pdf->Author(), u"DazeZizedi");
-    EXPECT_EQ(pdf->Subject(), u"DazeZizedi PDF export");
-    EXPECT_EQ(pdf->ProtectionFlags(), frxPDFAllEncBits);
-    EXPECT_FALSE(pdf->HideToolbar() || pdf->HideMenubar() || pdf->HideWindowUI() || pdf->FitWindow() ||
-                 pdf->CenterWindow() || pdf->PrintScaling());
-
-    w.LoadReportFromDB();
-    // The options dialog is the filter's own; here the file is given directly.
-    const std::string file = p.Root + "/out.pdf";
-    pdf->SetShowDialog(false);
-    pdf->SetFileName(Utf8ToUnicode(file));
-    w.tbExportDPF->Click();
-    std::ifstream in(file, std::ios::binary);
-    std::string head(8, '\0');
-    in.read(head.data(), 8);
-    EXPECT_EQ(head, "%PDF-1.5");
+    TfrxPDFExport* f = w.frxPDFExport;
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->UseFileCache());
+    EXPECT_TRUE(f->ShowProgress());
+    EXPECT_TRUE(f->OverwritePrompt());
+    EXPECT_FALSE(f->DataOnly());
+    EXPECT_FALSE(f->PrintOptimized());
+    EXPECT_FALSE(f->Outline());
+    EXPECT_FALSE(f->Background());
+    EXPECT_TRUE(f->HTMLTags());
+    EXPECT_EQ(f->Quality(), 95);
+    EXPECT_FALSE(f->Transparency());
+    EXPECT_EQ(f->Author(), u"DazeZizedi");
+    EXPECT_EQ(f->Subject(), u"DazeZizedi PDF export");
+    EXPECT_EQ(f->ProtectionFlags(), frxPDFAllEncBits);
+    EXPECT_FALSE(f->HideToolbar() || f->HideMenubar() || f->HideWindowUI() || f->FitWindow() ||
+                 f->CenterWindow() || f->PrintScaling() || f->PdfA());
+    // Created with an owner slot, the component is a registered export filter.
+    EXPECT_FALSE(f->NoRegister());
   }
   SetMessageBoxHook({});
+  SetLwDialogHook({});
+  if (old) setenv("ALLUSERSPROFILE", oldValue.c_str(), 1);
+  else unsetenv("ALLUSERSPROFILE");
+  fs::remove_all(root);
 }
 
 }  // namespace

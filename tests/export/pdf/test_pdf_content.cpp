@@ -102,6 +102,18 @@ TEST_F(PdfContent, DoubleFrameSide) {
             "0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n11.25 828.00 m\r\n11.25 796.50 l\r\nS\r\n");
 }
 
+TEST_F(PdfContent, FrameBesideADropShadow) {
+  auto v = View<TfrxView>(12, 20, 100, 40);
+  v->Frame()->SetTyp(frxFrameTypeBit(ftRight) | frxFrameTypeBit(ftBottom));
+  v->Frame()->SetDropShadow(true);
+  Filter->BeginView(v.get());
+  Filter->WriteFrame();
+  // The shadow's 4 pixels come off the right and bottom sides.
+  EXPECT_EQ(Content(),
+            "0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n81.00 827.25 m\r\n81.00 800.25 l\r\nS\r\n"
+            "0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n9.00 800.25 m\r\n81.00 800.25 l\r\nS\r\n");
+}
+
 TEST_F(PdfContent, FrameWithoutColourDrawsNothing) {
   auto v = View<TfrxView>(12, 20, 100, 40);
   v->Frame()->SetTyp(0x0F);
