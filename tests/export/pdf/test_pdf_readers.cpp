@@ -162,6 +162,43 @@ TEST_F(PdfReaders, SampleReportFontsAndTextInReadingOrder) {
     at = found + t.size();
   }
   EXPECT_GT(cyrillic, 50);
+
+  // fontTools reads every embedded program inflated from the file; each glyph the widths name is
+  // drawn and advanced as in the font file it came from.
+  const std::string py = Python();
+  if (py.empty() || RunCommand(py + " -c 'import fontTools' 2>&1") != "") return;
+  const std::string script =
+      "import io, sys\n"
+      "from pypdf import PdfReader\n"
+      "from fontTools.ttLib import TTFont\n"
+      "sources = {'Liberation Sans': sys.argv[2], 'Liberation Sans,Bold': sys.argv[3]}\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "seen = set()\n"
+      "for page in r.pages:\n"
+      "    for f in page['/Resources']['/Font'].values():\n"
+      "        f = f.get_object()\n"
+      "        name = f['/BaseFont'][8:]\n"
+      "        if name in seen: continue\n"
+      "        seen.add(name)\n"
+      "        d = f['/DescendantFonts'][0].get_object()\n"
+      "        data = d['/FontDescriptor']['/FontFile2'].get_object().get_data()\n"
+      "        sub = TTFont(io.BytesIO(data)); src = TTFont(sources[name])\n"
+      "        w = d['/W']; gids = [w[i] for i in range(0, len(w), 2)]\n"
+      "        so, oo = sub.getGlyphOrder(), src.getGlyphOrder()\n"
+      "        for g in gids:\n"
+      "            a = sub['glyf'][so[g]]; b = src['glyf'][oo[g]]\n"
+      "            a.expand(sub['glyf']); b.expand(src['glyf'])\n"
+      "            assert a.compile(sub['glyf']) == b.compile(src['glyf']), (name, g)\n"
+      "            assert sub['hmtx'][so[g]] == src['hmtx'][oo[g]], (name, g)\n"
+      "        print('font', name, len(gids))\n";
+  TempFile check(".py");
+  WriteBytes(check.Path(), script);
+  const std::string out =
+      RunCommand(py + " " + check.Path() + " " + file.Path() + " /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+                 " /usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("font Liberation Sans "), std::string::npos) << out;
+  EXPECT_NE(out.find("font Liberation Sans,Bold "), std::string::npos) << out;
 }
 
 // Two equal pictures on a page share one image; on the next page the picture is written anew.
