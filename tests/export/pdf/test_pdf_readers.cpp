@@ -15,6 +15,7 @@
 #include "engine/frxPreviewPages.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/frxHyperlink.h"
 #include "report/frxMemoView.h"
 #include "report/frxPictureView.h"
 #include "report/frxReport.h"
@@ -308,6 +309,40 @@ TEST_F(PdfReaders, OutlineLinksAndPdfAInPypdf) {
   EXPECT_NE(out.find("part True True\n"), std::string::npos) << out;
   EXPECT_NE(out.find("intent /GTS_PDFA1 True\n"), std::string::npos) << out;
   EXPECT_NE(out.find("encrypt False\n"), std::string::npos) << out;
+}
+
+// A URL with a backslash and Cyrillic letters in a protected document: decrypted, the link
+// holds the bytes the unprotected file shows.
+TEST_F(PdfReaders, ProtectedLinksDecryptToTheSameTarget) {
+  const std::string py = Python();
+  if (py.empty() || !HaveTool("qpdf")) GTEST_SKIP() << "pypdf or qpdf not installed";
+  auto page = A4Page(10);
+  TfrxMemoView memo(nullptr);
+  memo.SetBounds(10, 10, 200, 20);
+  memo.Memo()->SetText(u"link");
+  memo.Hyperlink()->SetKind(hkURL);
+  memo.Hyperlink()->SetValue(u"file:///c:\\\u041F\u0430\u043F\u043A\u0430\\a(b).txt");
+  auto uriOf = [&](const std::string& password) {
+    TfrxPDFExport pdf(TfrxNoRegister{});
+    pdf.SetUserPassword(password);
+    const std::string bytes = ExportPages(pdf, {page.get()}, {{&memo}});
+    TempFile in(".pdf"), out(".pdf");
+    WriteBytes(in.Path(), bytes);
+    std::string path = in.Path();
+    if (!password.empty()) {
+      int rc = -1;
+      RunCommand("qpdf --password=" + password + " --decrypt " + in.Path() + " " + out.Path() + " 2>&1", &rc);
+      EXPECT_EQ(rc, 0);
+      path = out.Path();
+    }
+    return RunCommand(py + " -c \"import sys; from pypdf import PdfReader; "
+                      "a = PdfReader(sys.argv[1]).pages[0]['/Annots'][0].get_object(); "
+                      "sys.stdout.buffer.write(repr(a['/A']['/URI']).encode())\" " + path + " 2>&1");
+  };
+  const std::string plain = uriOf(""), decrypted = uriOf("secret");
+  // Not printable ASCII: the target is written as its UTF-16 code units, high byte first.
+  EXPECT_EQ(plain.rfind("b'\\x00f\\x00i\\x00l\\x00e", 0), 0u) << plain;
+  EXPECT_EQ(decrypted, plain);
 }
 
 }  // namespace
