@@ -67,7 +67,12 @@ TfrxPDFFont::TfrxPDFFont(const TFont& Font) {
   SourceFont.SetSize(750);
 }
 
-TfrxPDFFont::~TfrxPDFFont() { Cleanup(); }
+TfrxPDFFont::~TfrxPDFFont() {
+  Cleanup();
+  // The parsed faces point into FontData: they go first.
+  ttf = nullptr;
+  TrueTypeTables.reset();
+}
 
 const TTextShaper* TfrxPDFFont::Shaper() {
   if (!FShaperTried) {
