@@ -247,7 +247,7 @@ const char* kLinkedReport =
     "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" LeftMargin=\"10\""
     " RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
     "<TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\" Width=\"718\" RowCount=\"3\" StartNewPage=\"True\""
-    " OutlineText=\"'Part ' + IntToStr(&lt;Line&gt;)\">"
+    " OutlineText=\"'Item ' + IntToStr(&lt;Line&gt;)\">"
     "<TfrxMemoView Name=\"mText\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Font.Name=\"Arial\""
     " Font.Height=\"-13\" Text=\"\xD0\xA1\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0 [Line]\"/>"
     "<TfrxMemoView Name=\"mLink\" Left=\"300\" Top=\"0\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\""
@@ -301,8 +301,8 @@ TEST_F(PdfReaders, OutlineLinksAndPdfAInPypdf) {
   int rc = -1;
   const std::string out = RunCommand(py + " " + check.Path() + " " + file.Path() + " 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
-  EXPECT_NE(out.find("outline Part 1 0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("outline Part 3 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("outline Item 1 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("outline Item 3 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("uri 0 https://example.com/a?b=1 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("goto 0 2 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("goto 1 2 4\n"), std::string::npos) << out;
