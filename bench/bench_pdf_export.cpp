@@ -146,6 +146,8 @@ void BM_PdfExport(benchmark::State& state) {
   state.counters["pages/s"] =
       benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+  // VEMORA_BENCH_PDF_OUT keeps the written file there, to look at.
+  if (const char* keep = std::getenv("VEMORA_BENCH_PDF_OUT")) std::rename(out, keep);
   unlink(out);
   unlink(database.c_str());
 }

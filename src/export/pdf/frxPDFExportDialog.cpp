@@ -61,7 +61,6 @@ TfrxPDFExportDialog::TfrxPDFExportDialog(TComponent* AOwner) : TForm(AOwner) {
   TransparentCB = Place(new TCheckBox(GroupQuality), 188, 68, 181, 17);
   Label2 = MakeLabel(GroupQuality, 12, 124);
   Quality = Place(new TEdit(GroupQuality), 188, 120, 57, 21);
-  Quality->SetNumbersOnly(true);
 
   // Document information.
   DocInfoGB = Place(new TGroupBox(InfoPage), 4, 4, 381, 185);

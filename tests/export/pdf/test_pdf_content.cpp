@@ -30,6 +30,12 @@ class PdfContent : public ::testing::Test {
     Filter->FinishPage(Page.get(), 0);
     Filter->Finish();
     Filter->SetStream(nullptr);
+    // Every page written here is a valid document for an outside reader.
+    if (CheckWithReader && HaveTool("qpdf")) {
+      int rc = -1;
+      const std::string out = QpdfCheck(Out.DataString(), &rc);
+      EXPECT_EQ(rc, 0) << out;
+    }
   }
   std::string Content() const { return Filter->OutStream->DataString(); }
 
@@ -44,6 +50,7 @@ class PdfContent : public ::testing::Test {
   }
 
   TMemoryStream Out;
+  bool CheckWithReader = true;
   std::unique_ptr<TfrxPDFExport> Filter;
   std::unique_ptr<TfrxReportPage> Page;
 };
@@ -285,6 +292,8 @@ TEST_F(PdfContent, MemoWithHatchedBrushIsNoText) {
 }
 
 TEST_F(PdfContent, LinksAreRecordedBeforeDrawing) {
+  // Only the numbers of the annotations are taken here; their objects are the link writer's.
+  CheckWithReader = false;
   auto v = View<TfrxLineView>(12, 20, 0, 0);
   v->Hyperlink()->SetKind(hkURL);
   v->Hyperlink()->SetValue(u"http://h/a\\b");
