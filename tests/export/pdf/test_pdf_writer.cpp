@@ -61,7 +61,7 @@ TEST(PdfWriter, WholeDocument) {
          "/Creator <FEFF00560065006D006F00720061>\r\n/Producer <FEFF>\r\n"
          "/CreationDate (D:20260304050607)\r\n/ModDate (D:20260304050607)\r\n>>\r\nendobj\r\n");
   object(5,
-         "<<\r\n/Type /Catalog\r\n/Version /1.5\r\n/MarkInfo << /Marked true >>\r\n/Pages 1 0 R\r\n"
+         "<<\r\n/Type /Catalog\r\n/Version /1.5\r\n/Pages 1 0 R\r\n"
          "/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/PrintScaling false\r\n>>\r\n>>\r\nendobj\r\n");
   const size_t xref = expected.size();
   expected += "xref\r\n0 6\r\n0000000000 65535 f\r\n";
