@@ -176,6 +176,31 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   OnMouseWheel = [this](TComponent* Sender, TShiftState Shift, int Delta, int X, int Y, bool& Handled) {
     FormMouseWheel(Sender, Shift, Delta, X, Y, Handled);
   };
+
+  // The PDF export component, owned by the window, with the settings the window gives it.
+  frxPDFExport = new TfrxPDFExport(this);
+  frxPDFExport->SetName(u"frxPDFExport");
+  frxPDFExport->SetUseFileCache(true);
+  frxPDFExport->SetShowProgress(true);
+  frxPDFExport->SetOverwritePrompt(true);
+  frxPDFExport->SetDataOnly(false);
+  frxPDFExport->SetPrintOptimized(false);
+  frxPDFExport->SetOutline(false);
+  frxPDFExport->SetBackground(false);
+  frxPDFExport->SetHTMLTags(true);
+  frxPDFExport->SetQuality(95);
+  frxPDFExport->SetTransparency(false);
+  frxPDFExport->SetAuthor(u"DazeZizedi");
+  frxPDFExport->SetSubject(u"DazeZizedi PDF export");
+  frxPDFExport->SetProtectionFlags(frxPDFAllEncBits);
+  frxPDFExport->SetHideToolbar(false);
+  frxPDFExport->SetHideMenubar(false);
+  frxPDFExport->SetHideWindowUI(false);
+  frxPDFExport->SetFitWindow(false);
+  frxPDFExport->SetCenterWindow(false);
+  frxPDFExport->SetPrintScaling(false);
+  frxPDFExport->SetPdfA(false);
+
   FormCreate(this);
 }
 
@@ -296,22 +321,21 @@ void TFormReportViewer::acWidthPageExecute(TComponent*) { Preview->SetZoomMode(z
 
 void TFormReportViewer::acrPrintExecute(TComponent*) { frxReport->Print(); }
 
-void TFormReportViewer::RunExport(const UnicodeString& Format, bool Prepare) {
+void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, const UnicodeString& Format, bool Prepare) {
   if (Prepare && !frxReport->PrepareReport(true)) return;
   try {
-    // The export filters are not part of the library yet: the export reports that instead of
-    // writing anything.
-    throw Exception(u"Экспорт в формат " + Format + u" недоступен в этой сборке");
+    if (Filter == nullptr) throw Exception(u"Экспорт в формат " + Format + u" недоступен в этой сборке");
+    frxReport->Export(Filter);
   } catch (const Exception& e) {
     if (!e.Message().empty()) ::vemora::ShowMessage(UnicodeString(kExportFailed) + u"\r\n" + e.Message());
   }
 }
 
-void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(u"XLSX", true); }
-void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(u"ODS", true); }
-void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(u"DOCX", true); }
-void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(u"PDF", true); }
-void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(u"XLS", true); }
-void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(u"CSV", false); }
+void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(nullptr, u"XLSX", true); }
+void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"ODS", true); }
+void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(nullptr, u"DOCX", true); }
+void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(frxPDFExport, u"PDF", true); }
+void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }
+void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(nullptr, u"CSV", false); }
 
 }  // namespace vemora

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "export/pdf/frxExportPDF.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/forms/ActnList.h"
 #include "platform/forms/ComCtrls.h"
@@ -41,6 +42,8 @@ class TFormReportViewer : public TForm {
   std::unique_ptr<TfrxReport> frxReport;
   std::unique_ptr<TComponent> frxDBXComponents;
   std::unique_ptr<TSQLConnection> SQLConnection;
+  // The PDF export with the settings it is created with (owned by the window).
+  TfrxPDFExport* frxPDFExport = nullptr;
   std::unique_ptr<TImageList> ilImages32;
   TActionList* acListReport = nullptr;
   TPopupMenu* pupmExport = nullptr;
@@ -81,9 +84,10 @@ class TFormReportViewer : public TForm {
   UnicodeString GetDataFolder() const;
   // The ID of the template row; -1 when there is none or it is null.
   int GetReportId();
-  // An export through a filter: prepared again first unless Prepare is false; errors that
-  // escape the export are shown with the export message.
-  void RunExport(const UnicodeString& Format, bool Prepare);
+  // An export through Filter: prepared again first unless Prepare is false (a failed
+  // preparation ends it); errors that escape the export are shown with the export message.
+  // Without a filter the export reports that the format is not available.
+  void RunExport(TfrxCustomExportFilter* Filter, const UnicodeString& Format, bool Prepare);
 };
 
 // The platform's standard display of an exception: a message box with its message.

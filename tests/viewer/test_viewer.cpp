@@ -275,12 +275,11 @@ TEST_F(Viewer, ExportsPrepareFirstAndReportTheMissingFilter) {
   ASSERT_EQ(m.Boxes.size(), 1u);
   EXPECT_EQ(m.Boxes[0].rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   // The other exports prepare again first (the empty report prepares without pages), then
-  // report the missing filter too.
+  // report the missing filter too (PDF has its filter: tests/viewer/test_viewer_pdf_action.cpp).
   m.Boxes.clear();
   w.stbarReport->SetPanelText(0, u"");
-  for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acrExportPDF, w.acExportXLS})
-    a->Execute();
-  ASSERT_EQ(m.Boxes.size(), 5u);
+  for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acExportXLS}) a->Execute();
+  ASSERT_EQ(m.Boxes.size(), 4u);
   for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
 }

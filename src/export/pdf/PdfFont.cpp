@@ -67,7 +67,12 @@ TfrxPDFFont::TfrxPDFFont(const TFont& Font) {
   SourceFont.SetSize(750);
 }
 
-TfrxPDFFont::~TfrxPDFFont() { Cleanup(); }
+TfrxPDFFont::~TfrxPDFFont() {
+  Cleanup();
+  // The parsed faces point into FontData: they go first.
+  ttf = nullptr;
+  TrueTypeTables.reset();
+}
 
 const TTextShaper* TfrxPDFFont::Shaper() {
   if (!FShaperTried) {
@@ -93,6 +98,12 @@ UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
   if (!shaper || Str.empty()) {
     GetFontFile();
     return result;
+  }
+  auto& cache = FShaped[RTL ? 1 : 0];
+  if (auto hit = cache.find(Str); hit != cache.end()) {
+    LastRemappedStrWidth = hit->second.Width;
+    LastRemappedStrSpacesCount = hit->second.Spaces;
+    return hit->second.Glyphs;
   }
   std::vector<TShapedGlyph> glyphs = shaper->Shape(Str, RTL);
   // Marks are folded into the glyph before them: it grows to cover the mark, the mark takes no
@@ -130,6 +141,8 @@ UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
     result.push_back(static_cast<char16_t>(g));
   }
   GetFontFile();
+  if (cache.size() >= 20000) cache.clear();
+  cache.emplace(Str, TShaped{result, LastRemappedStrWidth, LastRemappedStrSpacesCount});
   return result;
 }
 
@@ -215,6 +228,8 @@ AnsiString TfrxPDFFont::BaseFontName() {
 }
 
 void TfrxPDFFont::Cleanup() {
+  FShaped[0].clear();
+  FShaped[1].clear();
   UsedAlphabet.clear();
   UsedAlphabetUnicode.clear();
   Widths.clear();

@@ -15,6 +15,34 @@
 namespace vemora {
 
 void AppendNumber(std::string& out, double value) {
+  // Most numbers are well away from a tie between two hundredths: they are rounded here, the
+  // rest by the exact conversion.
+  const double scaled = value * 100;
+  if (scaled > -1e15 && scaled < 1e15) {
+    const double rounded = std::nearbyint(scaled);
+    if (std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
+      int64_t n = static_cast<int64_t>(rounded);
+      if (n < 0) {
+        out += '-';
+        n = -n;
+      } else if (n == 0 && std::signbit(value)) {
+        out += '-';
+      }
+      char buf[24];
+      char* p = buf + sizeof buf;
+      const int64_t whole = n / 100, cents = n % 100;
+      *--p = static_cast<char>('0' + cents % 10);
+      *--p = static_cast<char>('0' + cents / 10);
+      *--p = '.';
+      int64_t w = whole;
+      do {
+        *--p = static_cast<char>('0' + w % 10);
+        w /= 10;
+      } while (w);
+      out.append(p, buf + sizeof buf);
+      return;
+    }
+  }
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
   if (ec != std::errc()) {
@@ -179,7 +207,8 @@ void TMemoTextWriter::Write() {
     }
   } unlock{dt, exportLock};
 
-  TfrxHighlight* highlight = M.Highlight();
+  // The first highlight, when the memo has one (asking for it would make one).
+  TfrxHighlight* highlight = M.Highlights()->Count() > 0 ? M.Highlight() : nullptr;
   if (highlight && highlight->Active() && highlight->Font()) {
     M.Font()->Assign(highlight->Font());
     M.SetColor(highlight->Color());

@@ -314,7 +314,6 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void WriteXRefAndTrailer(int32_t Root, int32_t Info, int32_t Encrypt);
   void WritePageBackground(TfrxReportPage* Page);
   void WritePageFrame(TfrxReportPage* Page, int32_t Index);
-  void WriteViewFrameSide(TfrxFrameType Side);
   void NewFileID();
 
   bool FCompressed = true;
@@ -338,6 +337,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::unique_ptr<TStream> FOwnedPdf;
   int32_t FLastColor = 0;
   std::string FLastColorResult = "0 0 0";
+  std::string FLineBuffer;
   bool FProtection = false;
   int32_t FEncBits = 0;
   std::string FFileID;

@@ -110,7 +110,10 @@ void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
 
 void TfrxPDFExport::WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1,
                                    std::string_view y1, std::string_view x2, std::string_view y2) {
-  std::string s = ColorText(Color);
+  // One buffer for every frame line: a page holds thousands of them.
+  std::string& s = FLineBuffer;
+  s.clear();
+  s += ColorText(Color);
   s += " RG\r\n";
   s += DashPattern(Style, Width);
   s += "\r\n";
@@ -131,8 +134,31 @@ void TfrxPDFExport::WriteFrame() {
   const double tw = thin(f->TopLine()->Width()), bw = thin(f->BottomLine()->Width());
   const double S = f->DropShadow() ? f->ShadowWidth() : 0.0;
   const bool shadow = f->DropShadow();
+  const bool hasLeft = typ & frxFrameTypeBit(ftLeft), hasRight = typ & frxFrameTypeBit(ftRight);
   const bool hasTop = typ & frxFrameTypeBit(ftTop), hasBottom = typ & frxFrameTypeBit(ftBottom);
+  auto line = [&](TfrxFrameLine* fl, const std::string& x1, const std::string& y1, const std::string& x2,
+                  const std::string& y2) { WriteFrameLine(fl->Color(), fl->Style(), fl->Width(), x1, y1, x2, y2); };
 
+  // The single lines of the usual frame.
+  const std::string yEnd = S != 0 ? YText(T + H - S) : yB;
+  const std::string xEnd = S != 0 ? XText(L + W - S) : xR;
+  if (hasLeft && f->LeftLine()->Style() != fsDouble) line(f->LeftLine(), xL, yT, xL, yEnd);
+  const bool anyDouble = (hasLeft && f->LeftLine()->Style() == fsDouble) ||
+                         (hasRight && f->RightLine()->Style() == fsDouble) ||
+                         (hasTop && f->TopLine()->Style() == fsDouble) ||
+                         (hasBottom && f->BottomLine()->Style() == fsDouble);
+  if (!anyDouble) {
+    if (hasRight) line(f->RightLine(), xEnd, yT, xEnd, yEnd);
+    if (hasTop || hasBottom) {
+      const std::string x1 = lw != 0 ? XText(L - lw / 2) : xL;
+      const std::string x2 = XText(L + W + rw / 2 - S);
+      if (hasTop) line(f->TopLine(), x1, yT, x2, yT);
+      if (hasBottom) line(f->BottomLine(), x1, yEnd, x2, yEnd);
+    }
+    return;
+  }
+
+  // Double sides: an outer and an inner line each, ending where the neighbouring sides allow.
   const std::string a1 = XText(L - lw / 2), a2 = XText(L + lw / 2 + 2);
   const std::string b1 = shadow ? XText(L + W - rw / 2 - S) : XText(L + W + rw / 2);
   const std::string b2 = shadow ? XText(L + W - 1.5 * rw - S - 2) : XText(L + W - rw / 2 - 2);
@@ -142,50 +168,38 @@ void TfrxPDFExport::WriteFrame() {
   const std::string e1 = XText(L - lw), e2 = XText(L + 2);
   const std::string f1 = shadow ? XText(L + W - S) : XText(L + W + rw);
   const std::string f2 = shadow ? XText(L + W - rw - S - 2) : XText(L + W - 2);
-
-  auto side = [&](TfrxFrameLine* fl, auto single, auto outer, auto inner) {
+  if (hasLeft && f->LeftLine()->Style() == fsDouble) {
+    line(f->LeftLine(), a1, c1, a1, d1);
+    line(f->LeftLine(), a2, hasTop ? c2 : c1, a2, hasBottom ? d2 : d1);
+  }
+  if (hasRight) {
+    TfrxFrameLine* fl = f->RightLine();
     if (fl->Style() != fsDouble) {
-      single(fl);
+      line(fl, xEnd, yT, xEnd, yEnd);
     } else {
-      outer(fl);
-      inner(fl);
+      line(fl, b1, c1, b1, d1);
+      line(fl, b2, hasTop ? c2 : c1, b2, hasBottom ? d2 : d1);
     }
-  };
-  auto line = [&](TfrxFrameLine* fl, const std::string& x1, const std::string& y1, const std::string& x2,
-                  const std::string& y2) { WriteFrameLine(fl->Color(), fl->Style(), fl->Width(), x1, y1, x2, y2); };
-
-  if (typ & frxFrameTypeBit(ftLeft))
-    side(
-        f->LeftLine(), [&](TfrxFrameLine* fl) { line(fl, xL, yT, xL, YText(T + H - S)); },
-        [&](TfrxFrameLine* fl) { line(fl, a1, c1, a1, d1); },
-        [&](TfrxFrameLine* fl) { line(fl, a2, hasTop ? c2 : c1, a2, hasBottom ? d2 : d1); });
-  if (typ & frxFrameTypeBit(ftRight))
-    side(
-        f->RightLine(),
-        [&](TfrxFrameLine* fl) {
-          const std::string x = XText(L + W - S);
-          line(fl, x, yT, x, YText(T + H - S));
-        },
-        [&](TfrxFrameLine* fl) { line(fl, b1, c1, b1, d1); },
-        [&](TfrxFrameLine* fl) { line(fl, b2, hasTop ? c2 : c1, b2, hasBottom ? d2 : d1); });
-  if (typ & frxFrameTypeBit(ftTop))
-    side(
-        f->TopLine(), [&](TfrxFrameLine* fl) { line(fl, XText(L - lw / 2), yT, XText(L + W + rw / 2 - S), yT); },
-        [&](TfrxFrameLine* fl) { line(fl, e1, c1, f1, c1); },
-        [&](TfrxFrameLine* fl) {
-          line(fl, (typ & frxFrameTypeBit(ftLeft)) ? e2 : e1, c2, (typ & frxFrameTypeBit(ftRight)) ? f2 : f1, c2);
-        });
-  if (typ & frxFrameTypeBit(ftBottom))
-    side(
-        f->BottomLine(),
-        [&](TfrxFrameLine* fl) {
-          const std::string y = YText(T + H - S);
-          line(fl, XText(L - lw / 2), y, XText(L + W + rw / 2 - S), y);
-        },
-        [&](TfrxFrameLine* fl) { line(fl, e1, d1, f1, d1); },
-        [&](TfrxFrameLine* fl) {
-          line(fl, (typ & frxFrameTypeBit(ftLeft)) ? e2 : e1, d2, (typ & frxFrameTypeBit(ftRight)) ? f2 : f1, d2);
-        });
+  }
+  const std::string x1 = XText(L - lw / 2), x2 = XText(L + W + rw / 2 - S);
+  if (hasTop) {
+    TfrxFrameLine* fl = f->TopLine();
+    if (fl->Style() != fsDouble) {
+      line(fl, x1, yT, x2, yT);
+    } else {
+      line(fl, e1, c1, f1, c1);
+      line(fl, hasLeft ? e2 : e1, c2, hasRight ? f2 : f1, c2);
+    }
+  }
+  if (hasBottom) {
+    TfrxFrameLine* fl = f->BottomLine();
+    if (fl->Style() != fsDouble) {
+      line(fl, x1, yEnd, x2, yEnd);
+    } else {
+      line(fl, e1, d1, f1, d1);
+      line(fl, hasLeft ? e2 : e1, d2, hasRight ? f2 : f1, d2);
+    }
+  }
 }
 
 // ---- links -----------------------------------------------------------------------------------

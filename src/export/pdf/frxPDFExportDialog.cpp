@@ -29,42 +29,41 @@ TLabel* MakeLabel(TWinControl* parent, int left, int top) {
 TfrxPDFExportDialog::TfrxPDFExportDialog(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(345);
+  SetClientWidth(405);
   SetClientHeight(400);
   SetFont(u"Tahoma", 8);
   SetKeyPreview(true);
 
-  PageControl1 = Place(new TPageControl(this), 4, 4, 337, 357);
+  PageControl1 = Place(new TPageControl(this), 4, 4, 397, 357);
   ExportPage = new TTabSheet(PageControl1);
   InfoPage = new TTabSheet(PageControl1);
   SecurityPage = new TTabSheet(PageControl1);
   ViewerPage = new TTabSheet(PageControl1);
 
   // Export: pages and options.
-  GroupPageRange = Place(new TGroupBox(ExportPage), 4, 4, 321, 129);
+  GroupPageRange = Place(new TGroupBox(ExportPage), 4, 4, 381, 129);
   AllRB = Place(new TRadioButton(GroupPageRange), 12, 20, 153, 17);
   CurPageRB = Place(new TRadioButton(GroupPageRange), 12, 44, 153, 17);
   PageNumbersRB = Place(new TRadioButton(GroupPageRange), 12, 68, 77, 17);
-  PageNumbersE = Place(new TEdit(GroupPageRange), 92, 66, 217, 21);
+  PageNumbersE = Place(new TEdit(GroupPageRange), 92, 66, 277, 21);
   DescrL = new TLabel(GroupPageRange);
   DescrL->SetAutoSize(false);
   DescrL->SetWordWrap(true);
-  Place(DescrL, 12, 92, 297, 29);
+  Place(DescrL, 12, 92, 357, 29);
 
-  GroupQuality = Place(new TGroupBox(ExportPage), 4, 136, 321, 185);
-  PDFACB = Place(new TCheckBox(GroupQuality), 12, 20, 145, 17);
-  EmbeddedCB = Place(new TCheckBox(GroupQuality), 12, 44, 145, 17);
-  PrintOptCB = Place(new TCheckBox(GroupQuality), 12, 68, 145, 17);
-  OutlineCB = Place(new TCheckBox(GroupQuality), 12, 92, 145, 17);
-  BackgrCB = Place(new TCheckBox(GroupQuality), 164, 20, 145, 17);
-  OpenCB = Place(new TCheckBox(GroupQuality), 164, 44, 145, 17);
-  TransparentCB = Place(new TCheckBox(GroupQuality), 164, 68, 145, 17);
+  GroupQuality = Place(new TGroupBox(ExportPage), 4, 136, 381, 185);
+  PDFACB = Place(new TCheckBox(GroupQuality), 12, 20, 169, 17);
+  EmbeddedCB = Place(new TCheckBox(GroupQuality), 12, 44, 169, 17);
+  PrintOptCB = Place(new TCheckBox(GroupQuality), 12, 68, 169, 17);
+  OutlineCB = Place(new TCheckBox(GroupQuality), 12, 92, 169, 17);
+  BackgrCB = Place(new TCheckBox(GroupQuality), 188, 20, 181, 17);
+  OpenCB = Place(new TCheckBox(GroupQuality), 188, 44, 181, 17);
+  TransparentCB = Place(new TCheckBox(GroupQuality), 188, 68, 181, 17);
   Label2 = MakeLabel(GroupQuality, 12, 124);
-  Quality = Place(new TEdit(GroupQuality), 164, 120, 57, 21);
-  Quality->SetNumbersOnly(true);
+  Quality = Place(new TEdit(GroupQuality), 188, 120, 57, 21);
 
   // Document information.
-  DocInfoGB = Place(new TGroupBox(InfoPage), 4, 4, 321, 185);
+  DocInfoGB = Place(new TGroupBox(InfoPage), 4, 4, 381, 185);
   const struct {
     TLabel** label;
     TEdit** edit;
@@ -73,38 +72,38 @@ TfrxPDFExportDialog::TfrxPDFExportDialog(TComponent* AOwner) : TForm(AOwner) {
   int top = 20;
   for (const auto& row : infoRows) {
     *row.label = MakeLabel(DocInfoGB, 12, top + 4);
-    *row.edit = Place(new TEdit(DocInfoGB), 100, top, 209, 21);
+    *row.edit = Place(new TEdit(DocInfoGB), 100, top, 269, 21);
     top += 26;
   }
 
   // Security: passwords and permissions.
-  SecGB = Place(new TGroupBox(SecurityPage), 4, 4, 321, 81);
+  SecGB = Place(new TGroupBox(SecurityPage), 4, 4, 381, 81);
   OwnPassL = MakeLabel(SecGB, 12, 24);
-  OwnPassE = Place(new TEdit(SecGB), 140, 20, 169, 21);
+  OwnPassE = Place(new TEdit(SecGB), 160, 20, 209, 21);
   OwnPassE->SetPasswordChar(u'*');
   UserPassL = MakeLabel(SecGB, 12, 50);
-  UserPassE = Place(new TEdit(SecGB), 140, 46, 169, 21);
+  UserPassE = Place(new TEdit(SecGB), 160, 46, 209, 21);
   UserPassE->SetPasswordChar(u'*');
-  PermGB = Place(new TGroupBox(SecurityPage), 4, 88, 321, 117);
-  PrintCB = Place(new TCheckBox(PermGB), 12, 20, 297, 17);
-  ModCB = Place(new TCheckBox(PermGB), 12, 44, 297, 17);
-  CopyCB = Place(new TCheckBox(PermGB), 12, 68, 297, 17);
-  AnnotCB = Place(new TCheckBox(PermGB), 12, 92, 297, 17);
+  PermGB = Place(new TGroupBox(SecurityPage), 4, 88, 381, 117);
+  PrintCB = Place(new TCheckBox(PermGB), 12, 20, 357, 17);
+  ModCB = Place(new TCheckBox(PermGB), 12, 44, 357, 17);
+  CopyCB = Place(new TCheckBox(PermGB), 12, 68, 357, 17);
+  AnnotCB = Place(new TCheckBox(PermGB), 12, 92, 357, 17);
 
   // Viewer preferences.
-  ViewerGB = Place(new TGroupBox(ViewerPage), 4, 4, 321, 165);
+  ViewerGB = Place(new TGroupBox(ViewerPage), 4, 4, 381, 165);
   TCheckBox** viewerBoxes[] = {&HideToolbarCB, &HideMenubarCB, &HideWindowUICB,
                                &FitWindowCB,   &CenterWindowCB, &PrintScalingCB};
   top = 20;
   for (TCheckBox** box : viewerBoxes) {
-    *box = Place(new TCheckBox(ViewerGB), 12, top, 297, 17);
+    *box = Place(new TCheckBox(ViewerGB), 12, top, 357, 17);
     top += 24;
   }
 
-  OkB = Place(new TButton(this), 186, 368, 75, 25);
+  OkB = Place(new TButton(this), 246, 368, 75, 25);
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = Place(new TButton(this), 266, 368, 75, 25);
+  CancelB = Place(new TButton(this), 326, 368, 75, 25);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 

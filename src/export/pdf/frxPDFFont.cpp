@@ -16,7 +16,9 @@ std::unique_ptr<TMemoryStream> StreamOf(const void* data, size_t size) {
 // Writes the objects of one font at its Reference (SetXRefOffset first).
 void TfrxPDFExport::WriteFont(TfrxPDFFont* Font) {
   int32_t fontFile = 0;
-  if (FEmbeddedFonts) {
+  // Only a TrueType program can stand as FontFile2: a font file with no TrueType face (CFF
+  // outlines) or no data at all is named, not embedded.
+  if (FEmbeddedFonts && Font->ttf) {
     fontFile = NewObject();
     WriteAnsiLn(*pdf, ObjHeader(fontFile));
     Font->PackTTFFont();

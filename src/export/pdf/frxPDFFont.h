@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "export/pdf/TrueTypeCollection.h"
@@ -77,6 +78,14 @@ class TfrxPDFFont {
   bool FPacked = false;
   AnsiString FPackedName;
   std::vector<uint8_t> FUsed;  // one bit per glyph number: membership of UsedAlphabet
+  // Texts already shaped (left to right, right to left): report texts repeat a lot. Their
+  // glyphs are recorded already; the cache is emptied when it grows large.
+  struct TShaped {
+    UnicodeString Glyphs;
+    int32_t Width;
+    int32_t Spaces;
+  };
+  std::unordered_map<UnicodeString, TShaped> FShaped[2];
 };
 
 // Fonts with one PDF font for all styles, bold and italic simulated by the page text.

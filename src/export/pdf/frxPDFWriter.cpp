@@ -411,7 +411,9 @@ void TfrxPDFExport::WriteEncryptDictionary(int32_t& Number) {
 void TfrxPDFExport::WriteCatalog(int32_t& Number) {
   const int32_t c = NewObject();
   Number = c;
-  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n/Version /1.5\r\n/MarkInfo << /Marked true >>\r\n";
+  // No page content is marked (no structure elements refer to it), so the catalog claims no
+  // marked content.
+  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n/Version /1.5\r\n";
   s += "/Pages " + ObjRef(FPagesNumber) + "\r\n";
   s += std::string("/PageMode ") + (FOutline ? "/UseOutlines" : "/UseNone") + "\r\n";
   if (FOutlineRoot > 0) s += "/Outlines " + ObjRef(FOutlineRoot) + "\r\n";

@@ -30,6 +30,12 @@ class PdfContent : public ::testing::Test {
     Filter->FinishPage(Page.get(), 0);
     Filter->Finish();
     Filter->SetStream(nullptr);
+    // Every page written here is a valid document for an outside reader.
+    if (CheckWithReader && HaveTool("qpdf")) {
+      int rc = -1;
+      const std::string out = QpdfCheck(Out.DataString(), &rc);
+      EXPECT_EQ(rc, 0) << out;
+    }
   }
   std::string Content() const { return Filter->OutStream->DataString(); }
 
@@ -44,6 +50,7 @@ class PdfContent : public ::testing::Test {
   }
 
   TMemoryStream Out;
+  bool CheckWithReader = true;
   std::unique_ptr<TfrxPDFExport> Filter;
   std::unique_ptr<TfrxReportPage> Page;
 };
@@ -100,6 +107,18 @@ TEST_F(PdfContent, DoubleFrameSide) {
   EXPECT_EQ(Content(),
             "0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n8.25 828.00 m\r\n8.25 796.50 l\r\nS\r\n"
             "0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n11.25 828.00 m\r\n11.25 796.50 l\r\nS\r\n");
+}
+
+TEST_F(PdfContent, FrameBesideADropShadow) {
+  auto v = View<TfrxView>(12, 20, 100, 40);
+  v->Frame()->SetTyp(frxFrameTypeBit(ftRight) | frxFrameTypeBit(ftBottom));
+  v->Frame()->SetDropShadow(true);
+  Filter->BeginView(v.get());
+  Filter->WriteFrame();
+  // The shadow's 4 pixels come off the right and bottom sides.
+  EXPECT_EQ(Content(),
+            "0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n81.00 827.25 m\r\n81.00 800.25 l\r\nS\r\n"
+            "0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n9.00 800.25 m\r\n81.00 800.25 l\r\nS\r\n");
 }
 
 TEST_F(PdfContent, FrameWithoutColourDrawsNothing) {
@@ -273,6 +292,8 @@ TEST_F(PdfContent, MemoWithHatchedBrushIsNoText) {
 }
 
 TEST_F(PdfContent, LinksAreRecordedBeforeDrawing) {
+  // Only the numbers of the annotations are taken here; their objects are the link writer's.
+  CheckWithReader = false;
   auto v = View<TfrxLineView>(12, 20, 0, 0);
   v->Hyperlink()->SetKind(hkURL);
   v->Hyperlink()->SetValue(u"http://h/a\\b");

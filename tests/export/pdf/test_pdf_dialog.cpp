@@ -166,7 +166,7 @@ TEST(PdfDialog, QualityThatIsNoNumberStopsTheExport) {
   auto f = frxCreateNoRegister<TfrxPDFExport>();
   FileChoice choice(u"/tmp/x.pdf", true);
   WhenDialogShown shown([](TfrxPDFExportDialog& d) {
-    d.Quality->SetText(u"");
+    d.Quality->SetText(u"9x");
     d.PDFACB->SetChecked(true);
     d.OkB->Click();
   });

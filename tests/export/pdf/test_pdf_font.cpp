@@ -36,6 +36,10 @@ TEST(PdfFont, RemapsTextToGlyphNumbersAndRecordsThem) {
   // A glyph's first use stays: nothing new from a repeat.
   font.RemapString(u"VA", false);
   EXPECT_EQ(font.UsedAlphabet.size(), 3u);
+  // A text shaped before gives the same glyphs and measures again.
+  EXPECT_EQ(font.RemapString(u"AV A", false), g);
+  EXPECT_EQ(font.LastRemappedStrWidth, 667 * 3 + 278);
+  EXPECT_EQ(font.LastRemappedStrSpacesCount, 1);
 }
 
 TEST(PdfFont, EmptyStringGivesNothing) {

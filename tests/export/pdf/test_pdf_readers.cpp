@@ -15,6 +15,7 @@
 #include "engine/frxPreviewPages.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/frxHyperlink.h"
 #include "report/frxMemoView.h"
 #include "report/frxPictureView.h"
 #include "report/frxReport.h"
@@ -162,6 +163,43 @@ TEST_F(PdfReaders, SampleReportFontsAndTextInReadingOrder) {
     at = found + t.size();
   }
   EXPECT_GT(cyrillic, 50);
+
+  // fontTools reads every embedded program inflated from the file; each glyph the widths name is
+  // drawn and advanced as in the font file it came from.
+  const std::string py = Python();
+  if (py.empty() || RunCommand(py + " -c 'import fontTools' 2>&1") != "") return;
+  const std::string script =
+      "import io, sys\n"
+      "from pypdf import PdfReader\n"
+      "from fontTools.ttLib import TTFont\n"
+      "sources = {'Liberation Sans': sys.argv[2], 'Liberation Sans,Bold': sys.argv[3]}\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "seen = set()\n"
+      "for page in r.pages:\n"
+      "    for f in page['/Resources']['/Font'].values():\n"
+      "        f = f.get_object()\n"
+      "        name = f['/BaseFont'][8:]\n"
+      "        if name in seen: continue\n"
+      "        seen.add(name)\n"
+      "        d = f['/DescendantFonts'][0].get_object()\n"
+      "        data = d['/FontDescriptor']['/FontFile2'].get_object().get_data()\n"
+      "        sub = TTFont(io.BytesIO(data)); src = TTFont(sources[name])\n"
+      "        w = d['/W']; gids = [w[i] for i in range(0, len(w), 2)]\n"
+      "        so, oo = sub.getGlyphOrder(), src.getGlyphOrder()\n"
+      "        for g in gids:\n"
+      "            a = sub['glyf'][so[g]]; b = src['glyf'][oo[g]]\n"
+      "            a.expand(sub['glyf']); b.expand(src['glyf'])\n"
+      "            assert a.compile(sub['glyf']) == b.compile(src['glyf']), (name, g)\n"
+      "            assert sub['hmtx'][so[g]] == src['hmtx'][oo[g]], (name, g)\n"
+      "        print('font', name, len(gids))\n";
+  TempFile check(".py");
+  WriteBytes(check.Path(), script);
+  const std::string out =
+      RunCommand(py + " " + check.Path() + " " + file.Path() + " /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+                 " /usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("font Liberation Sans "), std::string::npos) << out;
+  EXPECT_NE(out.find("font Liberation Sans,Bold "), std::string::npos) << out;
 }
 
 // Two equal pictures on a page share one image; on the next page the picture is written anew.
@@ -200,6 +238,111 @@ TEST_F(PdfReaders, PicturesSharedWithinAPage) {
   EXPECT_EQ(images[0].second, images[1].second);
   EXPECT_EQ(images[2].first, 2);
   EXPECT_NE(images[2].second, images[0].second);
+}
+
+// A three-page report: an outline item per page, a URL link and a link to page 3 on each.
+const char* kLinkedReport =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<TfrxReport Version=\"5.6.18\" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">"
+    "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" LeftMargin=\"10\""
+    " RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+    "<TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\" Width=\"718\" RowCount=\"3\" StartNewPage=\"True\""
+    " OutlineText=\"'Item ' + IntToStr(&lt;Line&gt;)\">"
+    "<TfrxMemoView Name=\"mText\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Font.Name=\"Arial\""
+    " Font.Height=\"-13\" Text=\"\xD0\xA1\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0 [Line]\"/>"
+    "<TfrxMemoView Name=\"mLink\" Left=\"300\" Top=\"0\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\""
+    " Font.Height=\"-13\" Hyperlink.Kind=\"hkURL\" Hyperlink.Value=\"https://example.com/a?b=1\" Text=\"site\"/>"
+    "<TfrxMemoView Name=\"mPage\" Left=\"500\" Top=\"0\" Width=\"100\" Height=\"20\" Font.Name=\"Arial\""
+    " Font.Height=\"-13\" Hyperlink.Kind=\"hkPageNumber\" Hyperlink.Value=\"3\" Text=\"3\"/>"
+    "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+
+// pypdf reads the outline as bookmarks and the links with their targets; with PDF/A the
+// metadata claims part 2 level B and the output intent carries a profile, and no passwords
+// are applied.
+TEST_F(PdfReaders, OutlineLinksAndPdfAInPypdf) {
+  const std::string py = Python();
+  if (py.empty()) GTEST_SKIP() << "pypdf not installed";
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  TMemoryStream xml{std::string(kLinkedReport)};
+  report.LoadFromStream(xml);
+  ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
+  ASSERT_EQ(report.PreviewPages()->Count(), 3);
+
+  TfrxPDFExport pdf(TfrxNoRegister{});
+  pdf.SetOutline(true);
+  pdf.SetPdfA(true);
+  pdf.SetUserPassword("secret");
+  pdf.SetOwnerPassword("owner");
+  const std::string bytes = Export(report, pdf);
+  TempFile file(".pdf");
+  WriteBytes(file.Path(), bytes);
+  if (const char* keep = std::getenv("VEMORA_KEEP_PDF")) WriteBytes(keep, bytes);
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "r = PdfReader(sys.argv[1])\n"
+      "assert not r.is_encrypted\n"
+      "pages = [p.indirect_reference.idnum for p in r.pages]\n"
+      "for o in r.outline:\n"
+      "    print('outline', o.title, r.get_destination_page_number(o))\n"
+      "for i, p in enumerate(r.pages):\n"
+      "    for a in p.get('/Annots', []):\n"
+      "        a = a.get_object()\n"
+      "        if '/A' in a: print('uri', i, a['/A']['/URI'], a.get('/F'))\n"
+      "        else: print('goto', i, pages.index(a['/Dest'][0].idnum), a.get('/F'))\n"
+      "raw = r.trailer['/Root']['/Metadata'].get_object().get_data().decode('utf-8')\n"
+      "print('part', '<pdfaid:part>2</pdfaid:part>' in raw, '<pdfaid:conformance>B</pdfaid:conformance>' in raw)\n"
+      "oi = r.trailer['/Root']['/OutputIntents'][0].get_object()\n"
+      "print('intent', oi['/S'], len(oi['/DestOutputProfile'].get_object().get_data()) > 0)\n"
+      "print('encrypt', '/Encrypt' in r.trailer)\n";
+  TempFile check(".py");
+  WriteBytes(check.Path(), script);
+  int rc = -1;
+  const std::string out = RunCommand(py + " " + check.Path() + " " + file.Path() + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("outline Item 1 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("outline Item 3 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("uri 0 https://example.com/a?b=1 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("goto 0 2 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("goto 1 2 4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("part True True\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("intent /GTS_PDFA1 True\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("encrypt False\n"), std::string::npos) << out;
+}
+
+// A URL with a backslash and Cyrillic letters in a protected document: decrypted, the link
+// holds the bytes the unprotected file shows.
+TEST_F(PdfReaders, ProtectedLinksDecryptToTheSameTarget) {
+  const std::string py = Python();
+  if (py.empty() || !HaveTool("qpdf")) GTEST_SKIP() << "pypdf or qpdf not installed";
+  auto page = A4Page(10);
+  TfrxMemoView memo(nullptr);
+  memo.SetBounds(10, 10, 200, 20);
+  memo.Memo()->SetText(u"link");
+  memo.Hyperlink()->SetKind(hkURL);
+  memo.Hyperlink()->SetValue(u"file:///c:\\\u041F\u0430\u043F\u043A\u0430\\a(b).txt");
+  auto uriOf = [&](const std::string& password) {
+    TfrxPDFExport pdf(TfrxNoRegister{});
+    pdf.SetUserPassword(password);
+    const std::string bytes = ExportPages(pdf, {page.get()}, {{&memo}});
+    TempFile in(".pdf"), out(".pdf");
+    WriteBytes(in.Path(), bytes);
+    std::string path = in.Path();
+    if (!password.empty()) {
+      int rc = -1;
+      RunCommand("qpdf --password=" + password + " --decrypt " + in.Path() + " " + out.Path() + " 2>&1", &rc);
+      EXPECT_EQ(rc, 0);
+      path = out.Path();
+    }
+    return RunCommand(py + " -c \"import sys; from pypdf import PdfReader; "
+                      "a = PdfReader(sys.argv[1]).pages[0]['/Annots'][0].get_object(); "
+                      "sys.stdout.buffer.write(repr(a['/A']['/URI']).encode())\" " + path + " 2>&1");
+  };
+  const std::string plain = uriOf(""), decrypted = uriOf("secret");
+  // Not printable ASCII: the target is written as its UTF-16 code units, high byte first.
+  EXPECT_EQ(plain.rfind("b'\\x00f\\x00i\\x00l\\x00e", 0), 0u) << plain;
+  EXPECT_EQ(decrypted, plain);
 }
 
 }  // namespace

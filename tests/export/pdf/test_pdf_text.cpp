@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <memory>
 #include <regex>
 
@@ -173,6 +174,28 @@ TEST(PdfText, MemoWithoutLinesWritesItsBoxOnly) {
   WriteMemoText(*m, t);
   EXPECT_EQ(t.Out.find("BT"), std::string::npos);
   EXPECT_NE(t.Out.find("FRAME\r\nQ\r\n"), std::string::npos) << t.Out;
+}
+
+TEST(PdfText, NumbersAreFixedPointWithTwoDecimals) {
+  EXPECT_EQ(NumberText(12.5), "12.50");
+  EXPECT_EQ(NumberText(0), "0.00");
+  EXPECT_EQ(NumberText(-0.0), "-0.00");
+  EXPECT_EQ(NumberText(-0.001), "-0.00");
+  EXPECT_EQ(NumberText(0.125), "0.12");  // an exact tie goes to the even neighbour
+  EXPECT_EQ(NumberText(595.2756), "595.28");
+  EXPECT_EQ(NumberText(-1234567.891), "-1234567.89");
+  EXPECT_EQ(NumberText(1e20), "100000000000000000000.00");
+  // The same text as the exact conversion for many values.
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const double v = (static_cast<double>(x % 200000000) - 100000000) / 1000.0 / ((i % 7) + 1);
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    ASSERT_EQ(NumberText(v), std::string(buf, end)) << v;
+  }
 }
 
 }  // namespace

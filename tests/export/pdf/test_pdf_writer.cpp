@@ -32,6 +32,45 @@ TEST(PdfWriter, HeaderAndEmptyDocument) {
   EXPECT_EQ(rc, 0) << out;
 }
 
+// The whole file of a document with one empty page, the file identifier masked: every object,
+// the cross-reference table and the trailer byte for byte.
+TEST(PdfWriter, WholeDocument) {
+  TScopedClock clock(EncodeDateTime(2026, 3, 4, 5, 6, 7, 0));
+  auto f = NewFilter();
+  f->SetAuthor(u"A");
+  f->SetSubject(u"");
+  auto page = A4Page();
+  std::string pdf = ExportPages(*f, {page.get()});
+  const std::string id = f->FileID();
+  for (size_t p = pdf.find(id); p != std::string::npos; p = pdf.find(id, p)) pdf.replace(p, id.size(), "ID");
+
+  std::string expected = std::string("%PDF-1.5\r\n%\xE2\xE3\xCF\xD3\r\n");
+  std::vector<size_t> offsets(5);
+  auto object = [&](int n, const std::string& body) {
+    offsets[n - 1] = expected.size();
+    expected += std::to_string(n) + " 0 obj\r\n" + body;
+  };
+  object(2, "<</Length 0\r\n>>\r\nstream\r\n\nendstream\r\nendobj\r\n");
+  object(3,
+         "<<\r\n/Type /Page\r\n/Parent 1 0 R\r\n/MediaBox [0 0 595.50 842.25 ]\r\n"
+         "/Group << /Type /Group /S /Transparency /CS /DeviceRGB >>\r\n/Resources <<\r\n/Font << >>\r\n"
+         "/ProcSet [/PDF /Text /ImageC ]\r\n>>\r\n/Contents 2 0 R\r\n>>\r\nendobj\r\n");
+  object(1, "<<\r\n/Type /Pages\r\n/Kids [3 0 R ]\r\n/Count 1\r\n>>\r\nendobj\r\n");
+  object(4,
+         "<<\r\n/Title <FEFF>\r\n/Author <FEFF0041>\r\n/Subject <FEFF>\r\n/Keywords <FEFF>\r\n"
+         "/Creator <FEFF00560065006D006F00720061>\r\n/Producer <FEFF>\r\n"
+         "/CreationDate (D:20260304050607)\r\n/ModDate (D:20260304050607)\r\n>>\r\nendobj\r\n");
+  object(5,
+         "<<\r\n/Type /Catalog\r\n/Version /1.5\r\n/Pages 1 0 R\r\n"
+         "/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/PrintScaling false\r\n>>\r\n>>\r\nendobj\r\n");
+  const size_t xref = expected.size();
+  expected += "xref\r\n0 6\r\n0000000000 65535 f\r\n";
+  for (size_t o : offsets) expected += TfrxPDFExport::XRefOffset(static_cast<int64_t>(o)) + " 00000 n\r\n";
+  expected += "trailer\r\n<<\r\n/Size 6\r\n/Root 5 0 R\r\n/Info 4 0 R\r\n/ID [<ID><ID>]\r\n>>\r\nstartxref\r\n" +
+              std::to_string(xref) + "\r\n%%EOF\r\n";
+  EXPECT_EQ(pdf, expected);
+}
+
 TEST(PdfWriter, PageObjectAndCrossReference) {
   auto f = NewFilter();
   auto page = A4Page();
