@@ -297,7 +297,7 @@ std::vector<TfsClassRow> CollectionRows() {
   return {
       {u"TfrxVariable", u"TCollectionItem", fsInfoOf<TfrxVariable>},
       {u"TfrxVariables", u"TCollection", fsInfoOf<TfrxVariables>,
-       {fsCtor(u"constructor Create", [](TfsCall& C) { return V::FromObject(C.Instance); }),
+       {fsCtor(u"constructor Create", fsConstructed),
         fsDefaultProp(
             u"Variables", u"String", u"Variant", [](TfsCall& C) { return C.Self<TfrxVariables>()->GetVariable(C.Str(0)); },
             [](TfsCall& C) { return C.Self<TfrxVariables>()->SetVariable(C.Str(0), C.Written()), Done(); })}},
@@ -332,7 +332,7 @@ std::vector<TfsClassRow> CollectionRows() {
         fsMethod(u"procedure SaveToStream(Stream: TStream)",
                  [](TfsCall& C) { return C.Self<TfrxStyles>()->SaveToStream(C.Ref<TStream>(0)), Done(); })}},
       {u"TfrxArray", u"TCollection", fsInfoOf<TfrxArray>,
-       {fsCtor(u"constructor Create", [](TfsCall& C) { return V::FromObject(C.Instance); }),
+       {fsCtor(u"constructor Create", fsConstructed),
         fsDefaultProp(
             u"Variables", u"Variant", u"Variant", [](TfsCall& C) { return C.Self<TfrxArray>()->GetVariable(C.Arg(0)); },
             [](TfsCall& C) { return C.Self<TfrxArray>()->SetVariable(C.Arg(0), C.Written()), Done(); })}}};

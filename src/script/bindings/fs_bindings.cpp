@@ -13,6 +13,8 @@ namespace vemora {
 
 Variant fsIgnoreWrite(TfsCall&) { return Variant(0); }
 
+Variant fsConstructed(TfsCall& C) { return Variant::FromObject(C.Instance); }
+
 int64_t fsHandle(const void* Instance) { return TfsObjectRegistry::HandleOf(Instance); }
 
 Variant fsObjectResult(const TPersistent* Object, int64_t Holder) {

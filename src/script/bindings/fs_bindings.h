@@ -74,6 +74,8 @@ using TfsHandler = Variant (*)(TfsCall&);
 
 // A handler for the properties whose writes change nothing.
 Variant fsIgnoreWrite(TfsCall&);
+// A constructor handler for classes whose objects the class name has made ready: the object.
+Variant fsConstructed(TfsCall& C);
 
 enum class TfsMemberKind : uint8_t { Constructor, Method, Property, IndexProperty, DefaultProperty };
 

@@ -206,7 +206,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
 
   AddClasses({
       {u"TObject", u"", nullptr,
-       {fsCtor(u"constructor Create", [](TfsCall& C) { return V::FromObject(C.Instance); }),
+       {fsCtor(u"constructor Create", fsConstructed),
         fsMethod(u"procedure Free",
                  [](TfsCall& C) {
                    TfsObjectRegistry::Instance().Free(fsHandle(C.Instance));
@@ -360,7 +360,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
             u"Owner", u"TComponent", [](TfsCall& C) { return fsObjectResult(C.Self<TComponent>()->Owner()); },
             fsIgnoreWrite)}},
       {u"TfsXMLItem", u"TObject", nullptr,
-       {fsCtor(u"constructor Create", [](TfsCall& C) { return V::FromObject(C.Instance); }),
+       {fsCtor(u"constructor Create", fsConstructed),
         fsMethod(u"procedure AddItem(Item: TfsXMLItem)",
                  [](TfsCall& C) {
                    C.Self<TfsXMLItem>()->AddItem(&C.Ref<TfsXMLItem>(0));
@@ -416,7 +416,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
             })},
        MakeNative<TfsXMLItem>, DeleteXMLItem},
       {u"TfsXMLDocument", u"TObject", nullptr,
-       {fsCtor(u"constructor Create", [](TfsCall& C) { return V::FromObject(C.Instance); }),
+       {fsCtor(u"constructor Create", fsConstructed),
         fsMethod(u"procedure SaveToStream(Stream: TStream)",
                  [](TfsCall& C) {
                    C.Self<TfsXMLDocument>()->SaveToStream(C.Ref<TStream>(0));

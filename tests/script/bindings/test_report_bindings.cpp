@@ -94,6 +94,26 @@ TEST(ReportBindings, GlobalVariablesAreSharedByTheScriptsOfAllReportsInEveryLang
   frxGlobalVariables().Clear();
 }
 
+TEST(ReportBindings, DeclaredAggregatesGiveZeroUntilTheReportRegistersItsOwn) {
+  BindingScript B;
+  ASSERT_TRUE(B.Run("var a, s: Variant; begin a := IIF(True, 1, 2); s := SUM(5); end."));
+  EXPECT_EQ(fsToInt(B.Get(u"a")), 0);
+  EXPECT_EQ(fsToInt(B.Get(u"s")), 0);
+}
+
+TEST(ReportBindings, StylesMadeByAScriptBelongToTheGivenReport) {
+  fsInstallBindingModules();
+  TfrxReport R(nullptr);
+  R.FsScript()->AddObject(u"Report", &R);
+  ASSERT_TRUE(CompileIn(*R.FsScript(),
+                        "var S: TfrxStyles; n: Integer; f: Boolean;\r\n"
+                        "begin S := TfrxStyles.Create(Report); S.Add.Name := 'Head'; n := S.Count;\r\n"
+                        "  f := S.Find('HEAD') <> nil; S.Free; end."));
+  R.FsScript()->Execute();
+  EXPECT_EQ(fsToInt(R.FsScript()->GetVariables(u"n")), 1);
+  EXPECT_TRUE(fsToBool(R.FsScript()->GetVariables(u"f")));
+}
+
 TEST(ReportBindings, ScriptsConstructVariablesAndArrays) {
   BindingScript B;
   ASSERT_TRUE(B.Run("var V: TfrxVariables; A: TfrxArray; W: TWideStrings; va, vb, n: Variant;\r\n"
