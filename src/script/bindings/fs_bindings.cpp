@@ -5,6 +5,7 @@
 #include "platform/components/TypeInfo.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Streams.h"
+#include "platform/settings/IniFile.h"
 #include "report/WideStrings.h"
 #include "script/bindings/fs_bindings_p.h"
 #include "script/fs_xml.h"
@@ -72,6 +73,9 @@ const TNativeKind<TStrings> kStrings[] = {{u"TStringList", UpCast<TStrings, TStr
 const TNativeKind<TStream> kStreams[] = {{u"TMemoryStream", UpCast<TStream, TMemoryStream>},
                                          {u"TFileStream", UpCast<TStream, TFileStream>},
                                          {u"TStream", UpCast<TStream, TStream>}};
+const TNativeKind<TCustomIniFile> kIniFiles[] = {{u"TIniFile", UpCast<TCustomIniFile, TIniFile>},
+                                                 {u"TMemIniFile", UpCast<TCustomIniFile, TMemIniFile>},
+                                                 {u"TCustomIniFile", UpCast<TCustomIniFile, TCustomIniFile>}};
 const TNativeKind<TfsXMLItem> kXMLItems[] = {{u"TfsXMLItem", UpCast<TfsXMLItem, TfsXMLItem>}};
 const TNativeKind<TfsXMLDocument> kXMLDocuments[] = {{u"TfsXMLDocument", UpCast<TfsXMLDocument, TfsXMLDocument>}};
 
@@ -88,6 +92,10 @@ TStrings* fsNativeObject<TStrings>(int64_t Handle) {
 template <>
 TStream* fsNativeObject<TStream>(int64_t Handle) {
   return NativeOf(Handle, kStreams, "TStream");
+}
+template <>
+TCustomIniFile* fsNativeObject<TCustomIniFile>(int64_t Handle) {
+  return NativeOf(Handle, kIniFiles, "TCustomIniFile");
 }
 template <>
 TfsXMLItem* fsNativeObject<TfsXMLItem>(int64_t Handle) {
@@ -234,9 +242,10 @@ void fsInstallBindingModules() {
     else
       List.push_back(fsNewClassesModule);
     // Graphics and forms belong between these two; dialogs and ini files between the report
-    // model and the check box; the data-access modules after the check box.
+    // model and the ini files; the data-access modules after the check box.
     List.insert(List.begin() + 2, frxNewClassModule);
-    List.insert(List.begin() + 3, frxNewCheckBoxModule);
+    List.insert(List.begin() + 3, fsNewIniModule);
+    List.insert(List.begin() + 4, frxNewCheckBoxModule);
     return true;
   }();
   (void)Installed;

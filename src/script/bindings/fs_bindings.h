@@ -31,6 +31,7 @@ class TClassInfo;
 class TList;
 class TStream;
 class TStrings;
+class TCustomIniFile;
 class TfsXMLDocument;
 class TfsXMLItem;
 class TfsBindingModule;
@@ -188,12 +189,13 @@ std::string fsTextToBytes(const UnicodeString& Text, size_t Count = static_cast<
 
 // The object of Handle as a T; raises EConvertError when it was registered as another class.
 // Known: TList; TStrings (TStringList, TStrings, TWideStrings); TStream (TStream, TMemoryStream,
-// TFileStream); TfsXMLItem; TfsXMLDocument.
+// TFileStream); TCustomIniFile (TIniFile, TMemIniFile, TCustomIniFile); TfsXMLItem; TfsXMLDocument.
 template <class T>
 T* fsNativeObject(int64_t Handle);
 template <> TList* fsNativeObject<TList>(int64_t Handle);
 template <> TStrings* fsNativeObject<TStrings>(int64_t Handle);
 template <> TStream* fsNativeObject<TStream>(int64_t Handle);
+template <> TCustomIniFile* fsNativeObject<TCustomIniFile>(int64_t Handle);
 template <> TfsXMLItem* fsNativeObject<TfsXMLItem>(int64_t Handle);
 template <> TfsXMLDocument* fsNativeObject<TfsXMLDocument>(int64_t Handle);
 
@@ -226,7 +228,7 @@ T* TfsCall::Self() const {
 // ---- the module list
 
 // Puts the binding modules into fsBindingModuleClasses in their order: the built-in library, the
-// platform base classes, the report model, the check box. Scripts made afterwards receive them
+// platform base classes, the report model, the ini files, the check box. Scripts made afterwards receive them
 // all (AddRTTI). Runs once; later calls do nothing.
 void fsInstallBindingModules();
 

@@ -12,6 +12,7 @@ namespace vemora {
 TfsRTTIModule* fsNewClassesModule(TfsScript* AScript);
 TfsRTTIModule* frxNewClassModule(TfsScript* AScript);
 TfsRTTIModule* frxNewCheckBoxModule(TfsScript* AScript);
+TfsRTTIModule* fsNewIniModule(TfsScript* AScript);
 
 // The TStrings members of the platform base-class module with these names, in this order.
 std::vector<TfsMember> fsStringsMembers(std::initializer_list<const char16_t*> Names);
