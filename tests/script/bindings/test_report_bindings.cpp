@@ -6,6 +6,7 @@
 #include "BindingScript.h"
 #include "BuilderHarness.h"
 #include "report/frxCollections.h"
+#include "report/frxMemoView.h"
 #include "report/frxReport.h"
 #include "report/frxReportScript.h"
 #include "script/fs_value.h"
@@ -250,3 +251,61 @@ TEST(ReportBindings, TemplateScriptsCallMethodsOfReportObjectsInEveryLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportBindings, EngineOutlineAndComponentMembersWhilePreparing) {
+  fsInstallBindingModules();
+  BuilderHarness h("CREATE TABLE T (N INTEGER, NAME TEXT);"
+                   "INSERT INTO T VALUES (1, 'one'), (2, 'two'), (3, 'three');");
+  const std::string script =
+      "procedure TitleBeforePrint(Sender: TfrxComponent);\r\n"
+      "var L: TList; ds: TfrxDataSet; F: TStringList; s: String;\r\n"
+      "begin\r\n"
+      "  Engine.AddAnchor('top'); Outline.AddItem('Title'); Outline.LevelRoot;\r\n"
+      "  L := ReportTitle1.Objects; ds := Report.GetDataset('q');\r\n"
+      "  // the dataset opens on its first use\r\n"
+      "  s := IntToStr(L.Count) + ' ' + TfrxComponent(L[0]).Name + ' ' + IntToStr(ds.RecordCount);\r\n"
+      "  F := TStringList.Create; ds.GetFieldList(F); s := s + ' ' + F.CommaText;\r\n"
+      "  if ds.HasField('name') then s := s + ' has';\r\n"
+      "  if Report.FindObject('mName') <> nil then s := s + ' found';\r\n"
+      "  if mInfo.Page = Page1 then s := s + ' page';\r\n"
+      "  if Engine.FreeSpace > 0 then s := s + ' space';\r\n"
+      "  s := s + ' anchor ' + IntToStr(Engine.GetAnchorPage('top')) + ' ' + IntToStr(Engine.GetAnchorPage('none'));\r\n"
+      "  mInfo.Text := s; F.Free;\r\n"
+      "end;\r\n"
+      "procedure RowAfterPrint(Sender: TfrxComponent);\r\n"
+      "begin if Report.GetDataset('q').Value['N'] = 2 then Engine.NewPage; end;\r\n"
+      "begin end.";
+  const std::string bands =
+      BandXml("TfrxReportTitle", "ReportTitle1", 0, 40, "OnBeforePrint=\"TitleBeforePrint\"",
+              MemoXml("mInfo", 0, 0, 600, 20, "")) +
+      BandXml("TfrxMasterData", "MasterData1", 60, 20, "DataSet=\"q\" DataSetName=\"q\" OnAfterPrint=\"RowAfterPrint\"",
+              MemoXml("mName", 0, 0, 90, 20, "[q.\"NAME\"]"));
+  ASSERT_TRUE(h.Load(ReportXml({{"q", "SELECT N, NAME FROM T ORDER BY N", ""}}, bands,
+                               "ScriptText.Text=\"" + XmlEscape(script) + "\"")))
+      << h.Errors();
+  ASSERT_TRUE(h.Prepare()) << h.Errors();
+  EXPECT_EQ(h.Texts("mInfo"), std::vector<std::string>{"1 mInfo 3 N,NAME has found page space anchor 1 1"});
+  EXPECT_EQ(h.PagesOf("mName"), (std::vector<int>{0, 0, 1}));
+}
+
+TEST(ReportBindings, AMemoLinesHandleDiesWithTheMemo) {
+  BindingScript B;
+  TfrxReport R(nullptr);
+  auto* Memo = new TfrxMemoView(&R);
+  B.S.AddObject(u"Memo1", Memo);
+  ASSERT_TRUE(B.Run("var L: TWideStrings; begin L := Memo1.Lines; L.Add('x'); end."));
+  EXPECT_EQ(UnicodeToUtf8(Memo->Text()), "x\r\n");
+  delete Memo;
+  ASSERT_TRUE(CompileIn(B.S, "begin L.Add('y'); end."));
+  try {
+    B.S.Execute();
+    FAIL() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_NE(std::string(E.what()).find("Invalid object reference"), std::string::npos) << E.what();
+  }
+}
+
+}  // namespace
+
