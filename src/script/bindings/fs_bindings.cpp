@@ -117,19 +117,6 @@ UnicodeString fsMemberName(const TfsMember& M) {
 
 // ---------------------------------------------------------------- module base
 
-TfsBindingModule::~TfsBindingModule() {
-  for (auto It = FKept.rbegin(); It != FKept.rend(); ++It) {
-    TfsObjectRegistry::Instance().Unregister(It->Object);
-    It->Deleter(It->Object);
-  }
-}
-
-int64_t TfsBindingModule::Keep(void* Object, const UnicodeString& ClassName, void (*Deleter)(void*),
-                               int64_t Holder) {
-  FKept.push_back({Object, Deleter});
-  return TfsObjectRegistry::Instance().Register(Object, ClassName, nullptr, Holder);
-}
-
 void TfsBindingModule::AddConsts(std::initializer_list<TfsConstRow> Rows) {
   for (const TfsConstRow& R : Rows) FScript->AddConst(R.Name, R.Type, R.Value);
 }

@@ -147,11 +147,6 @@ struct TfsEnumRow {
 class TfsBindingModule : public TfsRTTIModule {
  public:
   explicit TfsBindingModule(TfsScript* AScript) : TfsRTTIModule(AScript) {}
-  ~TfsBindingModule() override;
-
-  // Keeps Object (registered as ClassName, a part of Holder when given) until the module goes:
-  // the lists and wrappers the module hands out for values that are not objects of their own.
-  int64_t Keep(void* Object, const UnicodeString& ClassName, void (*Deleter)(void*), int64_t Holder = 0);
 
  protected:
   void AddConsts(std::initializer_list<TfsConstRow> Rows);
@@ -161,13 +156,6 @@ class TfsBindingModule : public TfsRTTIModule {
   void AddMembers(TfsClassVariable* C, const std::vector<TfsMember>& Members);
   // A global function served by H (nil class, nil instance).
   void AddFunction(const char16_t* Decl, TfsHandler H, const char16_t* Category);
-
- private:
-  struct TKept {
-    void* Object;
-    void (*Deleter)(void*);
-  };
-  std::vector<TKept> FKept;
 };
 
 // ---- results
