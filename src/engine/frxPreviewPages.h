@@ -114,11 +114,11 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
 
   // ---- page numbering, anchors, columns ----
   // An anchor at the builder's CurY on the current page.
-  void AddAnchor(const UnicodeString& Text);
+  void AddAnchor(const UnicodeString& Text) override;
   // The last anchor of that name (letter case ignored); none when there is none.
   TfrxXMLItem* FindAnchor(const UnicodeString& Text);
   // Its page + 1; 1 when there is no such anchor.
-  int32_t GetAnchorPage(const UnicodeString& Text);
+  int32_t GetAnchorPage(const UnicodeString& Text) override;
   void UpdatePageLastColumn(int32_t aColumn, double aColumnPos, bool aReset);
   // Either value stays as it was when the page lacks it.
   void GetLastColumnPos(int32_t& aColumn, double& ColumnPos);

@@ -203,6 +203,10 @@ class TfrxCustomPreviewPages {
   virtual bool BandExists(TfrxBand* Band) = 0;
   virtual int32_t GetCurPosition() = 0;
   virtual int32_t GetAnchorCurPosition() = 0;
+  // An anchor named Text at the builder's current position; the page (from 1) of the last anchor
+  // of that name, 1 when there is none. A store that keeps no anchors ignores them.
+  virtual void AddAnchor(const UnicodeString& Text) {}
+  virtual int32_t GetAnchorPage(const UnicodeString& Text) { return 1; }
   // Lowest bottom of the bands on the current page; only the column at ColumnPosition unless 0.
   virtual double GetLastY(double ColumnPosition = 0) = 0;
   virtual int32_t GetLogicalPageNo() = 0;

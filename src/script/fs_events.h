@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/forms/ControlEvents.h"
+#include "platform/forms/Form.h"
 #include "platform/rtl/UnicodeString.h"
 #include "platform/rtl/Variant.h"
 #include "script/fs_objects.h"
@@ -155,32 +157,35 @@ class TfsTypedEvent<void(A...)> : public TfsCustomEvent {
   }
 };
 
-// The adapters of the platform's event kinds. Objects are passed as persistents; mouse
-// buttons, shift states and close actions as integers (a shift state is the bit mask of
-// ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble).
-class TfsNotifyEvent : public TfsTypedEvent<void(TPersistent* Sender)> {
+// The adapters of the platform's event kinds, each with the exact type of its event, so that
+// the method an adapter gives can be set on a control. The sender and other objects reach the
+// handler as object handles; a mouse button, a shift state (the bit mask of ssShift, ssAlt,
+// ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble) and a close action as integers; a character as a
+// one-character string.
+class TfsNotifyEvent : public TfsTypedEvent<void(TComponent* Sender)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsMouseEvent : public TfsTypedEvent<void(TPersistent* Sender, int Button, int Shift, int X, int Y)> {
+class TfsMouseEvent
+    : public TfsTypedEvent<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsMouseMoveEvent : public TfsTypedEvent<void(TPersistent* Sender, int Shift, int X, int Y)> {
+class TfsMouseMoveEvent : public TfsTypedEvent<void(TComponent* Sender, TShiftState Shift, int X, int Y)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsKeyEvent : public TfsTypedEvent<void(TPersistent* Sender, uint16_t& Key, int Shift)> {
+class TfsKeyEvent : public TfsTypedEvent<void(TComponent* Sender, uint16_t& Key, TShiftState Shift)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsKeyPressEvent : public TfsTypedEvent<void(TPersistent* Sender, char16_t& Key)> {
+class TfsKeyPressEvent : public TfsTypedEvent<void(TComponent* Sender, char16_t& Key)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsCloseEvent : public TfsTypedEvent<void(TPersistent* Sender, int& Action)> {
+class TfsCloseEvent : public TfsTypedEvent<void(TComponent* Sender, TCloseAction& Action)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsCloseQueryEvent : public TfsTypedEvent<void(TPersistent* Sender, bool& CanClose)> {
+class TfsCloseQueryEvent : public TfsTypedEvent<void(TComponent* Sender, bool& CanClose)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
 class TfsCanResizeEvent
-    : public TfsTypedEvent<void(TPersistent* Sender, int& NewWidth, int& NewHeight, bool& Resize)> {
+    : public TfsTypedEvent<void(TComponent* Sender, int& NewWidth, int& NewHeight, bool& Resize)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
 class TfsDatasetNotifyEvent : public TfsTypedEvent<void(TPersistent* DataSet)> {

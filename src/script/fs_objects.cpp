@@ -105,14 +105,28 @@ TfsObjectRegistry& TfsObjectRegistry::Instance() {
   return R;
 }
 
-int64_t TfsObjectRegistry::Register(void* Object, const UnicodeString& ClassName, TfsObjectDeleter Deleter) {
+namespace {
+// Makes the new entry H a dependent of Holder, when that one is live.
+void LinkToHolder(RegistryData& D, Entry& E, int64_t H, int64_t Holder) {
+  if (!Holder || Holder == H) return;
+  auto Owner = D.Live.find(Holder);
+  if (Owner == D.Live.end()) return;
+  E.Holder = Holder;
+  Owner->second.Dependents.push_back(H);
+}
+}  // namespace
+
+int64_t TfsObjectRegistry::Register(void* Object, const UnicodeString& ClassName, TfsObjectDeleter Deleter,
+                                    int64_t Holder) {
   if (!Object) return 0;
   int64_t H = HandleOf(Object);
   RegistryData& D = Data();
   std::lock_guard<std::mutex> G(D.Lock);
-  Entry& E = D.Live[H];
+  auto [It, Inserted] = D.Live.try_emplace(H);
+  Entry& E = It->second;
   E.ClassName = ClassName;
   if (Deleter) E.Deleter = std::move(Deleter);
+  if (Inserted) LinkToHolder(D, E, H, Holder);
   return H;
 }
 
@@ -133,12 +147,8 @@ int64_t TfsObjectRegistry::Register(TPersistent* Object, const UnicodeString& Cl
       return H;
     }
     if (!E.Watch) E.Watch = new TfsLiveWatch(Component);
-  } else if (Inserted && Holder && Holder != H) {
-    auto Owner = D.Live.find(Holder);
-    if (Owner != D.Live.end()) {
-      E.Holder = Holder;
-      Owner->second.Dependents.push_back(H);
-    }
+  } else if (Inserted) {
+    LinkToHolder(D, E, H, Holder);
   }
   return H;
 }

@@ -35,8 +35,10 @@ class TfsObjectRegistry {
 
   // Makes Object known under ClassName and gives its handle (never 0 for a non-null object).
   // Deleter, when given, is what Free runs on the object. Registering an object again
-  // updates its class name and keeps everything else.
-  int64_t Register(void* Object, const UnicodeString& ClassName, TfsObjectDeleter Deleter = nullptr);
+  // updates its class name and keeps everything else. Holder (a registered handle, 0 for
+  // none): the object is part of that one and leaves the registry with it.
+  int64_t Register(void* Object, const UnicodeString& ClassName, TfsObjectDeleter Deleter = nullptr,
+                   int64_t Holder = 0);
   // Registers a persistent under its own class name (or ClassName when given). A component
   // is watched and forgotten when destroyed; any other persistent is forgotten together
   // with Holder (a registered handle, 0 for none).

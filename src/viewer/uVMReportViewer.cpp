@@ -11,30 +11,13 @@
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
 #include "report/Utils.h"
-#include "script/fs_script.h"
+#include "script/bindings/fs_bindings.h"
 #include "viewer/ViewerIcons.h"
 
 
 namespace vemora {
 
 namespace {
-
-// The classes of the report and of every object of its template, each after its ancestors, as
-// classes of the report's script: expressions and script handlers then reach the objects'
-// published properties (Edit1.Text of a dialog page, for one). A stand-in for the script
-// binding modules, which are not part of the library yet.
-void AddObjectClasses(TfrxReport& Report) {
-  TfsScript* script = Report.FsScript();
-  if (script == nullptr) return;
-  std::vector<TfrxComponent*> objects = Report.AllObjects();
-  objects.push_back(&Report);
-  for (TfrxComponent* c : objects) {
-    std::vector<const TClassInfo*> chain;
-    for (const TClassInfo* info = &c->ClassInfo(); info != nullptr; info = info->Parent()) chain.push_back(info);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-      script->AddClass(**it, (*it)->Parent() != nullptr ? (*it)->Parent()->Name() : UnicodeString(u"TObject"));
-  }
-}
 
 const char16_t kExportFailed[] = u"При экспорте возникла ошибка:";
 
@@ -49,6 +32,8 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   // and the SQL classes its templates name.
   frxRegisterEngine();
   frxRegisterDBXClasses();
+  // Report scripts reach the report's and the platform's classes through the binding modules.
+  fsInstallBindingModules();
   // The report machinery's error box is a message box of this application.
   frxSetErrorBoxHandler([](const UnicodeString& Caption, const UnicodeString& Message) {
     MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
@@ -276,7 +261,6 @@ void TFormReportViewer::LoadReportFromDB() {
     }
     stream.SetPosition(0);
     frxReport->LoadFromStream(stream);
-    AddObjectClasses(*frxReport);
   }
   ds.Close();
 }

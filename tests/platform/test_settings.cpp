@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
 #include "platform/settings/IniFile.h"
 
 namespace vemora {
@@ -49,6 +52,33 @@ TEST_F(Settings, WriteAndReadBack) {
   const auto plain = dir / "plain.ini";
   OpenSettingsStore(Utf8ToUnicode(plain.string()))->WriteBool(u"S", u"B", true);
   EXPECT_TRUE(TIniFile(Utf8ToUnicode(plain.string())).ReadBool(u"S", u"B", false));
+}
+
+}  // namespace
+}  // namespace vemora
+
+namespace vemora {
+namespace {
+
+std::string FailedWriteIni() {
+  const std::string Path = std::string(::testing::TempDir()) + "settings_keep.ini";
+  std::remove(Path.c_str());
+  return Path;
+}
+
+TEST(IniFileWrites, AFailedWriteLeavesTheOldFileWhole) {
+  const std::string Path = FailedWriteIni();
+  {
+    TIniFile F(Utf8ToUnicode(Path));
+    F.WriteString(u"A", u"k", u"old");
+  }
+  // the temporary file's place is taken by a folder: the write fails
+  std::filesystem::create_directory(Path + ".tmp");
+  TIniFile F(Utf8ToUnicode(Path));
+  EXPECT_THROW(F.WriteString(u"A", u"k", u"new"), EFOpenError);
+  EXPECT_EQ(ReadFileBytes(Utf8ToUnicode(Path)), "[A]\nk=old\n\n");
+  std::filesystem::remove_all(Path + ".tmp");
+  std::remove(Path.c_str());
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ class TTestButton : public TComponent {
   void SetBuddy(TComponent* Value) { FBuddy = Value; }
   UnicodeString LinesText() const { return FLines; }
   void SetLinesText(const UnicodeString& Value) { FLines = Value; }
-  void SetOnClick(std::function<void(TPersistent*)> Value) { FOnClick = std::move(Value); }
-  void SetOnCloseQuery(std::function<void(TPersistent*, bool&)> Value) { FOnCloseQuery = std::move(Value); }
+  void SetOnClick(std::function<void(TComponent*)> Value) { FOnClick = std::move(Value); }
+  void SetOnCloseQuery(std::function<void(TComponent*, bool&)> Value) { FOnCloseQuery = std::move(Value); }
 
   // Fires OnClick.
   void Click() {
@@ -61,8 +61,8 @@ class TTestButton : public TComponent {
   UnicodeString FLines;
   TTestPart FPart;
   TComponent* FBuddy = nullptr;
-  std::function<void(TPersistent*)> FOnClick;
-  std::function<void(TPersistent*, bool&)> FOnCloseQuery;
+  std::function<void(TComponent*)> FOnClick;
+  std::function<void(TComponent*, bool&)> FOnCloseQuery;
   int Presses = 0;
   static inline int Alive = 0;
 };

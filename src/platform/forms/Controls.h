@@ -35,6 +35,8 @@ enum : uint16_t {
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 // Key may be set to 0 by the handler to swallow the key.
 using TKeyEvent = std::function<void(TComponent* Sender, uint16_t& Key, TShiftState Shift)>;
+// The handler may change the new size or refuse it (Resize False).
+using TCanResizeEvent = std::function<void(TComponent* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 
 class TControl : public TComponent {
  public:

@@ -23,6 +23,8 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
+// The handler may set CanClose to False to keep the form open.
+using TCloseQueryEvent = std::function<void(TComponent* Sender, bool& CanClose)>;
 // WheelDelta: 120 per notch, positive away from the user; MousePos in screen coordinates.
 using TMouseWheelEvent =
     std::function<void(TComponent* Sender, TShiftState Shift, int WheelDelta, int MouseX, int MouseY, bool& Handled)>;

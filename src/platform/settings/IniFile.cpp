@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
 
 namespace vemora {
 
@@ -75,7 +77,10 @@ void TCustomIniFile::Load() {
   buffer << in.rdbuf();
   std::string data = buffer.str();
   if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
-  const UnicodeString text = Utf8ToUnicode(data);
+  LoadText(Utf8ToUnicode(data));
+}
+
+void TCustomIniFile::LoadText(const UnicodeString& text) {
   Section* current = nullptr;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -151,7 +156,7 @@ void TCustomIniFile::WriteString(const UnicodeString& Section, const UnicodeStri
       break;
     }
   if (!found) s.values.emplace_back(Ident, v);
-  UpdateFile();
+  Changed();
 }
 
 void TCustomIniFile::WriteInteger(const UnicodeString& Section, const UnicodeString& Ident, int32_t Value) {
@@ -166,7 +171,7 @@ void TCustomIniFile::EraseSection(const UnicodeString& Section) {
   for (auto it = FSections.begin(); it != FSections.end(); ++it)
     if (SameName(it->name, Section)) {
       FSections.erase(it);
-      UpdateFile();
+      Changed();
       return;
     }
 }
@@ -177,25 +182,160 @@ void TCustomIniFile::DeleteKey(const UnicodeString& Section, const UnicodeString
       for (auto it = s.values.begin(); it != s.values.end(); ++it)
         if (SameName(it->first, Ident)) {
           s.values.erase(it);
-          UpdateFile();
+          Changed();
           return;
         }
 }
 
-void TCustomIniFile::UpdateFile() {
-  const std::filesystem::path path = ToPath(FFileName);
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+UnicodeString TCustomIniFile::ContentText() const {
   UnicodeString text;
   for (const Section& s : FSections) {
     text += u"[" + s.name + u"]\n";
     for (const auto& [name, value] : s.values) text += name + u"=" + value + u"\n";
     text += u"\n";
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string utf8 = UnicodeToUtf8(text);
-  if (!out || !out.write(utf8.data(), static_cast<std::streamsize>(utf8.size())))
+  return text;
+}
+
+void TCustomIniFile::UpdateFile() {
+  const std::filesystem::path path = ToPath(FFileName);
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  // Written beside the file and then put in its place: a failed write leaves the old file whole.
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  const std::string utf8 = UnicodeToUtf8(ContentText());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(utf8.data(), static_cast<std::streamsize>(utf8.size())) || !out.flush()) {
+      out.close();
+      std::filesystem::remove(temp, ec);
+      throw EFOpenError(u"Cannot create file \"" + FFileName + u"\"");
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
     throw EFOpenError(u"Cannot create file \"" + FFileName + u"\"");
+  }
+}
+
+namespace {
+
+template <class Parse>
+TDateTime ReadDateValue(const UnicodeString& Text, TDateTime Default, Parse TryParse) {
+  TDateTime v = 0;
+  return !Text.empty() && TryParse(Text, v) ? v : Default;
+}
+
+}  // namespace
+
+double TCustomIniFile::ReadFloat(const UnicodeString& Section, const UnicodeString& Ident, double Default) const {
+  double v = 0;
+  const UnicodeString text = ReadString(Section, Ident, {});
+  return !text.empty() && TryStrToFloat(text, v) ? v : Default;
+}
+
+TDateTime TCustomIniFile::ReadDate(const UnicodeString& Section, const UnicodeString& Ident, TDateTime Default) const {
+  return ReadDateValue(ReadString(Section, Ident, {}), Default,
+                       [](UnicodeStringView t, TDateTime& v) { return TryStrToDate(t, v); });
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const UnicodeString& Section, const UnicodeString& Ident,
+                                       TDateTime Default) const {
+  return ReadDateValue(ReadString(Section, Ident, {}), Default,
+                       [](UnicodeStringView t, TDateTime& v) { return TryStrToDateTime(t, v); });
+}
+
+TDateTime TCustomIniFile::ReadTime(const UnicodeString& Section, const UnicodeString& Ident, TDateTime Default) const {
+  return ReadDateValue(ReadString(Section, Ident, {}), Default,
+                       [](UnicodeStringView t, TDateTime& v) { return TryStrToTime(t, v); });
+}
+
+void TCustomIniFile::WriteFloat(const UnicodeString& Section, const UnicodeString& Ident, double Value) {
+  WriteString(Section, Ident, FloatToStr(Value));
+}
+
+void TCustomIniFile::WriteDate(const UnicodeString& Section, const UnicodeString& Ident, TDateTime Value) {
+  WriteString(Section, Ident, DateToStr(Value));
+}
+
+void TCustomIniFile::WriteDateTime(const UnicodeString& Section, const UnicodeString& Ident, TDateTime Value) {
+  WriteString(Section, Ident, DateTimeToStr(Value));
+}
+
+void TCustomIniFile::WriteTime(const UnicodeString& Section, const UnicodeString& Ident, TDateTime Value) {
+  WriteString(Section, Ident, TimeToStr(Value));
+}
+
+int TCustomIniFile::ReadBinaryStream(const UnicodeString& Section, const UnicodeString& Ident, TStream& Value) const {
+  const UnicodeString text = ReadString(Section, Ident, {});
+  if (text.size() % 2 != 0) return 0;
+  std::string bytes;
+  auto digit = [](char16_t c) -> int {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = digit(text[i]), lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return 0;
+    bytes.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  Value.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return static_cast<int>(bytes.size());
+}
+
+void TCustomIniFile::WriteBinaryStream(const UnicodeString& Section, const UnicodeString& Ident, TStream& Value) {
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  Value.SetPosition(0);
+  const std::string bytes = Value.ReadAll();
+  UnicodeString text;
+  for (unsigned char b : bytes) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  WriteString(Section, Ident, text);
+}
+
+void TCustomIniFile::ReadSection(const UnicodeString& Section, TStrings& Strings) const {
+  Strings.Clear();
+  if (const auto* s = FindSection(Section))
+    for (const auto& entry : s->values) Strings.Add(entry.first);
+}
+
+void TCustomIniFile::ReadSections(TStrings& Strings) const {
+  Strings.Clear();
+  for (const Section& s : FSections) Strings.Add(s.name);
+}
+
+void TCustomIniFile::ReadSectionValues(const UnicodeString& Section, TStrings& Strings) const {
+  Strings.Clear();
+  if (const auto* s = FindSection(Section))
+    for (const auto& [name, value] : s->values) Strings.Add(name + u"=" + value);
+}
+
+void TCustomIniFile::GetStrings(TStrings& List) const {
+  List.Clear();
+  for (const Section& s : FSections) {
+    List.Add(u"[" + s.name + u"]");
+    for (const auto& [name, value] : s.values) List.Add(name + u"=" + value);
+    List.Add(UnicodeString());
+  }
+}
+
+void TCustomIniFile::SetStrings(const TStrings& List) {
+  FSections.clear();
+  UnicodeString text;
+  for (int i = 0; i < List.Count(); ++i) text += List.Get(i) + u"\n";
+  LoadText(text);
+  Changed();
+}
+
+void TCustomIniFile::Clear() {
+  FSections.clear();
+  Changed();
 }
 
 UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath) {

@@ -43,8 +43,8 @@ class MessagesFromResources {
 
 // A host object that is no persistent: registered by name, its event published by class name.
 struct TClicker {
-  std::function<void(TPersistent*)> OnClick;
-  void SetOnClick(std::function<void(TPersistent*)> Value) { OnClick = std::move(Value); }
+  std::function<void(TComponent*)> OnClick;
+  void SetOnClick(std::function<void(TComponent*)> Value) { OnClick = std::move(Value); }
 };
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "script/bindings/fs_bindings.h"
+
+#include <algorithm>
+
+#include "platform/components/TypeInfo.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Streams.h"
+#include "platform/settings/IniFile.h"
+#include "report/WideStrings.h"
+#include "script/bindings/fs_bindings_p.h"
+#include "script/fs_xml.h"
+
+namespace vemora {
+
+Variant fsIgnoreWrite(TfsCall&) { return Variant(0); }
+
+Variant fsConstructed(TfsCall& C) { return Variant::FromObject(C.Instance); }
+
+int64_t fsHandle(const void* Instance) { return TfsObjectRegistry::HandleOf(Instance); }
+
+Variant fsObjectResult(const TPersistent* Object, int64_t Holder) {
+  if (!Object) return fsNil();
+  return Variant(TfsObjectRegistry::Instance().Register(const_cast<TPersistent*>(Object), UnicodeString(), Holder));
+}
+
+Variant fsNativeResult(const void* Object, const UnicodeString& ClassName, int64_t Holder) {
+  if (!Object) return fsNil();
+  return Variant(TfsObjectRegistry::Instance().Register(const_cast<void*>(Object), ClassName, nullptr, Holder));
+}
+
+UnicodeString fsBytesToText(const std::string& Bytes) {
+  UnicodeString Text(Bytes.size(), u'\0');
+  for (size_t i = 0; i < Bytes.size(); ++i) Text[i] = static_cast<unsigned char>(Bytes[i]);
+  return Text;
+}
+
+std::string fsTextToBytes(const UnicodeString& Text, size_t Count) {
+  std::string Bytes(std::min(Count, Text.size()), '\0');
+  for (size_t i = 0; i < Bytes.size(); ++i) Bytes[i] = Text[i] <= 0xFF ? static_cast<char>(Text[i]) : '?';
+  return Bytes;
+}
+
+// ---------------------------------------------------------------- platform objects by class name
+
+namespace {
+
+template <class Base>
+struct TNativeKind {
+  const char16_t* Name;
+  Base* (*Cast)(void*);
+};
+
+template <class Base, class Derived>
+Base* UpCast(void* P) {
+  return static_cast<Derived*>(P);
+}
+
+template <class Base, size_t N>
+Base* NativeOf(int64_t Handle, const TNativeKind<Base> (&Kinds)[N], const char* Expected) {
+  if (Handle == 0) return nullptr;
+  const TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
+  if (!Info.Persistent)
+    for (const TNativeKind<Base>& K : Kinds)
+      if (Info.ClassName == K.Name) return K.Cast(Info.Object);
+  throw EConvertError(Utf8ToUnicode(std::string("Invalid class typecast: ") + Expected + " expected, ") +
+                      Info.ClassName + u" given");
+}
+
+const TNativeKind<TList> kLists[] = {{u"TList", UpCast<TList, TList>}};
+const TNativeKind<TStrings> kStrings[] = {{u"TStringList", UpCast<TStrings, TStringList>},
+                                          {u"TStrings", UpCast<TStrings, TStrings>},
+                                          {u"TWideStrings", UpCast<TStrings, TfrxWideStrings>}};
+const TNativeKind<TStream> kStreams[] = {{u"TMemoryStream", UpCast<TStream, TMemoryStream>},
+                                         {u"TFileStream", UpCast<TStream, TFileStream>},
+                                         {u"TStream", UpCast<TStream, TStream>}};
+const TNativeKind<TCustomIniFile> kIniFiles[] = {{u"TIniFile", UpCast<TCustomIniFile, TIniFile>},
+                                                 {u"TMemIniFile", UpCast<TCustomIniFile, TMemIniFile>},
+                                                 {u"TCustomIniFile", UpCast<TCustomIniFile, TCustomIniFile>}};
+const TNativeKind<TfsXMLItem> kXMLItems[] = {{u"TfsXMLItem", UpCast<TfsXMLItem, TfsXMLItem>}};
+const TNativeKind<TfsXMLDocument> kXMLDocuments[] = {{u"TfsXMLDocument", UpCast<TfsXMLDocument, TfsXMLDocument>}};
+
+}  // namespace
+
+template <>
+TList* fsNativeObject<TList>(int64_t Handle) {
+  return NativeOf(Handle, kLists, "TList");
+}
+template <>
+TStrings* fsNativeObject<TStrings>(int64_t Handle) {
+  return NativeOf(Handle, kStrings, "TStrings");
+}
+template <>
+TStream* fsNativeObject<TStream>(int64_t Handle) {
+  return NativeOf(Handle, kStreams, "TStream");
+}
+template <>
+TCustomIniFile* fsNativeObject<TCustomIniFile>(int64_t Handle) {
+  return NativeOf(Handle, kIniFiles, "TCustomIniFile");
+}
+template <>
+TfsXMLItem* fsNativeObject<TfsXMLItem>(int64_t Handle) {
+  return NativeOf(Handle, kXMLItems, "TfsXMLItem");
+}
+template <>
+TfsXMLDocument* fsNativeObject<TfsXMLDocument>(int64_t Handle) {
+  return NativeOf(Handle, kXMLDocuments, "TfsXMLDocument");
+}
+
+UnicodeString fsMemberName(const TfsMember& M) {
+  const UnicodeString Text = M.Name;
+  if (M.Kind != TfsMemberKind::Method && M.Kind != TfsMemberKind::Constructor) return Text;
+  const size_t Start = Text.find(u' ') + 1;
+  size_t End = Start;
+  while (End < Text.size() && Text[End] != u'(' && Text[End] != u':' && Text[End] != u';' && Text[End] != u' ') ++End;
+  return Text.substr(Start, End - Start);
+}
+
+// ---------------------------------------------------------------- module base
+
+void TfsBindingModule::AddConsts(std::initializer_list<TfsConstRow> Rows) {
+  for (const TfsConstRow& R : Rows) FScript->AddConst(R.Name, R.Type, R.Value);
+}
+
+void TfsBindingModule::AddEnums(std::initializer_list<TfsEnumRow> Rows) {
+  for (const TfsEnumRow& R : Rows) {
+    if (R.IsSet)
+      FScript->AddEnumSet(R.Type, R.Names);
+    else
+      FScript->AddEnum(R.Type, R.Names);
+  }
+}
+
+void TfsBindingModule::AddClasses(const std::vector<TfsClassRow>& Rows) {
+  for (const TfsClassRow& R : Rows) {
+    const TClassInfo* Info = R.Info ? R.Info() : GetClass(R.Name);
+    TfsClassVariable* C = Info && Info->Name() == R.Name ? FScript->AddClass(*Info, R.Ancestor)
+                                                           : FScript->AddClass(R.Name, R.Ancestor);
+    if (!C) continue;
+    if (R.Factory) C->SetFactory(R.Factory, R.Deleter);
+    AddMembers(C, R.Members);
+  }
+}
+
+namespace {
+
+int CountParams(const char16_t* Params) {
+  int N = 1;
+  for (const char16_t* P = Params; *P; ++P) N += *P == u',';
+  return N;
+}
+
+bool IsSetCall(const UnicodeString& Name) {
+  return Name.size() > 4 && Name.compare(Name.size() - 4, 4, u".SET") == 0;
+}
+
+}  // namespace
+
+void TfsBindingModule::AddMembers(TfsClassVariable* C, const std::vector<TfsMember>& Members) {
+  for (const TfsMember& M : Members) {
+    const TfsHandler Get = M.Get, Set = M.Set;
+    auto Call = [this, Get](void* Instance, const TfsClassVariable*, const UnicodeString&,
+                            TfsMethodHelper* Caller) -> Variant {
+      if (!Get) return Variant(0);
+      TfsCall Use{*this, Instance, Caller, Variant()};
+      return Get(Use);
+    };
+    switch (M.Kind) {
+      case TfsMemberKind::Constructor: C->AddConstructor(M.Name, Call); break;
+      case TfsMemberKind::Method: C->AddMethod(M.Name, Call); break;
+      case TfsMemberKind::Property: {
+        TfsSetValueEvent Setter;
+        if (Set)
+          Setter = [this, Set](void* Instance, const TfsClassVariable*, const UnicodeString&, const Variant& Value) {
+            TfsCall Use{*this, Instance, nullptr, Value};
+            Set(Use);
+          };
+        C->AddProperty(
+            M.Name, M.Type,
+            [this, Get](void* Instance, const TfsClassVariable*, const UnicodeString&) -> Variant {
+              if (!Get) return Variant(0);
+              TfsCall Use{*this, Instance, nullptr, Variant()};
+              return Get(Use);
+            },
+            std::move(Setter));
+        break;
+      }
+      case TfsMemberKind::IndexProperty:
+      case TfsMemberKind::DefaultProperty: {
+        const int Indexes = CountParams(M.Params);
+        auto Indexed = [this, Get, Set, Indexes](void* Instance, const TfsClassVariable*, const UnicodeString& Name,
+                                                 TfsMethodHelper* Caller) -> Variant {
+          const bool Write = IsSetCall(Name);
+          const TfsHandler H = Write ? Set : Get;
+          if (!H) return Variant(0);
+          TfsCall Use{*this, Instance, Caller, Write ? Caller->GetVParam(Indexes) : Variant()};
+          return H(Use);
+        };
+        const bool ReadOnly = !Set && !M.Writable;
+        if (M.Kind == TfsMemberKind::DefaultProperty)
+          C->AddDefaultProperty(M.Name, M.Params, M.Type, Indexed, ReadOnly);
+        else
+          C->AddIndexProperty(M.Name, M.Params, M.Type, Indexed, ReadOnly);
+        break;
+      }
+    }
+  }
+}
+
+void TfsBindingModule::AddFunction(const char16_t* Decl, TfsHandler H, const char16_t* Category) {
+  FScript->AddMethod(
+      Decl,
+      [this, H](void*, const TfsClassVariable*, const UnicodeString&, TfsMethodHelper* Caller) -> Variant {
+        if (!H) return Variant(0);
+        TfsCall Use{*this, nullptr, Caller, Variant()};
+        return H(Use);
+      },
+      Category);
+}
+
+// ---------------------------------------------------------------- the module list
+
+void fsInstallBindingModules() {
+  static const bool Installed = [] {
+    std::vector<TfsRTTIModuleClass>& List = fsBindingModuleClasses();
+    // The platform base classes take the place of the engine's own minimal module (TObject,
+    // TPersistent, TComponent), which they include.
+    if (List.size() >= 2)
+      List[1] = fsNewClassesModule;
+    else
+      List.push_back(fsNewClassesModule);
+    // Graphics and forms belong between these two; dialogs and ini files between the report
+    // model and the ini files; the data-access modules after the check box.
+    List.insert(List.begin() + 2, frxNewClassModule);
+    List.insert(List.begin() + 3, fsNewIniModule);
+    List.insert(List.begin() + 4, frxNewCheckBoxModule);
+    return true;
+  }();
+  (void)Installed;
+}
+
+namespace {
+// Linked in whole into the library, the modules are in place before any report exists.
+const bool kInstalledAtStart = (fsInstallBindingModules(), true);
+}  // namespace
+
+}  // namespace vemora
