@@ -334,11 +334,13 @@ bool TBiffUCS::Equals(TBiffObject* Obj) {
 }
 
 void TBiffUCS::Flush(TBiffStream& Stream) {
-  const size_t len = FData.size();
+  // A text longer than its count field can say is cut to the longest that fits, which keeps
+  // the records after it readable.
+  const size_t len = std::min(FData.size(), size_t(Len16 ? 65535 : 255));
   bool compressed = FCompress;
   if (compressed)
-    for (char16_t c : FData)
-      if (c > 0xFF) {
+    for (size_t i = 0; i < len; ++i)
+      if (FData[i] > 0xFF) {
         compressed = false;
         break;
       }
