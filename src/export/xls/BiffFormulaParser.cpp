@@ -135,8 +135,10 @@ void TBiffFormulaRPNStack::MoveTop() {
 
 void TBiffFormulaRPNStack::PushOp(TBiffFormulaOperatorKind Op, const UnicodeString& Text, int32_t NumArgs) {
   while (static_cast<int>(FStack.size()) > FrameDepth()) {
-    const TBiffFormulaOperatorKind top = FStack.back().Op;
-    if (Precedence(top) < Precedence(Op) || (top == fokPow && Op == fokPow)) break;
+    // Equal precedence moves the top: every binary operator associates to the left, "^"
+    // included, as spreadsheets evaluate 2^3^2 (64); a right-nested power would be read
+    // back as a different formula from the one it computes.
+    if (Precedence(FStack.back().Op) < Precedence(Op)) break;
     MoveTop();
   }
   FStack.push_back({ftkOp, Op, Text, NumArgs});

@@ -61,7 +61,8 @@ TEST(BiffFormulaParser, TokensInReversePolishOrder) {
   const std::pair<const char16_t*, const char*> cases[] = {
       {u"1+2*3", "1 push 2 push 3 push op:*/2 op:+/2"},
       {u"1-2-3", "1 push 2 push op:-/2 3 push op:-/2"},
-      {u"2^3^2", "2 push 3 push 2 push op:^/2 op:^/2"},
+      {u"2^3^2", "2 push 3 push op:^/2 2 push op:^/2"},
+      {u"2^(3^2)", "2 push 3 push 2 push op:^/2 op:id/1 op:^/2"},
       {u"-2^2", "2 push op:-/1 2 push op:^/2"},
       {u"A1&B1=C1", "A1 push B1 push C1 push op:=/2 op:&/2"},
       {u"$A$1+A$1+$A1", "A1/3 push A1/1 push op:+/2 A1/2 push op:+/2"},
