@@ -9,6 +9,8 @@ packages=(
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev qt6-base-dev libqt6printsupport6
+  # the system MIME table the office exports look extensions up in
+  media-types
   # fonts the text layout maps to
   fonts-liberation2 fonts-dejavu-core
   # tests and benchmarks

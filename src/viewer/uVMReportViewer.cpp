@@ -170,6 +170,19 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   };
   frxReport->SetPreview(Preview);
 
+  // Export components: each shows its options dialog first (ShowDialog keeps its default).
+  frxCSVExport = new TfrxCSVExport(this);
+  frxCSVExport->SetName(u"frxCSVExport");
+  frxCSVExport->SetUseFileCache(true);
+  frxCSVExport->SetShowProgress(true);
+  frxCSVExport->SetDataOnly(false);
+  frxCSVExport->SetOverwritePrompt(false);
+  frxCSVExport->SetSeparator(u";");
+  frxCSVExport->SetOEMCodepage(false);
+  frxCSVExport->SetUTF8(false);
+  frxCSVExport->SetNoSysSymbols(true);
+  frxCSVExport->SetForcedQuotes(false);
+
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
   OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
@@ -296,22 +309,22 @@ void TFormReportViewer::acWidthPageExecute(TComponent*) { Preview->SetZoomMode(z
 
 void TFormReportViewer::acrPrintExecute(TComponent*) { frxReport->Print(); }
 
-void TFormReportViewer::RunExport(const UnicodeString& Format, bool Prepare) {
+void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, const UnicodeString& Format, bool Prepare) {
   if (Prepare && !frxReport->PrepareReport(true)) return;
   try {
-    // The export filters are not part of the library yet: the export reports that instead of
-    // writing anything.
-    throw Exception(u"Экспорт в формат " + Format + u" недоступен в этой сборке");
+    if (Filter == nullptr) throw Exception(u"Экспорт в формат " + Format + u" недоступен в этой сборке");
+    frxReport->Export(Filter);
   } catch (const Exception& e) {
     if (!e.Message().empty()) ::vemora::ShowMessage(UnicodeString(kExportFailed) + u"\r\n" + e.Message());
   }
 }
 
-void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(u"XLSX", true); }
-void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(u"ODS", true); }
-void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(u"DOCX", true); }
-void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(u"PDF", true); }
-void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(u"XLS", true); }
-void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(u"CSV", false); }
+void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(nullptr, u"XLSX", true); }
+void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"ODS", true); }
+void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(nullptr, u"DOCX", true); }
+void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(nullptr, u"PDF", true); }
+void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }
+// CSV writes the pages on screen as they are.
+void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(frxCSVExport, u"CSV", false); }
 
 }  // namespace vemora

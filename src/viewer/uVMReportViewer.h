@@ -12,6 +12,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
+#include "export/frxExportCSV.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
 
@@ -53,6 +54,8 @@ class TFormReportViewer : public TForm {
   TAction* acrExportPDF = nullptr;
   TAction* acFit2Page = nullptr;
   TAction* acWidthPage = nullptr;
+  // The export components (owned by the window, in the export-filter registry while it lives).
+  TfrxCSVExport* frxCSVExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);
@@ -81,9 +84,10 @@ class TFormReportViewer : public TForm {
   UnicodeString GetDataFolder() const;
   // The ID of the template row; -1 when there is none or it is null.
   int GetReportId();
-  // An export through a filter: prepared again first unless Prepare is false; errors that
-  // escape the export are shown with the export message.
-  void RunExport(const UnicodeString& Format, bool Prepare);
+  // An export through Filter: prepared again first unless Prepare is false (a failed
+  // preparation ends it); errors that escape the export are shown with the export message.
+  // Without a filter the export reports that the format is not available.
+  void RunExport(TfrxCustomExportFilter* Filter, const UnicodeString& Format, bool Prepare);
 };
 
 // The platform's standard display of an exception: a message box with its message.

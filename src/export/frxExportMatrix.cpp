@@ -1,0 +1,977 @@
+#include "export/frxExportMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/frxPreviewPages.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Recording.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "report/frxPicture.h"
+#include "report/frxBands.h"
+#include "report/frxDialogControl.h"
+#include "report/frxLineView.h"
+#include "report/frxMemoView.h"
+#include "report/frxProgress.h"
+#include "report/frxReport.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+namespace {
+
+constexpr TfrxFrameTypes kTop = frxFrameTypeBit(ftTop);
+constexpr TfrxFrameTypes kLeft = frxFrameTypeBit(ftLeft);
+constexpr TfrxFrameTypes kBottom = frxFrameTypeBit(ftBottom);
+constexpr TfrxFrameTypes kRight = frxFrameTypeBit(ftRight);
+constexpr TfrxFrameTypes kAllSides = kTop | kLeft | kBottom | kRight;
+
+const UnicodeString kPageBackground = u"_pagebackground";
+
+int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+bool LinesEqual(const TfrxFrameLine& a, const TfrxFrameLine& b) {
+  return a.Width() == b.Width() && a.Color() == b.Color() && a.Style() == b.Style();
+}
+
+// Text of a font with the OEM character set, read as the desktop does: through the OEM code
+// page, the OEM-to-ANSI conversion and back through the ANSI code page.
+UnicodeString OemFontText(const UnicodeString& s) {
+  std::string oem = UnicodeToAnsi(s, GetOEMCP());
+  std::string ansi = UnicodeToAnsi(AnsiToUnicode(oem, GetOEMCP()), GetACP());
+  return AnsiToUnicode(ansi, GetACP());
+}
+
+UnicodeString ThroughAnsi(const UnicodeString& s) { return AnsiToUnicode(UnicodeToAnsi(s, GetACP()), GetACP()); }
+
+enum class TViewKind { Text, Rich, Line, Shape, Picture };
+
+}  // namespace
+
+// ---- TfrxIEMStyle ------------------------------------------------------------------------------
+
+TfrxIEMStyle::TfrxIEMStyle()
+    : Font(std::make_unique<TFont>()),
+      LeftLine(std::make_unique<TfrxFrameLine>(nullptr)),
+      TopLine(std::make_unique<TfrxFrameLine>(nullptr)),
+      RightLine(std::make_unique<TfrxFrameLine>(nullptr)),
+      BottomLine(std::make_unique<TfrxFrameLine>(nullptr)),
+      FDisplayFormat(std::make_unique<TfrxFormat>()) {
+  FDisplayFormat->SetDecimalSeparator(UnicodeString());
+  FDisplayFormat->SetFormatStr(UnicodeString());
+  FDisplayFormat->SetKind(fkText);
+  BrushStyle = static_cast<TBrushStyle>(0);
+}
+
+TfrxIEMStyle::~TfrxIEMStyle() = default;
+
+void TfrxIEMStyle::Assign(const TfrxIEMStyle* Style) {
+  Font->Assign(Style->Font.get());
+  LineSpacing = Style->LineSpacing;
+  VAlign = Style->VAlign;
+  HAlign = Style->HAlign;
+  FrameTyp = Style->FrameTyp;
+  LeftLine->Assign(Style->LeftLine.get());
+  TopLine->Assign(Style->TopLine.get());
+  RightLine->Assign(Style->RightLine.get());
+  BottomLine->Assign(Style->BottomLine.get());
+  Color = Style->Color;
+  Rotation = Style->Rotation;
+  BrushStyle = Style->BrushStyle;
+  ParagraphGap = Style->ParagraphGap;
+  GapX = Style->GapX;
+  GapY = Style->GapY;
+  CharSpacing = Style->CharSpacing;
+  WordBreak = Style->WordBreak;
+  Charset = Style->Charset;
+  FDisplayFormat->Assign(Style->FDisplayFormat.get());
+  WordWrap = Style->WordWrap;
+}
+
+bool TfrxIEMStyle::Equals(const TfrxIEMStyle& o) const {
+  return Font->Size() == o.Font->Size() && HAlign == o.HAlign && VAlign == o.VAlign &&
+         Font->Color() == o.Font->Color() && Font->Name() == o.Font->Name() && Font->Style() == o.Font->Style() &&
+         FrameTyp == o.FrameTyp && LinesEqual(*LeftLine, *o.LeftLine) && LinesEqual(*TopLine, *o.TopLine) &&
+         LinesEqual(*RightLine, *o.RightLine) && LinesEqual(*BottomLine, *o.BottomLine) && Color == o.Color &&
+         FDisplayFormat->Kind() == o.FDisplayFormat->Kind() &&
+         FDisplayFormat->DecimalSeparator() == o.FDisplayFormat->DecimalSeparator() &&
+         FDisplayFormat->FormatStr() == o.FDisplayFormat->FormatStr() && LineSpacing == o.LineSpacing &&
+         GapX == o.GapX && GapY == o.GapY && ParagraphGap == o.ParagraphGap && CharSpacing == o.CharSpacing &&
+         Charset == o.Charset && WordBreak == o.WordBreak && Rotation == o.Rotation && WordWrap == o.WordWrap &&
+         BrushStyle == o.BrushStyle;
+}
+
+// ---- pictures ----------------------------------------------------------------------------------
+
+TfrxIEMPictureStore::TfrxIEMPictureStore(bool UseFileCache, const UnicodeString& TempDir) {
+  FCache.SetUseFileCache(UseFileCache);
+  FCache.SetTempDir(TempDir);
+}
+
+int32_t TfrxIEMPictureStore::AddBitmap(const TBitmap& Bitmap) {
+  if (Bitmap.Empty()) return 0;
+  TMemoryStream s;
+  Bitmap.SaveToStream(s);
+  TfrxPicture picture;
+  picture.SetGraphic(gkBitmap, std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())));
+  int32_t index = 0;
+  FCache.AddPicture(&picture, index);
+  return index;
+}
+
+int32_t TfrxIEMPictureStore::AddMetafile(std::unique_ptr<TMetafile> Metafile) {
+  if (!Metafile || Metafile->Empty()) return 0;
+  FMetafiles.push_back(std::move(Metafile));
+  return static_cast<int32_t>(FMetafiles.size());
+}
+
+std::unique_ptr<TBitmap> TfrxIEMPictureStore::GetBitmap(int32_t Index) {
+  auto bitmap = std::make_unique<TBitmap>();
+  std::string bytes = FCache.PictureBytes(Index);
+  if (bytes.empty()) return bitmap;
+  try {
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    bitmap->LoadFromStream(s);
+  } catch (const Exception&) {
+    // A picture that cannot be read back leaves the cell without one.
+    bitmap = std::make_unique<TBitmap>();
+  }
+  return bitmap;
+}
+
+std::unique_ptr<TMetafile> TfrxIEMPictureStore::GetMetafile(int32_t Index) const {
+  if (Index < 1 || Index > static_cast<int32_t>(FMetafiles.size())) return std::make_unique<TMetafile>();
+  auto copy = FMetafiles[static_cast<size_t>(Index - 1)]->Clone();
+  return std::unique_ptr<TMetafile>(static_cast<TMetafile*>(copy.release()));
+}
+
+void TfrxIEMPictureStore::Clear() {
+  FCache.Clear();
+  FMetafiles.clear();
+}
+
+// ---- TfrxIEMObject -----------------------------------------------------------------------------
+
+TfrxIEMObject::TfrxIEMObject(TfrxIEMPictureStore* aPictureCache) : FPictureCache(aPictureCache) {}
+
+TfrxIEMObject::~TfrxIEMObject() = default;
+
+TBitmap* TfrxIEMObject::Image() {
+  if (FImage) return FImage.get();
+  if (FIsMetaFile) return nullptr;
+  FImage = FPictureCache->GetBitmap(FImageIndex);
+  return FImage.get();
+}
+
+void TfrxIEMObject::SetImage(std::unique_ptr<TBitmap> Value) {
+  FImage = std::move(Value);
+  FIsMetaFile = false;
+}
+
+TMetafile* TfrxIEMObject::Metafile() {
+  if (!FMetafile) FMetafile = FIsMetaFile ? FPictureCache->GetMetafile(FImageIndex) : std::make_unique<TMetafile>();
+  return FMetafile.get();
+}
+
+void TfrxIEMObject::SetMetafile(std::unique_ptr<TMetafile> Value) { FMetafile = std::move(Value); }
+
+void TfrxIEMObject::UnloadImage() {
+  if (FImage) {
+    if (!FImage->Empty() && FImageIndex <= 0) FImageIndex = FPictureCache->AddBitmap(*FImage);
+    FImage.reset();
+    FIsMetaFile = false;
+  } else if (FMetafile) {
+    if (!FMetafile->Empty() && FImageIndex <= 0)
+      FImageIndex = FPictureCache->AddMetafile(std::move(FMetafile));
+    FMetafile.reset();
+  }
+}
+
+// ---- TfrxIEMatrix: collecting ------------------------------------------------------------------
+
+TfrxIEMatrix::TfrxIEMatrix(bool UseFileCache, const UnicodeString& TempDir) : FPictureCache(UseFileCache, TempDir) {}
+
+TfrxIEMatrix::~TfrxIEMatrix() { Clear(); }
+
+void TfrxIEMatrix::Clear() {
+  FIEMObjectList.clear();
+  FIEMStyleList.clear();
+  FXPos.clear();
+  FYPos.clear();
+  FPages.clear();
+  FFontList.clear();
+  FMatrix.clear();
+  FPictureCache.Clear();
+  FDeltaY = 0;
+  FMaxWidth = 0;
+  FMaxHeight = 0;
+  FWidth = 0;
+  FHeight = 0;
+  FPrevObject = nullptr;
+}
+
+int32_t TfrxIEMatrix::GetFontCharset(TFont* Font) {
+  auto it = FFontList.find(Font->Name());
+  if (it != FFontList.end()) return it->second;
+  // A font asked for with the default character set is realised in the character set of the
+  // desktop's ANSI code page (Russian, 204), except the symbol fonts, which have only their own.
+  UnicodeString name = UpperCase(Font->Name());
+  int32_t charset = (name == u"WINGDINGS" || name == u"WEBDINGS" || name == u"SYMBOL" || name == u"MARLETT") ? 2 : 204;
+  FFontList.emplace(Font->Name(), charset);
+  return charset;
+}
+
+void TfrxIEMatrix::AddPos(std::vector<TfrxIEMPos>& List, double Value) {
+  const size_t n = List.size();
+  const size_t from = n > 100 ? n - 100 : 0;
+  for (size_t i = n; i > from; --i)
+    if (List[i - 1].Value == Value) return;
+  List.push_back(TfrxIEMPos{Value});
+}
+
+void TfrxIEMatrix::AddObject(TfrxView* Obj) {
+  if (Obj->Name() == kPageBackground && !FBackground && !(!FPrintable && !Obj->Printable())) return;
+
+  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
+  if (memo && memo->Frame()->DropShadow()) {
+    AddDropShadow(Obj);
+    return;
+  }
+  if (Obj->ClassName() == u"TfrxRichView" && FRichText && FPlainRich) {
+    TfrxMemoView plain(nullptr);
+    plain.SetName(Obj->Name());
+    plain.SetBounds(Obj->AbsLeft(), Obj->AbsTop(), Obj->Width(), Obj->Height());
+    const bool saved = Obj->PlainText();
+    Obj->SetPlainText(true);
+    UnicodeString text = Obj->GetComponentText();
+    Obj->SetPlainText(saved);
+    plain.SetText(ThroughAnsi(text));
+    AddObject(&plain);
+    return;
+  }
+  AddViewObject(Obj);
+}
+
+void TfrxIEMatrix::AddDropShadow(TfrxView* Obj) {
+  TfrxFrame* frame = Obj->Frame();
+  const double sw = frame->ShadowWidth();
+  const double l = Obj->AbsLeft(), t = Obj->AbsTop(), w = Obj->Width(), h = Obj->Height();
+  Obj->SetWidth(w - sw);
+  Obj->SetHeight(h - sw);
+  frame->SetDropShadow(false);
+  try {
+    AddObject(Obj);
+  } catch (...) {
+    Obj->SetWidth(w);
+    Obj->SetHeight(h);
+    frame->SetDropShadow(true);
+    throw;
+  }
+  Obj->SetWidth(w);
+  Obj->SetHeight(h);
+  frame->SetDropShadow(true);
+
+  auto strip = [&](double sl, double st, double swidth, double sheight) {
+    TfrxMemoView shadow(nullptr);
+    shadow.SetName(u"Shadow");
+    shadow.Font()->SetSize(1);
+    shadow.SetColor(frame->ShadowColor());
+    shadow.SetBounds(sl, st, swidth, sheight);
+    AddObject(&shadow);
+  };
+  strip(l + w - sw, t + sw, sw, h - sw);
+  strip(l + sw, t + h - sw, w - sw, sw);
+}
+
+void TfrxIEMatrix::AddReplacedShape(TfrxView* Obj) {
+  const double l = Obj->AbsLeft(), t = Obj->AbsTop(), w = Obj->Width(), h = Obj->Height();
+  if (Obj->Color() == clNone) {
+    auto edge = [&](double el, double et, double ew, double eh) {
+      TfrxLineView line(nullptr);
+      line.SetName(u"Line");
+      line.SetFrame(Obj->Frame());
+      line.SetBounds(el, et, ew, eh);
+      AddObject(&line);
+    };
+    edge(l, t, w, 0);
+    edge(l, t, 0, h);
+    edge(l, t + h, w, 0);
+    edge(l + w, t, 0, h);
+  } else {
+    TfrxMemoView rect(nullptr);
+    rect.SetName(u"Rect");
+    rect.SetBounds(l, t, w, h);
+    rect.SetFrame(Obj->Frame());
+    rect.Frame()->SetTyp(kAllSides);
+    rect.SetColor(Obj->Color());
+    rect.Font()->SetSize(1);
+    AddObject(&rect);
+  }
+}
+
+void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
+  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
+  auto* line = dynamic_cast<TfrxCustomLineView*>(Obj);
+  auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
+  const bool isRich = Obj->ClassName() == u"TfrxRichView";
+  const bool isGradient = Obj->ClassName() == u"TfrxGradientView";
+
+  TViewKind kind;
+  if (memo && (memo->BrushStyle() == bsSolid || memo->BrushStyle() == bsClear || !FBrushAsBitmap) &&
+      (memo->Rotation() == 0 || !FRotatedImage))
+    kind = TViewKind::Text;
+  else if (isRich && FRichText && !FPlainRich)
+    kind = TViewKind::Rich;
+  else if (line && (Obj->Width() == 0 || Obj->Height() == 0))
+    kind = TViewKind::Line;
+  else if ((shape && shape->Shape() == skRectangle) || isGradient)
+    kind = TViewKind::Shape;
+  else
+    kind = TViewKind::Picture;
+
+  if (kind == TViewKind::Shape) {
+    AddReplacedShape(Obj);
+    return;
+  }
+
+  auto o = std::make_unique<TfrxIEMObject>(&FPictureCache);
+  o->FName = Obj->Name();
+  // The style builder tells a text view from a picture the same way the kinds do.
+  o->FStyleIndex = AddStyle(Obj, o.get());
+  if (Obj->Hyperlink()->Kind() == hkURL && !Obj->Hyperlink()->Value().empty()) o->FURL = Obj->Hyperlink()->Value();
+  if (FReport && !o->FURL.empty() && o->FURL[0] == u'#') {
+    auto* pages = dynamic_cast<TfrxPreviewPages*>(FReport->PreviewPages());
+    const int32_t page = pages ? pages->GetAnchorPage(o->FURL.substr(1)) : 0;
+    o->FURL = u"@" + IntToStr(page);
+  }
+  const double absLeft = Obj->AbsLeft(), absTop = Obj->AbsTop();
+  o->FLeft = absLeft < 0 ? 0 : absLeft;
+  o->FTop = absTop < 0 ? FDeltaY : FDeltaY + absTop;
+  o->FWidth = Obj->Width();
+  o->FHeight = Obj->Height();
+
+  switch (kind) {
+    case TViewKind::Text: {
+      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags()))
+        o->FMemo.SetText(memo->WrapText(true));
+      else
+        o->FMemo.Assign(*memo->Memo());
+      if (!FDeleteHTMLTags) o->FHTMLTags = memo->AllowHTMLTags();
+      if (memo->Font()->Charset() == 255) o->FMemo.SetText(OemFontText(o->FMemo.Text()));
+      o->FIsText = true;
+      o->FIsRichText = false;
+      o->FRTL = memo->RTLReading();
+      o->FLineSpacing = memo->LineSpacing();
+      break;
+    }
+    case TViewKind::Rich:
+      o->FIsText = true;
+      o->FIsRichText = true;
+      o->FMemo.SetText(ThroughAnsi(Obj->GetComponentText()));
+      break;
+    case TViewKind::Line:
+      o->FIsText = true;
+      if (o->FWidth < 0) {
+        o->FLeft += o->FWidth;
+        o->FWidth = -o->FWidth;
+      }
+      if (o->FHeight < 0) {
+        o->FTop += o->FHeight;
+        o->FHeight = -o->FHeight;
+      }
+      if (o->FWidth == 0) o->FWidth = 1;
+      if (o->FHeight == 0) o->FHeight = 1;
+      break;
+    case TViewKind::Picture:
+      if (FImages && (Obj->Name() != kPageBackground || FBackImage) && !isGradient) RenderPicture(Obj, o.get());
+      break;
+    case TViewKind::Shape:
+      break;
+  }
+  AddPlacement(std::move(o), Obj);
+}
+
+void TfrxIEMatrix::RenderPicture(TfrxView* Obj, TfrxIEMObject* o) {
+  TfrxFrame* frame = Obj->Frame();
+  const bool isLine = dynamic_cast<TfrxCustomLineView*>(Obj) != nullptr;
+  const bool saveWidth = frame->Typ() != 0 && frame->Width() > 0;
+  const double savedWidth = frame->Width();
+  if (saveWidth) frame->SetWidth(0);
+  // A line's frame width is its thickness: it is drawn with it.
+  if (saveWidth && isLine) frame->SetWidth(savedWidth);
+  struct RestoreWidth {
+    TfrxFrame* Frame;
+    bool Active;
+    double Width;
+    ~RestoreWidth() {
+      if (Active) Frame->SetWidth(Width);
+    }
+  } restore{frame, saveWidth && !isLine, savedWidth};
+
+  o->FIsText = false;
+  o->FIsRichText = false;
+  const TfrxRect real = Obj->GetRealBounds();
+  double dx = real.Right - real.Left;
+  double dy = real.Bottom - real.Top;
+  const double absLeft = Obj->AbsLeft(), absTop = Obj->AbsTop();
+  double s = 0, t = 0;
+  if (dx != Obj->Width() && absLeft != real.Left)
+    s = (absLeft + Obj->Width() == real.Right) ? dx - Obj->Width() : (dx - Obj->Width()) / 2;
+  if (dy != Obj->Height() && absTop != real.Top)
+    t = (absTop + Obj->Height() == real.Bottom) ? dy - Obj->Height() : (dy - Obj->Height()) / 2;
+  o->FLeft -= s;
+  o->FTop -= t;
+  double originX = absLeft - s, originY = absTop - t;
+  if (RoundToInt(dx) == 0) dx = 1;
+  if (dx < 0) {
+    dx = -dx;
+    o->FLeft -= dx;
+    originX -= dx;
+  }
+  if (RoundToInt(dy) == 0) dy = 1;
+  if (dy < 0) {
+    dy = -dy;
+    o->FTop -= dy;
+    originY -= dy;
+  }
+  o->FWidth = dx;
+  o->FHeight = dy;
+  if (FEMFPictures) {
+    auto metafile = std::make_unique<TMetafile>();
+    const int32_t w = RoundToInt(dx), h = RoundToInt(dy);
+    metafile->SetSize(w, h);
+    TRecordingCanvas canvas(w, h);
+    try {
+      Obj->Draw(&canvas, 1, 1, -originX, -originY);
+    } catch (const Exception&) {
+      // What was drawn before the failure is kept.
+    }
+    metafile->SetRecording(canvas.TakeRecording());
+    metafile->SetSize(w, h);
+    o->SetMetafile(std::move(metafile));
+    o->FIsMetaFile = true;
+  } else {
+    auto bitmap = std::make_unique<TBitmap>(RoundToInt(dx) + 1, RoundToInt(dy) + 1);
+    bitmap->SetPixelFormat(pf24bit);
+    Obj->Draw(&bitmap->Canvas(), 1, 1, -originX, -originY);
+    o->SetImage(std::move(bitmap));
+  }
+  if (restore.Active) {
+    frame->SetWidth(savedWidth);
+    restore.Active = false;
+  }
+  o->UnloadImage();
+}
+
+void TfrxIEMatrix::AddPlacement(std::unique_ptr<TfrxIEMObject> o, TfrxView* Obj) {
+  if (Obj && Obj->Parent() && (FHeader || FFooter)) {
+    if (Obj->Parent() == FHeader) o->FHeader = true;
+    if (Obj->Parent() == FFooter) o->FFooter = true;
+  }
+  const double right = o->FLeft + o->FWidth, bottom = o->FTop + o->FHeight;
+  if (bottom > FMaxHeight) FMaxHeight = bottom;
+  if (right > FMaxWidth) FMaxWidth = right;
+  if (o->FLeft < FMinLeft) FMinLeft = o->FLeft;
+  if (o->FTop < FMinTop) FMinTop = o->FTop;
+  if (FLeft > o->FLeft || FLeft == 0) FLeft = o->FLeft;
+  if (FTop > o->FTop || FTop == 0) FTop = o->FTop;
+  AddPos(FXPos, o->FLeft);
+  AddPos(FXPos, right);
+  AddPos(FYPos, o->FTop);
+  AddPos(FYPos, bottom);
+  TfrxIEMObjectList placement;
+  placement.Obj = std::move(o);
+  placement.dx = 1;
+  placement.dy = 1;
+  FIEMObjectList.push_back(std::move(placement));
+}
+
+void TfrxIEMatrix::AddDialogObject(TfrxReportComponent* Obj) {
+  if (!dynamic_cast<TfrxDialogControl*>(Obj)) return;
+  auto o = std::make_unique<TfrxIEMObject>(&FPictureCache);
+  o->FStyleIndex = 0;
+  o->FLeft = Obj->AbsLeft();
+  o->FTop = Obj->AbsTop();
+  o->FWidth = Obj->Width();
+  o->FHeight = Obj->Height();
+  o->FIsText = false;
+  o->FIsRichText = false;
+  o->FIsDialogObject = true;
+  o->FLink = Obj;
+  AddPlacement(std::move(o), nullptr);
+}
+
+int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj) {
+  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
+  auto* line = dynamic_cast<TfrxCustomLineView*>(Obj);
+  auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
+  if ((shape && shape->Shape() == skRectangle) || Obj->ClassName() == u"TfrxGradientView") return -1;
+
+  auto style = std::make_unique<TfrxIEMStyle>();
+  auto copyLines = [&](const TfrxFrame* frame) {
+    style->LeftLine->Assign(frame->LeftLine());
+    style->TopLine->Assign(frame->TopLine());
+    style->RightLine->Assign(frame->RightLine());
+    style->BottomLine->Assign(frame->BottomLine());
+  };
+  if (memo && (memo->BrushStyle() == bsSolid || memo->BrushStyle() == bsClear || !FBrushAsBitmap) &&
+      (memo->Rotation() == 0 || !FRotatedImage)) {
+    TfrxHighlight* highlight = memo->Highlights()->Count() > 0 ? memo->Highlights()->Items(0) : nullptr;
+    if (highlight && highlight->Active() && highlight->Font()) {
+      style->Font->Assign(highlight->Font());
+      auto* brush = dynamic_cast<TfrxBrushFill*>(highlight->Fill());
+      style->Color = brush ? brush->BackColor() : clNone;
+    } else {
+      style->Font->Assign(memo->Font());
+      style->Color = memo->Color();
+    }
+    if (FDotMatrix) style->Font->SetSize(9);
+    // A view without a format has the default one (created on demand by the view itself).
+    if (memo->Formats()->Count() > 0) style->SetDisplayFormat(memo->Formats()->Items(0));
+    else {
+      TfrxFormat fresh;
+      style->SetDisplayFormat(&fresh);
+    }
+    style->HAlign = memo->HAlign();
+    style->VAlign = memo->VAlign();
+    style->LineSpacing = memo->LineSpacing();
+    style->GapX = memo->GapX();
+    style->GapY = memo->GapY();
+    style->CharSpacing = memo->CharSpacing();
+    style->ParagraphGap = memo->ParagraphGap();
+    style->WordBreak = memo->WordBreak();
+    style->WordWrap = memo->WordWrap();
+    style->Rotation = memo->Rotation();
+    style->BrushStyle = memo->BrushStyle();
+    style->Charset = style->Font->Charset() == 1 ? GetFontCharset(style->Font.get()) : style->Font->Charset();
+    style->FrameTyp = memo->Frame()->Typ();
+    copyLines(memo->Frame());
+  } else if (line && (Obj->Width() == 0 || Obj->Height() == 0)) {
+    style->Color = line->Color();
+    style->FrameTyp = Obj->Width() == 0 ? kLeft : kTop;
+    copyLines(Obj->Frame());
+    style->Font->SetName(u"Arial");
+    style->Font->SetSize(1);
+  } else {
+    style->Font->Assign(Obj->Font());
+    if (FDotMatrix) style->Font->SetSize(9);
+    style->Color = Obj->Color();
+    copyLines(Obj->Frame());
+    style->FrameTyp = line ? 0 : Obj->Frame()->Typ();
+  }
+  const int32_t index = AddStyleInternal(std::move(style));
+  IEObj->FStyle = FIEMStyleList[static_cast<size_t>(index)].get();
+  return index;
+}
+
+int32_t TfrxIEMatrix::AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New) {
+  for (size_t i = 0; i < FIEMStyleList.size(); ++i)
+    if (FIEMStyleList[i]->Equals(*New)) return static_cast<int32_t>(i);
+  FIEMStyleList.push_back(std::move(New));
+  return static_cast<int32_t>(FIEMStyleList.size() - 1);
+}
+
+void TfrxIEMatrix::AddPage(TPrinterOrientation Orientation, double Width, double Height, double LeftMargin,
+                           double TopMargin, double RightMargin, double BottomMargin, bool MirrorMargins,
+                           int32_t Index) {
+  FDeltaY = FMaxHeight;
+  auto page = std::make_unique<TfrxIEMPage>();
+  page->Value = FMaxHeight;
+  page->Orientation = Orientation;
+  page->Width = Width;
+  page->Height = Height;
+  page->TopMargin = TopMargin;
+  page->BottomMargin = BottomMargin;
+  if (MirrorMargins && (Index + 1) % 2 == 0) {
+    page->MirrorMargin = true;
+    page->LeftMargin = RightMargin;
+    page->RightMargin = LeftMargin;
+  } else {
+    page->LeftMargin = LeftMargin;
+    page->RightMargin = RightMargin;
+  }
+  FPages.push_back(std::move(page));
+}
+
+// ---- TfrxIEMatrix: rows, columns and cells -----------------------------------------------------
+
+void TfrxIEMatrix::ProgressTick() {
+  if (FProgress) FProgress->Tick();
+}
+
+void TfrxIEMatrix::SortPos(std::vector<TfrxIEMPos>& List, double Limit) {
+  auto less = [](const TfrxIEMPos& a, const TfrxIEMPos& b) { return a.Value < b.Value; };
+  std::sort(List.begin(), List.end(), less);
+  ProgressTick();
+  // Of a run of boundaries each closer than Inaccuracy to the next only the last survives: an
+  // entry goes exactly when its original successor lies closer than Inaccuracy.
+  size_t kept = 0;
+  for (size_t i = 0; i < List.size(); ++i)
+    if (i + 1 == List.size() || !(FInaccuracy > List[i + 1].Value - List[i].Value)) List[kept++] = List[i];
+  List.resize(kept);
+  ProgressTick();
+  if (Limit > 0) {
+    const size_t n = List.size();
+    const size_t before = n;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const double a = List[i].Value, b = List[i + 1].Value;
+      if (b - a > Limit) {
+        const int64_t parts = static_cast<int64_t>(std::trunc((b - a) / Limit));
+        for (int64_t k = 1; k <= parts; ++k) AddPos(List, a + static_cast<double>(k) * Limit);
+      }
+    }
+    if (List.size() != before) std::sort(List.begin(), List.end(), less);
+  }
+  ProgressTick();
+  ProgressTick();
+}
+
+void TfrxIEMatrix::Prepare() {
+  FPrevObject = nullptr;
+  if (FShowProgress) {
+    FProgress = std::make_unique<TfrxProgress>(nullptr);
+    FProgress->Execute(11, frxResources().Get(u"ProgressWait"), false, true);
+  }
+  struct ProgressEnd {
+    std::unique_ptr<TfrxProgress>& Progress;
+    ~ProgressEnd() { Progress.reset(); }
+  } progressEnd{FProgress};
+
+  if (FFillArea) {
+    auto style = std::make_unique<TfrxIEMStyle>();
+    style->FrameTyp = 0;
+    style->Color = clWhite;
+    auto fill = std::make_unique<TfrxIEMObject>(&FPictureCache);
+    fill->FStyleIndex = AddStyleInternal(std::move(style));
+    fill->FStyle = FIEMStyleList[static_cast<size_t>(fill->FStyleIndex)].get();
+    fill->FLeft = FCropFillArea ? FMinLeft : 0;
+    fill->FTop = FCropFillArea ? FMinTop : 0;
+    fill->FWidth = FMaxWidth;
+    fill->FHeight = FMaxHeight;
+    AddPos(FXPos, 0);
+    AddPos(FYPos, 0);
+    TfrxIEMObjectList placement;
+    placement.Obj = std::move(fill);
+    placement.dx = 1;
+    placement.dy = 1;
+    FIEMObjectList.insert(FIEMObjectList.begin(), std::move(placement));
+  }
+
+  SortPos(FXPos, FMaxCellWidth);
+  SortPos(FYPos, FMaxCellHeight);
+
+  // Placement: the first boundary not less than the edge, then as many boundaries as the object
+  // reaches past.
+  auto place = [](const std::vector<TfrxIEMPos>& list, double start, double size, int32_t& first, int32_t& span) {
+    auto it = std::lower_bound(list.begin(), list.end(), start,
+                               [](const TfrxIEMPos& p, double v) { return p.Value < v; });
+    if (it == list.end()) return;
+    const int32_t n = static_cast<int32_t>(list.size());
+    int32_t i = static_cast<int32_t>(it - list.begin());
+    first = i;
+    span = 0;
+    const double end = start + size;
+    double current = start;
+    while (end > current && i < n - 1) {
+      ++i;
+      current = list[static_cast<size_t>(i)].Value;
+      ++span;
+    }
+  };
+  for (TfrxIEMObjectList& p : FIEMObjectList) {
+    place(FXPos, p.Obj->FLeft, p.Obj->FWidth, p.x, p.dx);
+    place(FYPos, p.Obj->FTop, p.Obj->FHeight, p.y, p.dy);
+  }
+  ProgressTick();
+
+  FWidth = static_cast<int32_t>(FXPos.size());
+  FHeight = static_cast<int32_t>(FYPos.size());
+
+  FMatrix.assign(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), -1);
+  for (int32_t k = 0; k < static_cast<int32_t>(FIEMObjectList.size()); ++k) {
+    TfrxIEMObjectList& p = FIEMObjectList[static_cast<size_t>(k)];
+    TfrxIEMStyle* style = p.Obj->FStyle;
+    if (style && style->Color == clNone) {
+      const int32_t below = GetCell(p.x, p.y);
+      if (below >= 0 && below != k) {
+        TfrxIEMStyle* other = FIEMObjectList[static_cast<size_t>(below)].Obj->FStyle;
+        if (other && other->Color != clNone && other->Color != style->Font->Color()) {
+          auto copy = std::make_unique<TfrxIEMStyle>();
+          copy->Assign(style);
+          copy->Color = other->Color;
+          p.Obj->FStyleIndex = AddStyleInternal(std::move(copy));
+          p.Obj->FStyle = FIEMStyleList[static_cast<size_t>(p.Obj->FStyleIndex)].get();
+        }
+      }
+    }
+    for (int32_t y = p.y; y < p.y + p.dy; ++y) {
+      if (y < 0 || y >= FHeight) continue;
+      int32_t* row = FMatrix.data() + static_cast<size_t>(y) * FWidth;
+      for (int32_t x = p.x; x < p.x + p.dx; ++x)
+        if (x >= 0 && x < FWidth) row[x] = k;
+    }
+  }
+  ProgressTick();
+
+  if (!FEmptyLines) {
+    int32_t i = 0;
+    while (i < FHeight - 1) {
+      const int32_t* row = FMatrix.data() + static_cast<size_t>(i) * FWidth;
+      if (std::all_of(row, row + FWidth, [](int32_t c) { return c == -1; }))
+        DeleteMatrixLine(i);
+      else
+        ++i;
+    }
+  }
+
+  for (int32_t y = 0; y < FHeight; ++y) {
+    for (int32_t x = 0; x < FWidth; ++x) {
+      const int32_t k = FMatrix[static_cast<size_t>(y) * FWidth + x];
+      if (k < 0 || FIEMObjectList[static_cast<size_t>(k)].Exist) continue;
+      int32_t w = 0;
+      while (x + w < FWidth && FMatrix[static_cast<size_t>(y) * FWidth + x + w] == k) ++w;
+      int32_t h = 0;
+      while (y + h < FHeight && FMatrix[static_cast<size_t>(y + h) * FWidth + x] == k) {
+        int32_t run = 0;
+        while (x + run < FWidth && FMatrix[static_cast<size_t>(y + h) * FWidth + x + run] == k) ++run;
+        if (run < w) break;
+        ++h;
+      }
+      CutObject(k, x, y, w, h);
+    }
+  }
+  ProgressTick();
+
+  if (FOptFrames) OptimizeFrames();
+}
+
+void TfrxIEMatrix::CutObject(int32_t k, int32_t x, int32_t y, int32_t w, int32_t h) {
+  TfrxIEMObjectList& placement = FIEMObjectList[static_cast<size_t>(k)];
+  if (w == placement.dx && h == placement.dy) {
+    placement.x = x;
+    placement.y = y;
+    placement.Exist = true;
+    return;
+  }
+  TfrxIEMObject* parent = placement.Obj.get();
+  auto piece = std::make_unique<TfrxIEMObject>(&FPictureCache);
+  piece->FStyleIndex = parent->FStyleIndex;
+  piece->FStyle = parent->FStyle;
+  piece->FLeft = FXPos[static_cast<size_t>(x)].Value;
+  piece->FTop = FYPos[static_cast<size_t>(y)].Value;
+  piece->FWidth = FXPos[static_cast<size_t>(x + w)].Value - piece->FLeft;
+  piece->FHeight = FYPos[static_cast<size_t>(y + h)].Value - piece->FTop;
+  piece->FParent = parent;
+  piece->FIsText = parent->FIsText;
+  piece->FIsRichText = parent->FIsRichText;
+  piece->FHTMLTags = parent->FHTMLTags;
+  if (parent->FTop + parent->FHeight - piece->FTop > parent->FHeight / 3 &&
+      parent->FLeft + parent->FWidth - piece->FLeft > parent->FWidth / 3) {
+    piece->FImage = std::move(parent->FImage);
+    piece->FMetafile = std::move(parent->FMetafile);
+    piece->FImageIndex = parent->FImageIndex;
+    piece->FIsMetaFile = parent->FIsMetaFile;
+    piece->FURL = parent->FURL;
+    piece->FIsText = parent->FIsText;
+    piece->FMemo.Assign(parent->FMemo);
+    parent->FMemo.Clear();
+    parent->FIsText = true;
+    parent->FURL.clear();
+    parent->FImageIndex = -1;
+    parent->FIsMetaFile = true;
+    if (FPrevObject == parent) FPrevObject = nullptr;
+  }
+  TfrxIEMObject* pieceObj = piece.get();
+  const int32_t index = static_cast<int32_t>(FIEMObjectList.size());
+  TfrxIEMObjectList newPlacement;
+  newPlacement.Obj = std::move(piece);
+  newPlacement.x = x;
+  newPlacement.y = y;
+  newPlacement.dx = w;
+  newPlacement.dy = h;
+  newPlacement.Exist = true;
+  FIEMObjectList.push_back(std::move(newPlacement));
+  for (int32_t yy = y; yy < y + h; ++yy)
+    for (int32_t xx = x; xx < x + w; ++xx) {
+      int32_t& cell = FMatrix[static_cast<size_t>(yy) * FWidth + xx];
+      if (cell == k) cell = index;
+    }
+  CloneFrames(FIEMObjectList[static_cast<size_t>(k)].Obj.get(), pieceObj);
+}
+
+void TfrxIEMatrix::CloneFrames(TfrxIEMObject* Parent, TfrxIEMObject* Piece) {
+  TfrxIEMStyle* ps = Parent->FStyle;
+  if (!ps || !Piece->FStyle) return;
+  TfrxFrameTypes sides = 0;
+  if ((ps->FrameTyp & kTop) && Parent->FTop == Piece->FTop) sides |= kTop;
+  if ((ps->FrameTyp & kLeft) && Parent->FLeft == Piece->FLeft) sides |= kLeft;
+  if ((ps->FrameTyp & kBottom) && Parent->FTop + Parent->FHeight == Piece->FTop + Piece->FHeight) sides |= kBottom;
+  if ((ps->FrameTyp & kRight) && Parent->FLeft + Parent->FWidth == Piece->FLeft + Piece->FWidth) sides |= kRight;
+  if (sides == ps->FrameTyp) return;
+  auto copy = std::make_unique<TfrxIEMStyle>();
+  copy->Assign(ps);
+  copy->FrameTyp = sides;
+  Piece->FStyleIndex = AddStyleInternal(std::move(copy));
+  Piece->FStyle = FIEMStyleList[static_cast<size_t>(Piece->FStyleIndex)].get();
+}
+
+void TfrxIEMatrix::OptimizeFrames() {
+  for (int32_t y = 0; y < FHeight; ++y) {
+    for (int32_t x = 0; x < FWidth; ++x) {
+      const int32_t k = GetCell(x, y);
+      if (k < 0) continue;
+      TfrxIEMObject* obj = FIEMObjectList[static_cast<size_t>(k)].Obj.get();
+      TfrxIEMStyle* style = obj->FStyle;
+      if (!style) continue;
+      TfrxFrameTypes sides = style->FrameTyp;
+      if ((sides & kTop) && y > 0) {
+        const int32_t above = GetCell(x, y - 1);
+        if (above >= 0 && above != k) {
+          TfrxIEMStyle* s = FIEMObjectList[static_cast<size_t>(above)].Obj->FStyle;
+          if (s && (s->FrameTyp & kBottom) && s->BottomLine->Width() == style->TopLine->Width() &&
+              s->BottomLine->Color() == style->TopLine->Color())
+            sides &= static_cast<TfrxFrameTypes>(~kTop);
+        }
+      }
+      if ((sides & kLeft) && x > 0) {
+        const int32_t left = GetCell(x - 1, y);
+        if (left >= 0 && left != k) {
+          TfrxIEMStyle* s = FIEMObjectList[static_cast<size_t>(left)].Obj->FStyle;
+          if (s && (s->FrameTyp & kRight) && s->RightLine->Width() == style->LeftLine->Width() &&
+              s->RightLine->Color() == style->LeftLine->Color())
+            sides &= static_cast<TfrxFrameTypes>(~kLeft);
+        }
+      }
+      if (sides != style->FrameTyp) {
+        auto copy = std::make_unique<TfrxIEMStyle>();
+        copy->Assign(style);
+        copy->FrameTyp = sides;
+        obj->FStyleIndex = AddStyleInternal(std::move(copy));
+        obj->FStyle = FIEMStyleList[static_cast<size_t>(obj->FStyleIndex)].get();
+      }
+    }
+  }
+}
+
+void TfrxIEMatrix::DeleteMatrixLine(int32_t y) {
+  if (y < 0 || y >= FHeight) return;
+  const double h = (static_cast<size_t>(y) + 1 < FYPos.size()) ? FYPos[static_cast<size_t>(y) + 1].Value - FYPos[static_cast<size_t>(y)].Value : 0;
+  for (size_t j = static_cast<size_t>(y) + 1; j < FYPos.size(); ++j) FYPos[j].Value -= h;
+  if (static_cast<size_t>(y) < FYPos.size()) FYPos.erase(FYPos.begin() + y);
+  const auto rowStart = FMatrix.begin() + static_cast<ptrdiff_t>(y) * FWidth;
+  FMatrix.erase(rowStart, rowStart + FWidth);
+  --FHeight;
+}
+
+int32_t TfrxIEMatrix::GetCell(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return -1;
+  return FMatrix[static_cast<size_t>(y) * FWidth + x];
+}
+
+void TfrxIEMatrix::SetPrevObject(TfrxIEMObject* Obj) {
+  if (FPrevObject && FPrevObject != Obj) FPrevObject->UnloadImage();
+  FPrevObject = Obj;
+}
+
+TfrxIEMObject* TfrxIEMatrix::GetObject(int32_t x, int32_t y) {
+  const int32_t k = GetCell(x, y);
+  if (k < 0) return nullptr;
+  return GetObjectById(k);
+}
+
+TfrxIEMObject* TfrxIEMatrix::GetObjectById(int32_t ObjIndex) {
+  if (ObjIndex < 0) throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
+  if (ObjIndex >= GetObjectsCount()) return nullptr;
+  TfrxIEMObject* obj = FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
+  SetPrevObject(obj);
+  return obj;
+}
+
+void TfrxIEMatrix::GetObjectPos(int32_t ObjIndex, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) const {
+  if (ObjIndex < 0 || ObjIndex >= GetObjectsCount())
+    throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
+  const TfrxIEMObjectList& p = FIEMObjectList[static_cast<size_t>(ObjIndex)];
+  x = p.x;
+  y = p.y;
+  dx = p.dx;
+  dy = p.dy;
+}
+
+TfrxRect TfrxIEMatrix::GetObjectBounds(const TfrxIEMObject* Obj) const {
+  return TfrxRect{Obj->FLeft, Obj->FTop, Obj->FLeft + Obj->FWidth, Obj->FTop + Obj->FHeight};
+}
+
+TfrxIEMStyle* TfrxIEMatrix::GetStyle(int32_t x, int32_t y) {
+  TfrxIEMObject* obj = GetObject(x, y);
+  return obj ? obj->FStyle : nullptr;
+}
+
+TfrxIEMStyle* TfrxIEMatrix::GetStyleById(int32_t StyleIndex) const {
+  if (StyleIndex < 0 || StyleIndex >= GetStylesCount())
+    throw EListError(Format(u"List index out of bounds (%d)", {StyleIndex}));
+  return FIEMStyleList[static_cast<size_t>(StyleIndex)].get();
+}
+
+double TfrxIEMatrix::GetCellXPos(int32_t x) const {
+  if (x < 0 || static_cast<size_t>(x) >= FXPos.size()) throw EListError(Format(u"List index out of bounds (%d)", {x}));
+  return FXPos[static_cast<size_t>(x)].Value;
+}
+
+double TfrxIEMatrix::GetCellYPos(int32_t y) const {
+  if (y < 0 || static_cast<size_t>(y) >= FYPos.size()) throw EListError(Format(u"List index out of bounds (%d)", {y}));
+  return FYPos[static_cast<size_t>(y)].Value;
+}
+
+TfrxIEMPage* TfrxIEMatrix::GetIEPages(int32_t Index) const {
+  if (Index < 0 || Index >= GetPagesCount()) return nullptr;
+  return FPages[static_cast<size_t>(Index)].get();
+}
+
+namespace {
+// A page index below 0 is an index error for the queries that do not allow it.
+void CheckPageIndex(int32_t Page) {
+  if (Page < 0) throw EListError(Format(u"List index out of bounds (%d)", {Page}));
+}
+}  // namespace
+
+double TfrxIEMatrix::GetPageBreak(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->Value : 0;
+}
+double TfrxIEMatrix::GetPageWidth(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->Width : 0;
+}
+double TfrxIEMatrix::GetPageHeight(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->Height : 0;
+}
+double TfrxIEMatrix::GetPageLMargin(int32_t Page) const {
+  return Page >= 0 && Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->LeftMargin : 0;
+}
+double TfrxIEMatrix::GetPageTMargin(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->TopMargin : 0;
+}
+double TfrxIEMatrix::GetPageRMargin(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->RightMargin : 0;
+}
+double TfrxIEMatrix::GetPageBMargin(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->BottomMargin : 0;
+}
+TPrinterOrientation TfrxIEMatrix::GetPageOrientation(int32_t Page) const {
+  CheckPageIndex(Page);
+  return Page < GetPagesCount() ? FPages[static_cast<size_t>(Page)]->Orientation : poPortrait;
+}
+bool TfrxIEMatrix::GetPageMirrorMargin(int32_t Page) const {
+  return Page >= 0 && Page < GetPagesCount() && FPages[static_cast<size_t>(Page)]->MirrorMargin;
+}
+
+}  // namespace vemora

@@ -1,0 +1,140 @@
+#include "export/frxOfficeOpen.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vemora {
+
+int32_t frxColorToRGB(int32_t Color) {
+  const uint32_t value = static_cast<uint32_t>(Color < 0 ? ColorToRGB(Color) : Color);
+  const uint32_t red = value & 0xFF, green = (value >> 8) & 0xFF, blue = (value >> 16) & 0xFF;
+  return static_cast<int32_t>((red << 16) | (green << 8) | blue);
+}
+
+int32_t frxColorDistance(int32_t Color1, int32_t Color2) {
+  const uint32_t x = static_cast<uint32_t>(Color1) ^ static_cast<uint32_t>(Color2);
+  return static_cast<int32_t>((x & 0xFF) + ((x >> 8) & 0xFF) + ((x >> 16) & 0xFF) + (x >> 24));
+}
+
+UnicodeString frxEscapeXML(const UnicodeString& S) {
+  UnicodeString r;
+  r.reserve(S.size());
+  // One pass gives the same text as the four replace-all passes ("&" first), since no entity
+  // is scanned again.
+  for (char16_t c : S) {
+    switch (c) {
+      case u'&': r += u"&amp;"; break;
+      case u'"': r += u"&quot;"; break;
+      case u'<': r += u"&lt;"; break;
+      case u'>': r += u"&gt;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+void frxCreateFolders(const UnicodeString& Folder, const std::vector<UnicodeString>& Names) {
+  for (const UnicodeString& name : Names) {
+    const UnicodeString path = Folder + u"/" + name;
+    if (::mkdir(UnicodeToUtf8(path).c_str(), 0700) != 0)
+      throw EInOutError(u"Cannot create folder \"" + path + u"\". " + Utf8ToUnicode(std::strerror(errno)));
+  }
+}
+
+void frxCreateFolders(const UnicodeString& Folder, std::initializer_list<UnicodeString> Names) {
+  frxCreateFolders(Folder, std::vector<UnicodeString>(Names));
+}
+
+void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8) {
+  if (S.empty()) return;
+  Stream.WriteString(UTF8 ? UnicodeToUtf8(S) : UnicodeToAnsi(S, GetACP()));
+}
+
+void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List) {
+  frxWriteString(Stream, Format(u"<%s count=\"%d\">", {Variant(Name), Variant(List.Count())}), false);
+  for (int i = 0; i < List.Count(); ++i) {
+    frxWriteString(Stream, List.Get(i), true);
+    Stream.WriteString("\r\n");
+  }
+  frxWriteString(Stream, Format(u"</%s>", {Variant(Name)}), false);
+}
+
+TfrxBufferedFileStream::TfrxBufferedFileStream(const UnicodeString& FileName)
+    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)) {
+  FBuffer.reserve(1 << 16);
+}
+
+TfrxBufferedFileStream::~TfrxBufferedFileStream() {
+  try {
+    Flush();
+  } catch (const Exception&) {
+    // A destructor cannot report; callers that care call Flush first.
+  }
+}
+
+void TfrxBufferedFileStream::Flush() {
+  if (FBuffer.empty()) return;
+  std::string pending;
+  pending.swap(FBuffer);
+  FFile->WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+  FBuffer.reserve(1 << 16);
+}
+
+int64_t TfrxBufferedFileStream::Read(void* Buffer, int64_t Count) {
+  Flush();
+  return FFile->Read(Buffer, Count);
+}
+
+int64_t TfrxBufferedFileStream::Write(const void* Buffer, int64_t Count) {
+  FBuffer.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+  if (FBuffer.size() >= (1u << 16)) Flush();
+  return Count;
+}
+
+int64_t TfrxBufferedFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  Flush();
+  return FFile->Seek(Offset, Origin);
+}
+
+TfrxWriter::TfrxWriter(TStream* Stream, bool Own) : FStream(Stream), FOwn(Own) {}
+
+TfrxWriter::~TfrxWriter() {
+  if (FOwn) delete FStream;
+}
+
+void TfrxWriter::Write(std::initializer_list<UnicodeString> Texts, bool UTF8) {
+  for (const UnicodeString& s : Texts) frxWriteString(*FStream, s, UTF8);
+}
+
+void TfrxWriter::Write(const UnicodeString& Fmt, std::initializer_list<Variant> Args) {
+  frxWriteString(*FStream, Format(Fmt, Args), false);
+}
+
+TfrxFileWriter::TfrxFileWriter(const UnicodeString& FileName)
+    : TfrxWriter(new TfrxBufferedFileStream(FileName), true) {}
+
+int TfrxStrList::AddObject(const UnicodeString& S, void* Object) {
+  auto it = FIndex.find(S);
+  if (it != FIndex.end()) return it->second;
+  const int index = TStringList::AddObject(S, Object);
+  FIndex.emplace(S, index);
+  return index;
+}
+
+int TfrxStrList::IndexOf(const UnicodeString& S) const {
+  auto it = FIndex.find(S);
+  return it == FIndex.end() ? -1 : it->second;
+}
+
+void TfrxStrList::Clear() {
+  TStringList::Clear();
+  FIndex.clear();
+}
+
+}  // namespace vemora

@@ -1,0 +1,116 @@
+#pragma once
+// Services shared by the office-document exports (XLSX, DOCX, ODS): colour values as the
+// documents write them, XML escaping, the folder skeleton of a package, writers of part files
+// and a de-duplicating string list whose indexes serve as stable ids (fonts, fills, borders,
+// cell formats, shared strings).
+//
+//   TfrxFileWriter w(folder + u"/xl/styles.xml");
+//   w.Write(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true);
+//   TfrxStrList fonts;  int id = fonts.Add(u"<font>...</font>");   // same text, same id
+//   w.Write(u"fonts", fonts);                                        // <fonts count="n">...</fonts>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/UnicodeString.h"
+#include "platform/rtl/Variant.h"
+#include "report/Utils.h"
+
+namespace vemora {
+
+// A file-system operation of an export that failed (a folder that cannot be created); the
+// message names the path and the system's reason.
+class EInOutError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// One worksheet of the XLSX export.
+struct TfrxMap {
+  int32_t FirstRow = 0;
+  int32_t LastRow = 0;
+  TfrxRect Margins;  // millimetres
+  int32_t PaperSize = 0;
+  int32_t PageOrientation = 0;  // 0 portrait, 1 landscape
+  int32_t Index = 0;            // from 1
+};
+
+// 0x00RRGGBB of a platform colour (0x00BBGGRR; negative: a system colour).
+int32_t frxColorToRGB(int32_t Color);
+// Sum of the four bytes of the XOR of the two values (0 .. 1020); equal colours give 0.
+int32_t frxColorDistance(int32_t Color1, int32_t Color2);
+// "&", '"', "<" and ">" as entities; the apostrophe stays.
+UnicodeString frxEscapeXML(const UnicodeString& S);
+// Creates Folder + "/" + Name for each name in order; a folder that cannot be created (or
+// already exists) raises EInOutError naming it.
+void frxCreateFolders(const UnicodeString& Folder, std::initializer_list<UnicodeString> Names);
+void frxCreateFolders(const UnicodeString& Folder, const std::vector<UnicodeString>& Names);
+// The text's UTF-8 bytes, or its bytes in the ANSI code page; nothing for an empty text.
+void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8);
+// <Name count="n">, each line followed by CR LF (UTF-8), </Name>.
+void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List);
+
+// A file written through a buffer: part files are written in many small pieces. Reading or
+// moving the position writes the buffer out first; the destructor writes what is left (Flush
+// before it to learn about write errors).
+class TfrxBufferedFileStream : public TStream {
+ public:
+  // Creates (or truncates) the file; EFOpenError when it cannot be created.
+  explicit TfrxBufferedFileStream(const UnicodeString& FileName);
+  ~TfrxBufferedFileStream() override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void Flush();
+
+ private:
+  std::unique_ptr<TFileStream> FFile;
+  std::string FBuffer;
+};
+
+class TfrxWriter {
+ public:
+  // Own: the writer frees the stream.
+  TfrxWriter(TStream* Stream, bool Own);
+  virtual ~TfrxWriter();
+  TfrxWriter(const TfrxWriter&) = delete;
+  TfrxWriter& operator=(const TfrxWriter&) = delete;
+
+  void Write(const UnicodeString& S, bool UTF8 = false) { frxWriteString(*FStream, S, UTF8); }
+  void Write(std::initializer_list<UnicodeString> Texts, bool UTF8 = false);
+  void Write(const UnicodeString& Name, const TStrings& List) { frxWriteSection(*FStream, Name, List); }
+  // Formatted with the platform's locale settings, written in the ANSI code page.
+  void Write(const UnicodeString& Fmt, std::initializer_list<Variant> Args);
+  TStream* Stream() const { return FStream; }
+
+ protected:
+  TStream* FStream;
+  bool FOwn;
+};
+
+class TfrxFileWriter : public TfrxWriter {
+ public:
+  // Creates (or truncates) the file; EFOpenError when it cannot be created.
+  explicit TfrxFileWriter(const UnicodeString& FileName);
+};
+
+// A string list that never holds a text twice: adding an existing text returns its index.
+// Indexes never change once given out.
+class TfrxStrList : public TStringList {
+ public:
+  int Add(const UnicodeString& S) override { return AddObject(S, nullptr); }
+  int AddObject(const UnicodeString& S, void* Object) override;
+  int IndexOf(const UnicodeString& S) const override;
+  void Clear() override;
+
+ private:
+  std::unordered_map<UnicodeString, int> FIndex;
+};
+
+}  // namespace vemora
