@@ -157,6 +157,7 @@ TEST_F(BiffReaders, SpreadsheetReaderSeesValuesSizesFontsAndFormats) {
     TBiffWorkbook wb;
     BuildThreeSheets(wb);
     Save(Dir.File("book.xls"), PackWorkbook(wb, cached));
+    if (const char* keep = getenv("VEMORA_KEEP_BOOK")) Save(keep, PackWorkbook(wb));
     EXPECT_EQ(RunScript(python, kXlrdCheck, Dir.File("book.xls")), "OK\n");
   }
 }
@@ -216,6 +217,7 @@ TEST_F(BiffReaders, OfficeSuiteShowsOnePictureOnEverySheet) {
   ASSERT_EQ(wb.Escher().Images.Count(), 1);
   EXPECT_EQ(wb.Escher().GetImage(0)->RefCount, 3);
   Save(Dir.File("pictures.xls"), PackWorkbook(wb));
+  if (const char* keep = getenv("VEMORA_KEEP_XLS")) Save(keep, PackWorkbook(wb));
   if (!Convert(Dir.File("pictures.xls"), "ods")) GTEST_SKIP() << "the office suite's converter is not available";
   const std::string content = RunCommand("unzip -p '" + Dir.File("out/pictures.ods") + "' content.xml");
   ASSERT_FALSE(content.empty());
