@@ -12,6 +12,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/frxHighlight.h"
 #include "report/frxMemoView.h"
+#include "report/frxView.h"
+#include "export/xls/BiffStyles.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/Classes.h"
 
 using namespace vemora;
 using namespace vemora::testing_tools;
@@ -33,7 +37,7 @@ class BiffConverterTest : public ::testing::Test {
     if (add) grid.AddObject(p);
     return p;
   }
-  TBiffSheet* Convert(bool formulas = false, bool pageBreaks = false) {
+  TBiffSheet* Convert(bool formulas = false, bool pageBreaks = false, bool pictures = false) {
     grid.Prepare();
     TfrxBiffPageOptions o;
     o.Matrix = &grid;
@@ -43,6 +47,7 @@ class BiffConverterTest : public ::testing::Test {
     o.ZCW = 7;
     o.Formulas = formulas;
     o.PageBreaks = pageBreaks;
+    o.Pictures = pictures;
     o.Page.PaperWidth = 210;
     o.Page.PaperHeight = 297;
     o.Page.PaperSize = 9;
@@ -166,6 +171,73 @@ TEST_F(BiffConverterTest, AtMost255ColumnsWithTheirWidths) {
   EXPECT_EQ(sheet->ColWidth(254), 975);
   EXPECT_EQ(sheet->RowHeight(0), 450);  // 30 pixels of 15 twips
   EXPECT_EQ(sheet->RowHeight(1), (1123 - 30) * 15);  // the last row reaches the paper's height
+}
+
+TEST_F(BiffConverterTest, InlineTagsBecomeFormattingRuns) {
+  TfrxIEMPictureStore store(false, u"/tmp");
+  TfrxIEMObject obj(&store);
+  TfrxIEMStyle style;
+  style.Font->SetName(u"Arial");
+  obj.SetStyle(&style);
+  obj.SetStyleIndex(0);
+  obj.SetHTMLTags(true);
+  TStringList lines;
+  lines.Add(u"a<b>bc</b>d");
+  lines.Add(u"<font color=\"#FF0000\">e</font>");
+  obj.SetMemo(lines);
+  TfrxBiffPageOptions o;
+  o.WorkBook = &wb;
+  TfrxBiffConverter converter(o, false);
+  TfrxBiffStyles styles(1, &wb, 10);
+  std::unique_ptr<TBiffCell> cell(converter.MakeCell(&obj, 2, 3, styles));
+  auto* text = dynamic_cast<TBiffTextCell*>(cell.get());
+  ASSERT_NE(text, nullptr);
+  TBiffUCS* s = wb.SSTItem(static_cast<int>(text->SST));
+  EXPECT_EQ(s->Data(), u"abcd\ne");
+  ASSERT_EQ(s->RunsCount(), 4);
+  TBiffStream stream(false);
+  stream.Add(0x00FC);
+  s->Flush(stream);
+  const std::string b = StreamBytes(stream);
+  // Runs (position, font): 0 normal, 1 bold, 3 normal (with the line break), 5 red.
+  const std::string runs = b.substr(b.size() - 16);
+  EXPECT_EQ(Le16(runs, 0), 0);
+  EXPECT_EQ(Le16(runs, 4), 1);
+  EXPECT_EQ(Le16(runs, 8), 3);
+  EXPECT_EQ(Le16(runs, 12), 5);
+  EXPECT_EQ(Le16(runs, 2), Le16(runs, 10));
+  EXPECT_NE(Le16(runs, 2), Le16(runs, 6));
+  EXPECT_EQ(wb.Font(Le16(runs, 6) - 1)->Data.Weight, 700);
+  EXPECT_EQ(wb.Font(Le16(runs, 14) - 1)->Data.Color, wb.AddColor(clRed));
+  EXPECT_EQ(cell->Row, 2);
+  EXPECT_EQ(cell->Col, 3);
+}
+
+TEST_F(BiffConverterTest, PicturesBecomeShapesAnchoredToTheirCells) {
+  grid.SetImages(true);
+  grid.SetEMFPictures(true);
+  std::vector<std::unique_ptr<TfrxShapeView>> shapes;
+  for (double left : {0.0, 100.0}) {
+    auto shape = std::make_unique<TfrxShapeView>(nullptr);
+    shape->SetBounds(left, 0, 40, 30);
+    shape->SetShape(skEllipse);
+    shape->SetColor(clRed);
+    grid.AddObject(shape.get());
+    shapes.push_back(std::move(shape));
+  }
+  Memo(0, 30, 200, 20, u"below");
+  TBiffSheet* sheet = Convert(false, false, true);
+  ASSERT_NE(sheet->DrawingGroup(), nullptr);
+  EXPECT_EQ(sheet->DrawingGroup()->Count(), 2);
+  EXPECT_EQ(wb.Escher().Images.Count(), 1);  // two equal ellipses: one picture
+  EXPECT_EQ(wb.Escher().GetImage(0)->RefCount, 2);
+  const TEscherShape* first = sheet->DrawingGroup()->GetShape(0);
+  EXPECT_EQ(first->Pos.Left, 0);
+  EXPECT_EQ(first->Pos.Top, 0);
+  EXPECT_GT(first->Pos.Right, first->Pos.Left);
+  EXPECT_GT(first->Pos.Bottom, first->Pos.Top);
+  const std::string png = wb.Escher().GetImage(0)->Pict->DataString();
+  EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 TEST_F(BiffConverterTest, ThreePagesGiveTwoBreaks) {
