@@ -24,7 +24,7 @@ TfrxCSVExportDialog::TfrxCSVExportDialog(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(261);
-  SetClientHeight(286);
+  SetClientHeight(270);
   SetFont(u"Tahoma", 8);
   SetKeyPreview(true);
 
@@ -38,16 +38,16 @@ TfrxCSVExportDialog::TfrxCSVExportDialog(TComponent* AOwner) : TForm(AOwner) {
   DescrL->SetWordWrap(true);
   AllRB->SetChecked(true);
 
-  GroupQuality = Place(new TGroupBox(this), 4, 124, 253, 93);
+  GroupQuality = Place(new TGroupBox(this), 4, 124, 253, 76);
   OEMCB = Place(new TCheckBox(GroupQuality), 12, 20, 229, 17);
   SeparatorLB = Place(new TLabel(GroupQuality), 12, 46, 120, 13);
   SeparatorE = Place(new TEdit(GroupQuality), 140, 42, 101, 21);
-  OpenCB = Place(new TCheckBox(this), 16, 224, 229, 17);
+  OpenCB = Place(new TCheckBox(this), 16, 208, 229, 17);
 
-  OkB = Place(new TButton(this), 96, 252, 75, 25);
+  OkB = Place(new TButton(this), 96, 236, 75, 25);
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = Place(new TButton(this), 178, 252, 75, 25);
+  CancelB = Place(new TButton(this), 178, 236, 75, 25);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 

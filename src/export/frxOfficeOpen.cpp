@@ -65,6 +65,43 @@ void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings&
   frxWriteString(Stream, Format(u"</%s>", {Variant(Name)}), false);
 }
 
+TfrxBufferedFileStream::TfrxBufferedFileStream(const UnicodeString& FileName)
+    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)) {
+  FBuffer.reserve(1 << 16);
+}
+
+TfrxBufferedFileStream::~TfrxBufferedFileStream() {
+  try {
+    Flush();
+  } catch (const Exception&) {
+    // A destructor cannot report; callers that care call Flush first.
+  }
+}
+
+void TfrxBufferedFileStream::Flush() {
+  if (FBuffer.empty()) return;
+  std::string pending;
+  pending.swap(FBuffer);
+  FFile->WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+  FBuffer.reserve(1 << 16);
+}
+
+int64_t TfrxBufferedFileStream::Read(void* Buffer, int64_t Count) {
+  Flush();
+  return FFile->Read(Buffer, Count);
+}
+
+int64_t TfrxBufferedFileStream::Write(const void* Buffer, int64_t Count) {
+  FBuffer.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+  if (FBuffer.size() >= (1u << 16)) Flush();
+  return Count;
+}
+
+int64_t TfrxBufferedFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  Flush();
+  return FFile->Seek(Offset, Origin);
+}
+
 TfrxWriter::TfrxWriter(TStream* Stream, bool Own) : FStream(Stream), FOwn(Own) {}
 
 TfrxWriter::~TfrxWriter() {
@@ -79,7 +116,8 @@ void TfrxWriter::Write(const UnicodeString& Fmt, std::initializer_list<Variant> 
   frxWriteString(*FStream, Format(Fmt, Args), false);
 }
 
-TfrxFileWriter::TfrxFileWriter(const UnicodeString& FileName) : TfrxWriter(new TFileStream(FileName, fmCreate), true) {}
+TfrxFileWriter::TfrxFileWriter(const UnicodeString& FileName)
+    : TfrxWriter(new TfrxBufferedFileStream(FileName), true) {}
 
 int TfrxStrList::AddObject(const UnicodeString& S, void* Object) {
   auto it = FIndex.find(S);

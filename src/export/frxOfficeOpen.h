@@ -56,6 +56,24 @@ void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8);
 // <Name count="n">, each line followed by CR LF (UTF-8), </Name>.
 void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List);
 
+// A file written through a buffer: part files are written in many small pieces. Reading or
+// moving the position writes the buffer out first; the destructor writes what is left (Flush
+// before it to learn about write errors).
+class TfrxBufferedFileStream : public TStream {
+ public:
+  // Creates (or truncates) the file; EFOpenError when it cannot be created.
+  explicit TfrxBufferedFileStream(const UnicodeString& FileName);
+  ~TfrxBufferedFileStream() override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void Flush();
+
+ private:
+  std::unique_ptr<TFileStream> FFile;
+  std::string FBuffer;
+};
+
 class TfrxWriter {
  public:
   // Own: the writer frees the stream.

@@ -155,6 +155,19 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   };
   frxReport->SetPreview(Preview);
 
+  // Export components: each shows its options dialog first (ShowDialog keeps its default).
+  frxCSVExport = new TfrxCSVExport(this);
+  frxCSVExport->SetName(u"frxCSVExport");
+  frxCSVExport->SetUseFileCache(true);
+  frxCSVExport->SetShowProgress(true);
+  frxCSVExport->SetDataOnly(false);
+  frxCSVExport->SetOverwritePrompt(false);
+  frxCSVExport->SetSeparator(u";");
+  frxCSVExport->SetOEMCodepage(false);
+  frxCSVExport->SetUTF8(false);
+  frxCSVExport->SetNoSysSymbols(true);
+  frxCSVExport->SetForcedQuotes(false);
+
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
   OnKeyDown = [this](TComponent* Sender, uint16_t& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
@@ -320,6 +333,7 @@ void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"
 void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(nullptr, u"DOCX", true); }
 void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(frxPDFExport, u"PDF", true); }
 void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }
-void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(nullptr, u"CSV", false); }
+// CSV writes the pages on screen as they are.
+void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(frxCSVExport, u"CSV", false); }
 
 }  // namespace vemora

@@ -13,6 +13,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
+#include "export/frxExportCSV.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
 
@@ -56,6 +57,8 @@ class TFormReportViewer : public TForm {
   TAction* acrExportPDF = nullptr;
   TAction* acFit2Page = nullptr;
   TAction* acWidthPage = nullptr;
+  // The export components (owned by the window, in the export-filter registry while it lives).
+  TfrxCSVExport* frxCSVExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);

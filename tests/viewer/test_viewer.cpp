@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +17,10 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
+#include "export/frxExportCSVDialog.h"
+#include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
+#include "report/frxMemoView.h"
 #include "viewer/ViewerIcons.h"
 #include "viewer/uVMReportViewer.h"
 #include "viewer/ulibVMReport.h"
@@ -266,22 +270,93 @@ TEST_F(Viewer, ShownWindowPreparesOnceAndEscCloses) {
   EXPECT_TRUE(m.Boxes.empty());
 }
 
-TEST_F(Viewer, ExportsPrepareFirstAndReportTheMissingFilter) {
+// A template with one memo on a title band; Script replaces the report's script text.
+std::string MemoTemplate(const std::string& Text, const std::string& Script = "begin&#13;&#10;end.") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptLanguage=\"PascalScript\" ScriptText.Text=\"" +
+         Script +
+         "\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"><TfrxReportTitle "
+         "Name=\"ReportTitle1\" Top=\"20\" Width=\"700\" Height=\"40\"><TfrxMemoView Name=\"Memo1\" Left=\"10\" "
+         "Top=\"10\" Width=\"200\" Height=\"20\" Text=\"" +
+         Text + "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
+}
+
+void LoadTemplate(TfrxReport& Report, const std::string& Xml) {
+  TMemoryStream s;
+  s.WriteString(Xml);
+  s.SetPosition(0);
+  Report.LoadFromStream(s);
+}
+
+TEST_F(Viewer, ExportsWithoutFilterPrepareFirstAndReportTheMissingFilter) {
   Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
   setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
   Messages m;
   TFormReportViewer w;
-  w.acrExportCSV->Execute();
-  ASSERT_EQ(m.Boxes.size(), 1u);
-  EXPECT_EQ(m.Boxes[0].rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
-  // The other exports prepare again first (the empty report prepares without pages), then
-  // report the missing filter too (PDF has its filter: tests/viewer/test_viewer_pdf_action.cpp).
-  m.Boxes.clear();
+  // The exports prepare again first (the empty report prepares without pages), then report
+  // the missing filter (PDF has its filter: tests/viewer/test_viewer_pdf_action.cpp).
   w.stbarReport->SetPanelText(0, u"");
   for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acExportXLS}) a->Execute();
   ASSERT_EQ(m.Boxes.size(), 4u);
   for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
+}
+
+TEST_F(Viewer, AFailedPreparationEndsTheExportWithoutAnExportMessage) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  LoadTemplate(*w.frxReport, MemoTemplate("x", "begin x := ; end."));
+  EXPECT_FALSE(w.frxReport->PrepareReport(true));
+  m.Boxes.clear();
+  for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acrExportPDF, w.acExportXLS}) a->Execute();
+  // Only the report's own error reports, never the export message.
+  for (const UnicodeString& b : m.Boxes) EXPECT_NE(b.rfind(u"При экспорте возникла ошибка:", 0), 0u) << UnicodeToUtf8(b);
+}
+
+TEST_F(Viewer, CsvWritesThePagesOnScreenWithoutPreparingAgain) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  EXPECT_EQ(w.frxCSVExport->Separator(), u";");
+  EXPECT_FALSE(w.frxCSVExport->OverwritePrompt());
+  EXPECT_TRUE(w.frxCSVExport->ShowDialog());
+  LoadTemplate(*w.frxReport, MemoTemplate("on screen"));
+  ASSERT_TRUE(w.frxReport->PrepareReport(true));
+  // A later change of the template is not seen: CSV does not prepare again.
+  static_cast<TfrxCustomMemoView*>(w.frxReport->FindObject(u"Memo1"))->SetText(u"changed");
+
+  const std::string out = p.Root + "/out.csv";
+  SetFileDialogHook([&](TOpenDialog& d) {
+    d.FileName = Utf8ToUnicode(out);
+    return true;
+  });
+  auto t = std::make_unique<TTimer>(nullptr);
+  t->SetInterval(1);
+  t->OnTimer = [&](TComponent*) {
+    if (auto* d = dynamic_cast<TfrxCSVExportDialog*>(Application().ActiveForm())) d->OkB->Click();
+  };
+  t->SetEnabled(true);
+  w.acrExportCSV->Execute();
+  t->SetEnabled(false);
+  SetFileDialogHook(nullptr);
+  EXPECT_TRUE(m.Boxes.empty());
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "on screen\r\n");
+}
+
+TEST_F(Viewer, AnUnwritableCsvFileIsReported) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  w.frxCSVExport->SetShowDialog(false);
+  w.frxCSVExport->SetFileName(Utf8ToUnicode(p.Root + "/no/such/folder/out.csv"));
+  w.acrExportCSV->Execute();
+  ASSERT_EQ(m.Boxes.size(), 1u);
+  EXPECT_NE(m.Boxes[0].find(u"/no/such/folder/out.csv"), UnicodeString::npos) << UnicodeToUtf8(m.Boxes[0]);
 }
 
 TEST_F(Viewer, ShowReportTwiceInOneProcess) {

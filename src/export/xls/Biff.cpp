@@ -28,6 +28,47 @@ uint32_t GetLE(const char* At, int Count) {
   return v;
 }
 
+// Bytes in memory blocks of 1 MiB: growing never copies what is stored.
+class TBlockMemory : public TStream {
+ public:
+  int64_t Read(void* Buffer, int64_t Count) override {
+    Count = std::max<int64_t>(0, std::min(Count, FSize - FPos));
+    Copy(static_cast<char*>(Buffer), Count, false);
+    return Count;
+  }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    const int64_t end = FPos + Count;
+    while (static_cast<int64_t>(FBlocks.size()) * kBlock < end) FBlocks.push_back(std::make_unique<char[]>(kBlock));
+    Copy(const_cast<char*>(static_cast<const char*>(Buffer)), Count, true);
+    FSize = std::max(FSize, end);
+    return Count;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    FPos = Origin == TSeekOrigin::soBeginning ? Offset : Origin == TSeekOrigin::soCurrent ? FPos + Offset : FSize + Offset;
+    return FPos;
+  }
+  int64_t Size() override { return FSize; }
+
+ private:
+  static constexpr int64_t kBlock = 1 << 20;
+  void Copy(char* Data, int64_t Count, bool In) {
+    while (Count > 0) {
+      char* block = FBlocks[static_cast<size_t>(FPos / kBlock)].get() + FPos % kBlock;
+      const int64_t n = std::min(Count, kBlock - FPos % kBlock);
+      if (In)
+        std::memcpy(block, Data, static_cast<size_t>(n));
+      else
+        std::memcpy(Data, block, static_cast<size_t>(n));
+      Data += n;
+      FPos += n;
+      Count -= n;
+    }
+  }
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  int64_t FSize = 0;
+  int64_t FPos = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -106,18 +147,20 @@ void TBiffRecord::LoadFromStream(TStream& Stream) {
 // ---------------------------------------------------------------------------------------------
 // TBiffStream
 
-TBiffStream::TBiffStream(bool Cached) {
+TBiffStream::TBiffStream(bool Cached) : FCached(Cached) {
   if (Cached) {
     FFileName = frxNewTempFileName();
     FFile = std::make_unique<TFileStream>(FFileName, fmCreate);
     FIndexFileName = frxNewTempFileName();
     FIndexFile = std::make_unique<TFileStream>(FIndexFileName, fmCreate);
+  } else {
+    FFile = std::make_unique<TBlockMemory>();
   }
-  FBuf.reserve(Cached ? kTailLimit + kBiffMaxRecordData + 64 : 4096);
+  FBuf.reserve(kTailLimit + kBiffMaxRecordData + 64);
 }
 
 TBiffStream::~TBiffStream() {
-  if (FFile) {
+  if (FCached) {
     FFile.reset();
     DeleteFile(FFileName);
   }
@@ -128,7 +171,7 @@ TBiffStream::~TBiffStream() {
 }
 
 void TBiffStream::MaybeFlushTail() {
-  if (!FFile || FBuf.size() < kTailLimit) return;
+  if (FBuf.size() < kTailLimit) return;
   FFile->SetPosition(FFlushed);
   FFile->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
   FFlushed += static_cast<int64_t>(FBuf.size());
@@ -290,7 +333,7 @@ void TBiffStream::AppendValue(uint32_t Value, int Count) {
 }
 
 void TBiffStream::SaveToStream(TStream& Stream) {
-  if (FFile && FFlushed > 0) {
+  if (FFlushed > 0) {
     FFile->SetPosition(0);
     std::string piece(65536, '\0');
     int64_t left = FFlushed;
@@ -334,11 +377,13 @@ bool TBiffUCS::Equals(TBiffObject* Obj) {
 }
 
 void TBiffUCS::Flush(TBiffStream& Stream) {
-  const size_t len = FData.size();
+  // A text longer than its count field can say is cut to the longest that fits, which keeps
+  // the records after it readable.
+  const size_t len = std::min(FData.size(), size_t(Len16 ? 65535 : 255));
   bool compressed = FCompress;
   if (compressed)
-    for (char16_t c : FData)
-      if (c > 0xFF) {
+    for (size_t i = 0; i < len; ++i)
+      if (FData[i] > 0xFF) {
         compressed = false;
         break;
       }

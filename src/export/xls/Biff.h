@@ -5,8 +5,8 @@
 // records by their own rules. TBiffObject is the base of every model object that writes
 // records.
 //
-// The byte store lives in memory, or (cached) in a temporary file with a tail buffer of at
-// most a few hundred kilobytes: the last records, whose length fields still change, stay in
+// The byte store lives in memory blocks, or (cached) in a temporary file, with a tail buffer of
+// at most a few hundred kilobytes: the last records, whose length fields still change, stay in
 // the buffer, so appending costs no seeks. The record index (one 32-bit offset per record)
 // is paged the same way, so a cached stream of millions of records keeps a flat footprint.
 
@@ -91,7 +91,7 @@ class TBiffStream {
   TBiffRecord Records(int Index);
   int Count() const { return FCount; }
   int64_t Size() const { return FFlushed + static_cast<int64_t>(FBuf.size()); }
-  bool Cached() const { return FFile != nullptr; }
+  bool Cached() const { return FCached; }
 
   // Every byte, from the start, to Stream at its position.
   void SaveToStream(TStream& Stream);
@@ -122,8 +122,10 @@ class TBiffStream {
   // Moves the tail buffer to the file once it is large; the last record stays behind.
   void MaybeFlushTail();
 
-  // Byte store: [0, FFlushed) in FFile (cached mode only), [FFlushed, Size) in FBuf.
-  std::unique_ptr<TFileStream> FFile;
+  // Byte store: [0, FFlushed) in FFile (the cache file, or memory in blocks that never move),
+  // [FFlushed, Size) in the tail buffer FBuf.
+  bool FCached;
+  std::unique_ptr<TStream> FFile;
   UnicodeString FFileName;
   int64_t FFlushed = 0;
   std::string FBuf;

@@ -10,6 +10,7 @@
 
 #include "BiffRecords.h"
 #include "ExternalTools.h"
+#include "export/xls/BiffFormulaCompiler.h"
 #include "export/xls/BiffWorkbook.h"
 #include "platform/graphics/Colors.h"
 
@@ -156,6 +157,7 @@ TEST_F(BiffReaders, SpreadsheetReaderSeesValuesSizesFontsAndFormats) {
     TBiffWorkbook wb;
     BuildThreeSheets(wb);
     Save(Dir.File("book.xls"), PackWorkbook(wb, cached));
+    if (const char* keep = getenv("VEMORA_KEEP_BOOK")) Save(keep, PackWorkbook(wb));
     EXPECT_EQ(RunScript(python, kXlrdCheck, Dir.File("book.xls")), "OK\n");
   }
 }
@@ -215,6 +217,7 @@ TEST_F(BiffReaders, OfficeSuiteShowsOnePictureOnEverySheet) {
   ASSERT_EQ(wb.Escher().Images.Count(), 1);
   EXPECT_EQ(wb.Escher().GetImage(0)->RefCount, 3);
   Save(Dir.File("pictures.xls"), PackWorkbook(wb));
+  if (const char* keep = getenv("VEMORA_KEEP_XLS")) Save(keep, PackWorkbook(wb));
   if (!Convert(Dir.File("pictures.xls"), "ods")) GTEST_SKIP() << "the office suite's converter is not available";
   const std::string content = RunCommand("unzip -p '" + Dir.File("out/pictures.ods") + "' content.xml");
   ASSERT_FALSE(content.empty());
@@ -268,6 +271,46 @@ attempt('Пароль-1', sys.argv[2])
     EXPECT_EQ(RunScript(xlrd, kXlrdCheck, Dir.File("open.xls")), "OK\n");
   }
   EXPECT_NE(salts[0], salts[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BiffReaders, OfficeSuiteComputesCompiledFormulas) {
+  TBiffWorkbook wb;
+  auto formula = [&wb](TBiffSheet* sheet, uint16_t row, uint16_t col, const char16_t* text) {
+    TBiffFormulaCompiler c;
+    c.SetLinkTable(wb.LinkTable());
+    c.SetFormula(text);
+    auto code = std::make_unique<TMemoryStream>();
+    c.SaveToStream(*code);
+    auto* cell = new TBiffFormulaCell(std::move(code));
+    cell->Row = row;
+    cell->Col = col;
+    sheet->AddCell(cell);
+  };
+  auto* first = new TBiffSheet(&wb);
+  first->Name = u"First";
+  auto* second = new TBiffSheet(&wb);
+  second->Name = u"Second";
+  for (uint16_t r = 0; r < 3; ++r) {
+    first->AddCell(new TBiffNumberCell(r, 0, 15, r + 1));
+    first->AddCell(new TBiffNumberCell(r, 1, 15, 10 * (r + 1)));
+  }
+  formula(first, 3, 0, u"SUM(A1:B3)");
+  formula(first, 3, 1, u"IF(A1>0,ROUND(B2/3,2),-1)");
+  formula(first, 3, 2, u"CONCATENATE(\"n=\",COUNT(A1:A3))");
+  formula(first, 3, 3, u"Second!A1*2+2^3^2+2^(3^2)");
+  formula(first, 3, 4, u"-2^2&\"|\"&(1+2)*3%");
+  second->AddCell(new TBiffNumberCell(0, 0, 15, 21));
+  wb.AddSheet(first);
+  wb.AddSheet(second);
+  Save(Dir.File("formulas.xls"), PackWorkbook(wb));
+  if (!Convert(Dir.File("formulas.xls"), "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"))
+    GTEST_SKIP() << "the office suite's converter is not available";
+  const std::string csv = Load(Dir.File("out/formulas-First.csv"));
+  EXPECT_NE(csv.find("\n66,6.67,n=3,618,4|0.09\n"), std::string::npos) << csv;
 }
 
 }  // namespace

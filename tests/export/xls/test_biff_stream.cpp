@@ -160,6 +160,19 @@ TEST(BiffUCS, ShortFormsAndForcedWideCharacters) {
   EXPECT_EQ(Hex(b.data() + 4, b.size() - 4), "0008010000000600");
 }
 
+TEST(BiffUCS, OverlongTextsAreCutToTheirCountField) {
+  TBiffUCS shortForm(UnicodeString(300, u'n'), false);
+  std::string b = Flushed(shortForm, 0);
+  EXPECT_EQ(b.size(), 4u + 2 + 255);
+  EXPECT_EQ(uint8_t(b[4]), 255);
+  TBiffUCS longForm(UnicodeString(70000, u'w'), true);
+  const auto recs = SplitRecords(Flushed(longForm, 0));
+  size_t chars = recs[0].Data.size() - 3;
+  for (size_t i = 1; i < recs.size(); ++i) chars += recs[i].Data.size() - 1;
+  EXPECT_EQ(Le16(recs[0].Data, 0), 65535);
+  EXPECT_EQ(chars, 65535u);
+}
+
 TEST(BiffUCS, HashAndEquality) {
   TBiffUCS a(u"Total", true), b(u"Total", false), c(u"total", true), e(u"", true);
   EXPECT_NE(a.GetHashCode(), 0u);

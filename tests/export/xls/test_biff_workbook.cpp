@@ -11,6 +11,7 @@
 #include "export/xls/CryptoHash.h"
 #include "export/xls/CryptoRC4.h"
 #include "export/xls/Escher.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/Clock.h"
 
 using namespace vemora;
@@ -56,7 +57,7 @@ TEST(BiffWorkbookGlobals, SheetsStringsAndPositions) {
   TBiffWorkbook wb;
   const int red = wb.AddColor(0x0000FF);
   EXPECT_EQ(red, 8);
-  const int fmt = wb.AddFormat(u"0.00");
+  EXPECT_EQ(wb.AddFormat(u"0.00"), 164);
   for (int s = 0; s < 3; ++s) {
     auto* sheet = new TBiffSheet(&wb);
     sheet->Name = u"Лист" + UnicodeString(1, char16_t(u'1' + s));
@@ -177,6 +178,39 @@ TEST(BiffPictures, OnePictureOnThreeSheetsIsStoredOnce) {
   EXPECT_EQ(Hex(d.data() + sp + 46, 18), "0000" "0100" "0000" "0200" "0000" "0300" "0000" "0400" "0000");
   EXPECT_EQ(Hex(d.data() + sp + 64, 8), "000011f0" "00000000");
   EXPECT_EQ(sp + 2 * 72, d.size());
+}
+
+TEST(BiffPictures, MetafilesCarryTheirBoundsAndSize) {
+  // An enhanced-metafile header whose frame is 2,540 x 1,270 (0.01 mm): 96 x 48 pixels.
+  std::string emf(108, '\0');
+  auto put = [&emf](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) emf[at + i] = char(v >> (8 * i));
+  };
+  put(0, 1);
+  put(4, 108);
+  put(32, 2540);
+  put(36, 1270);
+  put(40, 0x464D4520u);
+  put(48, 108);
+  TMetafile mf;
+  TMemoryStream src(emf);
+  mf.LoadFromStream(src);
+  TBiffWorkbook wb;
+  EXPECT_EQ(wb.AddMetafile(mf), 0);
+  EXPECT_EQ(wb.AddMetafile(mf), 0);
+  TEscherBlip* blip = wb.Escher().GetImage(0);
+  EXPECT_EQ(blip->RefCount, 2);
+  TEscherStream tree;
+  blip->Flush(tree);
+  TMemoryStream out;
+  tree.Flush(out);
+  const std::string b = out.DataString();
+  EXPECT_EQ(Hex(b.data(), 8), "220007f0" + Hex(b.data() + 4, 4));
+  EXPECT_EQ(Le32(b, 8 + 20), 108u + 34 + 24);
+  EXPECT_EQ(Hex(b.data() + 44, 8), "403d1af0" "9e000000");
+  EXPECT_EQ(Hex(b.data() + 52 + 16, 34),
+            "6c000000" "00000000" "00000000" "60000000" "30000000" "e0f30d00" "f0f90600" "6c000000" "fe" "fe");
+  EXPECT_EQ(b.substr(52 + 16 + 34), emf);
 }
 
 TEST(BiffPictures, PropertiesAreSortedById) {

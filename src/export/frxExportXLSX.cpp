@@ -1,0 +1,947 @@
+#include "export/frxExportXLSX.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "export/PictureBitmap.h"
+#include "export/ZipArchive.h"
+#include "export/frxExportXLSXDialog.h"
+#include "export/frxFileUtils.h"
+#include "export/frxrcExports.h"
+#include "platform/forms/Shell.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "report/Utils.h"
+#include "report/frxPages.h"
+#include "report/frxReport.h"
+#include "report/frxReportOptions.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+namespace {
+
+const char16_t kDeclaration[] = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+const char16_t kNsContentTypes[] = u"http://schemas.openxmlformats.org/package/2006/content-types";
+const char16_t kNsPackageRels[] = u"http://schemas.openxmlformats.org/package/2006/relationships";
+const char16_t kNsMain[] = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char16_t kNsOfficeRels[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char16_t kRelCore[] = u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+const char16_t kNsDrawing[] = u"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+const char16_t kNsDrawingMain[] = u"http://schemas.openxmlformats.org/drawingml/2006/main";
+
+UnicodeString Rel(const char16_t* type) { return UnicodeString(kNsOfficeRels) + u"/" + type; }
+
+// Two decimals and "." whatever the locale.
+UnicodeString Fixed2(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  return Utf8ToUnicode(std::string(buf, r.ptr));
+}
+
+UnicodeString Int(int64_t v) { return IntToStr(v); }
+
+// "FF" and the colour's red, green and blue bytes (the value's lowest byte is red).
+UnicodeString Argb(int32_t color) {
+  char buf[16];
+  const uint32_t v = static_cast<uint32_t>(color);
+  std::snprintf(buf, sizeof buf, "FF%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+  return Utf8ToUnicode(buf);
+}
+
+UnicodeString RgbHex(int32_t rgb) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "FF%06X", static_cast<unsigned>(rgb) & 0xFFFFFF);
+  return Utf8ToUnicode(buf);
+}
+
+const char16_t* LineStyleName(TfrxFrameStyle s) {
+  switch (s) {
+    case fsDash: return u"dashed";
+    case fsDot: return u"dotted";
+    case fsDashDot: return u"dashDot";
+    case fsDashDotDot: return u"dashDotDot";
+    case fsDouble: return u"double";
+    case fsAltDot: return u"dashDot";
+    case fsSolid:
+    case fsSquare: break;
+  }
+  return u"thin";
+}
+
+bool IsBlankOrControl(char16_t c) { return c <= 32; }
+
+// [+-]digits[.digits][(e|E)[+-]digits] with at least one digit before the exponent.
+bool IsPlainNumber(const UnicodeString& s) {
+  size_t i = 0, n = s.size();
+  if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+  size_t digits = 0;
+  while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
+  if (i < n && s[i] == u'.') {
+    ++i;
+    while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+    size_t exp = 0;
+    while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == n;
+}
+
+// The RGBA pixels of a metafile drawn at its size; what it does not paint stays transparent.
+TPlainBitmap RenderMetafile(const TMetafile& metafile) {
+  const int w = metafile.Width(), h = metafile.Height();
+  TBitmap bitmap(w, h);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, w, h});
+  metafile.DrawOn(canvas, TRect{0, 0, w, h});
+  TPlainBitmap out = TPlainBitmap::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor c = canvas.Pixel(x, y);
+      if (c == kPictureTransparentColor) continue;
+      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
+    }
+  return out;
+}
+
+const char16_t* MimeOfPictureType(TfrxPictureType t) {
+  switch (t) {
+    case gpPNG: return u"image/png";
+    case gpBMP: return u"image/bmp";
+    case gpEMF: return u"image/x-emf";
+    case gpWMF: return u"image/x-wmf";
+    case gpJPG: return u"image/jpeg";
+    case gpGIF: return u"image/gif";
+  }
+  return u"application/octet-stream";
+}
+
+}  // namespace
+
+// ---- creation and settings ---------------------------------------------------------------------
+
+const TClassInfo& TfrxXLSXExport::StaticClassInfo() {
+  using T = TfrxXLSXExport;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxXLSXExport", &TfrxCustomExportFilter::StaticClassInfo())
+          .Int<&T::ChunkSize, &T::SetChunkSize>("ChunkSize", 0)
+          .Bool<&T::EmptyLines, &T::SetEmptyLines>("EmptyLines", true)
+          .Bool<&T::ExportPageBreaks, &T::SetExportPageBreaks>("ExportPageBreaks", true)
+          .Bool<&T::OpenAfterExport, &T::SetOpenAfterExport>("OpenAfterExport", false)
+          .Bool<&T::SingleSheet, &T::SetSingleSheet>("SingleSheet", true)
+          .Bool<&T::Wysiwyg, &T::SetWysiwyg>("Wysiwyg", true)
+          .Build();
+  return *info;
+}
+
+TfrxXLSXExport::TfrxXLSXExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner) { Init(); }
+
+TfrxXLSXExport::TfrxXLSXExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag) { Init(); }
+
+TfrxXLSXExport::~TfrxXLSXExport() {
+  CloseParts();
+  RemoveFolder();
+}
+
+void TfrxXLSXExport::Init() {
+  frxRegisterExportResources();
+  SetDefaultExt(u".xlsx");
+  SetFilterDesc(u"Microsoft Excel 2007 XML (*.xlsx)|*.xlsx");
+}
+
+UnicodeString TfrxXLSXExport::GetDescriptionText() {
+  frxRegisterExportResources();
+  return frxGet(9200);
+}
+
+void TfrxXLSXExport::Fail(const Exception& E) {
+  if (!Report()) throw E;
+  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
+}
+
+TModalResult TfrxXLSXExport::ShowModal() {
+  if (Stream()) return mrOk;
+  TfrxXLSXExportDialog dialog(nullptr);
+  if (SlaveExport()) {
+    dialog.OpenCB->SetEnabled(false);
+    FOpenAfterExport = false;
+  }
+  if (OverwritePrompt()) dialog.sd->Options |= ofOverwritePrompt;
+  dialog.sd->FileName = FileName();
+  if (FileName().empty() && !SlaveExport()) {
+    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    dialog.sd->FileName = ChangeFileExt(ExtractFileName(reportName), u".xlsx");
+  }
+  dialog.OpenCB->SetChecked(FOpenAfterExport);
+  dialog.NotSplitRB->SetChecked(FSingleSheet);
+  dialog.RPagesRB->SetChecked(!FSingleSheet && FChunkSize == 0);
+  dialog.RowsCountRB->SetChecked(FChunkSize > 0);
+  dialog.edChunk->SetText(IntToStr(FChunkSize));
+  dialog.WCB->SetChecked(FWysiwyg);
+  dialog.ContinuousCB->SetChecked(!FEmptyLines);
+  dialog.PageBreaksCB->SetChecked(FExportPageBreaks);
+  if (!PageNumbers().empty()) {
+    dialog.PageNumbersE->SetText(PageNumbers());
+    dialog.PageNumbersRB->SetChecked(true);
+  }
+  TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
+  if (result == mrOk) {
+    SetPageNumbers(UnicodeString());
+    SetCurPage(false);
+    if (dialog.CurPageRB->Checked())
+      SetCurPage(true);
+    else if (dialog.PageNumbersRB->Checked())
+      SetPageNumbers(dialog.PageNumbersE->Text());
+    FWysiwyg = dialog.WCB->Checked();
+    FEmptyLines = !dialog.ContinuousCB->Checked();
+    FExportPageBreaks = dialog.PageBreaksCB->Checked() && !dialog.ContinuousCB->Checked();
+    FOpenAfterExport = dialog.OpenCB->Checked();
+    FSingleSheet = dialog.NotSplitRB->Checked();
+    if (dialog.RowsCountRB->Checked()) FChunkSize = StrToIntDef(dialog.edChunk->Text(), 0);
+    if (dialog.RPagesRB->Checked()) FChunkSize = 0;
+    if (!SlaveExport()) {
+      if (!DefaultPath().empty()) dialog.sd->InitialDir = DefaultPath();
+      if (dialog.sd->Execute())
+        SetFileName(dialog.sd->FileName);
+      else
+        result = mrCancel;
+    }
+  }
+  return result;
+}
+
+// ---- start -------------------------------------------------------------------------------------
+
+bool TfrxXLSXExport::Start() {
+  if (SlaveExport() && FileName().empty()) {
+    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    if (!reportName.empty()) {
+      // A private folder keeps the report's name without a guessable path in the shared folder.
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+      if (::mkdtemp(tmpl.data()))
+        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), u".xlsx"));
+    } else {
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX.xlsx";
+      const int fd = ::mkstemps(tmpl.data(), 5);
+      if (fd >= 0) {
+        ::close(fd);
+        SetFileName(Utf8ToUnicode(tmpl));
+      }
+    }
+  }
+  if (FileName().empty() && !Stream()) return false;
+  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+
+  const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
+  FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);
+  FMatrix->SetBackground(false);
+  FMatrix->SetBackgroundImage(false);
+  FMatrix->SetPrintable(ExportNotPrintable());
+  FMatrix->SetRichText(false);
+  FMatrix->SetPlainRich(false);
+  FMatrix->SetDeleteHTMLTags(true);
+  FMatrix->SetImages(true);
+  FMatrix->SetWrapText(false);
+  FMatrix->SetShowProgress(false);
+  FMatrix->SetBrushAsBitmap(false);
+  FMatrix->SetEMFPictures(true);
+  FMatrix->SetEmptyLines(FEmptyLines);
+  FMatrix->SetInaccuracy(FWysiwyg ? 2 : 10);
+  FMatrix->SetDotMatrix(Report() && Report()->DotMatrixReport());
+  SetSuppressPageHeadersFooters(!FEmptyLines);
+
+  FFonts = std::make_unique<TfrxStrList>();
+  FFills = std::make_unique<TfrxStrList>();
+  FBorders = std::make_unique<TfrxStrList>();
+  FCellStyleXfs = std::make_unique<TfrxStrList>();
+  FCellXfs = std::make_unique<TfrxStrList>();
+  FNumFmts = std::make_unique<TfrxStrList>();
+  FStrings = std::make_unique<TfrxStrList>();
+  FColors.clear();
+  FStringsCount = 0;
+  FPreviousNumFmtsCount = 0;
+  FSheetsWritten = 0;
+  FMediaExtensions.clear();
+
+  try {
+    std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
+    FDocFolder = Utf8ToUnicode(tmpl) + u"/";
+    frxCreateFolders(Utf8ToUnicode(tmpl), {u"xl", u"xl/_rels", u"_rels", u"xl/worksheets", u"xl/worksheets/_rels",
+                                           u"xl/drawings", u"xl/drawings/_rels", u"xl/media", u"docProps"});
+    WriteFixedParts();
+  } catch (const Exception& E) {
+    CloseParts();
+    RemoveFolder();
+    FMatrix.reset();
+    Fail(E);
+    return false;
+  }
+  return true;
+}
+
+void TfrxXLSXExport::WriteFixedParts() {
+  FContentTypes = std::make_unique<TfrxFileWriter>(FDocFolder + u"[Content_Types].xml");
+  FContentTypes->Write({kDeclaration, u"<Types xmlns=\"", kNsContentTypes, u"\">",
+                        u"<Default Extension=\"xml\" ContentType=\"application/xml\"/>",
+                        u"<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>",
+                        u"<Default Extension=\"emf\" ContentType=\"image/x-emf\"/>",
+                        u"<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>",
+                        u"<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>",
+                        u"<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>",
+                        u"<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"},
+                       true);
+  FMediaExtensions.push_back(u"emf");
+  {
+    TfrxFileWriter rels(FDocFolder + u"_rels/.rels");
+    rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">",
+                u"<Relationship Id=\"rId4000_\" Type=\"", Rel(u"officeDocument"), u"\" Target=\"xl/workbook.xml\"/>",
+                u"<Relationship Id=\"rId5000_\" Type=\"", kRelCore, u"\" Target=\"docProps/core.xml\"/>",
+                u"</Relationships>"},
+               true);
+    static_cast<TfrxBufferedFileStream*>(rels.Stream())->Flush();
+  }
+  {
+    TfrxFileWriter core(FDocFolder + u"docProps/core.xml");
+    const UnicodeString author = Report() ? Report()->ReportOptions()->FAuthor : UnicodeString();
+    core.Write({kDeclaration,
+                u"<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                u"xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                u"xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
+                u"<dc:creator>", frxEscapeXML(author), u"</dc:creator></cp:coreProperties>"},
+               true);
+    static_cast<TfrxBufferedFileStream*>(core.Stream())->Flush();
+  }
+  FWorkbook = std::make_unique<TfrxFileWriter>(FDocFolder + u"xl/workbook.xml");
+  FWorkbook->Write({kDeclaration, u"<workbook xmlns=\"", kNsMain, u"\" xmlns:r=\"", kNsOfficeRels, u"\">",
+                    u"<fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/>",
+                    u"<workbookPr defaultThemeVersion=\"124226\"/>",
+                    u"<bookViews><workbookView xWindow=\"0\" yWindow=\"0\" windowWidth=\"15480\" windowHeight=\"8190\" "
+                    u"tabRatio=\"400\" firstSheet=\"0\" activeTab=\"0\"/></bookViews>",
+                    u"<sheets>"},
+                   true);
+  FWorkbookRels = std::make_unique<TfrxFileWriter>(FDocFolder + u"xl/_rels/workbook.xml.rels");
+  FWorkbookRels->Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">",
+                        u"<Relationship Id=\"rId1000_\" Type=\"", Rel(u"styles"), u"\" Target=\"styles.xml\"/>",
+                        u"<Relationship Id=\"rId3000_\" Type=\"", Rel(u"sharedStrings"),
+                        u"\" Target=\"sharedStrings.xml\"/>"},
+                       true);
+  FStyles = std::make_unique<TfrxFileWriter>(FDocFolder + u"xl/styles.xml");
+  FStyles->Write(kDeclaration, true);
+  FSharedStrings = std::make_unique<TfrxFileWriter>(FDocFolder + u"xl/sharedStrings.xml");
+  FSharedStrings->Write(kDeclaration, true);
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+void TfrxXLSXExport::ExportObject(TfrxComponent* Obj) {
+  if (TfrxPage* page = Obj->Page()) page->SetTop(FMatrix->Inaccuracy());
+  if (Obj->Name() == u"_pagebackground") return;
+  auto* view = dynamic_cast<TfrxView*>(Obj);
+  if (view && (view->Visibility() & (1u << vsExport)) != 0) FMatrix->AddObject(view);
+}
+
+void TfrxXLSXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
+  if (Page) {
+    FLastPage.Margins = TfrxRect{Page->LeftMargin(), Page->TopMargin(), Page->RightMargin(), Page->BottomMargin()};
+    FLastPage.PaperSize = Page->PaperSize();
+    FLastPage.PageOrientation = Page->Orientation() == poLandscape ? 1 : 0;
+    FMatrix->AddPage(Page->Orientation(), Page->Width(), Page->Height(), Page->LeftMargin(), Page->TopMargin(),
+                     Page->RightMargin(), Page->BottomMargin(), Page->MirrorMargins(), Index);
+  } else {
+    FMatrix->AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Index);
+  }
+  if (FSingleSheet || FChunkSize > 0) return;
+  FMatrix->Prepare();
+  AddDefaultStyles();
+  TfrxMap map = FLastPage;
+  map.FirstRow = 0;
+  map.LastRow = FMatrix->Height() - 2;
+  map.Index = Index + 1;
+  WriteSheet(map);
+  FPreviousNumFmtsCount += FMatrix->StylesCount();
+  FMatrix->Clear();
+}
+
+void TfrxXLSXExport::Finish() {
+  if (!FMatrix) return;
+  try {
+    if (FSingleSheet || FChunkSize > 0 || FSheetsWritten == 0) {
+      FMatrix->Prepare();
+      AddDefaultStyles();
+      if (FSingleSheet || FChunkSize <= 0) {
+        // One sheet with everything; also the one sheet a workbook needs when no page made any.
+        TfrxMap map = FLastPage;
+        map.FirstRow = 0;
+        map.LastRow = FMatrix->Height() - 2;
+        map.Index = 1;
+        WriteSheet(map);
+      } else {
+        TfrxMap map = FLastPage;
+        map.FirstRow = 0;
+        map.Index = 1;
+        while (map.FirstRow < FMatrix->Height() - 1) {
+          map.LastRow = std::min(map.FirstRow + FChunkSize - 1, FMatrix->Height() - 2);
+          WriteSheet(map);
+          map.FirstRow += FChunkSize;
+          ++map.Index;
+        }
+        if (FSheetsWritten == 0) {
+          // A grid without rows: one empty sheet keeps the workbook valid.
+          map.FirstRow = 0;
+          map.LastRow = -1;
+          map.Index = 1;
+          WriteSheet(map);
+        }
+      }
+      FPreviousNumFmtsCount += FMatrix->StylesCount();
+      FMatrix->Clear();
+    }
+  } catch (const Exception& E) {
+    FMatrix.reset();
+    CloseParts();
+    RemoveFolder();
+    Fail(E);
+    return;
+  }
+  FMatrix.reset();
+
+  bool written = false;
+  try {
+    FContentTypes->Write(u"</Types>", true);
+    FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+    WriteStyles();
+    WriteSharedStrings();
+    FWorkbookRels->Write(u"</Relationships>", true);
+    for (auto* part : {&FContentTypes, &FWorkbook, &FStyles, &FSharedStrings, &FWorkbookRels})
+      static_cast<TfrxBufferedFileStream*>((*part)->Stream())->Flush();
+    CloseParts();
+
+    TfrxZipArchive zip;
+    zip.SetRootFolder(UnicodeToUtf8(FDocFolder));
+    zip.AddDir(UnicodeToUtf8(FDocFolder));
+    if (Stream()) {
+      zip.SaveToStream(*Stream());
+      written = true;
+    } else {
+      std::unique_ptr<TFileStream> out;
+      try {
+        out = std::make_unique<TFileStream>(FileName(), fmCreate);
+      } catch (const EFOpenError&) {
+        // The user learns which file could not be made and why, below.
+        throw;
+      }
+      try {
+        zip.SaveToStream(*out);
+      } catch (...) {
+        out.reset();
+        std::remove(UnicodeToUtf8(FileName()).c_str());
+        throw;
+      }
+      written = true;
+    }
+  } catch (const Exception& E) {
+    CloseParts();
+    RemoveFolder();
+    Fail(E);
+    return;
+  }
+  RemoveFolder();
+  FFonts.reset();
+  FFills.reset();
+  FBorders.reset();
+  FCellStyleXfs.reset();
+  FCellXfs.reset();
+  FNumFmts.reset();
+  FStrings.reset();
+  FColors.clear();
+  if (written && FOpenAfterExport && !Stream()) ShellOpen(FileName());
+}
+
+void TfrxXLSXExport::CloseParts() {
+  FContentTypes.reset();
+  FStyles.reset();
+  FWorkbook.reset();
+  FSharedStrings.reset();
+  FWorkbookRels.reset();
+}
+
+void TfrxXLSXExport::RemoveFolder() {
+  if (FDocFolder.empty()) return;
+  RemoveDirectoryTree(FDocFolder.substr(0, FDocFolder.size() - 1));
+  FDocFolder.clear();
+}
+
+// ---- styles, palette and strings ---------------------------------------------------------------
+
+int32_t TfrxXLSXExport::GetColorIndex(int32_t Color) {
+  if (Color == 0) Color = 0xFFFFFF;
+  const int32_t rgb = frxColorToRGB(Color);
+  int32_t best = -1, bestDistance = 0;
+  for (size_t i = 0; i < FColors.size(); ++i) {
+    const int32_t d = frxColorDistance(FColors[i], rgb);
+    if (best < 0 || d < bestDistance) {
+      best = static_cast<int32_t>(i);
+      bestDistance = d;
+    }
+  }
+  if (best >= 0 && bestDistance == 0) return best;
+  if (FColors.size() < 56) {
+    FColors.push_back(rgb);
+    return static_cast<int32_t>(FColors.size() - 1);
+  }
+  return best;
+}
+
+UnicodeString TfrxXLSXExport::ConvertFormat(const UnicodeString& Format) {
+  if (Format.empty()) return UnicodeString();
+  UnicodeString decimals;
+  const size_t dot = Format.find(u'.');
+  if (dot != UnicodeString::npos) {
+    const UnicodeString after = Format.substr(dot + 1, Format.size() - dot - 2 < Format.size() ? Format.size() - dot - 2 : 0);
+    int n = 0;
+    for (char16_t c : after) {
+      if (c < u'0' || c > u'9') break;
+      n = n * 10 + (c - u'0');
+      if (n > 30) break;
+    }
+    if (n > 0) decimals = u"." + UnicodeString(static_cast<size_t>(n), u'0');
+  }
+  if (Format.find(u'%') != UnicodeString::npos) {
+    switch (Format.back()) {
+      case u'f': return u"0" + decimals;
+      case u'g': return decimals;
+      case u'm': return u"#,##0.00";
+      case u'n': return u"#,##0" + decimals;
+      default: return UnicodeString();
+    }
+  }
+  if (Format.find(u'E') != UnicodeString::npos || Format.find(u'e') != UnicodeString::npos) return Format;
+  if (Format.find(u'#') != UnicodeString::npos || Format.find(u'0') != UnicodeString::npos) {
+    UnicodeString kept;
+    for (char16_t c : Format)
+      if (c == u' ' || c == u'#' || c == u',' || c == u'.' || c == u'0') kept += c;
+    return kept;
+  }
+  return u"#,##0.00";
+}
+
+void TfrxXLSXExport::AddNumFmts() {
+  if (FNumFmts->Count() == 1) FPreviousNumFmtsCount = 0;
+  for (int32_t i = 0; i < FMatrix->StylesCount(); ++i) {
+    const TfrxIEMStyle* style = FMatrix->GetStyleById(i);
+    if (style->DisplayFormat()->Kind() != fkNumeric) continue;
+    // Escaped: a format code with "&", "<" or a quote must not break the style sheet.
+    FNumFmts->Add(u"<numFmt numFmtId=\"" + Int(166 + FPreviousNumFmtsCount + i) + u"\" formatCode=\"" +
+                  frxEscapeXML(ConvertFormat(style->DisplayFormat()->FormatStr())) + u"\" />");
+  }
+}
+
+void TfrxXLSXExport::AddDefaultStyles() {
+  if (FNumFmts->Count() == 0)
+    FNumFmts->Add(u"<numFmt numFmtId=\"5\" formatCode=\"#,##0&quot;R.&quot;;\\-#,##0&quot;R.&quot;\"/>");
+  AddNumFmts();
+  FCellStyleXfs->Add(
+      u"<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"><alignment horizontal=\"left\" vertical=\"top\" "
+      u"wrapText=\"1\"/></xf>");
+  FCellXfs->Add(
+      u"<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment horizontal=\"left\" "
+      u"vertical=\"top\" wrapText=\"1\"/></xf>");
+  for (int32_t c : {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF}) GetColorIndex(c);
+  FFills->Add(u"<fill><patternFill patternType=\"none\"/></fill>");
+  FFills->Add(u"<fill><patternFill patternType=\"gray125\"/></fill>");
+  FFonts->Add(u"<font><sz val=\"12\"/><color rgb=\"FF000000\"/><name val=\"Arial\"/></font>");
+}
+
+int32_t TfrxXLSXExport::AddSharedString(const UnicodeString& S) {
+  UnicodeString kept;
+  kept.reserve(S.size());
+  for (char16_t c : S)
+    if (c >= 32 || c == 13 || c == 10) kept += c;
+  ++FStringsCount;
+  return FStrings->Add(frxEscapeXML(kept));
+}
+
+void TfrxXLSXExport::WriteStyles() {
+  FStyles->Write({u"<styleSheet xmlns=\"", kNsMain, u"\">"}, true);
+  TStream& s = *FStyles->Stream();
+  frxWriteSection(s, u"numFmts", *FNumFmts);
+  frxWriteSection(s, u"fonts", *FFonts);
+  frxWriteSection(s, u"fills", *FFills);
+  frxWriteSection(s, u"borders", *FBorders);
+  frxWriteSection(s, u"cellStyleXfs", *FCellStyleXfs);
+  frxWriteSection(s, u"cellXfs", *FCellXfs);
+  FStyles->Write({u"<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+                  u"<dxfs count=\"0\"/>",
+                  u"<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>",
+                  u"<colors><indexedColors>"},
+                 true);
+  for (int32_t c : FColors) FStyles->Write({u"<rgbColor rgb=\"", RgbHex(c), u"\"/>"}, true);
+  FStyles->Write(u"</indexedColors></colors></styleSheet>", true);
+}
+
+void TfrxXLSXExport::WriteSharedStrings() {
+  FSharedStrings->Write({u"<sst xmlns=\"", kNsMain, u"\" count=\"", Int(FStringsCount), u"\" uniqueCount=\"",
+                         Int(FStrings->Count()), u"\">"},
+                        true);
+  for (int i = 0; i < FStrings->Count(); ++i) {
+    UnicodeString entry = FStrings->Get(i);
+    // Every non-empty grid text ends with a line break that is no part of the cell.
+    entry = entry.size() >= 2 ? entry.substr(0, entry.size() - 2) : UnicodeString();
+    FSharedStrings->Write({u"<si><t xml:space=\"preserve\">", entry, u"</t></si>"}, true);
+  }
+  FSharedStrings->Write(u"</sst>", true);
+}
+
+// ---- the sheet writer --------------------------------------------------------------------------
+
+UnicodeString TfrxXLSXExport::ColumnName(int32_t Column) {
+  UnicodeString name;
+  int64_t c = Column;
+  do {
+    name.insert(name.begin(), static_cast<char16_t>(u'A' + c % 26));
+    c = c / 26 - 1;
+  } while (c >= 0);
+  return name;
+}
+
+bool TfrxXLSXExport::NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value) {
+  const TFormatSettings& fs = FormatSettings();
+  const char16_t thousand = !Format.ThousandSeparator().empty() ? Format.ThousandSeparator()[0] : fs.ThousandSeparator;
+  const char16_t decimal = !Format.DecimalSeparator().empty() ? Format.DecimalSeparator()[0] : fs.DecimalSeparator;
+  size_t b = 0, e = Text.size();
+  while (b < e && IsBlankOrControl(Text[b])) ++b;
+  while (e > b && IsBlankOrControl(Text[e - 1])) --e;
+  UnicodeString candidate;
+  for (size_t i = b; i < e; ++i)
+    if (Text[i] != u' ') candidate += Text[i];
+  if (candidate.empty()) return false;
+  for (char16_t c : candidate) {
+    const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
+                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == decimal || c == thousand;
+    if (!ok) return false;
+  }
+  UnicodeString value;
+  for (char16_t c : candidate)
+    if (c != thousand) value += c;
+  const size_t d = value.find(decimal);
+  if (d != UnicodeString::npos) value[d] = u'.';
+  // Only a real number: "12-34" passes the character test but stays text.
+  if (!IsPlainNumber(value)) return false;
+  Value = value;
+  return true;
+}
+
+void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
+  TfrxIEMatrix& m = *FMatrix;
+  const UnicodeString n = Int(Map.Index);
+  const bool hasObjects = m.ObjectsCount() > 0 && m.Width() > 1;
+  try {
+    FContentTypes->Write({u"<Override PartName=\"/xl/worksheets/sheet", n,
+                          u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"},
+                         true);
+    FWorkbook->Write({u"<sheet name=\"Page ", n, u"\" sheetId=\"", n, u"\" r:id=\"rId", n, u"\"/>"}, true);
+    FWorkbookRels->Write({u"<Relationship Id=\"rId", n, u"\" Type=\"", Rel(u"worksheet"), u"\" Target=\"worksheets/sheet",
+                          n, u".xml\"/>"},
+                         true);
+    ++FSheetsWritten;
+
+    TfrxFileWriter sheet(FDocFolder + u"xl/worksheets/sheet" + n + u".xml");
+    const int32_t lastColumn = std::max(m.Width() - 2, 0);
+    const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
+    const UnicodeString lastRef = hasObjects ? ColumnName(lastColumn) + Int(lastRow + 1) : UnicodeString(u"A1");
+    sheet.Write({kDeclaration, u"<worksheet xmlns=\"", kNsMain, u"\" xmlns:r=\"", kNsOfficeRels, u"\">",
+                 u"<dimension ref=\"A1:", lastRef, u"\"/>",
+                 u"<sheetViews><sheetView showGridLines=\"1\" workbookViewId=\"0\"/></sheetViews>"},
+                true);
+    if (hasObjects) {
+      sheet.Write(u"<cols>", true);
+      for (int32_t c = 0; c <= m.Width() - 2; ++c) {
+        const double w = (m.GetXPosById(c + 1) - m.GetXPosById(c)) * 0.111317;
+        sheet.Write({u"<col min=\"", Int(c + 1), u"\" max=\"", Int(c + 1), u"\" width=\"", Fixed2(w),
+                     u"\" customWidth=\"1\"/>"},
+                    true);
+      }
+      sheet.Write(u"</cols>", true);
+    }
+
+    // Styles of the grid as cell formats.
+    {
+      TfrxIEMStyle fresh;
+      const TfrxIEMStyle* first = m.StylesCount() > 0 ? m.GetStyleById(0) : &fresh;
+      (void)first;
+      FBorders->Add(u"<border><left/><right/><top/><bottom/></border>");
+    }
+    std::vector<int32_t> cellStyle(static_cast<size_t>(m.StylesCount()), 0);
+    for (int32_t i = 0; i < m.StylesCount(); ++i) {
+      const TfrxIEMStyle* st = m.GetStyleById(i);
+      int32_t numFmt = 0;
+      switch (st->DisplayFormat()->Kind()) {
+        case fkText: numFmt = 49; break;
+        case fkNumeric: numFmt = 166 + FPreviousNumFmtsCount + i; break;
+        default: numFmt = 0;
+      }
+      UnicodeString font = u"<font>";
+      const TFontStyles fst = st->Font->Style();
+      if (fst & (1u << fsBold)) font += u"<b/>";
+      if (fst & (1u << fsItalic)) font += u"<i/>";
+      if (fst & (1u << fsUnderline)) font += u"<u/>";
+      if (fst & (1u << fsStrikeOut)) font += u"<strike/>";
+      font += u"<sz val=\"" + Int(st->Font->Size()) + u"\"/><color rgb=\"" + Argb(st->Font->Color()) + u"\"/>" +
+              u"<name val=\"" + frxEscapeXML(st->Font->Name()) + u"\"/><charset val=\"" + Int(st->Font->Charset()) +
+              u"\"/></font>";
+      const int32_t fontId = FFonts->Add(font);
+
+      UnicodeString border = u"<border>";
+      struct Side {
+        const char16_t* name;
+        TfrxFrameType type;
+        const TfrxFrameLine* line;
+      };
+      for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
+                               Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}}) {
+        if (st->FrameTyp & frxFrameTypeBit(side.type))
+          border += UnicodeString(u"<") + side.name + u" style=\"" + LineStyleName(side.line->Style()) +
+                    u"\"><color rgb=\"" + Argb(side.line->Color()) + u"\"/></" + side.name + u">";
+        else
+          border += UnicodeString(u"<") + side.name + u"/>";
+      }
+      border += u"</border>";
+      const int32_t borderId = FBorders->Add(border);
+
+      const bool solid = st->BrushStyle == bsSolid || st->BrushStyle == bsClear;
+      const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
+                                         u"\"><fgColor indexed=\"" + Int(GetColorIndex(st->Color)) +
+                                         u"\"/></patternFill></fill>");
+
+      const int32_t rot = st->Rotation;
+      UnicodeString rotation;
+      if (rot != 0) {
+        int32_t value = rot;
+        if (rot >= 91 && rot <= 269) value = 0;
+        else if (rot >= 270) value = 450 - rot;
+        rotation = u" textRotation=\"" + Int(value) + u"\" ";
+      }
+      UnicodeString horizontal, vertical;
+      if (rot == 90 || rot == 270) {
+        switch (st->VAlign) {
+          case vaBottom: horizontal = rot == 90 ? u"right" : u"left"; break;
+          case vaCenter: horizontal = u"center"; break;
+          case vaTop: horizontal = rot == 90 ? u"left" : u"right"; break;
+        }
+        switch (st->HAlign) {
+          case haRight: vertical = rot == 90 ? u"top" : u"bottom"; break;
+          case haCenter: vertical = u"center"; break;
+          case haLeft:
+          case haBlock: vertical = rot == 90 ? u"bottom" : u"top"; break;
+        }
+      } else {
+        switch (st->HAlign) {
+          case haRight: horizontal = u"right"; break;
+          case haCenter: horizontal = u"center"; break;
+          case haLeft:
+          case haBlock: horizontal = u"left"; break;
+        }
+        switch (st->VAlign) {
+          case vaBottom: vertical = u"bottom"; break;
+          case vaCenter: vertical = u"center"; break;
+          case vaTop: vertical = u"top"; break;
+        }
+      }
+      const UnicodeString xf =
+          u"<xf numFmtId=\"" + Int(numFmt) + u"\" fontId=\"" + Int(fontId) + u"\" fillId=\"" + Int(fillId) +
+          u"\" borderId=\"" + Int(borderId) +
+          u"\" xfId=\"0\" applyNumberFormat=\"0\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" "
+          u"applyAlignment=\"1\" applyProtection=\"1\"><alignment horizontal=\"" +
+          horizontal + u"\" vertical=\"" + vertical + u"\" wrapText=\"" + Int(st->WordWrap ? 1 : 0) + u"\"" + rotation +
+          u" readingOrder=\"1\"/></xf>";
+      cellStyle[static_cast<size_t>(i)] = FCellXfs->Add(xf);
+    }
+
+    // Cells.
+    struct Box {
+      int32_t x0 = 1000000, y0 = 1000000, x1 = -1, y1 = -1;
+    };
+    std::vector<Box> boxes(static_cast<size_t>(m.ObjectsCount()));
+    sheet.Write(u"<sheetData>", true);
+    if (hasObjects) {
+      UnicodeString row;
+      for (int32_t y = Map.FirstRow; y <= Map.LastRow; ++y) {
+        const int32_t r = y - Map.FirstRow;
+        row = u"<row r=\"" + Int(r + 1) + u"\" ht=\"" + Fixed2((m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967) +
+              u"\" customHeight=\"1\">";
+        for (int32_t x = 0; x <= m.Width() - 2; ++x) {
+          const int32_t k = m.GetCell(x, y);
+          if (k < 0) continue;
+          TfrxIEMObject* obj = m.GetObjectById(k);
+          Box& box = boxes[static_cast<size_t>(k)];
+          box.x0 = std::min(box.x0, x);
+          box.y0 = std::min(box.y0, r);
+          box.x1 = std::max(box.x1, x);
+          box.y1 = std::max(box.y1, r);
+          const UnicodeString ref = ColumnName(x) + Int(r + 1);
+          const int32_t s = obj->StyleIndex() >= 0 && obj->StyleIndex() < static_cast<int32_t>(cellStyle.size())
+                                ? cellStyle[static_cast<size_t>(obj->StyleIndex())]
+                                : 0;
+          const TfrxIEMStyle* st = obj->Style();
+          UnicodeString value;
+          if (st && st->DisplayFormat()->Kind() == fkNumeric && obj->Counter() == 0 &&
+              NumberValue(obj->Memo()->Text(), *st->DisplayFormat(), value)) {
+            row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\"><v>" + value + u"</v>";
+            obj->SetCounter(obj->Counter() + 1);
+          } else {
+            const int32_t index = AddSharedString(obj->Memo()->Text());
+            row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\" t=\"s\"><v>" + Int(index) + u"</v>";
+          }
+          row += u"</c>";
+        }
+        row += u"</row>";
+        sheet.Write(row, true);
+      }
+    }
+    sheet.Write(u"</sheetData>", true);
+
+    std::vector<UnicodeString> merges;
+    for (const Box& box : boxes)
+      if (box.x1 >= box.x0 && box.y1 >= box.y0 && (box.x1 > box.x0 || box.y1 > box.y0))
+        merges.push_back(u"<mergeCell ref=\"" + ColumnName(box.x0) + Int(box.y0 + 1) + u":" + ColumnName(box.x1) +
+                         Int(box.y1 + 1) + u"\"/>");
+    if (!merges.empty()) {
+      sheet.Write({u"<mergeCells count=\"", Int(static_cast<int64_t>(merges.size())), u"\">"}, true);
+      for (const UnicodeString& mc : merges) sheet.Write({mc, u"\r\n"}, true);
+      sheet.Write(u"</mergeCells>", true);
+    }
+
+    // Pictures: metafile objects wholly within the sheet's rows.
+    std::vector<int32_t> pictures;
+    for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
+      TfrxIEMObject* obj = m.GetObjectById(k);
+      if (obj->IsText() || !obj->HasPicture()) continue;
+      TMetafile* mf = obj->Metafile();
+      if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
+      int32_t px, py, pdx, pdy;
+      m.GetObjectPos(k, px, py, pdx, pdy);
+      if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
+    }
+    if (!pictures.empty()) {
+      const UnicodeString ext = PictureTypeToExtension(FPictureType);
+      if (std::find(FMediaExtensions.begin(), FMediaExtensions.end(), ext) == FMediaExtensions.end()) {
+        FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", MimeOfPictureType(FPictureType), u"\"/>"},
+                             true);
+        FMediaExtensions.push_back(ext);
+      }
+      FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
+                            u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
+                           true);
+      {
+        TfrxFileWriter rels(FDocFolder + u"xl/worksheets/_rels/sheet" + n + u".xml.rels");
+        rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">", u"<Relationship Id=\"rId1\" Type=\"",
+                    Rel(u"drawing"), u"\" Target=\"../drawings/drawing", n, u".xml\"/></Relationships>"},
+                   true);
+        static_cast<TfrxBufferedFileStream*>(rels.Stream())->Flush();
+      }
+      {
+        TfrxFileWriter rels(FDocFolder + u"xl/drawings/_rels/drawing" + n + u".xml.rels");
+        rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">"}, true);
+        for (size_t p = 0; p < pictures.size(); ++p) {
+          const UnicodeString media = u"image-s" + n + u"-p" + Int(static_cast<int64_t>(p + 1)) + u"." + ext;
+          rels.Write({u"<Relationship Id=\"rId", Int(static_cast<int64_t>(p + 1)), u"\" Type=\"", Rel(u"image"),
+                      u"\" Target=\"../media/", media, u"\"/>"},
+                     true);
+          TfrxIEMObject* obj = m.GetObjectById(pictures[p]);
+          SaveGraphicToFile(RenderMetafile(*obj->Metafile()), FDocFolder + u"xl/media/" + media, FPictureType);
+          obj->UnloadImage();
+        }
+        rels.Write(u"</Relationships>", true);
+        static_cast<TfrxBufferedFileStream*>(rels.Stream())->Flush();
+      }
+      {
+        auto columnAt = [&](double pos) {
+          for (int32_t i = 0; i < m.Width(); ++i)
+            if (m.GetXPosById(i) > pos - 0.000001) return i;
+          return m.Width();
+        };
+        auto rowAt = [&](double pos) {
+          for (int32_t i = 0; i < m.Height(); ++i)
+            if (m.GetYPosById(i) > pos - 0.000001) return i;
+          return m.Height();
+        };
+        TfrxFileWriter drawing(FDocFolder + u"xl/drawings/drawing" + n + u".xml");
+        drawing.Write({kDeclaration, u"<xdr:wsDr xmlns:xdr=\"", kNsDrawing, u"\" xmlns:a=\"", kNsDrawingMain, u"\">"}, true);
+        for (size_t p = 0; p < pictures.size(); ++p) {
+          const TfrxRect r = m.GetObjectBounds(m.GetObjectById(pictures[p]));
+          const UnicodeString id = Int(static_cast<int64_t>(1025 + p));
+          drawing.Write(
+              {u"<xdr:twoCellAnchor><xdr:from><xdr:col>", Int(columnAt(r.Left)), u"</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>",
+               Int(rowAt(r.Top) - Map.FirstRow), u"</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>",
+               Int(columnAt(r.Right)), u"</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>", Int(rowAt(r.Bottom) - Map.FirstRow),
+               u"</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"", id,
+               u"\" name=\"Picture ", Int(static_cast<int64_t>(p + 1)),
+               u"\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
+               u"<xdr:blipFill><a:blip xmlns:r=\"",
+               kNsOfficeRels, u"\" r:embed=\"rId", Int(static_cast<int64_t>(p + 1)),
+               u"\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr bwMode=\"auto\"><a:xfrm>"
+               u"<a:off x=\"0\" y=\"0\"/><a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+               u"</a:prstGeom><a:noFill/></xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>"},
+              true);
+        }
+        for (size_t p = 0; p < pictures.size(); ++p)
+          drawing.Write(
+              {u"<xdr:twoCellAnchor editAs=\"absolute\"><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff>"
+               u"<xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>0</xdr:col><xdr:colOff>0"
+               u"</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp macro=\"\" textlink=\"\">"
+               u"<xdr:nvSpPr><xdr:cNvPr id=\"",
+               Int(static_cast<int64_t>(1025 + pictures.size() + p)), u"\" name=\"AutoShape ", Int(static_cast<int64_t>(p)),
+               u"\"/><xdr:cNvSpPr><a:spLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></xdr:cNvSpPr></xdr:nvSpPr>"
+               u"<xdr:spPr bwMode=\"auto\"><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></a:xfrm>"
+               u"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></xdr:spPr></xdr:sp>"
+               u"<xdr:clientData fPrintsWithSheet=\"0\"/></xdr:twoCellAnchor>"},
+              true);
+        drawing.Write(u"</xdr:wsDr>", true);
+        static_cast<TfrxBufferedFileStream*>(drawing.Stream())->Flush();
+      }
+    }
+
+    constexpr double kInch = 0.03937007874015748;
+    sheet.Write({u"<pageMargins left=\"", Fixed2(Map.Margins.Left * kInch), u"\" right=\"",
+                 Fixed2(Map.Margins.Right * kInch), u"\" top=\"", Fixed2(Map.Margins.Top * kInch), u"\" bottom=\"",
+                 Fixed2(Map.Margins.Bottom * kInch), u"\" header=\"0\" footer=\"0\"/>", u"<pageSetup paperSize=\"",
+                 Int(Map.PaperSize), u"\" firstPageNumber=\"0\" orientation=\"",
+                 Map.PageOrientation == 1 ? u"landscape" : u"portrait",
+                 u"\" useFirstPageNumber=\"1\" errors=\"blank\" horizontalDpi=\"300\" verticalDpi=\"300\"/>",
+                 u"<headerFooter alignWithMargins=\"0\"/>"},
+                true);
+    if (FSingleSheet && m.PagesCount() < 1025 && FExportPageBreaks) {
+      std::vector<UnicodeString> breaks;
+      int32_t j = 0;
+      for (int32_t y = Map.FirstRow; y <= Map.LastRow && hasObjects; ++y)
+        if (m.GetCellYPos(y) >= m.GetPageBreak(j)) {
+          breaks.push_back(u"<brk id=\"" + Int(y) + u"\" max=\"16383\" man=\"1\"/>");
+          ++j;
+        }
+      const UnicodeString count = Int(static_cast<int64_t>(breaks.size()));
+      sheet.Write({u"<rowBreaks count=\"", count, u"\" manualBreakCount=\"", count, u"\">"}, true);
+      for (const UnicodeString& b : breaks) sheet.Write({b, u"\r\n"}, true);
+      sheet.Write(u"</rowBreaks>", true);
+    }
+    if (!pictures.empty()) sheet.Write(u"<drawing r:id=\"rId1\"/>", true);
+    sheet.Write(u"</worksheet>", true);
+    static_cast<TfrxBufferedFileStream*>(sheet.Stream())->Flush();
+  } catch (const Exception& E) {
+    Fail(E);
+  }
+}
+
+}  // namespace vemora

@@ -1,0 +1,100 @@
+#pragma once
+// The spreadsheet (Office Open XML) export. The pages go into the export grid; the grid is
+// written as worksheets of one package built as files in a fresh temporary folder, which is
+// packed into the output at the end and removed.
+//
+// Sheets: one per report page (SingleSheet off, ChunkSize 0), one for everything (SingleSheet
+// on, the default) or consecutive sheets of ChunkSize rows (ChunkSize > 0). Styles, fonts,
+// fills, borders, number formats and shared strings are de-duplicated across the sheets.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/Picture.h"
+#include "export/frxExportMatrix.h"
+#include "export/frxOfficeOpen.h"
+#include "report/frxExportFilter.h"
+
+namespace vemora {
+
+class TfrxXLSXExport : public TfrxCustomExportFilter {
+ public:
+  VEMORA_CLASS_INFO(TfrxXLSXExport)
+  // Enters the export-filter registry; default extension ".xlsx"; Wysiwyg, ExportPageBreaks,
+  // SingleSheet and EmptyLines on.
+  explicit TfrxXLSXExport(TComponent* AOwner);
+  explicit TfrxXLSXExport(TfrxNoRegister);
+  ~TfrxXLSXExport() override;
+
+  // "Microsoft Excel 2007 XML".
+  static UnicodeString GetDescriptionText();
+  UnicodeString GetDescription() override { return GetDescriptionText(); }
+  TModalResult ShowModal() override;
+  bool Start() override;
+  void ExportObject(TfrxComponent* Obj) override;
+  void FinishPage(TfrxReportPage* Page, int32_t Index) override;
+  void Finish() override;
+
+  int32_t ChunkSize() const { return FChunkSize; }
+  void SetChunkSize(int32_t v) { FChunkSize = v; }
+  bool EmptyLines() const { return FEmptyLines; }
+  void SetEmptyLines(bool v) { FEmptyLines = v; }
+  bool ExportPageBreaks() const { return FExportPageBreaks; }
+  void SetExportPageBreaks(bool v) { FExportPageBreaks = v; }
+  bool OpenAfterExport() const { return FOpenAfterExport; }
+  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
+  TfrxPictureType PictureType() const { return FPictureType; }
+  void SetPictureType(TfrxPictureType v) { FPictureType = v; }
+  bool SingleSheet() const { return FSingleSheet; }
+  void SetSingleSheet(bool v) { FSingleSheet = v; }
+  bool Wysiwyg() const { return FWysiwyg; }
+  void SetWysiwyg(bool v) { FWysiwyg = v; }
+
+  // ---- pieces with fixed results (public for their tests) ----
+  // A1 notation of a 0-based column ("A", ..., "Z", "AA", ...).
+  static UnicodeString ColumnName(int32_t Column);
+  // The number-format code of a display format string ("%2.2f" -> "0.00").
+  static UnicodeString ConvertFormat(const UnicodeString& Format);
+  // The value text of a cell written as a number, or false for a text that is no number.
+  static bool NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value);
+  // The palette index of a colour (Part of the style sheet's indexed colours).
+  int32_t GetColorIndex(int32_t Color);
+  const std::vector<int32_t>& Palette() const { return FColors; }
+  TfrxIEMatrix* Matrix() const { return FMatrix.get(); }
+
+ private:
+  void Init();
+  void Fail(const Exception& E);
+  void WriteFixedParts();
+  void AddDefaultStyles();
+  void AddNumFmts();
+  int32_t AddSharedString(const UnicodeString& S);
+  void WriteSheet(const TfrxMap& Map);
+  void WriteStyles();
+  void WriteSharedStrings();
+  void CloseParts();
+  void RemoveFolder();
+
+  bool FExportPageBreaks = true;
+  bool FEmptyLines = true;
+  bool FOpenAfterExport = false;
+  std::unique_ptr<TfrxIEMatrix> FMatrix;
+  UnicodeString FDocFolder;
+  std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
+  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs, FCellXfs, FNumFmts, FStrings;
+  std::vector<int32_t> FColors;
+  int32_t FPreviousNumFmtsCount = 0;
+  int32_t FStringsCount = 0;
+  bool FSingleSheet = true;
+  int32_t FChunkSize = 0;
+  TfrxMap FLastPage;
+  bool FWysiwyg = true;
+  TfrxPictureType FPictureType = gpPNG;
+  // The sheets written so far (a workbook needs one) and the picture extensions declared.
+  int32_t FSheetsWritten = 0;
+  std::vector<UnicodeString> FMediaExtensions;
+};
+
+}  // namespace vemora

@@ -1,0 +1,403 @@
+#include "export/xls/BiffConverter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/Picture.h"
+#include "export/frxExportMatrix.h"
+#include "export/frxrcExports.h"
+#include "export/xls/BiffFormulaCompiler.h"
+#include "export/xls/BiffStyles.h"
+#include "export/xls/BiffWorkbook.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Graphic.h"
+#include "platform/rtl/Math.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/HTMLTags.h"
+#include "report/Resources.h"
+#include "report/frxHighlight.h"
+#include "report/frxProgress.h"
+
+namespace vemora {
+
+namespace {
+
+// The memo's lines joined with CR LF, without one trailing CR LF pair.
+UnicodeString MemoText(TfrxIEMObject* Obj) {
+  UnicodeString s = Obj->Memo()->Text();
+  if (s.size() >= 2 && s[s.size() - 2] == u'\r' && s.back() == u'\n') s.resize(s.size() - 2);
+  return s;
+}
+
+// A metafile drawn at its size into RGBA pixels; what it does not paint stays transparent.
+TPlainBitmap DrawMetafile(const TMetafile& metafile) {
+  const int w = metafile.Width(), h = metafile.Height();
+  TBitmap bitmap(w, h);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, w, h});
+  metafile.DrawOn(canvas, TRect{0, 0, w, h});
+  TPlainBitmap out = TPlainBitmap::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor c = canvas.Pixel(x, y);
+      if (c != kPictureTransparentColor) out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
+    }
+  return out;
+}
+
+bool HasPicture(TfrxIEMObject* Obj) {
+  TMetafile* mf = Obj->Metafile();
+  return mf && mf->Width() > 0 && mf->Height() > 0;
+}
+
+bool SameRecord(const TfrxHTMLTag* a, const TfrxHTMLTag* b) {
+  if (!a || !b) return a == b;
+  return a->Style == b->Style && a->Color == b->Color && a->SubType == b->SubType;
+}
+
+}  // namespace
+
+double frxBiffTextToNumber(const UnicodeString& Text, const UnicodeString& DisplaySeparator) {
+  const char16_t sep = DisplaySeparator.empty() ? FormatSettings().DecimalSeparator : DisplaySeparator[0];
+  const double sign = !Text.empty() && (Text[0] == u'-' || Text[0] == u'(') ? -1 : 1;
+  if (Text.find_first_of(u"eE") != UnicodeString::npos) {
+    UnicodeString s;
+    bool exponent = false, expSign = false;
+    for (char16_t c : Text) {
+      const bool digit = c >= u'0' && c <= u'9';
+      if (digit) {
+        s += c;
+      } else if (c == u'e' || c == u'E') {
+        if (!exponent) s += c;
+        exponent = true;
+      } else if (c == u'+' || c == u'-') {
+        if (!exponent) {
+          if (c == u'-') s += c;
+        } else if (!expSign) {
+          s += c;
+          expSign = true;
+        }
+      } else if (c == sep) {
+        s += FormatSettings().DecimalSeparator;
+      }
+    }
+    double v = 0;
+    if (TryStrToFloat(s, v)) return v;
+    UnicodeString digits;
+    for (char16_t c : Text)
+      if ((c >= u'0' && c <= u'9') || c == sep) digits += c;
+    return StrToFloat(digits);
+  }
+  const size_t at = Text.find(sep);
+  double whole = 0, fraction = 0;
+  for (size_t i = 0; i < std::min(at, Text.size()); ++i)
+    if (Text[i] >= u'0' && Text[i] <= u'9') whole = whole * 10 + (Text[i] - u'0');
+  if (at != UnicodeString::npos)
+    for (size_t i = Text.size(); i > at + 1; --i)
+      if (Text[i - 1] >= u'0' && Text[i - 1] <= u'9') fraction = (fraction + (Text[i - 1] - u'0')) / 10;
+  return sign * (whole + fraction);
+}
+
+TfrxBiffConverter::TfrxBiffConverter(const TfrxBiffPageOptions& Options, bool ShowProgress)
+    : po(Options), FShowprogress(ShowProgress) {}
+
+TfrxBiffConverter::~TfrxBiffConverter() = default;
+
+TBiffSheet* frxBiffConvertPage(const TfrxBiffPageOptions& Options, bool ShowProgress, int MaxRow) {
+  TfrxBiffConverter converter(Options, ShowProgress);
+  return converter.GetSheet(MaxRow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress
+
+void TfrxBiffConverter::StartPhase(int Count, int Step, const char16_t* Key) {
+  if (!FShowprogress) return;
+  FProgressBar = std::make_unique<TfrxProgress>();
+  FProgressBar->Execute(Count / Step, frxResources().Get(u"ProgressWait") + u" " + frxResources().Get(Key), true,
+                        true);
+}
+
+void TfrxBiffConverter::EndPhase() { FProgressBar.reset(); }
+
+void TfrxBiffConverter::Step(int i, int Every) {
+  if (FProgressBar && i % Every == 0) FProgressBar->Tick();
+}
+
+void TfrxBiffConverter::CheckCancel() {
+  if (FProgressBar && FProgressBar->Terminated()) throw ETerminated();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet
+
+TBiffSheet* TfrxBiffConverter::GetSheet(int MaxRow) {
+  auto sheet = std::make_unique<TBiffSheet>(po.WorkBook);
+  try {
+    frxRegisterExportResources();
+    sheet->Name = !po.Page.Name.empty() ? po.Page.Name : frxGet(9154) + u" " + IntToStr(po.PageId);
+    if (!po.GridLines) sheet->View.Options &= static_cast<uint16_t>(~2);
+    sheet->Margin = {po.Page.LeftMargin / 25.4, po.Page.TopMargin / 25.4, po.Page.RightMargin / 25.4,
+                     po.Page.BottomMargin / 25.4};
+    sheet->PageSetup.Orient = po.Page.Orientation == 1 ? bpoLandscape : bpoPortrait;
+    sheet->PageSetup.Size = static_cast<uint16_t>(po.Page.PaperSize >= 1 && po.Page.PaperSize <= 117 ? po.Page.PaperSize : 9);
+    sheet->PageSetup.Copies = static_cast<uint16_t>(po.Page.PageCount);
+
+    TfrxIEMatrix& m = *po.Matrix;
+    po.Source.X = std::max(po.Source.X, 0);
+    po.Source.Y = std::max(po.Source.Y, 0);
+    po.Dest.X = std::max(po.Dest.X, 0);
+    po.Dest.Y = std::max(po.Dest.Y, 0);
+    if (po.Surr) {
+      ++po.Dest.X;
+      ++po.Dest.Y;
+    }
+    if (po.Size.X == 0) po.Size.X = 255;
+    if (po.Size.Y == 0) po.Size.Y = MaxRow + 1;
+    po.Size.X = std::max(0, std::min({po.Size.X, m.Width() - 1 - po.Source.X, 255 - po.Source.X}));
+    po.Size.Y = std::max(0, std::min({po.Size.Y, m.Height() - 1 - po.Source.Y, MaxRow + 1 - po.Source.Y}));
+
+    FillCells(sheet.get(), MaxRow);
+    ColumnWidths(sheet.get());
+    RowHeights(sheet.get());
+    if (po.Pictures) AddPictures(sheet.get());
+  } catch (const ETerminated&) {
+    EndPhase();
+  } catch (...) {
+    EndPhase();
+    throw;
+  }
+  return sheet.release();
+}
+
+void TfrxBiffConverter::FillCells(TBiffSheet* Sheet, int /*MaxRow*/) {
+  TfrxIEMatrix& m = *po.Matrix;
+  TfrxBiffStyles styles(m.StylesCount(), po.WorkBook, po.TSW);
+  StartPhase(po.Size.Y, 128, u"BiffCell");
+  int page = po.PageId;
+  for (int j = 0; j < po.Size.Y; ++j) {
+    if (po.PageBreaks) {
+      const double top = m.GetCellYPos(po.Source.Y + j);
+      if (page < 1025 && m.GetPageBreak(page) > 0 && top >= m.GetPageBreak(page)) {
+        Sheet->AddPageBreak(po.Dest.Y + j);
+        ++page;
+      }
+    }
+    for (int k = 0; k < po.Size.X; ++k) {
+      const int index = m.GetCell(po.Source.X + k, po.Source.Y + j);
+      if (index < 0) continue;
+      TfrxIEMObject* obj = m.GetObjectById(index);
+      obj->SetCounter(obj->Counter() + 1);
+      Sheet->AddCell(MakeCell(obj, po.Dest.Y + j, po.Dest.X + k, styles));
+      if (obj->Counter() == 1) {
+        int x, y, dx, dy;
+        m.GetObjectPos(index, x, y, dx, dy);
+        const int sx = x - po.Source.X + po.Dest.X, sy = y - po.Source.Y + po.Dest.Y;
+        Sheet->MergeCells({sx, sy, sx + dx - 1, sy + dy - 1});
+      }
+      CheckCancel();
+    }
+    Step(j, 128);
+  }
+  EndPhase();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+TBiffCell* TfrxBiffConverter::MakeCell(TfrxIEMObject* Obj, int Row, int Col, TfrxBiffStyles& Styles) {
+  TBiffCell* cell = nullptr;
+  if (Obj->Counter() >= 2) {
+    cell = new TBiffCell();
+  } else {
+    const UnicodeString text = MemoText(Obj);
+    if (po.Formulas && !text.empty() && text[0] == u'=') cell = FormulaCell(Obj);
+    if (!cell && Obj->HTMLTags()) cell = RichTextCell(Obj, Styles);
+    if (!cell && Obj->Style()) {
+      switch (Obj->Style()->DisplayFormat()->Kind()) {
+        case fkNumeric: cell = NumberCell(Obj); break;
+        case fkDateTime: cell = DateCell(Obj); break;
+        default: break;
+      }
+    }
+    if (!cell) cell = TextCell(Obj);
+  }
+  std::unique_ptr<TBiffCell> owned(cell);
+  cell->Row = static_cast<uint16_t>(Row);
+  cell->Col = static_cast<uint16_t>(Col);
+  cell->XF = static_cast<uint16_t>(Styles.AddStyle(Obj->StyleIndex(), Obj->Style(), !HasPicture(Obj), Obj->RTL()));
+  return owned.release();
+}
+
+TBiffCell* TfrxBiffConverter::TextCell(TfrxIEMObject* Obj) {
+  UnicodeString text = MemoText(Obj);
+  if (text.empty()) return new TBiffCell();
+  RemoveCarriageReturns(text);
+  return new TBiffTextCell(po.WorkBook->AddString(text));
+}
+
+TBiffCell* TfrxBiffConverter::RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& Styles) {
+  const TfrxIEMStyle* style = Obj->Style();
+  TfrxHTMLTagsList tags;
+  tags.SetAllowTags(true);
+  tags.SetDefaults(style->Font->Color(), 0, style->Font->Style());
+  auto ucs = std::make_unique<TBiffUCS>();
+  ucs->Len16 = true;
+  UnicodeString result, run;
+  const TfrxHTMLTag* current = nullptr;
+  bool started = false;
+  auto closeRun = [&]() {
+    if (current) {
+      TFont font;
+      font.Assign(style->Font.get());
+      font.SetColor(current->Color);
+      font.SetStyle(current->Style);
+      const int index = Styles.CreateFont(&font, current->SubType);
+      ucs->AddFormat(static_cast<uint16_t>(result.size()), static_cast<uint16_t>(index));
+    }
+    result += run;
+    run.clear();
+  };
+  TfrxWideStrings* memo = Obj->Memo();
+  std::vector<TfrxHTMLTag> records;
+  for (int i = 0; i < memo->Count(); ++i) {
+    UnicodeString line = memo->Get(i);
+    tags.StartLine();
+    tags.ExpandHTMLTags(line);
+    tags.SetPosition(tags.Position() + 2);
+    TfrxHTMLTags* lineTags = tags.Count() > 0 ? tags.GetItems(tags.Count() - 1) : nullptr;
+    if (i > 0) run += u"\n";  // the line break between memo lines, without its CR
+    for (size_t c = 0; c < line.size(); ++c) {
+      const TfrxHTMLTag* rec =
+          lineTags && static_cast<int>(c) < lineTags->Count() ? lineTags->GetItems(static_cast<int>(c)) : nullptr;
+      if (started && !SameRecord(rec, current)) closeRun();
+      current = rec;
+      started = true;
+      if (line[c] != u'\r') run += line[c];
+    }
+  }
+  closeRun();
+  ucs->SetData(result);
+  return new TBiffTextCell(po.WorkBook->AddString(ucs.release()));
+}
+
+TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj) {
+  const UnicodeString text = MemoText(Obj);
+  if (text.empty()) return nullptr;
+  return new TBiffNumberCell(frxBiffTextToNumber(text, Obj->Style()->DisplayFormat()->DecimalSeparator()));
+}
+
+TBiffCell* TfrxBiffConverter::DateCell(TfrxIEMObject* Obj) {
+  UnicodeString text = MemoText(Obj);
+  if (text.empty()) return nullptr;
+  TFormatSettings fs = FormatSettings();
+  fs.DateSeparator = u'.';
+  fs.TimeSeparator = u':';
+  fs.ShortDateFormat = u"dd.mm.yyyy";
+  fs.ShortTimeFormat = u"hh:nn:ss";
+  std::replace(text.begin(), text.end(), u'/', u'.');
+  try {
+    return new TBiffNumberCell(StrToDateTime(Trim(text), fs));
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+TBiffCell* TfrxBiffConverter::FormulaCell(TfrxIEMObject* Obj) {
+  const UnicodeString text = MemoText(Obj);
+  try {
+    TBiffFormulaCompiler compiler;
+    compiler.SetLinkTable(po.WorkBook->LinkTable());
+    compiler.SetFormula(text.substr(1));
+    auto code = std::make_unique<TMemoryStream>();
+    compiler.SaveToStream(*code);
+    return new TBiffFormulaCell(std::move(code));
+  } catch (const Exception&) {
+    return nullptr;  // written as its text
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes and pictures
+
+void TfrxBiffConverter::ColumnWidths(TBiffSheet* Sheet) {
+  if (po.Size.X <= 0) return;
+  TfrxIEMatrix& m = *po.Matrix;
+  double factor = 1;
+  if (po.FitPages) {
+    const double w = (m.GetXPosById(po.Source.X + po.Size.X) - m.GetXPosById(po.Source.X) + po.Size.X) / 96 * 25.4;
+    if (w > 0) factor = (po.Page.PaperWidth - po.Page.LeftMargin - po.Page.RightMargin) / w;
+    factor = std::min(factor, 1.0);
+  }
+  StartPhase(po.Size.X, 100, u"BiffCol");
+  const int last = m.Width() - 2;
+  for (int i = 0; i < po.Size.X; ++i) {
+    const int c = po.Source.X + i;
+    const double next = c >= last ? (po.Page.PaperWidth - po.Page.RightMargin) / 25.4 * 96 : m.GetXPosById(c + 1);
+    double width = static_cast<double>(Round(next - m.GetXPosById(c))) * 24576.0 / (std::max(po.ZCW, 1) * 72.0);
+    width = std::max(width, 0.0);
+    Sheet->SetColWidth(po.Dest.X + i, static_cast<int>(Round(factor * width)));
+    Step(i, 100);
+    CheckCancel();
+  }
+  EndPhase();
+}
+
+void TfrxBiffConverter::RowHeights(TBiffSheet* Sheet) {
+  if (po.Size.Y <= 0) return;
+  TfrxIEMatrix& m = *po.Matrix;
+  double factor = 1;
+  if (po.FitPages && !po.PageBreaks) {
+    const double h =
+        (m.GetYPosById(po.Source.Y + po.Size.Y) - m.GetYPosById(po.Source.Y) + po.Size.Y + 2) / 96 * 25.4;
+    factor = h > 0 ? (po.Page.PaperHeight - po.Page.TopMargin - po.Page.BottomMargin) / h : 0;
+    factor = std::min(factor, 1.0);
+  }
+  StartPhase(po.Size.Y, 100, u"BiffRow");
+  const int last = m.Height() - 2;
+  for (int i = 0; i < po.Size.Y; ++i) {
+    const int r = po.Source.Y + i;
+    const double next =
+        r >= last ? (po.Page.PaperHeight - po.Page.BottomMargin - po.Page.TopMargin) / 25.4 * 96 : m.GetYPosById(r + 1);
+    const double height = std::max(static_cast<double>(Round(next - m.GetYPosById(r))) * 15, 0.0);
+    Sheet->SetRowHeight(po.Dest.Y + i, static_cast<int>(Round(po.RHScale * factor * height)));
+    Step(i, 100);
+    CheckCancel();
+  }
+  EndPhase();
+}
+
+void TfrxBiffConverter::AddPictures(TBiffSheet* Sheet) {
+  TfrxIEMatrix& m = *po.Matrix;
+  std::vector<int> all;
+  if (!po.Images)
+    for (int i = 0; i < m.ObjectsCount(); ++i) all.push_back(i);
+  const std::vector<int>& list = po.Images ? *po.Images : all;
+  StartPhase(static_cast<int>(list.size()), 128, u"BiffImg");
+  for (size_t n = 0; n < list.size(); ++n) {
+    const int index = list[n];
+    TfrxIEMObject* obj = index >= 0 && index < m.ObjectsCount() ? m.GetObjectById(index) : nullptr;
+    if (obj && HasPicture(obj)) {
+      int x, y, dx, dy;
+      m.GetObjectPos(index, x, y, dx, dy);
+      if (x >= po.Source.X && y >= po.Source.Y && x + dx <= po.Source.X + po.Size.X &&
+          y + dy <= po.Source.Y + po.Size.Y) {
+        TEscherShape* shape = Sheet->AddDrawing();
+        TMemoryStream png;
+        ConvertGraphicToStream(DrawMetafile(*obj->Metafile()), png, gpPNG);
+        shape->Image = po.WorkBook->AddBitmap(ebkPNG, png);
+        shape->Pos.Left = static_cast<uint16_t>(x - po.Source.X + po.Dest.X);
+        shape->Pos.Top = static_cast<uint16_t>(y - po.Source.Y + po.Dest.Y);
+        shape->Pos.Right = static_cast<uint16_t>(x + dx - po.Source.X + po.Dest.X);
+        shape->Pos.Bottom = static_cast<uint16_t>(y + dy - po.Source.Y + po.Dest.Y);
+      }
+    }
+    Step(static_cast<int>(n), 128);
+    CheckCancel();
+  }
+  EndPhase();
+}
+
+}  // namespace vemora

@@ -1,0 +1,130 @@
+#include "export/xls/DraftPool.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exception.h"
+
+namespace vemora {
+
+void TDpEvent::Set() {
+  {
+    std::lock_guard lock(FLock);
+    FSignalled = true;
+  }
+  FCond.notify_all();
+}
+
+void TDpEvent::Reset() {
+  std::lock_guard lock(FLock);
+  FSignalled = false;
+}
+
+void TDpEvent::Wait() {
+  std::unique_lock lock(FLock);
+  FCond.wait(lock, [this] { return FSignalled; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDpThread
+
+TDpThread::TDpThread(TDpDraftPool* Pool) : FPool(Pool), FThread([this] { Execute(); }) {}
+
+TDpThread::~TDpThread() {
+  ForceStart();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TDpThread::PushDraft(TDpDraft* Draft) {
+  ++FActiveDrafts;
+  std::lock_guard lock(FCsDraftSheets);
+  ++ProcessedDrafts;
+  MaxQueueLength = std::max(MaxQueueLength, static_cast<int>(FDraftSheets.size()));
+  FDraftSheets.push_back(Draft);
+  if (FDraftSheets.size() == 8) FEvNewDraft.Set();
+}
+
+TDpDraft* TDpThread::PopDraft() {
+  std::lock_guard lock(FCsDraftSheets);
+  if (FDraftSheets.empty()) return nullptr;
+  TDpDraft* draft = FDraftSheets.back();
+  FDraftSheets.pop_back();
+  if (FDraftSheets.empty()) FEvNewDraft.Reset();
+  return draft;
+}
+
+void TDpThread::Execute() {
+  for (;;) {
+    TDpDraft* draft = PopDraft();
+    if (!draft) {
+      FEvNewDraft.Wait();
+      draft = PopDraft();
+      if (!draft) return;
+    }
+    try {
+      FPool->Routine()(draft);
+    } catch (...) {
+      // The draft counts as processed; the routine left it without a result.
+    }
+    --FActiveDrafts;
+    try {
+      FPool->DraftProcessed();
+    } catch (...) {
+      return;  // more drafts than announced: this thread ends
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDpDraftPool
+
+TDpDraftPool::TDpDraftPool(int ThreadsCount, int SheetsCount, TDpProcessRoutine DraftProcess)
+    : DraftSheets(SheetsCount), DraftProcess(std::move(DraftProcess)) {
+  for (int i = 0; i < ThreadsCount; ++i) Threads.push_back(std::make_unique<TDpThread>(this));
+}
+
+TDpDraftPool::~TDpDraftPool() {
+  Threads.clear();  // each thread is woken, ends and is waited for
+  Sheets.clear();
+}
+
+void TDpDraftPool::AddDraft(TDpDraft* Draft) {
+  {
+    std::lock_guard lock(CsSheets);
+    Sheets.emplace_back(Draft);
+  }
+  {
+    std::lock_guard lock(CsDraftSheets);
+    ++FAdded;
+  }
+  TDpThread* target = nullptr;
+  for (const auto& t : Threads)
+    if (!target || t->ActiveDrafts() < target->ActiveDrafts()) target = t.get();
+  if (target) {
+    target->PushDraft(Draft);
+    return;
+  }
+  // A pool without threads works on the caller's thread.
+  try {
+    DraftProcess(Draft);
+  } catch (...) {
+  }
+  DraftProcessed();
+}
+
+void TDpDraftPool::DraftProcessed() {
+  std::lock_guard lock(CsDraftSheets);
+  --DraftSheets;
+  ++FProcessed;
+  // The wait ends when every draft added is done: a page range may add fewer drafts than
+  // were announced, and then the count never reaches 0.
+  if (FProcessed == FAdded || DraftSheets == 0) EvNoDraftSheets.notify_all();
+  if (DraftSheets < 0) throw Exception("Draft pool is performed to process more sheets that specified at its creation");
+}
+
+void TDpDraftPool::WaitForThreads() {
+  for (const auto& t : Threads) t->ForceStart();
+  std::unique_lock lock(CsDraftSheets);
+  EvNoDraftSheets.wait(lock, [this] { return FProcessed >= FAdded || DraftSheets <= 0; });
+}
+
+}  // namespace vemora

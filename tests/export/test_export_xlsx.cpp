@@ -1,0 +1,261 @@
+// The spreadsheet export: fixed pieces with exact results, and whole packages read back by
+// openpyxl (python3) and checked.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/frxExportXLSX.h"
+#include "export/frxFileUtils.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxMemoView.h"
+#include "report/frxView.h"
+
+using namespace vemora;
+
+namespace {
+
+std::string RunCommand(const std::string& command, int* rc) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) {
+    *rc = -1;
+    return out;
+  }
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  *rc = pclose(p);
+  return out;
+}
+
+TEST(XlsxPieces, ColumnNames) {
+  struct Case {
+    int column;
+    const char16_t* name;
+  };
+  for (const Case& c : {Case{0, u"A"}, Case{25, u"Z"}, Case{26, u"AA"}, Case{27, u"AB"}, Case{701, u"ZZ"},
+                        Case{702, u"AAA"}})
+    EXPECT_EQ(TfrxXLSXExport::ColumnName(c.column), c.name) << c.column;
+}
+
+TEST(XlsxPieces, FormatCodes) {
+  struct Case {
+    const char16_t* format;
+    const char16_t* code;
+  };
+  for (const Case& c : {Case{u"%2.2f", u"0.00"}, Case{u"%2.2n", u"#,##0.00"}, Case{u"%g", u""}, Case{u"%2.3g", u".000"},
+                        Case{u"%2.2m", u"#,##0.00"}, Case{u"%d", u""}, Case{u"", u""}, Case{u"0.00E+00", u"0.00E+00"},
+                        Case{u"#,##0.00 р.", u"#,##0.00 ."}, Case{u"abc", u"#,##0.00"}})
+    EXPECT_EQ(TfrxXLSXExport::ConvertFormat(c.format), c.code) << UnicodeToUtf8(c.format);
+}
+
+TEST(XlsxPieces, OnlyRealNumbersAreWrittenAsNumbers) {
+  TfrxFormat spaced;
+  spaced.SetDecimalSeparator(u",");
+  spaced.SetThousandSeparator(u" ");
+  TfrxFormat plain;
+  struct Case {
+    const TfrxFormat* format;
+    const char16_t* text;
+    const char16_t* value;  // null: no number
+  };
+  for (const Case& c : {Case{&spaced, u"1 234,50", u"1234.50"}, Case{&spaced, u" -12,5\r\n", u"-12.5"},
+                        Case{&plain, u"1\u00A0234,5", u"1234.5"}, Case{&plain, u"1E5", u"1E5"},
+                        Case{&plain, u"n/a", nullptr}, Case{&plain, u"12-34", nullptr}, Case{&plain, u"", nullptr},
+                        Case{&plain, u"-", nullptr}}) {
+    UnicodeString value;
+    const bool number = TfrxXLSXExport::NumberValue(c.text, *c.format, value);
+    EXPECT_EQ(number, c.value != nullptr) << UnicodeToUtf8(c.text);
+    if (c.value) EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(XlsxPieces, PaletteNeverRepeatsAndHoldsFiftySix) {
+  TfrxXLSXExport x(TfrxNoRegister{});
+  for (int32_t c : {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF}) x.GetColorIndex(c);
+  EXPECT_EQ(x.Palette(), (std::vector<int32_t>{0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00}));
+  EXPECT_EQ(x.GetColorIndex(0), 0);  // black comes out white
+  EXPECT_EQ(x.GetColorIndex(0xFF0000), 1);
+  for (int i = 1; x.Palette().size() < 56; ++i) x.GetColorIndex(i * 0x010203);
+  const size_t full = x.Palette().size();
+  const int32_t nearest = x.GetColorIndex(0x7F7F7F);
+  EXPECT_EQ(x.Palette().size(), full);
+  EXPECT_LT(nearest, 56);
+}
+
+struct Cell {
+  double l, t, w, h;
+  UnicodeString text;
+  bool numeric = false;
+};
+
+class XlsxTest : public ::testing::Test {
+ protected:
+  XlsxTest() : xlsx(TfrxNoRegister{}) {
+    char tmpl[] = "/tmp/xlsxtestXXXXXX";
+    folder = ::mkdtemp(tmpl);
+    xlsx.SetFileName(Utf8ToUnicode(folder + "/out.xlsx"));
+  }
+  ~XlsxTest() override { RemoveDirectoryTree(Utf8ToUnicode(folder)); }
+
+  TfrxView* Add(std::unique_ptr<TfrxView> v) {
+    views.push_back(std::move(v));
+    return views.back().get();
+  }
+  TfrxMemoView* Memo(const Cell& c) {
+    auto m = std::make_unique<TfrxMemoView>(nullptr);
+    m->SetBounds(c.l, c.t, c.w, c.h);
+    m->SetText(c.text);
+    if (c.numeric) {
+      m->DisplayFormat()->SetKind(fkNumeric);
+      m->DisplayFormat()->SetFormatStr(u"%2.2f");
+      m->DisplayFormat()->SetDecimalSeparator(u",");
+      m->DisplayFormat()->SetThousandSeparator(u" ");
+    }
+    return static_cast<TfrxMemoView*>(Add(std::move(m)));
+  }
+  void Export(const std::vector<std::vector<TfrxView*>>& pages) {
+    ASSERT_TRUE(xlsx.Start());
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (TfrxView* v : pages[p]) xlsx.ExportObject(v);
+      xlsx.FinishPage(nullptr, static_cast<int32_t>(p));
+    }
+    xlsx.Finish();
+  }
+  // Runs a python check over the written workbook (wb); its output, or a skip without openpyxl.
+  std::string Check(const std::string& body) {
+    const std::string script = folder + "/check.py";
+    std::ofstream(script) << "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n" << body;
+    int rc = 0;
+    const std::string out = RunCommand("/usr/bin/python3 " + script + " " + folder + "/out.xlsx 2>&1", &rc);
+    if (out.find("No module named 'openpyxl'") != std::string::npos || (WIFEXITED(rc) && WEXITSTATUS(rc) == 127)) {
+      skipped = true;
+      return out;
+    }
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+  }
+
+  std::string folder;
+  TfrxXLSXExport xlsx;
+  std::vector<std::unique_ptr<TfrxView>> views;
+  bool skipped = false;
+};
+
+TEST_F(XlsxTest, OneSheetHoldsAllPagesWithValuesMergesBreaksAndWidths) {
+  std::vector<TfrxView*> page1 = {Memo({0, 0, 300, 20, u"Title & <co>"}), Memo({0, 20, 100, 20, u"a"}),
+                                  Memo({100, 20, 200, 20, u"1 234,50", true})};
+  std::vector<TfrxView*> page2 = {Memo({0, 0, 100, 20, u"a"}), Memo({100, 0, 200, 20, u"n/a", true})};
+  Export({page1, page2});
+  const std::string out = Check(R"py(
+ws = wb["Page 1"]
+print(wb.sheetnames)
+print(ws["A1"].value, "|", ws["A2"].value, "|", repr(ws["B2"].value), "|", ws["A3"].value, "|", repr(ws["B3"].value))
+print(sorted(str(r) for r in ws.merged_cells.ranges))
+print([b.id for b in ws.row_breaks.brk])
+print(round(ws.column_dimensions["A"].width, 2), round(ws.column_dimensions["B"].width, 2))
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1']"), std::string::npos) << out;
+  EXPECT_NE(out.find("Title & <co> | a | 1234.5 | a | 'n/a'"), std::string::npos) << out;
+  EXPECT_NE(out.find("['A1:B1']"), std::string::npos) << out;
+  EXPECT_NE(out.find("[2]"), std::string::npos) << out;  // a break after row 2: the second page starts at row 3
+  EXPECT_NE(out.find("11.13 22.26"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, ChunksCutTheGridIntoSheetsOfFixedRows) {
+  xlsx.SetChunkSize(50);
+  xlsx.SetSingleSheet(false);
+  std::vector<TfrxView*> page;
+  for (int i = 0; i < 120; ++i) page.push_back(Memo({0, i * 20.0, 100, 20, u"r" + IntToStr(i + 1)}));
+  Export({page});
+  const std::string out = Check(R"py(
+print(wb.sheetnames)
+print([ws.max_row for ws in wb.worksheets], [ws["A1"].value for ws in wb.worksheets])
+print([len(ws.row_breaks.brk) for ws in wb.worksheets])
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1', 'Page 2', 'Page 3']"), std::string::npos) << out;
+  EXPECT_NE(out.find("[50, 50, 20] ['r1', 'r51', 'r101']"), std::string::npos) << out;
+  EXPECT_NE(out.find("[0, 0, 0]"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, AChunkedExportWithoutRowsStillHasOneSheet) {
+  xlsx.SetChunkSize(10);
+  xlsx.SetSingleSheet(false);
+  Export({{}});
+  const std::string out = Check("print(wb.sheetnames)\n");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1']"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, PerPageSheetsAreNumberedByPage) {
+  xlsx.SetSingleSheet(false);
+  ASSERT_TRUE(xlsx.Start());
+  xlsx.ExportObject(Memo({0, 0, 100, 20, u"second"}));
+  xlsx.FinishPage(nullptr, 1);
+  xlsx.ExportObject(Memo({0, 0, 100, 20, u"fourth"}));
+  xlsx.FinishPage(nullptr, 3);
+  xlsx.Finish();
+  const std::string out = Check("print(wb.sheetnames, [ws['A1'].value for ws in wb.worksheets])\n");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 2', 'Page 4'] ['second', 'fourth']"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, PicturesArePngFilesAnchoredOnTheirCells) {
+  auto shape = std::make_unique<TfrxShapeView>(nullptr);
+  shape->SetShape(skEllipse);
+  shape->SetColor(clRed);
+  shape->SetBounds(100, 20, 60, 40);
+  TfrxView* picture = Add(std::move(shape));
+  Export({{Memo({0, 0, 100, 20, u"a"}), picture}});
+  const std::string out = Check(R"py(
+import zipfile
+ws = wb["Page 1"]
+names = zipfile.ZipFile(sys.argv[1]).namelist()
+print([n for n in names if n.startswith("xl/media/")])
+print(len(ws._images), ws._images[0].anchor._from.col, ws._images[0].anchor._from.row)
+ct = zipfile.ZipFile(sys.argv[1]).read("[Content_Types].xml").decode()
+print("image/png" in ct)
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['xl/media/image-s1-p1.png']"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 1 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("True"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, ACallersStreamGetsThePackageAndNoFileIsWritten) {
+  TMemoryStream stream;
+  xlsx.SetStream(&stream);
+  xlsx.SetFileName(UnicodeString());
+  Export({{Memo({0, 0, 100, 20, u"x"})}});
+  ASSERT_GT(stream.Size(), 4);
+  EXPECT_EQ(std::string(static_cast<const char*>(stream.Memory()), 2), "PK");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out.xlsx"));
+}
+
+TEST_F(XlsxTest, TheTemporaryFolderIsRemoved) {
+  const std::string temp = folder + "/temp";
+  std::filesystem::create_directory(temp);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  Export({{Memo({0, 0, 100, 20, u"x"})}});
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/out.xlsx"));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "export/xls/DraftPool.h"
+
+using namespace vemora;
+
+namespace {
+
+struct TNumberDraft : TDpDraft {
+  explicit TNumberDraft(int n) : In(n) {}
+  int In;
+  int Out = -1;
+};
+
+TEST(DraftPool, ResultsComeBackInTheOrderAdded) {
+  std::atomic<int> done{0};
+  TDpDraftPool pool(3, 20, [&done](TDpDraft* d) {
+    auto* n = static_cast<TNumberDraft*>(d);
+    n->Out = n->In * n->In;
+    ++done;
+  });
+  for (int i = 0; i < 20; ++i) pool.AddDraft(new TNumberDraft(i));
+  pool.WaitForThreads();
+  EXPECT_EQ(done.load(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(static_cast<TNumberDraft*>(pool.Draft(i))->Out, i * i);
+  int pushed = 0;
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_GT(pool.Thread(t)->ProcessedDrafts, 0);
+    pushed += pool.Thread(t)->ProcessedDrafts;
+  }
+  EXPECT_EQ(pushed, 20);
+}
+
+TEST(DraftPool, ShortQueuesWaitForTheFinalWakeUp) {
+  std::atomic<int> done{0};
+  TDpDraftPool pool(2, 5, [&done](TDpDraft*) { ++done; });
+  for (int i = 0; i < 5; ++i) pool.AddDraft(new TNumberDraft(i));
+  EXPECT_EQ(done.load(), 0);  // no queue holds 8 drafts
+  pool.WaitForThreads();
+  EXPECT_EQ(done.load(), 5);
+}
+
+TEST(DraftPool, FailedDraftsAndFewerDraftsThanAnnounced) {
+  TDpDraftPool pool(2, 10, [](TDpDraft* d) {
+    auto* n = static_cast<TNumberDraft*>(d);
+    if (n->In == 2) throw std::runtime_error("conversion failed");
+    n->Out = n->In;
+  });
+  for (int i = 0; i < 4; ++i) pool.AddDraft(new TNumberDraft(i));
+  pool.WaitForThreads();
+  EXPECT_EQ(static_cast<TNumberDraft*>(pool.Draft(2))->Out, -1);
+  EXPECT_EQ(static_cast<TNumberDraft*>(pool.Draft(3))->Out, 3);
+}
+
+TEST(DraftPool, EmptyPoolAndNoThreads) {
+  { TDpDraftPool idle(4, 0, [](TDpDraft*) {}); }  // threads woken with empty queues end
+  TDpDraftPool inline_(0, 1, [](TDpDraft* d) { static_cast<TNumberDraft*>(d)->Out = 7; });
+  inline_.AddDraft(new TNumberDraft(1));
+  inline_.WaitForThreads();
+  EXPECT_EQ(static_cast<TNumberDraft*>(inline_.Draft(0))->Out, 7);
+}
+
+}  // namespace
