@@ -18,6 +18,10 @@ packages=(
   xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
   # the yardstick interpreter of the script benchmark (bench only)
   lua5.4 liblua5.4-dev
+  # the spreadsheet writer the XLSX export is measured against (bench only)
+  libxlsxwriter-dev
+  # the office suite that converts exported spreadsheets in the tests
+  libreoffice-calc-nogui
   python3 python3-olefile python3-fonttools python3-openpyxl python3-xlrd python3-pil
 )
 
