@@ -20,6 +20,8 @@ packages=(
   libreoffice-draw-nogui
   # the yardstick interpreter of the script benchmark (bench only)
   lua5.4 liblua5.4-dev
+  # the spreadsheet writer the XLSX export is measured against (bench only)
+  libxlsxwriter-dev
   python3 python3-olefile python3-fonttools python3-openpyxl python3-pypdf python3-xlrd python3-pil
   # the workbook export read back: the office suite's converter and the office decryption tool
   libreoffice-calc-nogui python3-msoffcrypto-tool

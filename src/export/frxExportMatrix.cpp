@@ -92,11 +92,12 @@ void TfrxIEMStyle::Assign(const TfrxIEMStyle* Style) {
 }
 
 bool TfrxIEMStyle::Equals(const TfrxIEMStyle& o) const {
-  return Font->Size() == o.Font->Size() && HAlign == o.HAlign && VAlign == o.VAlign &&
-         Font->Color() == o.Font->Color() && Font->Name() == o.Font->Name() && Font->Style() == o.Font->Style() &&
-         FrameTyp == o.FrameTyp && LinesEqual(*LeftLine, *o.LeftLine) && LinesEqual(*TopLine, *o.TopLine) &&
-         LinesEqual(*RightLine, *o.RightLine) && LinesEqual(*BottomLine, *o.BottomLine) && Color == o.Color &&
-         FDisplayFormat->Kind() == o.FDisplayFormat->Kind() &&
+  // Cheap fields first: the style search compares every new style with the list.
+  return Color == o.Color && FrameTyp == o.FrameTyp && HAlign == o.HAlign && VAlign == o.VAlign &&
+         Font->Color() == o.Font->Color() && Font->Style() == o.Font->Style() &&
+         (Font->Height() == o.Font->Height() || Font->Size() == o.Font->Size()) && Font->Name() == o.Font->Name() &&
+         LinesEqual(*LeftLine, *o.LeftLine) && LinesEqual(*TopLine, *o.TopLine) &&
+         LinesEqual(*RightLine, *o.RightLine) && LinesEqual(*BottomLine, *o.BottomLine) && FDisplayFormat->Kind() == o.FDisplayFormat->Kind() &&
          FDisplayFormat->DecimalSeparator() == o.FDisplayFormat->DecimalSeparator() &&
          FDisplayFormat->FormatStr() == o.FDisplayFormat->FormatStr() && LineSpacing == o.LineSpacing &&
          GapX == o.GapX && GapY == o.GapY && ParagraphGap == o.ParagraphGap && CharSpacing == o.CharSpacing &&
@@ -205,6 +206,7 @@ void TfrxIEMatrix::Clear() {
   FYPos.clear();
   FPages.clear();
   FFontList.clear();
+  FDerivedStyles.clear();
   FMatrix.clear();
   FPictureCache.Clear();
   FDeltaY = 0;
@@ -512,7 +514,12 @@ int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj) {
   auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
   if ((shape && shape->Shape() == skRectangle) || Obj->ClassName() == u"TfrxGradientView") return -1;
 
-  auto style = std::make_unique<TfrxIEMStyle>();
+  if (!FScratchStyle) FScratchStyle = std::make_unique<TfrxIEMStyle>();
+  {
+    static const TfrxIEMStyle kFresh;
+    FScratchStyle->Assign(&kFresh);
+  }
+  TfrxIEMStyle* style = FScratchStyle.get();
   auto copyLines = [&](const TfrxFrame* frame) {
     style->LeftLine->Assign(frame->LeftLine());
     style->TopLine->Assign(frame->TopLine());
@@ -564,9 +571,43 @@ int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj) {
     copyLines(Obj->Frame());
     style->FrameTyp = line ? 0 : Obj->Frame()->Typ();
   }
-  const int32_t index = AddStyleInternal(std::move(style));
+  const int32_t index = AddStyleCopy(*style);
   IEObj->FStyle = FIEMStyleList[static_cast<size_t>(index)].get();
   return index;
+}
+
+int32_t TfrxIEMatrix::AddStyleCopy(const TfrxIEMStyle& Style) {
+  for (size_t i = 0; i < FIEMStyleList.size(); ++i)
+    if (FIEMStyleList[i]->Equals(Style)) return static_cast<int32_t>(i);
+  auto copy = std::make_unique<TfrxIEMStyle>();
+  copy->Assign(&Style);
+  FIEMStyleList.push_back(std::move(copy));
+  return static_cast<int32_t>(FIEMStyleList.size() - 1);
+}
+
+int32_t TfrxIEMatrix::StyleWithColor(int32_t Index, int32_t Color) {
+  const uint64_t key = (uint64_t{1} << 63) | (static_cast<uint64_t>(static_cast<uint32_t>(Index)) << 32) |
+                       static_cast<uint32_t>(Color);
+  auto it = FDerivedStyles.find(key);
+  if (it != FDerivedStyles.end()) return it->second;
+  auto copy = std::make_unique<TfrxIEMStyle>();
+  copy->Assign(FIEMStyleList[static_cast<size_t>(Index)].get());
+  copy->Color = Color;
+  const int32_t result = AddStyleInternal(std::move(copy));
+  FDerivedStyles.emplace(key, result);
+  return result;
+}
+
+int32_t TfrxIEMatrix::StyleWithSides(int32_t Index, TfrxFrameTypes Sides) {
+  const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(Index)) << 32) | Sides;
+  auto it = FDerivedStyles.find(key);
+  if (it != FDerivedStyles.end()) return it->second;
+  auto copy = std::make_unique<TfrxIEMStyle>();
+  copy->Assign(FIEMStyleList[static_cast<size_t>(Index)].get());
+  copy->FrameTyp = Sides;
+  const int32_t result = AddStyleInternal(std::move(copy));
+  FDerivedStyles.emplace(key, result);
+  return result;
 }
 
 int32_t TfrxIEMatrix::AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New) {
@@ -701,10 +742,7 @@ void TfrxIEMatrix::Prepare() {
       if (below >= 0 && below != k) {
         TfrxIEMStyle* other = FIEMObjectList[static_cast<size_t>(below)].Obj->FStyle;
         if (other && other->Color != clNone && other->Color != style->Font->Color()) {
-          auto copy = std::make_unique<TfrxIEMStyle>();
-          copy->Assign(style);
-          copy->Color = other->Color;
-          p.Obj->FStyleIndex = AddStyleInternal(std::move(copy));
+          p.Obj->FStyleIndex = StyleWithColor(p.Obj->FStyleIndex, other->Color);
           p.Obj->FStyle = FIEMStyleList[static_cast<size_t>(p.Obj->FStyleIndex)].get();
         }
       }
@@ -813,10 +851,7 @@ void TfrxIEMatrix::CloneFrames(TfrxIEMObject* Parent, TfrxIEMObject* Piece) {
   if ((ps->FrameTyp & kBottom) && Parent->FTop + Parent->FHeight == Piece->FTop + Piece->FHeight) sides |= kBottom;
   if ((ps->FrameTyp & kRight) && Parent->FLeft + Parent->FWidth == Piece->FLeft + Piece->FWidth) sides |= kRight;
   if (sides == ps->FrameTyp) return;
-  auto copy = std::make_unique<TfrxIEMStyle>();
-  copy->Assign(ps);
-  copy->FrameTyp = sides;
-  Piece->FStyleIndex = AddStyleInternal(std::move(copy));
+  Piece->FStyleIndex = StyleWithSides(Parent->FStyleIndex, sides);
   Piece->FStyle = FIEMStyleList[static_cast<size_t>(Piece->FStyleIndex)].get();
 }
 
@@ -848,10 +883,7 @@ void TfrxIEMatrix::OptimizeFrames() {
         }
       }
       if (sides != style->FrameTyp) {
-        auto copy = std::make_unique<TfrxIEMStyle>();
-        copy->Assign(style);
-        copy->FrameTyp = sides;
-        obj->FStyleIndex = AddStyleInternal(std::move(copy));
+        obj->FStyleIndex = StyleWithSides(obj->FStyleIndex, sides);
         obj->FStyle = FIEMStyleList[static_cast<size_t>(obj->FStyleIndex)].get();
       }
     }

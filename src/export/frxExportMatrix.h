@@ -333,6 +333,12 @@ class TfrxIEMatrix {
   int32_t AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj);
   // The index of an equal style in the list (New is freed) or of New, appended.
   int32_t AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New);
+  // The same for a style that is copied only when it is new.
+  int32_t AddStyleCopy(const TfrxIEMStyle& Style);
+  // The style equal to style Index with Color / FrameTyp changed (cached per grid: the list
+  // only grows, so the answer for a pair never changes).
+  int32_t StyleWithColor(int32_t Index, int32_t Color);
+  int32_t StyleWithSides(int32_t Index, TfrxFrameTypes Sides);
   static void AddPos(std::vector<TfrxIEMPos>& List, double Value);
   void SortPos(std::vector<TfrxIEMPos>& List, double Limit);
   void ProgressTick();
@@ -383,6 +389,9 @@ class TfrxIEMatrix {
   bool FDotMatrix = false;
   TfrxIEMObject* FPrevObject = nullptr;
   TfrxIEMPictureStore FPictureCache;
+  // The style being built for a view; copied into the list only when no equal one is there.
+  std::unique_ptr<TfrxIEMStyle> FScratchStyle;
+  std::unordered_map<uint64_t, int32_t> FDerivedStyles;
 };
 
 }  // namespace vemora

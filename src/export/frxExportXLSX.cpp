@@ -273,6 +273,7 @@ bool TfrxXLSXExport::Start() {
   FStringsCount = 0;
   FPreviousNumFmtsCount = 0;
   FSheetsWritten = 0;
+  FCellsWritten = 0;
   FMediaExtensions.clear();
 
   try {
@@ -806,6 +807,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
             row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\" t=\"s\"><v>" + Int(index) + u"</v>";
           }
           row += u"</c>";
+          ++FCellsWritten;
         }
         row += u"</row>";
         sheet.Write(row, true);

@@ -63,6 +63,8 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   int32_t GetColorIndex(int32_t Color);
   const std::vector<int32_t>& Palette() const { return FColors; }
   TfrxIEMatrix* Matrix() const { return FMatrix.get(); }
+  // Cells written by the last export.
+  int64_t CellsWritten() const { return FCellsWritten; }
 
  private:
   void Init();
@@ -94,6 +96,7 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   TfrxPictureType FPictureType = gpPNG;
   // The sheets written so far (a workbook needs one) and the picture extensions declared.
   int32_t FSheetsWritten = 0;
+  int64_t FCellsWritten = 0;
   std::vector<UnicodeString> FMediaExtensions;
 };
 

@@ -156,6 +156,14 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxReport->SetPreview(Preview);
 
   // Export components: each shows its options dialog first (ShowDialog keeps its default).
+  frxXLSXExport = new TfrxXLSXExport(this);
+  frxXLSXExport->SetName(u"frxXLSXExport");
+  frxXLSXExport->SetUseFileCache(true);
+  frxXLSXExport->SetShowProgress(true);
+  frxXLSXExport->SetDataOnly(false);
+  frxXLSXExport->SetOverwritePrompt(true);
+  frxXLSXExport->SetChunkSize(0);
+  frxXLSXExport->SetPictureType(gpPNG);
   frxCSVExport = new TfrxCSVExport(this);
   frxCSVExport->SetName(u"frxCSVExport");
   frxCSVExport->SetUseFileCache(true);
@@ -328,7 +336,7 @@ void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, const UnicodeS
   }
 }
 
-void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(nullptr, u"XLSX", true); }
+void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(frxXLSXExport, u"XLSX", true); }
 void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"ODS", true); }
 void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(nullptr, u"DOCX", true); }
 void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(frxPDFExport, u"PDF", true); }

@@ -14,6 +14,7 @@
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
 #include "export/frxExportCSV.h"
+#include "export/frxExportXLSX.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
 
@@ -58,6 +59,7 @@ class TFormReportViewer : public TForm {
   TAction* acFit2Page = nullptr;
   TAction* acWidthPage = nullptr;
   // The export components (owned by the window, in the export-filter registry while it lives).
+  TfrxXLSXExport* frxXLSXExport = nullptr;
   TfrxCSVExport* frxCSVExport = nullptr;
 
   // ---- event handlers ----

@@ -18,6 +18,7 @@
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
 #include "export/frxExportCSV.h"
+#include "export/frxExportXLSX.h"
 #include "export/frxFileUtils.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
@@ -81,6 +82,50 @@ if i != len(expected):
 print("rows=%d tokens=%d" % (len(rows), len(expected)))
 )py";
 
+// Flattens both exports into their non-empty values in reading order (blanks dropped, amounts
+// normalised) and compares them.
+const char* kCompare = R"py(
+import csv, re, sys
+def norm(v):
+    if v is None:
+        return None
+    if isinstance(v, (int, float)):
+        return "%.2f" % v
+    s = re.sub(r"\s+", "", str(v))
+    if re.fullmatch(r"-?\d+[,.]\d+", s):
+        return "%.2f" % float(s.replace(",", "."))
+    return s or None
+def from_csv(path, encoding, delimiter):
+    with open(path, encoding=encoding, newline="") as f:
+        return [n for row in csv.reader(f, delimiter=delimiter) for n in map(norm, row) if n]
+if sys.argv[1] == "--csv":
+    got = from_csv(sys.argv[2], "utf-8", ";")
+else:
+    import openpyxl
+    wb = openpyxl.load_workbook(sys.argv[1])
+    print("sheets=%s" % wb.sheetnames)
+    ws = wb.worksheets[0]
+    numbers = sum(1 for row in ws.iter_rows() for c in row if isinstance(c.value, float))
+    if numbers == 0:
+        print("no numeric cells")
+        sys.exit(1)
+    got = [n for row in ws.iter_rows() for n in (norm(c.value) for c in row) if n]
+want = from_csv(sys.argv[-1], "cp1251", ";")
+if sys.argv[1] == "--csv":
+    # A converter shows a merged area's text in each of its cells: repeats side by side count once.
+    def collapse(values):
+        return [v for i, v in enumerate(values) if i == 0 or v != values[i - 1]]
+    got, want = collapse(got), collapse(want)
+for i, (a, b) in enumerate(zip(got, want)):
+    if a != b:
+        print("value %d differs: %r vs %r" % (i, a, b))
+        sys.exit(1)
+if len(got) != len(want):
+    print("counts differ: %d vs %d" % (len(got), len(want)))
+    sys.exit(1)
+print("values=%d" % len(got))
+)py";
+
 TEST(CsvSample, ThePreparedSampleReadsBackInOrder) {
   char tmpl[] = "/tmp/csvsampleXXXXXX";
   const std::string folder = ::mkdtemp(tmpl);
@@ -137,6 +182,40 @@ TEST(CsvSample, ThePreparedSampleReadsBackInOrder) {
   if (WIFEXITED(rc) && WEXITSTATUS(rc) == 127) GTEST_SKIP() << "python3 not installed";
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("rows="), std::string::npos) << out;
+
+  // The same pages as a spreadsheet: openpyxl finds the CSV's values in the same order, the
+  // amounts as numbers; LibreOffice converts it to the same texts.
+  TfrxXLSXExport xlsx(TfrxNoRegister{});
+  xlsx.SetShowDialog(false);
+  xlsx.SetShowProgress(false);
+  xlsx.SetFileName(Utf8ToUnicode(folder + "/sample.xlsx"));
+  ASSERT_TRUE(report.Export(&xlsx));
+  {
+    std::ofstream(folder + "/compare.py") << kCompare;
+  }
+  const std::string cmp = RunCommand("/usr/bin/python3 " + folder + "/compare.py " + folder + "/sample.xlsx " + folder +
+                                         "/sample.csv 2>&1",
+                                     &rc);
+  if (cmp.find("No module named 'openpyxl'") == std::string::npos) {
+    EXPECT_EQ(rc, 0) << cmp;
+    EXPECT_NE(cmp.find("sheets=['Page 1']"), std::string::npos) << cmp;
+  }
+  if (std::getenv("VEMORA_SKIP_LIBREOFFICE") == nullptr) {
+    int which = 0;
+    RunCommand("command -v soffice >/dev/null 2>&1", &which);
+    if (which == 0) {
+      const std::string lo = RunCommand("cd " + folder + " && HOME=" + folder +
+                                            " soffice -env:UserInstallation=file://" + folder +
+                                            "/lo --headless --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76' "
+                                            "--outdir " + folder + "/lo-out sample.xlsx 2>&1",
+                                        &rc);
+      ASSERT_TRUE(std::filesystem::exists(folder + "/lo-out/sample.csv")) << lo;
+      const std::string same = RunCommand("/usr/bin/python3 " + folder + "/compare.py --csv " + folder +
+                                              "/lo-out/sample.csv " + folder + "/sample.csv 2>&1",
+                                          &rc);
+      EXPECT_EQ(rc, 0) << same;
+    }
+  }
 }
 
 }  // namespace

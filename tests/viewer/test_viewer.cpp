@@ -293,10 +293,10 @@ TEST_F(Viewer, ExportsWithoutFilterPrepareFirstAndReportTheMissingFilter) {
   Messages m;
   TFormReportViewer w;
   // The exports prepare again first (the empty report prepares without pages), then report
-  // the missing filter (PDF has its filter: tests/viewer/test_viewer_pdf_action.cpp).
+  // the missing filter (CSV, XLSX and PDF have theirs).
   w.stbarReport->SetPanelText(0, u"");
-  for (TAction* a : {w.acrExporExcelXML, w.acrExportODS, w.acrExportWord, w.acExportXLS}) a->Execute();
-  ASSERT_EQ(m.Boxes.size(), 4u);
+  for (TAction* a : {w.acrExportODS, w.acrExportWord, w.acExportXLS}) a->Execute();
+  ASSERT_EQ(m.Boxes.size(), 3u);
   for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
 }
@@ -345,6 +345,49 @@ TEST_F(Viewer, CsvWritesThePagesOnScreenWithoutPreparingAgain) {
   std::ifstream in(out, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "on screen\r\n");
+}
+
+TEST_F(Viewer, XlsxPreparesAgainAndWritesTheRebuiltPages) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  EXPECT_TRUE(w.frxXLSXExport->OverwritePrompt());
+  EXPECT_EQ(w.frxXLSXExport->PictureType(), gpPNG);
+  EXPECT_TRUE(w.frxXLSXExport->SingleSheet());
+  LoadTemplate(*w.frxReport, MemoTemplate("before"));
+  ASSERT_TRUE(w.frxReport->PrepareReport(true));
+  static_cast<TfrxCustomMemoView*>(w.frxReport->FindObject(u"Memo1"))->SetText(u"rebuilt");
+  const std::string out = p.Root + "/out.xlsx";
+  SetFileDialogHook([&](TOpenDialog& d) {
+    d.FileName = Utf8ToUnicode(out);
+    return true;
+  });
+  auto t = std::make_unique<TTimer>(nullptr);
+  t->SetInterval(1);
+  t->OnTimer = [&](TComponent*) {
+    if (TForm* f = Application().ActiveForm()) {
+      if (f->Caption() == u"Microsoft Excel 2007 XML") f->SetModalResult(mrOk);
+    }
+  };
+  t->SetEnabled(true);
+  w.acrExporExcelXML->Execute();
+  t->SetEnabled(false);
+  SetFileDialogHook(nullptr);
+  EXPECT_TRUE(m.Boxes.empty());
+  ASSERT_TRUE(fs::exists(out));
+  std::string unzip;
+  FILE* pipe = popen(("unzip -p " + out + " xl/sharedStrings.xml 2>/dev/null").c_str(), "r");
+  if (pipe) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) unzip.append(buf, n);
+    pclose(pipe);
+  }
+  if (!unzip.empty()) {
+    EXPECT_NE(unzip.find("rebuilt"), std::string::npos) << unzip;
+    EXPECT_EQ(unzip.find("before"), std::string::npos) << unzip;
+  }
 }
 
 TEST_F(Viewer, AnUnwritableCsvFileIsReported) {

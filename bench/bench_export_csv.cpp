@@ -1,0 +1,142 @@
+// The export grid and the CSV export over the 100,000-row bill of materials prepared from the
+// shipped template (about 3,220 pages). The preparation is done once, outside the timing; each
+// iteration lays every page out on the grid and writes the CSV file.
+// Goal: under 1 s for grid + CSV on one core, with memory flat in the number of pages (the grid
+// holds one page at a time).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "export/frxExportCSV.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace {
+
+const int kRows = [] {
+  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
+  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+}();
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The sample schema with 20 sections, 400 products and kRows lines, as the builder benchmark
+// makes it.
+std::string MakeDatabase() {
+  char tmpl[] = "/tmp/vemora-bench-csvXXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd < 0) std::abort();
+  close(fd);
+  sqlite3* db = nullptr;
+  sqlite3_open(tmpl, &db);
+  const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
+  sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+  const std::string fill =
+      "BEGIN;"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
+      " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
+      " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
+      " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+      std::to_string(kRows) +
+      ")"
+      " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
+      "COMMIT;";
+  sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return tmpl;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A filter that takes every page and object and does nothing: the cost of walking the prepared
+// pages, which the CSV figure includes and the grid does not cause.
+class TNullExport : public vemora::TfrxCustomExportFilter {
+ public:
+  TNullExport() : TfrxCustomExportFilter(vemora::TfrxNoRegister{}) {}
+  void ExportObject(vemora::TfrxComponent* Obj) override { ++Objects; }
+  int64_t Objects = 0;
+};
+
+// Argument 0: the CSV export; 1: the page walk alone.
+void BM_GridAndCsvExport(benchmark::State& state) {
+  using namespace vemora;
+  frxRegisterReportClasses();
+  frxRegisterDBXClasses();
+  frxRegisterEngine();
+  const std::string dbPath = MakeDatabase();
+  TSQLConnection connection;
+  connection.SetConnectionName(u"SQLITECONNECTION");
+  connection.SetDriverName(u"Sqlite");
+  connection.SetLoginPrompt(false);
+  connection.Params().Add(u"DriverName=Sqlite");
+  connection.Params().Add(u"Database=" + Utf8ToUnicode(dbPath));
+  TfrxDBXComponents components(nullptr);
+  components.SetDefaultDatabase(&connection);
+
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  report.EngineOptions()->SetEnableThreadSafe(true);
+  if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
+      !report.PrepareReport(true)) {
+    state.SkipWithError("sample not prepared");
+    unlink(dbPath.c_str());
+    return;
+  }
+  const int pages = report.PreviewPages()->Count();
+
+  char outName[] = "/tmp/vemora-bench-csv-outXXXXXX";
+  const int fd = mkstemp(outName);
+  if (fd >= 0) close(fd);
+  TfrxCSVExport csv(TfrxNoRegister{});
+  csv.SetShowDialog(false);
+  csv.SetShowProgress(false);
+  csv.SetSeparator(u";");
+  csv.SetFileName(Utf8ToUnicode(outName));
+
+  TNullExport walk;
+  walk.SetShowDialog(false);
+  walk.SetShowProgress(false);
+  TfrxCustomExportFilter* filter = state.range(0) == 0 ? static_cast<TfrxCustomExportFilter*>(&csv) : &walk;
+  const long rssBefore = PeakRssKb();
+  for (auto _ : state) {
+    if (!report.Export(filter)) {
+      state.SkipWithError("export failed");
+      break;
+    }
+  }
+  std::ifstream out(outName, std::ios::binary | std::ios::ate);
+  state.counters["pages"] = pages;
+  state.counters["csvMB"] = static_cast<double>(out.tellg()) / (1024.0 * 1024.0);
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+  unlink(outName);
+  unlink(dbPath.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_GridAndCsvExport)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(0)->Arg(1);
