@@ -139,4 +139,9 @@ TfrxPreviewPagesFactory& frxPreviewPagesFactory() {
   return factory;
 }
 
+TfrxPrinterServices& frxPrinterServices() {
+  static TfrxPrinterServices services;
+  return services;
+}
+
 }  // namespace vemora

@@ -20,6 +20,7 @@
 // same members serves.
 #if __has_include("platform/graphics/Types.h")
 #include "platform/graphics/Types.h"
+#include "platform/printers/PrinterDevice.h"
 #else
 namespace vemora {
 struct TPoint {
@@ -367,5 +368,20 @@ using TfrxEngineFactory = std::function<std::unique_ptr<TfrxCustomEngine>(TfrxRe
 using TfrxPreviewPagesFactory = std::function<std::unique_ptr<TfrxCustomPreviewPages>(TfrxReport* Report)>;
 TfrxEngineFactory& frxEngineFactory();
 TfrxPreviewPagesFactory& frxPreviewPagesFactory();
+
+// The current printer's default paper as report pages take it (SetDefaults).
+struct TfrxDefaultPaper {
+  int32_t Paper = 9;  // A4
+  double Width = 210, Height = 297;
+  TPrinterOrientation Orientation = poPortrait;
+};
+// What the report asks of the printer layer, which installs the answers (frxRegisterEngine).
+// Without them there is no printer: the default paper is A4 portrait and no printer is selected.
+struct TfrxPrinterServices {
+  std::function<TfrxDefaultPaper()> DefaultPaper;
+  // Makes the printer of that name current when the printers list has it.
+  std::function<void(const UnicodeString& Name)> SelectPrinter;
+};
+TfrxPrinterServices& frxPrinterServices();
 
 }  // namespace vemora

@@ -12,6 +12,7 @@
 #include "report/frxCollections.h"
 #include "report/frxComponent.h"
 #include "report/frxInterfaces.h"
+#include "platform/settings/IniFile.h"
 #include "report/frxReportOptions.h"
 
 namespace vemora {
@@ -141,8 +142,12 @@ class TfrxReport : public TfrxComponent {
   void CheckDataPage();
   // The executable's folder (the current folder while designing), with a final "/".
   UnicodeString GetApplicationFolder() const;
-  // The print options' printer becomes the current one (needs the printer layer; nothing here).
+  // The print options' printer becomes the current one when the printers list has it; otherwise
+  // nothing changes.
   void SelectPrinter();
+  // The settings store of IniFile: the user's registry-style store for a path that begins with
+  // "\Software\", an ini file of that name otherwise. The caller owns it.
+  std::unique_ptr<TCustomIniFile> GetIniFile() const;
 
   // ---- prepared pages ----
   // The prepared pages' Print and Export; false without a store.
@@ -234,6 +239,11 @@ class TfrxReport : public TfrxComponent {
   void SetOldStyleProgress(bool v) { FOldStyleProgress = v; }
   TfrxCustomPreview* Preview() const { return FPreview; }
   void SetPreview(TfrxCustomPreview* Value);
+  // The published Preview: the attached preview control as a component. Templates never store
+  // it (a preview is no object of the report, and a stored name could not be resolved when the
+  // template is read back); writing a component that is no preview detaches.
+  TComponent* PreviewComponent() const { return dynamic_cast<TComponent*>(FPreview); }
+  void SetPreviewComponent(TComponent* Value) { SetPreview(dynamic_cast<TfrxCustomPreview*>(Value)); }
   const UnicodeString& ScriptLanguage() const { return FScriptLanguage; }
   void SetScriptLanguage(const UnicodeString& v) { FScriptLanguage = v; }
   TStringList& ScriptText() { return FScriptText; }
