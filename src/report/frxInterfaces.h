@@ -269,6 +269,28 @@ class TfrxCustomPreview {
   // Whether the mouse moved between press and release of the last click (a drag is no click).
   virtual bool WorkspaceMouseMoved() const { return false; }
 
+  // ---- what the prepared pages' mouse handling asks of the preview (ObjectOver) ----
+  // The preview's own hint goes off.
+  virtual void HideReportHint() {}
+  // The preview's hint becomes Hint, shown at the client point (X, Y) of the page surface.
+  virtual void ShowReportHint(const UnicodeString& Hint, int X, int Y) {}
+  // The page surface is painted again.
+  virtual void RepaintPages() {}
+  // Scrolls to the top of page PageN (1-based) plus Top pixels.
+  virtual void SetPosition(int PageN, int Top) {}
+  virtual int PageNo() const { return 0; }
+  virtual void SetPageNo(int Value) {}
+  // The tabs of the preview, by tab name.
+  virtual bool HasTab(const UnicodeString& TabName) const { return false; }
+  virtual void SwitchToTab(const UnicodeString& TabName) {}
+  // A new tab showing AReport (owned by the tab when Owns), for a detail page when DetailPage is
+  // not empty. Without tabs the report is freed when owned.
+  virtual void AddPreviewTab(TfrxReport* AReport, const UnicodeString& TabName, const UnicodeString& TabCaption,
+                             bool Owns, const UnicodeString& DetailPage);
+  // Detaches AReport from this preview without the preview letting go of what it shows (the
+  // report goes on in a new tab).
+  virtual void DetachReport(TfrxReport* AReport);
+
   TfrxCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
   void SetPreviewPages(TfrxCustomPreviewPages* v) { FPreviewPages = v; }
   TfrxReport* Report() const { return FReport; }

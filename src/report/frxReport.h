@@ -34,6 +34,13 @@ enum TfrxInheriteMode { imDefault, imDelete, imRename };
 using TfrxGetValueHandler = std::function<void(const UnicodeString& VarName, Variant& Value)>;
 using TfrxNewGetValueHandler = std::function<void(TPersistent* Sender, const UnicodeString& VarName, Variant& Value)>;
 using TfrxLoadTemplateEvent = std::function<void(TfrxReport* Report, const UnicodeString& TemplateName)>;
+class TfrxHyperlink;
+// Loads a detail report's template for a hyperlink; false leaves it to the file of that name.
+using TfrxLoadDetailTemplateEvent =
+    std::function<bool(TfrxReport* Report, const UnicodeString& TemplateName, TfrxHyperlink* Hyperlink)>;
+class TfrxView;
+// The view under the mouse over prepared pages, after its mouse events.
+using TfrxMouseOverObjectEvent = std::function<void(TfrxView* Sender)>;
 using TfrxReportNotifyEvent = std::function<void(TfrxReport* Report)>;
 using TfrxComponentEvent = std::function<void(TfrxComponent* Sender)>;
 // Before each printed page (or copy of a page): the page and the copy number.
@@ -301,7 +308,9 @@ class TfrxReport : public TfrxComponent {
   TfrxNewGetValueHandler OnNewGetValue;
   TfrxUserFunctionEvent OnUserFunction;
   TfrxProgressEvent OnProgressStart, OnProgress, OnProgressStop;
-  TfrxLoadTemplateEvent OnLoadTemplate, OnLoadDetailTemplate;
+  TfrxLoadTemplateEvent OnLoadTemplate;
+  TfrxLoadDetailTemplateEvent OnLoadDetailTemplate;
+  TfrxMouseOverObjectEvent OnMouseOverObject;
   TfrxCustomDataEvent OnGetCustomData, OnSaveCustomData;
   TfrxSetConnectionEvent OnSetConnection;
   TfrxBeforeConnectHandler OnBeforeConnect;
