@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the metafile fixtures of the player's tests: one enhanced and one placeable Windows
-metafile using the records real pictures use. Run it from this folder; the files are checked in."""
+"""Writes the metafile fixtures of the player's tests (tests/data/graphics/metafiles): one
+enhanced and one placeable Windows metafile using the records real pictures use, and the small
+pictures of the view tests (tests/data/views). The files are checked in; run this after a change."""
+import os
 import struct
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data")
 
 # ---- enhanced metafiles ----
 
@@ -199,21 +203,21 @@ def wmf():
 
 def view_pictures():
     """The view tests' small pictures (96 x 48 pixels): a red box on the picture's own size."""
-    emf_data = bytearray(open("../../views/pic.emf", "rb").read()[:108])
+    emf_data = bytearray(open(os.path.join(DATA, "views", "pic.emf"), "rb").read()[:108])
     body = rec(39, struct.pack("<IIII", 1, 0, 0x0000FF, 0)) + rec(37, struct.pack("<I", 1))
     body += rec(43, rectl(10, 10, 86, 38)) + rec(14, struct.pack("<III", 0, 0x10, 20))
     emf_data += body
     struct.pack_into("<II", emf_data, 48, len(emf_data), 4)
     struct.pack_into("<H", emf_data, 56, 2)
-    open("../../views/pic.emf", "wb").write(bytes(emf_data))
-    wmf_data = bytearray(open("../../views/pic.wmf", "rb").read()[:22 + 18])
+    open(os.path.join(DATA, "views", "pic.emf"), "wb").write(bytes(emf_data))
+    wmf_data = bytearray(open(os.path.join(DATA, "views", "pic.wmf"), "rb").read()[:22 + 18])
     recs = [wrec(0x02FC, struct.pack("<HIH", 0, 0x0000FF, 0)), wrec(0x012D, struct.pack("<H", 0)),
             wrec(0x041B, struct.pack("<hhhh", 570, 1290, 150, 150)), wrec(0x0000)]
     wmf_data += b"".join(recs)
     struct.pack_into("<IHI", wmf_data, 22 + 6, (len(wmf_data) - 22) // 2, 1, 7)
-    open("../../views/pic.wmf", "wb").write(bytes(wmf_data))
+    open(os.path.join(DATA, "views", "pic.wmf"), "wb").write(bytes(wmf_data))
 
 if __name__ == "__main__":
     view_pictures()
-    open("shapes.emf", "wb").write(emf())
-    open("shapes16.wmf", "wb").write(wmf())
+    open(os.path.join(DATA, "graphics", "metafiles", "shapes.emf"), "wb").write(emf())
+    open(os.path.join(DATA, "graphics", "metafiles", "shapes16.wmf"), "wb").write(wmf())
