@@ -11,6 +11,7 @@
 
 #include "engine/frxAggregate.h"
 #include "engine/frxPreviewPages.h"
+#include "engine/frxPrinter.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Utils.h"
@@ -77,6 +78,22 @@ const TClassInfo& TfrxEngine::StaticClassInfo() {
 
 void frxRegisterEngine() {
   frxRegisterPreviewPages();
+  // Report pages take the current printer's paper; the report selects printers by name.
+  frxPrinterServices().DefaultPaper = [] {
+    TfrxDefaultPaper paper;
+    if (TfrxCustomPrinter* printer = frxPrinterList().Printer()) {
+      paper.Paper = printer->DefPaper();
+      paper.Width = printer->DefPaperWidth();
+      paper.Height = printer->DefPaperHeight();
+      paper.Orientation = printer->DefOrientation();
+    }
+    return paper;
+  };
+  frxPrinterServices().SelectPrinter = [](const UnicodeString& Name) {
+    TfrxPrinters& printers = frxPrinterList();
+    const int index = printers.IndexOf(Name);
+    if (index >= 0) printers.SetPrinterIndex(index);
+  };
   frxEngineFactory() = [](TfrxReport* report) -> std::unique_ptr<TfrxCustomEngine> {
     return std::make_unique<TfrxEngine>(report);
   };

@@ -621,8 +621,6 @@ void TfrxPreviewPages::AddFrom(TfrxReport* Report) {
 
 // ---- output ----------------------------------------------------------------------------------
 
-void TfrxPreviewPages::ObjectOver(int32_t Index, int32_t X, int32_t Y, int32_t Button, uint32_t Shift,
-                                  double Scale, double OffsetX, double OffsetY, int16_t& Cursor,
-                                  TfrxMouseIntEvents MouseEvent) {}
+
 
 }  // namespace vemora

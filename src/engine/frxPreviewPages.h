@@ -95,6 +95,10 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // printer canvas the views print; elsewhere drawing is clipped to the paper.
   void DrawPage(int32_t Index, TCanvas* Canvas, double ScaleX, double ScaleY, double OffsetX,
                 double OffsetY) override;
+  // The mouse over page Index (frxPreviewPagesMouse.cpp): the top-most view under (X, Y) gets
+  // enter, leave, move, up and click events, sets Cursor and the hint, follows its hyperlink on a
+  // click; a click in a drill-down group's header toggles the group instead. The report's
+  // OnMouseOverObject follows for every event that is no followed click.
   void ObjectOver(int32_t Index, int32_t X, int32_t Y, int32_t Button, uint32_t Shift, double Scale,
                   double OffsetX, double OffsetY, int16_t& Cursor, TfrxMouseIntEvents MouseEvent) override;
   // Prints on the selected printer after the print dialog when the options ask for it. False
@@ -214,6 +218,8 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   int32_t FXMLSize = 0;
   double FLastY = 0;
   TfrxView* FLastObjectOver = nullptr;
+  // Opens a URL or file, jumps to an anchor or a page, or opens a detail report or page in a tab.
+  void FollowHyperlink(TfrxView* C);
   // Attribute text of the "report" section of the last file read, applied to the report once
   // the whole file was taken.
   UnicodeString FLoadedReportText;

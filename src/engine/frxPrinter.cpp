@@ -8,36 +8,12 @@
 
 namespace vemora {
 
-const TPaperInfo frxPaperTable[frxPaperCount] = {
-    {1, u"", 2159, 2794},  {2, u"", 2159, 2794},   {3, u"", 2794, 4318},  {4, u"", 4318, 2794},
-    {5, u"", 2159, 3556},  {6, u"", 1397, 2159},   {7, u"", 1842, 2667},  {8, u"", 2970, 4200},
-    {9, u"", 2100, 2970},  {10, u"", 2100, 2970},  {11, u"", 1480, 2100}, {12, u"", 2500, 3540},
-    {13, u"", 1820, 2570}, {14, u"", 2159, 3302},  {15, u"", 2150, 2750}, {16, u"", 2540, 3556},
-    {17, u"", 2794, 4318}, {18, u"", 2159, 2794},  {19, u"", 984, 2254},  {20, u"", 1048, 2413},
-    {21, u"", 1143, 2635}, {22, u"", 1207, 2794},  {23, u"", 1270, 2921}, {24, u"", 4318, 5588},
-    {25, u"", 5588, 8636}, {26, u"", 8636, 11176}, {27, u"", 1100, 2200}, {28, u"", 1620, 2290},
-    {29, u"", 3240, 4580}, {30, u"", 2290, 3240},  {31, u"", 1140, 1620}, {32, u"", 1140, 2290},
-    {33, u"", 2500, 3530}, {34, u"", 1760, 2500},  {35, u"", 1760, 1250}, {36, u"", 1100, 2300},
-    {37, u"", 984, 1905},  {38, u"", 920, 1651},   {39, u"", 3778, 2794}, {40, u"", 2159, 3048},
-    {41, u"", 2159, 3302}, {42, u"", 2500, 3530},  {43, u"", 1000, 1480}, {44, u"", 2286, 2794},
-    {45, u"", 2540, 2794}, {46, u"", 3810, 2794},  {47, u"", 2200, 2200}, {50, u"", 2355, 3048},
-    {51, u"", 2355, 3810}, {52, u"", 2969, 4572},  {53, u"", 2354, 3223}, {54, u"", 2101, 2794},
-    {55, u"", 2100, 2970}, {56, u"", 2355, 3048},  {57, u"", 2270, 3560}, {58, u"", 3050, 4870},
-    {59, u"", 2159, 3223}, {60, u"", 2100, 3300},  {61, u"", 1480, 2100}, {62, u"", 1820, 2570},
-    {63, u"", 3220, 4450}, {64, u"", 1740, 2350},  {65, u"", 2010, 2760}, {66, u"", 4200, 5940},
-    {67, u"", 2970, 4200}, {68, u"", 3220, 4450},
-};
 
 namespace {
 
 constexpr char16_t kPrinterNotValid[] = u"Printer selected is not valid";
 constexpr char16_t kDefaultTitle[] = u"Daze Zizedi Document";
 
-const TPaperInfo* FindPaper(int32_t code) {
-  for (const TPaperInfo& p : frxPaperTable)
-    if (p.Typ == code) return &p;
-  return nullptr;
-}
 
 char16_t FoldCase(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
@@ -70,13 +46,6 @@ int16_t TenthsMM(double mm) { return static_cast<int16_t>(Round(mm * 10)); }
 
 }  // namespace
 
-bool frxPaperIdToSizeMM(int32_t PaperSize, double& Width, double& Height) {
-  const TPaperInfo* p = FindPaper(PaperSize);
-  if (p == nullptr) return false;
-  Width = p->X / 10.0;
-  Height = p->Y / 10.0;
-  return true;
-}
 
 // ---- TfrxPrinterCanvas
 
@@ -359,7 +328,7 @@ void TfrxVirtualPrinter::Init() {
 
 void TfrxVirtualPrinter::SetViewParams(int32_t APaperSize, double APaperWidth, double APaperHeight,
                                        TPrinterOrientation AOrientation) {
-  const TPaperInfo* p = APaperSize != DMPAPER_USER ? FindPaper(APaperSize) : nullptr;
+  const TPaperInfo* p = APaperSize != DMPAPER_USER ? frxFindPaper(APaperSize) : nullptr;
   if (p != nullptr) {
     APaperWidth = p->X / 10.0;
     APaperHeight = p->Y / 10.0;

@@ -17,27 +17,13 @@
 #include "platform/printers/PrinterDevice.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/UnicodeString.h"
+#include "platform/printers/PaperTable.h"
 #include "report/frxReportOptions.h"
 
 namespace vemora {
 
 class TfrxCustomPrinter;
 
-// One row of the paper table: the paper code and its portrait size in tenths of a millimetre.
-struct TPaperInfo {
-  int32_t Typ;
-  const char16_t* Name;  // empty in every row
-  int32_t X;
-  int32_t Y;
-};
-
-constexpr int frxPaperCount = 66;
-// Codes 1 to 47 and 50 to 68, in code order.
-extern const TPaperInfo frxPaperTable[frxPaperCount];
-
-// Width and height (portrait, mm) of the first table row with the code; false, outputs
-// untouched, when no row has it (256 included).
-bool frxPaperIdToSizeMM(int32_t PaperSize, double& Width, double& Height);
 
 // The drawing surface of a printer: the platform canvas over the printer's page, so views
 // draw on paper as they draw on screen. Its resolution is the printer's; whenever its font

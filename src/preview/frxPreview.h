@@ -80,13 +80,13 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
 
   // ---- navigation and zoom ----
   int PageCount() const;
-  int PageNo() const { return FPageNo; }
-  void SetPageNo(int Value);
+  int PageNo() const override { return FPageNo; }
+  void SetPageNo(int Value) override;
   void First() { SetPageNo(1); }
   void Next() { SetPageNo(FPageNo + 1); }
   void Prior() { SetPageNo(FPageNo - 1); }
   void Last() { SetPageNo(PageCount()); }
-  void SetPosition(int PageN, int Top);
+  void SetPosition(int PageN, int Top) override;
   int GetTopPosition();
   double Zoom() const { return FZoom; }
   void SetZoom(double Value);
@@ -109,13 +109,13 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
 
   // ---- tabs ----
   void AddPreviewTab(TfrxReport* AReport, const UnicodeString& TabName, const UnicodeString& TabCaption,
-                     bool FreeObjects, const UnicodeString& aDetailPage);
+                     bool FreeObjects, const UnicodeString& aDetailPage) override;
   void AddPreviewTabOrSwitch(TfrxReport* AReport, const UnicodeString& TabName, const UnicodeString& TabCaption,
                              bool FreeObjects, const UnicodeString& aDetailPage);
   void RemoveTab(int TabIndex) { FTabItems->RemoveTab(TabIndex); }
-  bool HasTab(const UnicodeString& TabName) const { return FTabItems->HasTab(TabName); }
+  bool HasTab(const UnicodeString& TabName) const override { return FTabItems->HasTab(TabName); }
   bool HasTab(TfrxReport* aReport);
-  void SwitchToTab(const UnicodeString& TabName) { FTabItems->SwitchToTab(TabName); }
+  void SwitchToTab(const UnicodeString& TabName) override { FTabItems->SwitchToTab(TabName); }
   void SwitchToTab(TfrxReport* aReport);
   bool HasVisibleTabs() const { return FTabItems->HasVisibleTabs(); }
   void ClearAllTabs() { FTabItems->ClearAllTabs(); }
@@ -186,10 +186,15 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   TNotifyEvent OnDblClick;
   TPopupMenu* PopupMenu = nullptr;
 
-  // The prepared pages' hit test (mouse over a page, clicks, hyperlinks, drill-down), run for
-  // the store being shown.
+  // The prepared pages' hit test (mouse over a page, clicks, hyperlinks, drill-down): handed to
+  // the store being shown (its ObjectOver), which answers through the calls below.
   void ObjectOver(TfrxCustomPreviewPages* Pages, int Index, int X, int Y, TMouseButton Button, TShiftState Shift,
                   double Scale, double OffsetX, double OffsetY, TCursor& Cursor, TfrxMouseIntEvents MouseEvent);
+  void HideReportHint() override { FShowHint = false; }
+  // The hint window at the mouse's screen point, 22 units lower when tabs are shown.
+  void ShowReportHint(const UnicodeString& Hint, int X, int Y) override;
+  void RepaintPages() override;
+  void DetachReport(TfrxReport* AReport) override;
   // The link objects the workspaces and tabs see for a report or store (made on first use).
   TfrxReportLink* ReportLinkOf(TfrxReport* Report);
   TfrxPreviewPagesLink* PagesLinkOf(TfrxCustomPreviewPages* Pages);
@@ -216,7 +221,6 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
 
   void OutlineClick();
   void SetCurrentPageOnly(int Value);
-  void FollowHyperlink(TfrxCustomPreviewPages* Pages, class TfrxView* C);
   // The search over the pages (find button, F3, FindText).
   void SearchPages();
   void FindButtonClick();

@@ -139,4 +139,19 @@ TfrxPreviewPagesFactory& frxPreviewPagesFactory() {
   return factory;
 }
 
+void TfrxCustomPreview::AddPreviewTab(TfrxReport* AReport, const UnicodeString&, const UnicodeString&, bool Owns,
+                                      const UnicodeString& DetailPage) {
+  // A preview without tabs keeps nothing it is handed; a detail page's report is the report itself.
+  if (Owns && DetailPage.empty()) delete AReport;
+}
+
+void TfrxCustomPreview::DetachReport(TfrxReport* AReport) {
+  if (AReport) AReport->SetPreview(nullptr);
+}
+
+TfrxPrinterServices& frxPrinterServices() {
+  static TfrxPrinterServices services;
+  return services;
+}
+
 }  // namespace vemora

@@ -20,6 +20,7 @@
 // same members serves.
 #if __has_include("platform/graphics/Types.h")
 #include "platform/graphics/Types.h"
+#include "platform/printers/PrinterDevice.h"
 #else
 namespace vemora {
 struct TPoint {
@@ -274,6 +275,28 @@ class TfrxCustomPreview {
   // Whether the preview shows its outline panel.
   virtual bool OutlineVisible() const { return false; }
 
+  // ---- what the prepared pages' mouse handling asks of the preview (ObjectOver) ----
+  // The preview's own hint goes off.
+  virtual void HideReportHint() {}
+  // The preview's hint becomes Hint, shown at the client point (X, Y) of the page surface.
+  virtual void ShowReportHint(const UnicodeString& Hint, int X, int Y) {}
+  // The page surface is painted again.
+  virtual void RepaintPages() {}
+  // Scrolls to the top of page PageN (1-based) plus Top pixels.
+  virtual void SetPosition(int PageN, int Top) {}
+  virtual int PageNo() const { return 0; }
+  virtual void SetPageNo(int Value) {}
+  // The tabs of the preview, by tab name.
+  virtual bool HasTab(const UnicodeString& TabName) const { return false; }
+  virtual void SwitchToTab(const UnicodeString& TabName) {}
+  // A new tab showing AReport (owned by the tab when Owns), for a detail page when DetailPage is
+  // not empty. Without tabs the report is freed when owned.
+  virtual void AddPreviewTab(TfrxReport* AReport, const UnicodeString& TabName, const UnicodeString& TabCaption,
+                             bool Owns, const UnicodeString& DetailPage);
+  // Detaches AReport from this preview without the preview letting go of what it shows (the
+  // report goes on in a new tab).
+  virtual void DetachReport(TfrxReport* AReport);
+
   TfrxCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
   void SetPreviewPages(TfrxCustomPreviewPages* v) { FPreviewPages = v; }
   TfrxReport* Report() const { return FReport; }
@@ -373,5 +396,20 @@ using TfrxEngineFactory = std::function<std::unique_ptr<TfrxCustomEngine>(TfrxRe
 using TfrxPreviewPagesFactory = std::function<std::unique_ptr<TfrxCustomPreviewPages>(TfrxReport* Report)>;
 TfrxEngineFactory& frxEngineFactory();
 TfrxPreviewPagesFactory& frxPreviewPagesFactory();
+
+// The current printer's default paper as report pages take it (SetDefaults).
+struct TfrxDefaultPaper {
+  int32_t Paper = 9;  // A4
+  double Width = 210, Height = 297;
+  TPrinterOrientation Orientation = poPortrait;
+};
+// What the report asks of the printer layer, which installs the answers (frxRegisterEngine).
+// Without them there is no printer: the default paper is A4 portrait and no printer is selected.
+struct TfrxPrinterServices {
+  std::function<TfrxDefaultPaper()> DefaultPaper;
+  // Makes the printer of that name current when the printers list has it.
+  std::function<void(const UnicodeString& Name)> SelectPrinter;
+};
+TfrxPrinterServices& frxPrinterServices();
 
 }  // namespace vemora

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/printers/PaperTable.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
@@ -29,41 +30,6 @@ const TEnumNames kDuplexNames = {u"dmNone", u"dmVertical", u"dmHorizontal", u"dm
 
 // The button-face system colour.
 constexpr int32_t kBtnFace = static_cast<int32_t>(0xFF00000F);
-
-// Stand-in for the printer layer's paper table (id, width and height in tenths of a millimetre)
-// and the virtual printer's defaults, until that layer joins the build.
-struct PaperRow {
-  int32_t Id, X, Y;
-};
-constexpr PaperRow kPapers[] = {
-    {1, 2159, 2794},  {2, 2159, 2794},  {3, 2794, 4318},  {4, 4318, 2794},   {5, 2159, 3556},  {6, 1397, 2159},
-    {7, 1842, 2667},  {8, 2970, 4200},  {9, 2100, 2970},  {10, 2100, 2970},  {11, 1480, 2100}, {12, 2500, 3540},
-    {13, 1820, 2570}, {14, 2159, 3302}, {15, 2150, 2750}, {16, 2540, 3556},  {17, 2794, 4318}, {18, 2159, 2794},
-    {19, 984, 2254},  {20, 1048, 2413}, {21, 1143, 2635}, {22, 1207, 2794},  {23, 1270, 2921}, {24, 4318, 5588},
-    {25, 5588, 8636}, {26, 8636, 11176}, {27, 1100, 2200}, {28, 1620, 2290}, {29, 3240, 4580}, {30, 2290, 3240},
-    {31, 1140, 1620}, {32, 1140, 2290}, {33, 2500, 3530}, {34, 1760, 2500},  {35, 1760, 1250}, {36, 1100, 2300},
-    {37, 984, 1905},  {38, 920, 1651},  {39, 3778, 2794}, {40, 2159, 3048},  {41, 2159, 3302}, {42, 2500, 3530},
-    {43, 1000, 1480}, {44, 2286, 2794}, {45, 2540, 2794}, {46, 3810, 2794},  {47, 2200, 2200}, {50, 2355, 3048},
-    {51, 2355, 3810}, {52, 2969, 4572}, {53, 2354, 3223}, {54, 2101, 2794},  {55, 2100, 2970}, {56, 2355, 3048},
-    {57, 2270, 3560}, {58, 3050, 4870}, {59, 2159, 3223}, {60, 2100, 3300},  {61, 1480, 2100}, {62, 1820, 2570},
-    {63, 3220, 4450}, {64, 1740, 2350}, {65, 2010, 2760}, {66, 4200, 5940},  {67, 2970, 4200}, {68, 3220, 4450}};
-
-bool PaperIdToSizeMM(int32_t PaperSize, double& Width, double& Height) {
-  for (const PaperRow& r : kPapers)
-    if (r.Id == PaperSize) {
-      Width = r.X / 10.0;
-      Height = r.Y / 10.0;
-      return true;
-    }
-  return false;
-}
-
-struct PrinterDefaults {
-  int32_t DefPaper = 9;
-  double DefPaperWidth = 210;
-  double DefPaperHeight = 297;
-  TPrinterOrientation DefOrientation = poPortrait;
-};
 
 }  // namespace
 
@@ -157,7 +123,7 @@ void TfrxReportPage::SetPaperSize(int32_t Value) {
   FPaperSize = Value;
   if (Value >= 256) return;
   double w = 0, h = 0;
-  if (PaperIdToSizeMM(Value, w, h)) {
+  if (frxPaperIdToSizeMM(Value, w, h)) {
     if (FOrientation == poLandscape) std::swap(w, h);
     FPaperWidth = w;
     FPaperHeight = h;
@@ -190,12 +156,13 @@ void TfrxReportPage::UpdateDimensions() {
 }
 
 void TfrxReportPage::SetDefaults() {
-  const PrinterDefaults printer;
+  const TfrxPrinterServices& printers = frxPrinterServices();
+  const TfrxDefaultPaper printer = printers.DefaultPaper ? printers.DefaultPaper() : TfrxDefaultPaper();
   FLeftMargin = FRightMargin = FTopMargin = FBottomMargin = 10;
-  FPaperSize = printer.DefPaper;
-  FPaperWidth = printer.DefPaperWidth;
-  FPaperHeight = printer.DefPaperHeight;
-  FOrientation = printer.DefOrientation;
+  FPaperSize = printer.Paper;
+  FPaperWidth = printer.Width;
+  FPaperHeight = printer.Height;
+  FOrientation = printer.Orientation;
   UpdateDimensions();
 }
 

@@ -78,6 +78,8 @@ const TClassInfo& TfrxReport::StaticClassInfo() {
           .Object<&T::EngineOptions, &T::SetEngineOptions>("EngineOptions")
           .String<&T::IniFile, &T::SetIniFile>("IniFile")
           .Bool<&T::OldStyleProgress, &T::SetOldStyleProgress>("OldStyleProgress", false)
+          .Ref<&T::PreviewComponent, &T::SetPreviewComponent>("Preview")
+          .Stored(false)
           .Object<&T::PreviewOptions, &T::SetPreviewOptions>("PreviewOptions")
           .Object<&T::PrintOptions, &T::SetPrintOptions>("PrintOptions")
           .Object<&T::ReportOptions, &T::SetReportOptions>("ReportOptions")
@@ -410,8 +412,11 @@ UnicodeString TfrxReport::GetApplicationFolder() const {
 }
 
 void TfrxReport::SelectPrinter() {
-  // The printer list belongs to the printer layer, which selects the printer itself.
+  const TfrxPrinterServices& printers = frxPrinterServices();
+  if (printers.SelectPrinter) printers.SelectPrinter(FPrintOptions->FPrinter);
 }
+
+std::unique_ptr<TCustomIniFile> TfrxReport::GetIniFile() const { return OpenSettingsStore(FIniFile); }
 
 // ---- error reporting -------------------------------------------------------------------------
 

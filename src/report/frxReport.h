@@ -12,6 +12,7 @@
 #include "report/frxCollections.h"
 #include "report/frxComponent.h"
 #include "report/frxInterfaces.h"
+#include "platform/settings/IniFile.h"
 #include "report/frxReportOptions.h"
 
 namespace vemora {
@@ -33,6 +34,13 @@ enum TfrxInheriteMode { imDefault, imDelete, imRename };
 using TfrxGetValueHandler = std::function<void(const UnicodeString& VarName, Variant& Value)>;
 using TfrxNewGetValueHandler = std::function<void(TPersistent* Sender, const UnicodeString& VarName, Variant& Value)>;
 using TfrxLoadTemplateEvent = std::function<void(TfrxReport* Report, const UnicodeString& TemplateName)>;
+class TfrxHyperlink;
+// Loads a detail report's template for a hyperlink; false leaves it to the file of that name.
+using TfrxLoadDetailTemplateEvent =
+    std::function<bool(TfrxReport* Report, const UnicodeString& TemplateName, TfrxHyperlink* Hyperlink)>;
+class TfrxView;
+// The view under the mouse over prepared pages, after its mouse events.
+using TfrxMouseOverObjectEvent = std::function<void(TfrxView* Sender)>;
 using TfrxReportNotifyEvent = std::function<void(TfrxReport* Report)>;
 using TfrxComponentEvent = std::function<void(TfrxComponent* Sender)>;
 // Before each printed page (or copy of a page): the page and the copy number.
@@ -141,8 +149,12 @@ class TfrxReport : public TfrxComponent {
   void CheckDataPage();
   // The executable's folder (the current folder while designing), with a final "/".
   UnicodeString GetApplicationFolder() const;
-  // The print options' printer becomes the current one (needs the printer layer; nothing here).
+  // The print options' printer becomes the current one when the printers list has it; otherwise
+  // nothing changes.
   void SelectPrinter();
+  // The settings store of IniFile: the user's registry-style store for a path that begins with
+  // "\Software\", an ini file of that name otherwise. The caller owns it.
+  std::unique_ptr<TCustomIniFile> GetIniFile() const;
 
   // ---- prepared pages ----
   // The prepared pages' Print and Export; false without a store.
@@ -234,6 +246,11 @@ class TfrxReport : public TfrxComponent {
   void SetOldStyleProgress(bool v) { FOldStyleProgress = v; }
   TfrxCustomPreview* Preview() const { return FPreview; }
   void SetPreview(TfrxCustomPreview* Value);
+  // The published Preview: the attached preview control as a component. Templates never store
+  // it (a preview is no object of the report, and a stored name could not be resolved when the
+  // template is read back); writing a component that is no preview detaches.
+  TComponent* PreviewComponent() const { return dynamic_cast<TComponent*>(FPreview); }
+  void SetPreviewComponent(TComponent* Value) { SetPreview(dynamic_cast<TfrxCustomPreview*>(Value)); }
   const UnicodeString& ScriptLanguage() const { return FScriptLanguage; }
   void SetScriptLanguage(const UnicodeString& v) { FScriptLanguage = v; }
   TStringList& ScriptText() { return FScriptText; }
@@ -291,7 +308,9 @@ class TfrxReport : public TfrxComponent {
   TfrxNewGetValueHandler OnNewGetValue;
   TfrxUserFunctionEvent OnUserFunction;
   TfrxProgressEvent OnProgressStart, OnProgress, OnProgressStop;
-  TfrxLoadTemplateEvent OnLoadTemplate, OnLoadDetailTemplate;
+  TfrxLoadTemplateEvent OnLoadTemplate;
+  TfrxLoadDetailTemplateEvent OnLoadDetailTemplate;
+  TfrxMouseOverObjectEvent OnMouseOverObject;
   TfrxCustomDataEvent OnGetCustomData, OnSaveCustomData;
   TfrxSetConnectionEvent OnSetConnection;
   TfrxBeforeConnectHandler OnBeforeConnect;

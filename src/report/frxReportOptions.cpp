@@ -1,6 +1,7 @@
 #include "report/frxReportOptions.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/settings/IniFile.h"
 #include "report/Resources.h"
 #include "report/WideStrings.h"
 #include "report/XMLDocument.h"
@@ -168,8 +169,8 @@ void TfrxPrintOptions::Clear() {
 // ---- report options --------------------------------------------------------------------------
 
 TfrxConnectionReader& frxConnectionReader() {
-  static TfrxConnectionReader reader = [](int, const UnicodeString&, const UnicodeString&) {
-    return UnicodeString();
+  static TfrxConnectionReader reader = [](int Root, const UnicodeString& Key, const UnicodeString& Name) {
+    return ReadRegistryString(Root == 0 ? rrLocalMachine : rrCurrentUser, Key, Name);
   };
   return reader;
 }
@@ -186,6 +187,7 @@ const TClassInfo& TfrxReportOptions::StaticClassInfo() {
                                       .String<&T::FName, &T::FName>("Name")
                                       .Float<&T::FLastChange, &T::FLastChange>("LastChange")
                                       .String<&T::FPassword, &T::FPassword>("Password")
+                                      .Object<&T::Picture, &T::SetPicture>("Picture")
                                       .String<&T::FVersionBuild, &T::FVersionBuild>("VersionBuild")
                                       .String<&T::FVersionMajor, &T::FVersionMajor>("VersionMajor")
                                       .String<&T::FVersionMinor, &T::FVersionMinor>("VersionMinor")
@@ -194,7 +196,7 @@ const TClassInfo& TfrxReportOptions::StaticClassInfo() {
   return *info;
 }
 
-TfrxReportOptions::TfrxReportOptions() {
+TfrxReportOptions::TfrxReportOptions() : FPicture(std::make_unique<TfrxPicture>()) {
   FCreateDate = Now();
   FLastChange = FCreateDate;
 }
@@ -211,6 +213,7 @@ void TfrxReportOptions::Assign(const TPersistent* Source) {
   FLastChange = s->FLastChange;
   FName = s->FName;
   FPassword = s->FPassword;
+  FPicture->Assign(s->FPicture.get());
   FVersionBuild = s->FVersionBuild;
   FVersionMajor = s->FVersionMajor;
   FVersionMinor = s->FVersionMinor;
@@ -224,6 +227,7 @@ void TfrxReportOptions::Clear() {
     FCreateDate = Now();
     FLastChange = FCreateDate;
     FDescription.Clear();
+    FPicture->Clear();
     FVersionBuild.clear();
     FVersionMajor.clear();
     FVersionMinor.clear();

@@ -13,6 +13,7 @@
 #include "report/frxCollections.h"
 #include "report/frxFill.h"
 #include "report/frxFrame.h"
+#include "report/frxPicture.h"
 
 namespace vemora {
 
@@ -152,6 +153,9 @@ class TfrxReportOptions : public TPersistent {
   UnicodeString DescriptionText() const { return FDescription.Text(); }
   void SetDescriptionText(const UnicodeString& v) { FDescription.SetText(v); }
   TStringList& Description() { return FDescription; }
+  // The report's picture (for the report's gallery); writing copies it.
+  TfrxPicture* Picture() const { return FPicture.get(); }
+  void SetPicture(TfrxPicture* v) { FPicture->Assign(v); }
 
   UnicodeString FAuthor;
   bool FCompressed = false;
@@ -162,6 +166,7 @@ class TfrxReportOptions : public TPersistent {
   UnicodeString FName;
   double FLastChange = 0;
   UnicodeString FPassword;
+  std::unique_ptr<TfrxPicture> FPicture;
   TfrxComponent* FReport = nullptr;
   UnicodeString FVersionBuild, FVersionMajor, FVersionMinor, FVersionRelease;
   UnicodeString FPrevPassword;

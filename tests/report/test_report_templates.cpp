@@ -208,6 +208,31 @@ TEST_F(ReportTemplates, InfoLoadKeepsOnlyTheDescriptiveFields) {
   EXPECT_EQ(r.PagesCount(), 0);
 }
 
+TEST_F(ReportTemplates, ReportPictureIsWrittenReadBackAndKeptByAnInfoLoad) {
+  std::ifstream f(std::string(VEMORA_TEST_DATA) + "/views/pic.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  TfrxReport source;
+  source.ReportOptions()->Picture()->SetGraphic(gkPNG, png);
+  new TfrxReportPage(&source);
+  const std::string bytes = SaveReportBytes(source);
+  EXPECT_NE(bytes.find("ReportOptions.Picture.PropData=\""), std::string::npos);
+  TfrxReport loaded;
+  LoadReportBytes(loaded, bytes);
+  EXPECT_EQ(loaded.ReportOptions()->Picture()->Kind(), gkPNG);
+  EXPECT_EQ(loaded.ReportOptions()->Picture()->Data(), png);
+  // Saved again, the template keeps its picture byte for byte.
+  const size_t at = bytes.find("ReportOptions.Picture.PropData=");
+  const std::string attribute = bytes.substr(at, bytes.find('"', bytes.find('"', at) + 1) - at + 1);
+  EXPECT_NE(SaveReportBytes(loaded).find(attribute), std::string::npos);
+  TfrxReport info;
+  info.ReportOptions()->FInfo = true;
+  LoadReportBytes(info, bytes);
+  EXPECT_EQ(info.ReportOptions()->Picture()->Data(), png);
+  // A plain clear empties it.
+  loaded.ReportOptions()->Clear();
+  EXPECT_FALSE(loaded.ReportOptions()->Picture()->HasGraphic());
+}
+
 // ---- files, parent templates, inheritance ----------------------------------------------------
 
 class ReportFiles : public ReportTemplates {

@@ -4,6 +4,11 @@
 #include "report/Resources.h"
 #include "report/frxRegistries.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace vemora;
 using namespace vemora::test;
 
@@ -212,4 +217,33 @@ TEST(Registries, ObjectRegistryDerivesCategoriesAndIgnoresDuplicates) {
   EXPECT_EQ(filters.Count(), 1);
   filters.Unregister(f);
   EXPECT_EQ(filters.Count(), 0);
+}
+
+// The lookup reads the settings stores that stand for the registry: the machine's, then the
+// user's, each for "Connections" and then "ConnectionsFIB" (sections of "Ruzu Vezazaz.ini").
+TEST(Options, ConnectionLookupReadsTheSettingsStores) {
+  char pattern[] = "/tmp/vemora-connXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::filesystem::create_directories(dir + "/machine");
+  std::filesystem::create_directories(dir + "/user");
+  std::ofstream(dir + "/machine/Ruzu Vezazaz.ini") << "[Connections]\nMain=machine connection\n";
+  std::ofstream(dir + "/user/Ruzu Vezazaz.ini")
+      << "[Connections]\nmain=user connection\nOther=x\n[ConnectionsFIB]\nMain=user fib\n";
+  const char* oldHome = std::getenv("XDG_CONFIG_HOME");
+  const char* oldDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string savedHome = oldHome ? oldHome : "", savedDirs = oldDirs ? oldDirs : "";
+  setenv("XDG_CONFIG_HOME", (dir + "/user").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (dir + "/machine:/etc/xdg").c_str(), 1);
+  std::vector<UnicodeString> calls;
+  TfrxReportOptions o;
+  o.OnSetConnection = [&](const UnicodeString& v) { calls.push_back(v); };
+  o.SetConnectionName(u"Main");
+  EXPECT_EQ(calls, (std::vector<UnicodeString>{u"machine connection", u"user connection", u"user fib"}));
+  calls.clear();
+  o.SetConnectionName(u"Missing");
+  EXPECT_TRUE(calls.empty());
+  if (oldHome) setenv("XDG_CONFIG_HOME", savedHome.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldDirs) setenv("XDG_CONFIG_DIRS", savedDirs.c_str(), 1); else unsetenv("XDG_CONFIG_DIRS");
+  std::filesystem::remove_all(dir);
 }

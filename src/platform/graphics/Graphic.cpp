@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/graphics/GraphicsPrivate_p.h"
+#include "platform/graphics/MetafilePlayer.h"
 #include "platform/graphics/Recording.h"
 
 namespace vemora {
@@ -268,7 +269,12 @@ void TMetafile::SaveToStream(TStream& stream) const {
 }
 
 void TMetafile::DrawOn(TCanvas& canvas, const TRect& r) const {
-  if (!FRecording || FWidth == 0 || FHeight == 0) return;
+  if (!FRecording) {
+    // Foreign metafile bytes are played record by record onto whatever canvas draws them.
+    if (!FBytes.empty()) PlayMetafile(canvas, r, FBytes);
+    return;
+  }
+  if (FWidth == 0 || FHeight == 0) return;
   FRecording->Replay(canvas, double(r.Width()) / FWidth, double(r.Height()) / FHeight, r.Left, r.Top);
 }
 

@@ -135,7 +135,7 @@ class TIcon : public TRasterGraphic {
 };
 
 // A vector picture: either the bytes of an enhanced or a placeable Windows metafile, kept as
-// they are (sized from their header, drawn as nothing: no record of them is played), or one
+// they are (sized from their header, drawn by the metafile player, see MetafilePlayer.h), or one
 // of our recordings (see Recording.h), which is replayed at any scale.
 class TMetafile : public TGraphic {
  public:

@@ -338,9 +338,17 @@ void TCustomIniFile::Clear() {
   Changed();
 }
 
-UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath) {
+UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath, TRegistryRoot Root) {
   UnicodeString base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+  if (Root == rrLocalMachine) {
+    // The first absolute folder of the list; the desktop's own default otherwise.
+    base = u"/etc/xdg";
+    if (const char* dirs = std::getenv("XDG_CONFIG_DIRS"); dirs != nullptr) {
+      const std::string list = dirs;
+      const std::string first = list.substr(0, list.find(':'));
+      if (!first.empty() && first[0] == '/') base = Utf8ToUnicode(first);
+    }
+  } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
     base = Utf8ToUnicode(xdg);
   } else {
     const char* home = std::getenv("HOME");
@@ -365,8 +373,15 @@ UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath) {
   return base + path + u".ini";
 }
 
-TRegistryIniFile::TRegistryIniFile(const UnicodeString& KeyPath)
-    : TCustomIniFile(RegistryKeyToIniFileName(KeyPath)) {}
+TRegistryIniFile::TRegistryIniFile(const UnicodeString& KeyPath, TRegistryRoot Root)
+    : TCustomIniFile(RegistryKeyToIniFileName(KeyPath, Root)) {}
+
+UnicodeString ReadRegistryString(TRegistryRoot Root, const UnicodeString& KeyPath, const UnicodeString& Name) {
+  const size_t cut = KeyPath.find_last_of(u"\\/");
+  if (cut == UnicodeString::npos || cut + 1 >= KeyPath.size()) return UnicodeString();
+  const TRegistryIniFile store(KeyPath.substr(0, cut), Root);
+  return store.ReadString(KeyPath.substr(cut + 1), Name, UnicodeString());
+}
 
 std::unique_ptr<TCustomIniFile> OpenSettingsStore(const UnicodeString& Path) {
   static const UnicodeString kSoftware = u"\\Software\\";

@@ -108,15 +108,24 @@ class TMemIniFile : public TCustomIniFile {
   explicit TMemIniFile(UnicodeString FileName) : TCustomIniFile(std::move(FileName)) { FAutoSave = false; }
 };
 
-// The settings of a registry-style key of the current user, kept in an ini file (above).
+// Whose settings a registry-style key names: the current user's (under $XDG_CONFIG_HOME or
+// ~/.config) or the local machine's (under the first folder of $XDG_CONFIG_DIRS, /etc/xdg by
+// default).
+enum TRegistryRoot { rrCurrentUser, rrLocalMachine };
+
+// The settings of a registry-style key, kept in an ini file (above).
 class TRegistryIniFile : public TCustomIniFile {
  public:
-  explicit TRegistryIniFile(const UnicodeString& KeyPath);
+  explicit TRegistryIniFile(const UnicodeString& KeyPath, TRegistryRoot Root = rrCurrentUser);
 };
 
 // The ini file that stands for a registry key path ("\Software\A\B" -> "<config>/A/B.ini";
 // a leading "\Software\" is dropped, "\" separates folders, ".." and empty parts are skipped).
-UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath);
+UnicodeString RegistryKeyToIniFileName(const UnicodeString& KeyPath, TRegistryRoot Root = rrCurrentUser);
+
+// The string value Name of a registry key ("\Software\A\B": section "B" of the store of
+// "\Software\A"), read only; empty when the key or the value is missing.
+UnicodeString ReadRegistryString(TRegistryRoot Root, const UnicodeString& KeyPath, const UnicodeString& Name);
 
 // The store a settings path names: a registry-style store for paths that begin with
 // "\Software\" (letter case ignored), an ini file otherwise.
