@@ -1,4 +1,5 @@
 #include <memory>
+#include <new>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -38,11 +39,16 @@ bool TfsScript::Compile() {
   FErrorMsg.clear();
   std::unique_ptr<TfsILParser> P = MakeParser(this);
   const UnicodeString Source = Text();
-  bool Made = P->MakeILScript(Source);
-  FErrorMsg = P->ErrorMsg();
-  FErrorPos = P->ErrorPos();
-  FErrorUnit = P->ErrorUnit();
-  if (Made) BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+  try {
+    bool Made = P->MakeILScript(Source);
+    FErrorMsg = P->ErrorMsg();
+    FErrorPos = P->ErrorPos();
+    FErrorUnit = P->ErrorUnit();
+    if (Made) BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+  } catch (const std::bad_alloc&) {
+    // A declaration sized by the script (a static array) that memory cannot hold.
+    FErrorMsg = u"Out of memory";
+  }
   bool Ok = FErrorMsg.empty();
   if (Ok) FErrorPos.clear();
   return Ok;

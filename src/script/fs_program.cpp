@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "script/fs_builder.h"
 #include "script/fs_classes.h"
 #include "script/fs_expression.h"
@@ -138,7 +139,9 @@ thread_local int CallDepth = 0;
 
 struct CallDepthGuard {
   CallDepthGuard() {
-    if (CallDepth >= TfsScript::fsMaxCallDepth) throw Exception("Stack overflow");
+    if (CallDepth >= TfsScript::fsMaxCallDepth) throw EStackOverflow("Stack overflow");
+    // The count alone does not bound the stack: a body may nest statements deeply per call.
+    CheckStack();
     ++CallDepth;
   }
   ~CallDepthGuard() { --CallDepth; }
