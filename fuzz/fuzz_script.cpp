@@ -9,11 +9,15 @@
 
 using namespace vemora;
 
+namespace {
+const char16_t* const kLanguages[] = {u"PascalScript", u"C++Script", u"BasicScript", u"JScript"};
+}  // namespace
+
 VEMORA_FUZZ_TARGET {
   const auto start = std::chrono::steady_clock::now();
   TfsScript script;
   script.AddRTTI();
-  script.SetSyntaxType(VEMORA_FUZZ_LANGUAGE);
+  script.SetSyntaxType(kLanguages[VEMORA_FUZZ_LANGUAGE]);
   script.SetText(Utf8ToUnicode(fuzz::Bytes(Data, Size)));
   script.SetOnRunLine([start](TfsScript* sender, const UnicodeString&, const UnicodeString&) {
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) {

@@ -382,6 +382,8 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
   auto* Op = dynamic_cast<TfsOperatorNode*>(FNode);
   if (!Op) return Keep;
   if (Op->FOp != opPlus && Op->FOp != opMinus && Op->FOp != opMul && Op->FOp != opDivFloat) return Keep;
+  // BasicScript's "&" joins text whatever the right value is; the "+" statement would add numbers.
+  if (Op->FStrCat) return Keep;
   TfsCustomVariable* Var = Designator->RefItem();
   auto SameVar = [&](TfsExpressionNode* N) {
     auto* D = dynamic_cast<TfsDesignatorNode*>(N);

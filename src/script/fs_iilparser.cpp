@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "platform/rtl/Streams.h"
 #include "script/fs_iconst.h"
 #include "script/fs_languages.h"
@@ -331,7 +332,7 @@ void TfsILParser::MatchFRString(UnicodeString& s) {
 
 bool TfsILParser::Match(const GNode& g, int depth) {
   if (FFatal) return false;
-  if (depth + FDepthBase > MaxNesting) {
+  if (depth + FDepthBase > MaxNesting || StackLeft() < StackReserve()) {
     // Deeper text would exhaust the native stack: stop the whole walk with a clear error.
     FFatal = true;
     FRecMsg = SNestingTooDeep;
@@ -341,6 +342,10 @@ bool TfsILParser::Match(const GNode& g, int depth) {
   }
   const int P0 = FParser->Position();
   const size_t L0 = FOutput.size();
+  // A rule's start tag goes in front of everything its children write. Its line is kept from
+  // the start and filled in on success: inserting it afterwards would move the whole tail of
+  // the output once per enclosing rule, quadratic in the nesting.
+  if (g.kind == TermKind::Rule && !g.node.empty() && !g.nodeIsUses) FOutput.emplace_back();
   bool result = true;
   bool token = false;
   UnicodeString s;
@@ -497,7 +502,8 @@ void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success,
   UnicodeString start = u"<" + g.node + u" pos=" + Attr(PositionAfterBlanks(P0));
   if (g.nodeIsExpr) start += u" pos1=" + Attr(FParser->GetXYPosition());
   start += u">";
-  FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
+  if (g.kind == TermKind::Rule) FOutput[L0] = std::move(start);
+  else FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
   FOutput.push_back(u"</" + g.node + u">");
 }
 

@@ -104,12 +104,25 @@ Variant TfsVariable::GetValue() {
   return FValue;
 }
 
+bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
+  if (FIsReadOnly || FOnGetVarValue || FValue.VType() != varUString) return false;
+  if (FTyp != fvtVariant && FTyp != fvtString) return false;
+  FValue.AppendToUString(Text);
+  return true;
+}
+
 // ---------------------------------------------------------------- TfsStringVariable
 
 TfsStringVariable::TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
     : TfsVariable(AName, ATyp, ATypeName) {}
 
 void TfsStringVariable::SetValue(const Variant& Value) { FStr = fsToStr(Value); }
+
+bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
+  if (FIsReadOnly || FOnGetVarValue) return false;
+  FStr.append(Text);
+  return true;
+}
 
 Variant TfsStringVariable::GetValue() {
   Variant Stored(FStr);

@@ -92,6 +92,11 @@ void TfsAssignPlusStmt::Execute() {
   if (RunLine()) return;
   // the target is read in place when reading the addend cannot change it
   const Variant* Addend = FExpr->PeekValue();
+  // Text appended to text grows the target's own buffer: a loop of appends stays linear.
+  if (Addend && Addend->IsString() && FVar->AppendInPlace(Addend->StrRef())) return;
+  if (!Addend)
+    if (auto* Source = dynamic_cast<TfsStringVariable*>(FExpr); Source && Source != FVar)
+      if (const UnicodeString* Text = Source->PeekStr(); Text && FVar->AppendInPlace(*Text)) return;
   const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
   if (Target) {
     FVar->SetValue(fsAdd(*Target, *Addend));

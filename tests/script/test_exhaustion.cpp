@@ -199,3 +199,84 @@ TEST(ScriptExhaustion, HostExceptionsBecomeScriptExceptions) {
   EXPECT_EQ(R.Error, "Out of memory");
   EXPECT_FALSE(S.IsRunning());
 }
+
+TEST(StringAppends, InPlaceAppendsKeepTheValueOfTheGeneralPath) {
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var s, c: String; v: Variant; i: Integer; begin c := 'y'; v := 'v';\r\n"
+       "for i := 1 to 3 do begin s := s + 'x'; s := s + c; s := s + c; v := v + 'w'; v := v + c; end;\r\n"
+       "s := s + IntToStr(1); s := s + s; v := v + IntToStr(2); end."},
+      {u"C++Script",
+       "String s, c; Variant v; int i; { c = \"y\"; v = \"v\";\r\n"
+       "for (i = 0; i < 3; i++) { s = s + \"x\"; s += c; s = s + c; v = v + \"w\"; v += c; }\r\n"
+       "s = s + IntToStr(1); s = s + s; v = v + IntToStr(2); }"},
+      {u"BasicScript",
+       "dim s, c, v, i\r\ns = \"\"\r\nc = \"y\"\r\nv = \"v\"\r\nfor i = 1 to 3\r\n"
+       "  s = s + \"x\"\r\n  s += c\r\n  s = s + c\r\n  v = v + \"w\"\r\n  v += c\r\nnext\r\n"
+       "s = s & 1\r\ns = s + s\r\nv = v & 2\r\n"},
+      {u"JScript",
+       "var s = \"\", c = \"y\", v = \"v\"; for (var i = 0; i < 3; i++) { s = s + \"x\"; s += c; s = s + c;"
+       " v = v + \"w\"; v += c; } s = s + IntToStr(1); s = s + s; v = v + IntToStr(2);"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    ASSERT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))), "xyyxyyxyy1xyyxyyxyy1");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"v"))), "vwywywy2");
+  }
+}
+
+namespace {
+
+// An if with Count - 1 else-if branches setting r to the number of the branch that matches x.
+std::string ElseIfChain(const char16_t* Language, int Count) {
+  const std::u16string L = Language;
+  std::string S;
+  for (int i = 0; i < Count; ++i) {
+    const std::string N = std::to_string(i);
+    if (L == u"PascalScript") S += (i ? " else if x = " : "if x = ") + N + " then r := " + N + "\r\n";
+    else if (L == u"BasicScript") S += (i ? "elseif x = " : "if x = ") + N + " then\r\n  r = " + N + "\r\n";
+    else S += (i ? " else if (x == " : "if (x == ") + N + ") r = " + N + ";\r\n";
+  }
+  if (L == u"PascalScript") return "var x, r: Integer; begin x := " + std::to_string(Count - 1) + ";\r\n" + S + "; end.";
+  if (L == u"BasicScript") return "dim x, r\r\nx = " + std::to_string(Count - 1) + "\r\n" + S + "end if\r\n";
+  if (L == u"C++Script") return "int x, r; { x = " + std::to_string(Count - 1) + ";\r\n" + S + "}";
+  return "var x = " + std::to_string(Count - 1) + ", r;\r\n" + S;
+}
+
+}  // namespace
+
+TEST(ScriptNesting, LongElseIfChainsCompileAndRun) {
+  for (const char16_t* Language : kLanguages) {
+    SCOPED_TRACE(UnicodeToUtf8(Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, Language, ElseIfChain(Language, 2000));
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(fsToInt(S.GetVariables(u"r")), 1999);
+  }
+}
+
+TEST(ScriptNesting, DeepBracketsGiveTheNestingError) {
+  for (const char16_t* Language : kLanguages) {
+    SCOPED_TRACE(UnicodeToUtf8(Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, Language,
+                           AssignProgram(Language, std::string(5000, '(') + "1" + std::string(5000, ')')));
+    EXPECT_FALSE(R.Compiled);
+    EXPECT_EQ(R.Error, "Program nested too deeply");
+  }
+  // The same on a worker thread with a small stack: the compilation gets a stack of its own.
+  TOutcome R;
+  OnThread(kSmallStack, [&] {
+    TfsScript S;
+    R = RunScript(S, u"PascalScript", AssignProgram(u"PascalScript", std::string(3000, '(') + "1" +
+                                                                       std::string(3000, ')')));
+  });
+  EXPECT_TRUE(R.Compiled);
+  EXPECT_TRUE(R.Error.empty() || R.Error == "Stack overflow") << R.Error;
+}
