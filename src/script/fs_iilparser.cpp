@@ -342,10 +342,14 @@ bool TfsILParser::Match(const GNode& g, int depth) {
   }
   const int P0 = FParser->Position();
   const size_t L0 = FOutput.size();
-  // A rule's start tag goes in front of everything its children write. Its line is kept from
-  // the start and filled in on success: inserting it afterwards would move the whole tail of
-  // the output once per enclosing rule, quadratic in the nesting.
-  if (g.kind == TermKind::Rule && !g.node.empty() && !g.nodeIsUses) FOutput.emplace_back();
+  // A node's start tag goes in front of everything its rule writes. Its line is kept from the
+  // start and filled in on success: inserting it afterwards would move the whole tail of the
+  // output once per enclosing node, quadratic in the nesting (a long else-if chain).
+  const bool slot = !g.node.empty() && !g.nodeIsUses && g.kind != TermKind::Switch &&
+                    g.kind != TermKind::OptSwitch && g.kind != TermKind::Loop && g.kind != TermKind::OptLoop &&
+                    g.kind != TermKind::Optional;
+  if (slot) FOutput.emplace_back();
+  bool slotFilled = false;
   bool result = true;
   bool token = false;
   UnicodeString s;
@@ -416,7 +420,10 @@ bool TfsILParser::Match(const GNode& g, int depth) {
   if (!result) {
     RecordSyntaxError(g, P0);
   } else {
-    if (g.kind != TermKind::Rule && !g.node.empty()) EmitNodeLines(g, P0, L0, true, depth);
+    if (g.kind != TermKind::Rule && !g.node.empty()) {
+      EmitNodeLines(g, P0, L0, true, depth, slot);
+      slotFilled = slot;
+    }
     if (g.hasAdd) {
       FOutput.push_back(u"<" + g.add + u" text=" + Attr(fsEscapeXMLChars(g.hasAddText ? g.addText : s)) +
                         u" pos=" + Attr(FParser->GetXYPosition()) + u"/>");
@@ -435,8 +442,10 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     // (array[3] after the attempt at array[1..3]) would find the first attempt's operands
     // still in its element.
     if (g.kind == TermKind::Sequence) FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
+    else if (slot && !slotFilled && g.kind != TermKind::Rule && L0 < FOutput.size())
+      FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0));
   }
-  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth);
+  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth, slot);
   return result;
 }
 
@@ -486,7 +495,7 @@ bool TfsILParser::MatchLoop(const GNode& g, int P0, int depth) {
   return result;
 }
 
-void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth) {
+void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth, bool Slot) {
   if (g.node.empty()) return;
   if (g.nodeIsUses) {
     // Once a syntax error is recorded the compilation has failed: the clause's units are not
@@ -502,7 +511,7 @@ void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success,
   UnicodeString start = u"<" + g.node + u" pos=" + Attr(PositionAfterBlanks(P0));
   if (g.nodeIsExpr) start += u" pos1=" + Attr(FParser->GetXYPosition());
   start += u">";
-  if (g.kind == TermKind::Rule) FOutput[L0] = std::move(start);
+  if (Slot) FOutput[L0] = std::move(start);
   else FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
   FOutput.push_back(u"</" + g.node + u">");
 }

@@ -105,7 +105,8 @@ class TfsILParser {
   bool MatchLoop(const GNode& g, int P0, int depth);
   void MatchFRString(UnicodeString& s);
   void RecordSyntaxError(const GNode& g, int P0);
-  void EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth);
+  // With Slot, line L0 was kept empty for the start tag (see Match).
+  void EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth, bool Slot);
   void EmitUses(size_t L0, int depth);
   void IncludeUnit(const UnicodeString& name, size_t& L0, int depth);
   UnicodeString ReadUnitText(const UnicodeString& name);
