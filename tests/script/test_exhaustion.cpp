@@ -280,3 +280,31 @@ TEST(ScriptNesting, DeepBracketsGiveTheNestingError) {
   EXPECT_TRUE(R.Compiled);
   EXPECT_TRUE(R.Error.empty() || R.Error == "Stack overflow") << R.Error;
 }
+
+TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
+  const struct {
+    const char* Expr;
+    const char* Class;
+    const char* Message;
+  } Cases[] = {
+      {"Exp(1000)", "EOverflow", "Floating point overflow"},
+      {"1e308 * 10", "EOverflow", "Floating point overflow"},
+      {"1e308 + 1e308", "EOverflow", "Floating point overflow"},
+      {"Sqrt(-1)", "EInvalidOp", "Invalid floating point operation"},
+      {"Ln(-1)", "EInvalidOp", "Invalid floating point operation"},
+      {"0 / 0", "EInvalidOp", "Invalid floating point operation"},
+      {"1 / 0", "EZeroDivide", "Floating point division by zero"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Expr);
+    TfsScript S;
+    TOutcome R = RunScript(S, u"PascalScript",
+                           std::string("var x: Extended; c: String; begin try x := ") + C.Expr +
+                               "; except c := ExceptionClassName + ': ' + ExceptionMessage; end; end.");
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"c"))), std::string(C.Class) + ": " + C.Message);
+  }
+  TfsScript S;
+  TOutcome R = RunScript(S, u"JScript", "var x = Exp(709);");
+  EXPECT_EQ(R.Error, "");
+}
