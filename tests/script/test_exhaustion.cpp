@@ -308,3 +308,24 @@ TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
   TOutcome R = RunScript(S, u"JScript", "var x = Exp(709);");
   EXPECT_EQ(R.Error, "");
 }
+
+TEST(ScriptObjects, NilReadsAndDoubleFreesRaise) {
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var l: TComponent; a, b, n: String; begin\r\n"
+       "try n := l.Name; except a := ExceptionMessage; end;\r\n"
+       "l := TComponent.Create(nil); l.Free; try l.Free; except b := ExceptionMessage; end; end."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"a"))), "Cannot reach the member Name of a nil object");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"b"))),
+              "Invalid object reference: the object was freed or never existed");
+  }
+}
