@@ -82,15 +82,15 @@ constexpr size_t kSmallStack = 2 * 1024 * 1024;
 }  // namespace
 
 TEST(ScriptExhaustion, LongOperatorChainsStopWithStackOverflow) {
-  // 5,000 levels take well over 256 KB of stack in any build; the thread has that much above
+  // 3,000 levels take well over 128 KB of stack in any build; the thread has that much above
   // the reserve the guard keeps.
-  const int Count = 5000;
+  const int Count = 3000;
   for (const char16_t* Language : kLanguages) {
     SCOPED_TRACE(UnicodeToUtf8(Language));
     const std::string Text = std::u16string(Language) == u"PascalScript" ? "'a'" : "\"a\"";
     for (const std::string& Expr : {Chain("1", "+", Count), Chain(Text, "+", Count)}) {
       TOutcome R;
-      OnThread(StackReserve() + 256 * 1024, [&] {
+      OnThread(StackReserve() + 128 * 1024, [&] {
         TfsScript S;
         R = RunScript(S, Language, AssignProgram(Language, Expr));
       });
