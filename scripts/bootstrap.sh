@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config git
+  # toolchain (clang and its runtime for the fuzz targets)
+  g++ cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev liblcms2-dev qt6-base-dev libqt6printsupport6

@@ -21,3 +21,8 @@ run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DVEMORA_SANITIZE=ON -DVEMORA_BUIL
 if [ "${VEMORA_TEST_PLAIN:-1}" = 1 ]; then
   run_suite build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMORA_BUILD_BENCH=OFF
 fi
+# The readers and the script engine under mutated input: about a minute per fuzz target.
+# VEMORA_FUZZ_SECONDS=0 skips them.
+if [ "${VEMORA_FUZZ_SECONDS:-60}" != 0 ]; then
+  fuzz/run.sh "${VEMORA_FUZZ_SECONDS:-60}"
+fi

@@ -197,7 +197,9 @@ Variant TfsPropertyHelper::GetValue() {
   Variant Result = fsNull();
   if (FIsPublished) {
     int64_t Handle = HandleOf(FParentValue);
-    if (Handle != 0) Result = GetPublished(TfsObjectRegistry::Instance().Info(Handle));
+    // Reading a member of nil fails as writing one does.
+    if (Handle == 0) RaiseNilObject(FName);
+    Result = GetPublished(TfsObjectRegistry::Instance().Info(Handle));
   } else {
     void* Instance = InstanceOf(FParentValue);
     if (FOnGetValue)

@@ -1,6 +1,13 @@
+#include <pthread.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <new>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "platform/rtl/Streams.h"
 #include "script/fs_builder.h"
 #include "script/fs_iilparser.h"
@@ -34,15 +41,82 @@ bool TfsScript::BuildFromIL(TfsXMLItem* Root, TfsXMLItem* GrammarRoot, bool Need
   return FErrorMsg.empty();
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStackPerStep = 2048;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kStackPerStep = 2048;
+#else
+constexpr size_t kStackPerStep = 512;
+#endif
+#else
+constexpr size_t kStackPerStep = 512;
+#endif
+// Grammar steps one character of source can open at most (a bracket opens about ten).
+constexpr size_t kStepsPerChar = 12;
+constexpr size_t kCompileStack = size_t(256) << 20;
+
+// The parser recurses once per grammar step and the builder once per element of the
+// intermediate code. Text nested as deeply as the parser accepts needs tens of megabytes of
+// stack, more than a worker thread or a sanitizer build's main thread has. When the text is
+// long enough to need more than the calling thread has left, Body runs on a thread of its own
+// with room for it (only the pages used are ever touched) and the caller waits.
+void RunWithCompileStack(size_t SourceLength, const std::function<void()>& Body) {
+  const size_t Steps = std::min<size_t>(SourceLength * kStepsPerChar, TfsILParser::MaxNesting);
+  if (StackLeft() > Steps * kStackPerStep + StackReserve()) {
+    Body();
+    return;
+  }
+  struct TJob {
+    const std::function<void()>* Body;
+    std::exception_ptr Error;
+  } Job{&Body, nullptr};
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, kCompileStack);
+  pthread_t Thread;
+  const int Made = pthread_create(
+      &Thread, &Attr,
+      [](void* P) -> void* {
+        auto* J = static_cast<TJob*>(P);
+        try {
+          (*J->Body)();
+        } catch (...) {
+          J->Error = std::current_exception();
+        }
+        return nullptr;
+      },
+      &Job);
+  pthread_attr_destroy(&Attr);
+  if (Made != 0) {
+    // No thread to be had: the parser's own stack check still ends deep text cleanly.
+    Body();
+    return;
+  }
+  pthread_join(Thread, nullptr);
+  if (Job.Error) std::rethrow_exception(Job.Error);
+}
+
+}  // namespace
+
 bool TfsScript::Compile() {
   FErrorMsg.clear();
   std::unique_ptr<TfsILParser> P = MakeParser(this);
   const UnicodeString Source = Text();
-  bool Made = P->MakeILScript(Source);
-  FErrorMsg = P->ErrorMsg();
-  FErrorPos = P->ErrorPos();
-  FErrorUnit = P->ErrorUnit();
-  if (Made) BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+  try {
+    RunWithCompileStack(Source.size(), [&] {
+    bool Made = P->MakeILScript(Source);
+    FErrorMsg = P->ErrorMsg();
+    FErrorPos = P->ErrorPos();
+    FErrorUnit = P->ErrorUnit();
+    if (Made) BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+    });
+  } catch (const std::bad_alloc&) {
+    // A declaration sized by the script (a static array) that memory cannot hold.
+    FErrorMsg = u"Out of memory";
+  }
   bool Ok = FErrorMsg.empty();
   if (Ok) FErrorPos.clear();
   return Ok;

@@ -1,8 +1,10 @@
 #include "script/fs_expression.h"
 
 #include <typeinfo>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "script/fs_classes.h"
 #include "script/fs_objects.h"
 #include "script/fs_script.h"
@@ -13,8 +15,21 @@ namespace vemora {
 // ---------------------------------------------------------------- nodes
 
 TfsExpressionNode::~TfsExpressionNode() {
-  delete FLeft;
-  delete FRight;
+  if (!FLeft && !FRight) return;
+  // A chain of operators is a tree as deep as it is long: its nodes are freed from a worklist,
+  // each one detached from its children first, so no destructor recurses.
+  std::vector<TfsExpressionNode*> Pending;
+  for (TfsExpressionNode* N : {FLeft, FRight})
+    if (N) Pending.push_back(N);
+  FLeft = FRight = nullptr;
+  while (!Pending.empty()) {
+    TfsExpressionNode* N = Pending.back();
+    Pending.pop_back();
+    for (TfsExpressionNode* C : {N->FLeft, N->FRight})
+      if (C) Pending.push_back(C);
+    N->FLeft = N->FRight = nullptr;
+    delete N;
+  }
 }
 
 void TfsExpressionNode::AddNode(TfsExpressionNode* Node) {
@@ -130,6 +145,9 @@ bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* Clas
 }  // namespace
 
 Variant TfsOperatorNode::GetValue() {
+  // Operands are evaluated recursively: a long chain or deep nesting must stop with a script
+  // error while the stack still has room.
+  CheckStack();
   switch (FOp) {
     case opNone:
       if (FLeft) return FLeft->Value();
@@ -311,6 +329,7 @@ bool KindAllowed(TfsVarType L, TfsOperatorType Op) {
 
 void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   if (!Node) return;
+  CheckStack();
   TypeNode(Node->FLeft);
   TypeNode(Node->FRight);
   auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
@@ -363,6 +382,8 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
   auto* Op = dynamic_cast<TfsOperatorNode*>(FNode);
   if (!Op) return Keep;
   if (Op->FOp != opPlus && Op->FOp != opMinus && Op->FOp != opMul && Op->FOp != opDivFloat) return Keep;
+  // BasicScript's "&" joins text whatever the right value is; the "+" statement would add numbers.
+  if (Op->FStrCat) return Keep;
   TfsCustomVariable* Var = Designator->RefItem();
   auto SameVar = [&](TfsExpressionNode* N) {
     auto* D = dynamic_cast<TfsDesignatorNode*>(N);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "platform/rtl/Streams.h"
 #include "script/fs_iconst.h"
 #include "script/fs_languages.h"
@@ -331,7 +332,7 @@ void TfsILParser::MatchFRString(UnicodeString& s) {
 
 bool TfsILParser::Match(const GNode& g, int depth) {
   if (FFatal) return false;
-  if (depth + FDepthBase > MaxNesting) {
+  if (depth + FDepthBase > MaxNesting || StackLeft() < StackReserve()) {
     // Deeper text would exhaust the native stack: stop the whole walk with a clear error.
     FFatal = true;
     FRecMsg = SNestingTooDeep;
@@ -341,6 +342,14 @@ bool TfsILParser::Match(const GNode& g, int depth) {
   }
   const int P0 = FParser->Position();
   const size_t L0 = FOutput.size();
+  // A node's start tag goes in front of everything its rule writes. Its line is kept from the
+  // start and filled in on success: inserting it afterwards would move the whole tail of the
+  // output once per enclosing node, quadratic in the nesting (a long else-if chain).
+  const bool slot = !g.node.empty() && !g.nodeIsUses && g.kind != TermKind::Switch &&
+                    g.kind != TermKind::OptSwitch && g.kind != TermKind::Loop && g.kind != TermKind::OptLoop &&
+                    g.kind != TermKind::Optional;
+  if (slot) FOutput.emplace_back();
+  bool slotFilled = false;
   bool result = true;
   bool token = false;
   UnicodeString s;
@@ -411,7 +420,10 @@ bool TfsILParser::Match(const GNode& g, int depth) {
   if (!result) {
     RecordSyntaxError(g, P0);
   } else {
-    if (g.kind != TermKind::Rule && !g.node.empty()) EmitNodeLines(g, P0, L0, true, depth);
+    if (g.kind != TermKind::Rule && !g.node.empty()) {
+      EmitNodeLines(g, P0, L0, true, depth, slot);
+      slotFilled = slot;
+    }
     if (g.hasAdd) {
       FOutput.push_back(u"<" + g.add + u" text=" + Attr(fsEscapeXMLChars(g.hasAddText ? g.addText : s)) +
                         u" pos=" + Attr(FParser->GetXYPosition()) + u"/>");
@@ -430,8 +442,10 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     // (array[3] after the attempt at array[1..3]) would find the first attempt's operands
     // still in its element.
     if (g.kind == TermKind::Sequence) FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
+    else if (slot && !slotFilled && g.kind != TermKind::Rule && L0 < FOutput.size())
+      FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0));
   }
-  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth);
+  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth, slot);
   return result;
 }
 
@@ -481,7 +495,7 @@ bool TfsILParser::MatchLoop(const GNode& g, int P0, int depth) {
   return result;
 }
 
-void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth) {
+void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth, bool Slot) {
   if (g.node.empty()) return;
   if (g.nodeIsUses) {
     // Once a syntax error is recorded the compilation has failed: the clause's units are not
@@ -497,7 +511,8 @@ void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success,
   UnicodeString start = u"<" + g.node + u" pos=" + Attr(PositionAfterBlanks(P0));
   if (g.nodeIsExpr) start += u" pos1=" + Attr(FParser->GetXYPosition());
   start += u">";
-  FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
+  if (Slot) FOutput[L0] = std::move(start);
+  else FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
   FOutput.push_back(u"</" + g.node + u">");
 }
 

@@ -34,9 +34,11 @@ class TfsILParser {
   // Supplies the source of a unit named in a uses clause (the script's OnGetUnit).
   using TfsUnitTextEvent = std::function<void(const UnicodeString& unitName, UnicodeString& unitText)>;
 
-  // The source may nest at most this many grammar steps deep (about 200 levels of brackets or
-  // blocks); deeper text records the error SNestingTooDeep instead of exhausting the stack.
-  static constexpr int MaxNesting = 2500;
+  // The source may nest at most this many grammar steps deep: about 4,000 levels of brackets,
+  // 3,300 of else-if branches or 2,000 of blocks. Deeper text records the error SNestingTooDeep;
+  // so does text that would leave less than the stack guard's reserve (TfsScript::Compile gives
+  // long texts a stack with room for the whole limit).
+  static constexpr int MaxNesting = 40000;
 
   explicit TfsILParser(TfsScript* AProgram = nullptr);
   virtual ~TfsILParser();
@@ -103,7 +105,8 @@ class TfsILParser {
   bool MatchLoop(const GNode& g, int P0, int depth);
   void MatchFRString(UnicodeString& s);
   void RecordSyntaxError(const GNode& g, int P0);
-  void EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth);
+  // With Slot, line L0 was kept empty for the start tag (see Match).
+  void EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth, bool Slot);
   void EmitUses(size_t L0, int depth);
   void IncludeUnit(const UnicodeString& name, size_t& L0, int depth);
   UnicodeString ReadUnitText(const UnicodeString& name);

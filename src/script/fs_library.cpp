@@ -32,7 +32,9 @@ struct Args {
   void Set(int i, const Variant& Value) const { C->SetVParam(i, Value); }
 };
 
-[[noreturn]] void InvalidOp() { throw EMathError("Invalid floating point operation"); }
+// The classes 0/0 and a float overflow raise elsewhere, so that a handler sees one name for each.
+[[noreturn]] void InvalidOp() { throw EInvalidOp("Invalid floating point operation"); }
+[[noreturn]] void Overflow() { throw EOverflow("Floating point overflow"); }
 
 Variant Group1(const UnicodeString& Name, const Args& A) {
   if (Name == u"INTTOSTR") return Variant(IntToStr(A.I64(0)));
@@ -182,7 +184,11 @@ Variant Group6(const UnicodeString& Name, const Args& A) {
   if (Name == u"COS") return Variant(std::cos(X));
   if (Name == u"ARCTAN") return Variant(std::atan(X));
   if (Name == u"TAN") return Variant(std::sin(X) / std::cos(X));
-  if (Name == u"EXP") return Variant(std::exp(X));
+  if (Name == u"EXP") {
+    const double R = std::exp(X);
+    if (std::isinf(R) && !std::isinf(X)) Overflow();
+    return Variant(R);
+  }
   if (Name == u"LN") {
     if (X < 0) InvalidOp();
     if (X == 0) throw EZeroDivide("Floating point division by zero");

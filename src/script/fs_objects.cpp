@@ -34,8 +34,9 @@ RegistryData& Data() {
   return *D;
 }
 
-[[noreturn]] void RaiseNotAnObject(int64_t Handle) {
-  throw EVariantError(Utf8ToUnicode("Invalid object reference: " + std::to_string(Handle)));
+// The handle is an address: it means nothing to the script's author and stays out of the text.
+[[noreturn]] void RaiseNotAnObject(int64_t) {
+  throw EVariantError(u"Invalid object reference: the object was freed or never existed");
 }
 
 // One watcher per registered component: it hears of the component's destruction through the

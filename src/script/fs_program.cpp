@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "script/fs_builder.h"
 #include "script/fs_classes.h"
 #include "script/fs_expression.h"
@@ -103,12 +104,25 @@ Variant TfsVariable::GetValue() {
   return FValue;
 }
 
+bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
+  if (FIsReadOnly || FOnGetVarValue || FValue.VType() != varUString) return false;
+  if (FTyp != fvtVariant && FTyp != fvtString) return false;
+  FValue.AppendToUString(Text);
+  return true;
+}
+
 // ---------------------------------------------------------------- TfsStringVariable
 
 TfsStringVariable::TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
     : TfsVariable(AName, ATyp, ATypeName) {}
 
 void TfsStringVariable::SetValue(const Variant& Value) { FStr = fsToStr(Value); }
+
+bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
+  if (FIsReadOnly || FOnGetVarValue) return false;
+  FStr.append(Text);
+  return true;
+}
 
 Variant TfsStringVariable::GetValue() {
   Variant Stored(FStr);
@@ -138,7 +152,9 @@ thread_local int CallDepth = 0;
 
 struct CallDepthGuard {
   CallDepthGuard() {
-    if (CallDepth >= TfsScript::fsMaxCallDepth) throw Exception("Stack overflow");
+    if (CallDepth >= TfsScript::fsMaxCallDepth) throw EStackOverflow("Stack overflow");
+    // The count alone does not bound the stack: a body may nest statements deeply per call.
+    CheckStack();
     ++CallDepth;
   }
   ~CallDepthGuard() { --CallDepth; }

@@ -61,6 +61,9 @@ class TfsCustomVariable : public TfsItemList {
   // The stored value itself when reading it runs nothing and converts nothing (plain
   // variables, parameters, constants), so hot paths can use it without a copy; else null.
   virtual const Variant* PeekValue() { return nullptr; }
+  // Value := Value + Text for a text value, done in the value's own buffer; false (nothing
+  // done) when the variable cannot, and the caller takes the general path.
+  virtual bool AppendInPlace(UnicodeStringView Text) { return false; }
 
   void* AddedBy() const { return FAddedBy; }
   void SetAddedBy(void* Value) { FAddedBy = Value; }
@@ -122,6 +125,7 @@ class TfsVariable : public TfsCustomVariable {
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
   const Variant* PeekValue() override { return FOnGetVarValue ? nullptr : &FValue; }
+  bool AppendInPlace(UnicodeStringView Text) override;
 };
 
 // A type name; Typ is the type the name stands for.
@@ -137,6 +141,9 @@ class TfsStringVariable : public TfsVariable {
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
   const Variant* PeekValue() override { return nullptr; }
+  bool AppendInPlace(UnicodeStringView Text) override;
+  // The text when reading it runs nothing (no host getter), else null.
+  const UnicodeString* PeekStr() const { return FOnGetVarValue ? nullptr : &FStr; }
   UnicodeString& Str() { return FStr; }
 
  private:

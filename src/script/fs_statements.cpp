@@ -3,9 +3,11 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <new>
 #include <typeinfo>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
 #include "script/fs_expression.h"
 #include "script/fs_script.h"
 #include "script/fs_value.h"
@@ -34,6 +36,7 @@ TfsStatement::TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, c
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
 void TfsStatement::ExecuteList() {
+  CheckStack();
   TfsScript* P = FProgram;
   if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());
   const int N = Count();
@@ -43,6 +46,17 @@ void TfsStatement::ExecuteList() {
     P->FLastSourcePos = &Child->FSourcePos;
     try {
       Child->Execute();
+    } catch (const Exception&) {
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      throw;
+    } catch (const std::bad_alloc&) {
+      // A size taken from the script (SetLength, an array, a format width) was too large:
+      // it becomes a script error that try/except can handle like any other.
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      throw EOutOfMemory("Out of memory");
+    } catch (const std::exception& E) {
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      throw Exception(std::string_view(E.what()));
     } catch (...) {
       if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
       throw;
@@ -78,6 +92,11 @@ void TfsAssignPlusStmt::Execute() {
   if (RunLine()) return;
   // the target is read in place when reading the addend cannot change it
   const Variant* Addend = FExpr->PeekValue();
+  // Text appended to text grows the target's own buffer: a loop of appends stays linear.
+  if (Addend && Addend->IsString() && FVar->AppendInPlace(Addend->StrRef())) return;
+  if (!Addend)
+    if (auto* Source = dynamic_cast<TfsStringVariable*>(FExpr); Source && Source != FVar)
+      if (const UnicodeString* Text = Source->PeekStr(); Text && FVar->AppendInPlace(*Text)) return;
   const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
   if (Target) {
     FVar->SetValue(fsAdd(*Target, *Addend));

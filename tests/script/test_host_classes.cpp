@@ -361,8 +361,13 @@ TEST(HostPublished, WritesThatCannotHappenRaise) {
   };
   AddObjects();
   ASSERT_TRUE(Compile(H.S, "var c: Variant; begin c := Nobody.Caption; end."));
-  H.S.Execute();
-  EXPECT_TRUE(fsIsNull(H.S.GetVariables(u"c")));  // a nil object reads as Null
+  // Reading a member of nil raises as writing one does.
+  try {
+    H.S.Execute();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(UnicodeToUtf8(E.Message()), "Cannot reach the member Caption of a nil object");
+  }
   H.S.Clear();
   AddObjects();
   ASSERT_TRUE(Compile(H.S, "begin Nobody.Caption := 'x'; end."));

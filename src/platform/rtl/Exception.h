@@ -42,6 +42,13 @@ class EZeroDivide : public EMathError { using EMathError::EMathError; };
 class EDivByZero : public EMathError { using EMathError::EMathError; };
 // 0/0 and other operations without a defined float result.
 class EInvalidOp : public EMathError { using EMathError::EMathError; };
+// A float result too large for its type.
+class EOverflow : public EMathError { using EMathError::EMathError; };
+// Memory that could not be had; raised in place of std::bad_alloc where outside input decides
+// the size, so that it can be reported like any other error.
+class EOutOfMemory : public Exception { using Exception::Exception; };
+// The native stack of the thread is nearly used up (see CheckStack).
+class EStackOverflow : public Exception { using Exception::Exception; };
 // A user's deliberate stop (Cancel in a dialog); reported by nobody.
 class EAbort : public Exception { using Exception::Exception; };
 

@@ -510,7 +510,12 @@ Variant Arith(const Variant& a, const Variant& b, TArith op) {
     const bool keepDate = op != TArith::Mul && !(x.Kind == TNum::Date && y.Kind == TNum::Date && op == TArith::Sub);
     return dbl(floatOp(x.AsDouble(), y.AsDouble()), keepDate);
   }
-  if (x.Kind == TNum::Double || y.Kind == TNum::Double) return Variant(floatOp(x.AsDouble(), y.AsDouble()));
+  if (x.Kind == TNum::Double || y.Kind == TNum::Double) {
+    const double p = x.AsDouble(), q = y.AsDouble(), r = floatOp(p, q);
+    // Finite operands with an infinite result overflowed, as the platform's float unit reports.
+    if (std::isinf(r) && std::isfinite(p) && std::isfinite(q)) throw EOverflow("Floating point overflow");
+    return Variant(r);
+  }
   if (x.Kind == TNum::Currency || y.Kind == TNum::Currency) {
     // Currency with currency or an integer stays currency while it fits.
     __int128 r;

@@ -178,6 +178,9 @@ class Variant {
 
   // Direct access to the stored text of a string kind (no conversion); empty for other kinds.
   const UnicodeString& StrRef() const noexcept { return FStr; }
+  // Appends to the text of a varUString value in its own buffer (amortised growth): the same
+  // value as VarAdd of it and a string, without copying what is already there.
+  void AppendToUString(UnicodeStringView text) { FStr.append(text); }
 
   // Array elements (any dimension count). Indices outside the bounds raise EVariantError
   // "Variant or safe array index out of bounds"; a non-array raises "Invalid variant operation".

@@ -1,0 +1,81 @@
+// Script engine under load: string appends in a loop (linear in the count, goal 10^6 appends
+// under 0.5 s) and compiling a long program (goal 100,000 statements under 1 s and 100 MB).
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <string>
+
+#include "platform/rtl/UnicodeString.h"
+#include "script/fs_script.h"
+#include "script/fs_value.h"
+
+using namespace vemora;
+
+namespace {
+
+// Peak resident memory of the process so far, in megabytes.
+double PeakRssMb() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_maxrss / 1024.0;
+}
+
+std::string AppendProgram(const char* Language, int Count) {
+  const std::string N = std::to_string(Count);
+  const std::string L = Language;
+  if (L == "PascalScript")
+    return "var s: String; c: String; i: Integer; begin c := 'y'; for i := 1 to " + N +
+           " do begin s := s + 'x'; s := s + c; end; end.";
+  if (L == "C++Script")
+    return "String s, c; int i; { c = \"y\"; for (i = 0; i < " + N + "; i++) { s = s + \"x\"; s += c; } }";
+  if (L == "BasicScript")
+    return "dim s, c, i\r\nc = \"y\"\r\nfor i = 1 to " + N + "\r\n  s = s + \"x\"\r\n  s += c\r\nnext\r\n";
+  return "var s = \"\", c = \"y\"; for (var i = 0; i < " + N + "; i++) { s = s + \"x\"; s += c; }";
+}
+
+// Range: count of loop turns; each turn appends twice (a literal, a variable).
+void BM_StringAppends(benchmark::State& State, const char* Language) {
+  TfsScript S;
+  S.AddRTTI();
+  S.SetSyntaxType(Utf8ToUnicode(Language));
+  S.SetText(Utf8ToUnicode(AppendProgram(Language, static_cast<int>(State.range(0)))));
+  if (!S.Compile()) {
+    State.SkipWithError(UnicodeToUtf8(S.ErrorMsg()).c_str());
+    return;
+  }
+  for (auto _ : State) S.Execute();
+  State.counters["appends"] = static_cast<double>(State.range(0)) * 2;
+  State.counters["length"] = static_cast<double>(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))).size());
+}
+BENCHMARK_CAPTURE(BM_StringAppends, Pascal, "PascalScript")
+    ->Arg(125000)->Arg(250000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StringAppends, Cpp, "C++Script")->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StringAppends, Basic, "BasicScript")->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StringAppends, JScript, "JScript")->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Range: statement count of a Pascal program of plain assignments and calls.
+void BM_CompileManyStatements(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  std::string Source = "var a, b: Integer; s: String;\r\nbegin\r\n";
+  for (int i = 0; i < Count; ++i) {
+    switch (i % 3) {
+      case 0: Source += "  a := b + " + std::to_string(i) + " * 2;\r\n"; break;
+      case 1: Source += "  if a > " + std::to_string(i) + " then b := a - 1;\r\n"; break;
+      default: Source += "  s := IntToStr(a) + 'x';\r\n"; break;
+    }
+  }
+  Source += "end.";
+  const UnicodeString Text = Utf8ToUnicode(Source);
+  for (auto _ : State) {
+    TfsScript S;
+    S.AddRTTI();
+    S.SetText(Text);
+    if (!S.Compile()) State.SkipWithError(UnicodeToUtf8(S.ErrorMsg()).c_str());
+  }
+  State.counters["peak_rss_mb"] = PeakRssMb();
+}
+BENCHMARK(BM_CompileManyStatements)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

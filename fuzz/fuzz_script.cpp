@@ -1,0 +1,34 @@
+// The script compiler and runner of one language (VEMORA_FUZZ_LANGUAGE), with the library. A run
+// is stopped by Terminate after a short time budget, as a host would stop an endless script.
+
+#include <chrono>
+
+#include "FuzzSupport.h"
+#include "platform/rtl/Exception.h"
+#include "script/fs_script.h"
+
+using namespace vemora;
+
+namespace {
+const char16_t* const kLanguages[] = {u"PascalScript", u"C++Script", u"BasicScript", u"JScript"};
+}  // namespace
+
+VEMORA_FUZZ_TARGET {
+  const auto start = std::chrono::steady_clock::now();
+  TfsScript script;
+  script.AddRTTI();
+  script.SetSyntaxType(kLanguages[VEMORA_FUZZ_LANGUAGE]);
+  script.SetText(Utf8ToUnicode(fuzz::Bytes(Data, Size)));
+  script.SetOnRunLine([start](TfsScript* sender, const UnicodeString&, const UnicodeString&) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) {
+      TfsScript* root = sender;
+      while (root->Parent()) root = root->Parent();
+      root->Terminate();
+    }
+  });
+  try {
+    if (script.Compile()) script.Execute();
+  } catch (const Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for a fixed time on a corpus seeded from tests/data. A crash, a sanitizer report,
+# a leak, a hang or an input using too much memory fails the run; the input is left in
+# build/fuzz/findings. Usage: fuzz/run.sh [seconds per target (60)] [target ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+if ! command -v clang++ >/dev/null; then
+  echo "clang++ is not installed: fuzz targets not run"
+  exit 0
+fi
+dir=build/fuzz
+jobs=${VEMORA_FUZZ_BUILD_JOBS:-$(nproc)}
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DVEMORA_SANITIZE=ON -DVEMORA_BUILD_FUZZ=ON -DVEMORA_BUILD_TESTS=OFF -DVEMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" -j "$jobs" --target fuzz
+
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_xml fuzz_template fuzz_propdata fuzz_prepared fuzz_picture
+                                      fuzz_script_pascal fuzz_script_cpp fuzz_script_basic fuzz_script_jscript)
+
+# Seeds: the test data each reader is meant for.
+seed() {
+  case $1 in
+    fuzz_xml | fuzz_template) find tests/data -name '*.frx' ;;
+    fuzz_prepared) find tests/data -name '*.fp3' ;;
+    fuzz_propdata) find tests/data -name '*.frx' ;;
+    fuzz_picture) find tests/data/views -name 'pic.*' ;;
+    fuzz_script_pascal) find tests/data/script/pascal -type f ;;
+    fuzz_script_cpp) find tests/data/script/cpp -type f ;;
+    fuzz_script_jscript) find tests/data/script/jscript -type f ;;
+    fuzz_script_basic) find fuzz/seeds/basic -type f ;;
+  esac
+}
+dict() {
+  case $1 in
+    fuzz_script_*) echo fuzz/script.dict ;;
+    *) echo fuzz/template.dict ;;
+  esac
+}
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for t in "${targets[@]}"; do
+  corpus=$dir/corpus/$t
+  findings=$dir/findings/$t
+  mkdir -p "$corpus" "$findings"
+  seed "$t" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
+  echo "== $t: ${seconds}s"
+  if ! "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+      -dict="$(dict "$t")" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" 2>"$dir/$t.log"; then
+    echo "$t failed: see $dir/$t.log and $findings"
+    tail -40 "$dir/$t.log"
+    failed=1
+  fi
+  grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$dir/$t.log" | tail -2 || true
+done
+exit $failed

@@ -1,0 +1,334 @@
+// Scripts that exhaust a resource end in a script error, never in a crash: native stack (long
+// operator chains, deep recursion, on the main thread and on threads with small stacks),
+// memory, and C++ exceptions from the host.
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StackGuard.h"
+#include "script/fs_script.h"
+#include "script/fs_value.h"
+
+using namespace vemora;
+
+namespace {
+
+const char16_t* const kLanguages[] = {u"PascalScript", u"C++Script", u"BasicScript", u"JScript"};
+
+// What a script ended in: the compile error, the run error, or empty when it ran through.
+struct TOutcome {
+  bool Compiled = false;
+  std::string Error;
+};
+
+TOutcome RunScript(TfsScript& S, const char16_t* Language, const std::string& Source) {
+  TOutcome R;
+  S.AddRTTI();
+  S.SetSyntaxType(Language);
+  S.SetText(Utf8ToUnicode(Source));
+  R.Compiled = S.Compile();
+  if (!R.Compiled) {
+    R.Error = UnicodeToUtf8(S.ErrorMsg());
+    return R;
+  }
+  try {
+    S.Execute();
+  } catch (const Exception& E) {
+    R.Error = UnicodeToUtf8(E.Message());
+  }
+  return R;
+}
+
+// Runs Body on a new thread with a stack of StackSize bytes, as a host's worker thread would.
+void OnThread(size_t StackSize, const std::function<void()>& Body) {
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, StackSize);
+  auto Trampoline = [](void* P) -> void* {
+    (*static_cast<const std::function<void()>*>(P))();
+    return nullptr;
+  };
+  pthread_t Thread;
+  ASSERT_EQ(pthread_create(&Thread, &Attr, Trampoline, const_cast<std::function<void()>*>(&Body)), 0);
+  pthread_join(Thread, nullptr);
+  pthread_attr_destroy(&Attr);
+}
+
+std::string Chain(const std::string& Operand, const std::string& Op, int Count) {
+  std::string S = Operand;
+  S.reserve(Count * (Operand.size() + Op.size()));
+  for (int i = 1; i < Count; ++i) S += Op + Operand;
+  return S;
+}
+
+// An assignment of Expr to x, whole program, in each language.
+std::string AssignProgram(const char16_t* Language, const std::string& Expr) {
+  const std::u16string L = Language;
+  if (L == u"PascalScript") return "var x: Variant; begin x := " + Expr + "; end.";
+  if (L == u"C++Script") return "Variant x; { x = " + Expr + "; }";
+  if (L == u"BasicScript") return "dim x\r\nx = " + Expr + "\r\n";
+  return "var x; x = " + Expr + ";";
+}
+
+constexpr size_t kSmallStack = 2 * 1024 * 1024;
+
+}  // namespace
+
+TEST(ScriptExhaustion, LongOperatorChainsStopWithStackOverflow) {
+  // 3,000 levels take well over 128 KB of stack in any build; the thread has that much above
+  // the reserve the guard keeps.
+  const int Count = 3000;
+  for (const char16_t* Language : kLanguages) {
+    SCOPED_TRACE(UnicodeToUtf8(Language));
+    const std::string Text = std::u16string(Language) == u"PascalScript" ? "'a'" : "\"a\"";
+    for (const std::string& Expr : {Chain("1", "+", Count), Chain(Text, "+", Count)}) {
+      TOutcome R;
+      OnThread(StackReserve() + 128 * 1024, [&] {
+        TfsScript S;
+        R = RunScript(S, Language, AssignProgram(Language, Expr));
+      });
+      EXPECT_EQ(R.Error, "Stack overflow") << "compiled: " << R.Compiled << " " << Expr.substr(0, 8);
+    }
+  }
+}
+
+TEST(ScriptExhaustion, ShortChainsStillRunOnSmallStacks) {
+  for (const char16_t* Language : kLanguages) {
+    SCOPED_TRACE(UnicodeToUtf8(Language));
+    TOutcome R;
+    int X = 0;
+    OnThread(kSmallStack, [&] {
+      TfsScript S;
+      R = RunScript(S, Language, AssignProgram(Language, Chain("1", "+", 500)));
+      X = fsToInt(S.GetVariables(u"x"));
+    });
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(X, 500);
+  }
+}
+
+TEST(ScriptExhaustion, RecursionWithNestedBlocksStopsWithStackOverflow) {
+  // Each call nests twelve try blocks and a for loop: the call count limit alone is far off.
+  std::string Tries, Ends;
+  for (int i = 0; i < 12; ++i) {
+    Tries += "try ";
+    Ends += " finally end;";
+  }
+  const std::string Pascal = "var n: Integer; m: String;\r\nprocedure P; var i: Integer; begin n := n + 1; " + Tries +
+                             "for i := 1 to 1 do P;" + Ends +
+                             " end;\r\nbegin try P; except m := ExceptionMessage; end; end.";
+  for (size_t Stack : {kSmallStack, size_t(8) * 1024 * 1024}) {
+    TOutcome R;
+    std::string Message;
+    OnThread(Stack, [&] {
+      TfsScript S;
+      R = RunScript(S, u"PascalScript", Pascal);
+      Message = UnicodeToUtf8(fsToStr(S.GetVariables(u"m")));
+    });
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(Message, "Stack overflow");
+  }
+}
+
+TEST(ScriptExhaustion, PlainRecursionOnASmallStack) {
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript", "procedure P; begin P; end; begin P; end."},
+      {u"C++Script", "void P() { P(); } { P(); }"},
+      {u"BasicScript", "sub P\r\n  P\r\nend sub\r\nP\r\n"},
+      {u"JScript", "function P() { P(); } P();"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TOutcome R;
+    OnThread(1024 * 1024, [&] {
+      TfsScript S;
+      R = RunScript(S, C.Language, C.Source);
+    });
+    EXPECT_TRUE(R.Compiled);
+    EXPECT_EQ(R.Error, "Stack overflow");
+  }
+}
+
+TEST(ScriptExhaustion, HostExceptionsBecomeScriptExceptions) {
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var a, b: String; begin try NoMemory; except a := ExceptionClassName + ': ' + ExceptionMessage; end;"
+       " try Broken; except b := ExceptionClassName + ': ' + ExceptionMessage; end; end."},
+      {u"C++Script",
+       "String a, b; { try { NoMemory(); } except { a = ExceptionClassName + \": \" + ExceptionMessage; }"
+       " try { Broken(); } except { b = ExceptionClassName + \": \" + ExceptionMessage; } }"},
+      {u"BasicScript",
+       "dim a, b\r\ntry\r\n  NoMemory\r\ncatch\r\n  a = ExceptionClassName + \": \" + ExceptionMessage\r\nend try\r\n"
+       "try\r\n  Broken\r\ncatch\r\n  b = ExceptionClassName + \": \" + ExceptionMessage\r\nend try\r\n"},
+      {u"JScript",
+       "var a, b; try { NoMemory(); } except { a = ExceptionClassName + \": \" + ExceptionMessage; }"
+       " try { Broken(); } except { b = ExceptionClassName + \": \" + ExceptionMessage; }"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    S.AddMethod(u"procedure NoMemory", TfsCallMethodNewEvent([](void*, const TfsClassVariable*, const UnicodeString&,
+                                                                 TfsMethodHelper*) -> Variant { throw std::bad_alloc(); }));
+    S.AddMethod(u"procedure Broken", TfsCallMethodNewEvent([](void*, const TfsClassVariable*, const UnicodeString&,
+                                                               TfsMethodHelper*) -> Variant {
+                  throw std::out_of_range("vector index");
+                }));
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"a"))), "EOutOfMemory: Out of memory");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"b"))), "Exception: vector index");
+  }
+  // Uncaught, they end Execute with the script error.
+  TfsScript S;
+  S.AddMethod(u"procedure NoMemory", TfsCallMethodNewEvent([](void*, const TfsClassVariable*, const UnicodeString&,
+                                                               TfsMethodHelper*) -> Variant { throw std::bad_alloc(); }));
+  TOutcome R = RunScript(S, u"PascalScript", "begin NoMemory; end.");
+  EXPECT_EQ(R.Error, "Out of memory");
+  EXPECT_FALSE(S.IsRunning());
+}
+
+TEST(StringAppends, InPlaceAppendsKeepTheValueOfTheGeneralPath) {
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var s, c: String; v: Variant; i: Integer; begin c := 'y'; v := 'v';\r\n"
+       "for i := 1 to 3 do begin s := s + 'x'; s := s + c; s := s + c; v := v + 'w'; v := v + c; end;\r\n"
+       "s := s + IntToStr(1); s := s + s; v := v + IntToStr(2); end."},
+      {u"C++Script",
+       "String s, c; Variant v; int i; { c = \"y\"; v = \"v\";\r\n"
+       "for (i = 0; i < 3; i++) { s = s + \"x\"; s += c; s = s + c; v = v + \"w\"; v += c; }\r\n"
+       "s = s + IntToStr(1); s = s + s; v = v + IntToStr(2); }"},
+      {u"BasicScript",
+       "dim s, c, v, i\r\ns = \"\"\r\nc = \"y\"\r\nv = \"v\"\r\nfor i = 1 to 3\r\n"
+       "  s = s + \"x\"\r\n  s += c\r\n  s = s + c\r\n  v = v + \"w\"\r\n  v += c\r\nnext\r\n"
+       "s = s & 1\r\ns = s + s\r\nv = v & 2\r\n"},
+      {u"JScript",
+       "var s = \"\", c = \"y\", v = \"v\"; for (var i = 0; i < 3; i++) { s = s + \"x\"; s += c; s = s + c;"
+       " v = v + \"w\"; v += c; } s = s + IntToStr(1); s = s + s; v = v + IntToStr(2);"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    ASSERT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))), "xyyxyyxyy1xyyxyyxyy1");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"v"))), "vwywywy2");
+  }
+}
+
+namespace {
+
+// An if with Count - 1 else-if branches setting r to the number of the branch that matches x.
+std::string ElseIfChain(const char16_t* Language, int Count) {
+  const std::u16string L = Language;
+  std::string S;
+  for (int i = 0; i < Count; ++i) {
+    const std::string N = std::to_string(i);
+    if (L == u"PascalScript") S += (i ? " else if x = " : "if x = ") + N + " then r := " + N + "\r\n";
+    else if (L == u"BasicScript") S += (i ? "elseif x = " : "if x = ") + N + " then\r\n  r = " + N + "\r\n";
+    else S += (i ? " else if (x == " : "if (x == ") + N + ") r = " + N + ";\r\n";
+  }
+  if (L == u"PascalScript") return "var x, r: Integer; begin x := " + std::to_string(Count - 1) + ";\r\n" + S + "; end.";
+  if (L == u"BasicScript") return "dim x, r\r\nx = " + std::to_string(Count - 1) + "\r\n" + S + "end if\r\n";
+  if (L == u"C++Script") return "int x, r; { x = " + std::to_string(Count - 1) + ";\r\n" + S + "}";
+  return "var x = " + std::to_string(Count - 1) + ", r;\r\n" + S;
+}
+
+}  // namespace
+
+TEST(ScriptNesting, LongElseIfChainsCompileAndRun) {
+  for (const char16_t* Language : kLanguages) {
+    SCOPED_TRACE(UnicodeToUtf8(Language));
+    TfsScript S;
+    // 2,000 branches in one language; the others share the grammar steps and the runner, and
+    // a shorter chain keeps the sanitizer build fast.
+    const int Count = std::u16string(Language) == u"PascalScript" ? 2000 : 300;
+    TOutcome R = RunScript(S, Language, ElseIfChain(Language, Count));
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(fsToInt(S.GetVariables(u"r")), Count - 1);
+  }
+}
+
+TEST(ScriptNesting, DeepBracketsGiveTheNestingError) {
+  for (const char16_t* Language : kLanguages) {
+    SCOPED_TRACE(UnicodeToUtf8(Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, Language,
+                           AssignProgram(Language, std::string(5000, '(') + "1" + std::string(5000, ')')));
+    EXPECT_FALSE(R.Compiled);
+    EXPECT_EQ(R.Error, "Program nested too deeply");
+  }
+  // The same on a worker thread with a small stack: the compilation gets a stack of its own.
+  TOutcome R;
+  OnThread(kSmallStack, [&] {
+    TfsScript S;
+    R = RunScript(S, u"PascalScript", AssignProgram(u"PascalScript", std::string(3000, '(') + "1" +
+                                                                       std::string(3000, ')')));
+  });
+  EXPECT_TRUE(R.Compiled);
+  EXPECT_TRUE(R.Error.empty() || R.Error == "Stack overflow") << R.Error;
+}
+
+TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
+  const struct {
+    const char* Expr;
+    const char* Class;
+    const char* Message;
+  } Cases[] = {
+      {"Exp(1000)", "EOverflow", "Floating point overflow"},
+      {"1e308 * 10", "EOverflow", "Floating point overflow"},
+      {"1e308 + 1e308", "EOverflow", "Floating point overflow"},
+      {"Sqrt(-1)", "EInvalidOp", "Invalid floating point operation"},
+      {"Ln(-1)", "EInvalidOp", "Invalid floating point operation"},
+      {"0 / 0", "EInvalidOp", "Invalid floating point operation"},
+      {"1 / 0", "EZeroDivide", "Floating point division by zero"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Expr);
+    TfsScript S;
+    TOutcome R = RunScript(S, u"PascalScript",
+                           std::string("var x: Extended; c: String; begin try x := ") + C.Expr +
+                               "; except c := ExceptionClassName + ': ' + ExceptionMessage; end; end.");
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"c"))), std::string(C.Class) + ": " + C.Message);
+  }
+  TfsScript S;
+  TOutcome R = RunScript(S, u"JScript", "var x = Exp(709);");
+  EXPECT_EQ(R.Error, "");
+}
+
+TEST(ScriptObjects, NilReadsAndDoubleFreesRaise) {
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var l: TComponent; a, b, n: String; begin\r\n"
+       "try n := l.Name; except a := ExceptionMessage; end;\r\n"
+       "l := TComponent.Create(nil); l.Free; try l.Free; except b := ExceptionMessage; end; end."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"a"))), "Cannot reach the member Name of a nil object");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"b"))),
+              "Invalid object reference: the object was freed or never existed");
+  }
+}
