@@ -8,7 +8,9 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
-  libharfbuzz-dev qt6-base-dev libqt6printsupport6
+  libharfbuzz-dev qt6-base-dev libqt6printsupport6 libcups2-dev
+  # Qt's own dialogs and buttons in Russian
+  qt6-translations-l10n
   # fonts the text layout maps to
   fonts-liberation2 fonts-dejavu-core
   # tests and benchmarks

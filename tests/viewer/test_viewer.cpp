@@ -164,14 +164,15 @@ TEST_F(Viewer, DatabasePathFromTheProfile) {
   };
   for (const Case c : {Case{"/srv/profile", u"/srv/profile/Torvel/Vemora/vemora.db"},
                        Case{"/srv/profile/", u"/srv/profile/Torvel/Vemora/vemora.db"},
-                       Case{nullptr, u"/Torvel/Vemora/vemora.db"}}) {
+                       Case{nullptr, u"/var/lib/Torvel/Vemora/vemora.db"},
+                       Case{"", u"/var/lib/Torvel/Vemora/vemora.db"}}) {
     if (c.Env) setenv("ALLUSERSPROFILE", c.Env, 1);
     else unsetenv("ALLUSERSPROFILE");
     TFormReportViewer w;
     EXPECT_EQ(w.DatabasePath(), c.Path);
   }
   // None of these files exists: each window reported its failed connection once.
-  EXPECT_EQ(m.Boxes.size(), 3u);
+  EXPECT_EQ(m.Boxes.size(), 4u);
 }
 
 TEST_F(Viewer, TemplateRowsDecideTheMessage) {
