@@ -389,4 +389,30 @@ TEST(ViewerPicture, Screenshot) {
   w.Hide();
 }
 
+// The window at its own size showing a whole page, as it opens (for the documentation: the
+// letters of the small text stay evenly spaced), written into VEMORA_SCREENSHOT_DIR.
+TEST(ViewerPicture, WholePageAtTheWindowsOwnSize) {
+  const char* dir = std::getenv("VEMORA_SCREENSHOT_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT_DIR names no folder";
+  Application();
+  Messages m;
+  TFormReportViewer w;
+  w.LoadReportFromDB();
+  w.Show();
+  for (int i = 0; i < 500 && (w.frxReport->Timer() == nullptr || w.frxReport->Timer()->Enabled() ||
+                              w.frxReport->Engine()->Running() || w.Preview->PageCount() == 0);
+       ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  for (int i = 0; i < 20; ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  for (const UnicodeString& b : m.Boxes) ADD_FAILURE() << UnicodeToUtf8(b);
+  EXPECT_EQ(w.Preview->ZoomMode(), zmWholePage);
+  EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(std::string(dir) + "/viewer-whole-page.png")));
+  w.Hide();
+}
+
 }  // namespace
