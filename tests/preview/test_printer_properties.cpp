@@ -168,3 +168,43 @@ TEST(PrinterProperties, CupsPdfQueueOffersItsOwnPapersTraysAndDuplex) {
 
 }  // namespace
 }  // namespace vemora
+
+namespace vemora {
+namespace {
+
+// The queue of scripts/start-cups.sh whose driver describes trays and two-sided printing.
+TEST(PrinterProperties, CupsQueueWithTraysListsThemInRussian) {
+  const std::string queue = std::getenv("VEMORA_TRAYS_QUEUE") ? std::getenv("VEMORA_TRAYS_QUEUE") : "VemoraTrays";
+  if (testing::RunCommand("lpstat -p '" + queue + "' 2>/dev/null").find(queue) == std::string::npos)
+    GTEST_SKIP() << "no CUPS queue " << queue << " (run scripts/start-cups.sh)";
+  Application();
+  TPrinterSystem* fake = testing::ProgramPrinterSystem();
+  SetPrinterSystem(nullptr);
+  std::unique_ptr<TPrinterDevice> device = PrinterSystem().OpenPrinter(Utf8ToUnicode(queue));
+  SetPrinterSystem(fake);
+  ASSERT_NE(device, nullptr);
+  // The printer layer's bins: every tray but the automatic one, with its code.
+  const std::vector<TPrinterChoice> bins = device->Bins();
+  std::vector<std::pair<int, std::string>> got;
+  for (const TPrinterChoice& b : bins) got.emplace_back(b.Code, UnicodeToUtf8(b.Name));
+  const std::vector<std::pair<int, std::string>> expected = {
+      {DMBIN_AUTO, "Автоматический выбор"}, {257, "Лоток 1"}, {258, "Лоток 2"}, {4, "Ручная подача"}};
+  EXPECT_EQ(got, expected);
+  const TPrinterOptions o = device->Options();
+  EXPECT_EQ(o.Duplex, (std::vector<int16_t>{DMDUP_SIMPLEX, DMDUP_VERTICAL, DMDUP_HORIZONTAL}));
+  TDevMode mode;
+  ASSERT_TRUE(device->GetDevMode(mode));
+  mode.DefaultSource = 258;
+  TfrxPrinterPropertiesForm form(*device, mode);
+  ASSERT_EQ(form.SourceCB->Items().Count(), 4);
+  EXPECT_EQ(form.SourceCB->Items()[0], u"По умолчанию");
+  EXPECT_EQ(form.SourceCB->Text(), u"Лоток 2");
+  EXPECT_EQ(form.DuplexCB->Items().Count(), 3);
+  EXPECT_TRUE(form.SourceCB->Enabled());
+  form.Show();
+  EXPECT_TRUE(form.SaveScreenshot(Utf8ToUnicode(ScreenshotPath("printer-properties-trays.png").string())));
+  form.Hide();
+}
+
+}  // namespace
+}  // namespace vemora
