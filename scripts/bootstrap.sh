@@ -8,9 +8,11 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
-  libharfbuzz-dev liblcms2-dev qt6-base-dev libqt6printsupport6
+  libharfbuzz-dev liblcms2-dev qt6-base-dev libqt6printsupport6 libcups2-dev
   # the system MIME table the office exports look extensions up in
   media-types
+  # Qt's own dialogs and buttons in Russian
+  qt6-translations-l10n
   # fonts the text layout maps to
   fonts-liberation2 fonts-dejavu-core
   # tests and benchmarks

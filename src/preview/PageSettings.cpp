@@ -129,7 +129,7 @@ void TfrxPageSettingsForm::FormShow() {
   {
     const auto store = OpenSettingsStore(FIniFile);
     const int32_t units = store->ReadInteger(u"Form5.TfrxDesignerForm", u"Units", 0);
-    FUnits = units >= duCM && units <= duChars ? static_cast<TfrxDesignerUnits>(units) : duCM;
+    FUnits = static_cast<TfrxDesignerUnits>(units);
   }
   const UnicodeString unit = frxResources().Get(FUnits == duInches ? u"uInch" : u"uCm");
   for (TLabel* l : {UnitL1, UnitL2, UnitL3, UnitL4, UnitL5, UnitL6}) l->SetCaption(unit);

@@ -10,7 +10,8 @@
 
 namespace vemora {
 
-enum TfrxDesignerUnits { duCM, duInches, duPixels, duChars };
+// Stored as the settings hold it: a value outside these four converts every length to 0.
+enum TfrxDesignerUnits : int32_t { duCM, duInches, duPixels, duChars };
 
 // What the dialog edits of a report page (sizes and margins in millimetres). The report page
 // gives it; its setters behave as the page's own (an orientation change turns the page).

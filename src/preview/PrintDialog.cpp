@@ -3,6 +3,7 @@
 #include "platform/forms/Application.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/DialogImages.h"
+#include "preview/PrinterProperties.h"
 #include "report/Resources.h"
 #include "report/frxReport.h"
 
@@ -314,6 +315,7 @@ void TfrxPrintDialog::FormHide() {
 }
 
 void frxRegisterPrintDialog() {
+  frxRegisterPrinterPropertiesDialog();
   frxPrintDialogHook() = [](TfrxReport* AReport, TfrxDuplexMode& ADuplexMode) {
     TfrxPrintDialog dlg(nullptr);
     dlg.AReport = AReport;

@@ -218,6 +218,13 @@ void TfrxSearchForm::Resize() {
   trvFind->SetBounds(0, 176, w, std::max(0, ClientHeight() - 176));
 }
 
+int TfrxSearchForm::NeededWidth() const {
+  // The check boxes sit 8 pixels into the group, which sits 8 pixels into the panel.
+  int w = 0;
+  for (TCheckBox* c : {chkBeg, chkCase, chkFindAll}) w = std::max(w, c->NaturalWidth() + 32);
+  return w;
+}
+
 void TfrxSearchForm::FormShow() {
   edtFind->SetFocus();
   edtFind->SelectAll();
@@ -684,7 +691,8 @@ void TfrxPreview::SetThumbnailVisible(bool Value) {
 void TfrxPreview::SetOutlineWidth(int Value) {
   FOutline->SetWidth(Value);
   FThumbnail->SetWidth(Value);
-  FSearchFrm->SetWidth(Value);
+  // The find panel is never so narrow that its check box captions are cut off.
+  FSearchFrm->SetWidth(std::max(Value, FSearchFrm->NeededWidth()));
   RealignControls(*this);
 }
 

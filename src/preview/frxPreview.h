@@ -43,6 +43,8 @@ using TfrxFindAllTextCallbackFunc =
 class TfrxSearchForm : public TCustomControl {
  public:
   explicit TfrxSearchForm(TWinControl* AParent);
+  // The narrowest width that shows every check box caption whole.
+  int NeededWidth() const;
   TPanel* pnlSearch;
   TLabel* lblFind;
   TEdit* edtFind;

@@ -169,11 +169,8 @@ void TfrxPreviewForm::FormCreate() {
   PageE->OnKeyDown = [this](TComponent*, uint16_t& Key, TShiftState) {
     if (Key != VK_RETURN) return;
     Key = 0;
-    try {
-      PageEClick();
-    } catch (const Exception& E) {
-      ShowMessage(E.Message());
-    }
+    // A box that holds no number fails here; the application shows the error.
+    PageEClick();
   };
 
   OnKeyDown = [this](TComponent*, uint16_t& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };

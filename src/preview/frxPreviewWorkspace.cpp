@@ -96,7 +96,14 @@ void TfrxPreviewWorkspace::ShowSearchPosition() {
   InvalidateClient();
 }
 
-void TfrxPreviewWorkspace::Paint(TCanvas& Canvas) { DrawPages(Canvas, FFramesOnly); }
+void TfrxPreviewWorkspace::Paint(TCanvas& Canvas) {
+  // Pages on the screen at any zoom: text keeps the layout's spacing (printing and exports use
+  // the device's own metrics).
+  const bool scaled = Canvas.ScaledLayout();
+  Canvas.SetScaledLayout(true);
+  DrawPages(Canvas, FFramesOnly);
+  Canvas.SetScaledLayout(scaled);
+}
 
 void TfrxPreviewWorkspace::DrawPages(TCanvas& Canvas, bool FramesOnly) {
   if (!Visible()) return;

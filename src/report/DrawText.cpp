@@ -588,7 +588,24 @@ void TfrxDrawText::PaintLine(TCanvas& C, const UnicodeString& line, int32_t x, i
   int32_t* widths = TempArray(m);
   int32_t mSpacing = R(FCharSpacing * k), tSpacing = R(FCharSpacing * FScaleX);
   int32_t Wm = FHTMLTags.FillCharWidths(widths, line, Canvas(), j, mSpacing, false, WideMode(Canvas())) - mSpacing;
-  int32_t Wt = FHTMLTags.FillCharWidths(widths, line, C, j, tSpacing, false, wide) - tSpacing;
+  int32_t Wt;
+  if (FWysiwyg && !IsPrinterCanvas(C) && C.ScaledLayout()) {
+    // The preview: every character starts where the measured layout puts it, scaled to the
+    // zoom and rounded once, so the spaces between letters differ by a pixel at most.
+    const double f = FScaleX / k;
+    int64_t cum = 0;
+    int32_t prev = 0, total = 0;
+    for (size_t u = 0; u < m; ++u) {
+      cum += widths[u];
+      const int32_t next = R(static_cast<double>(cum) * f);
+      widths[u] = next - prev;
+      total += widths[u];
+      prev = next;
+    }
+    Wt = total - tSpacing;
+  } else {
+    Wt = FHTMLTags.FillCharWidths(widths, line, C, j, tSpacing, false, wide) - tSpacing;
+  }
   widths = FTempArray.data();
   cf.SetStyle(s0);
   int32_t dpiX = C.PixelsPerInchX() ? C.PixelsPerInchX() : 96;

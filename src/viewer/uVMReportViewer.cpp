@@ -5,6 +5,7 @@
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
 #include "platform/db/DB.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Desktop.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Streams.h"
@@ -23,9 +24,7 @@ const char16_t kExportFailed[] = u"При экспорте возникла ош
 
 }  // namespace
 
-void ShowExceptionMessage(const UnicodeString& Message) {
-  MessageBox(Message, ApplicationTitle(), MB_OK | MB_ICONERROR);
-}
+void ShowExceptionMessage(const UnicodeString& Message) { Application().ShowException(Message); }
 
 TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   // What every report of the window is made with: its builder with its store of prepared pages,
@@ -222,8 +221,9 @@ TFormReportViewer::~TFormReportViewer() {
 // ---- creation and the database ---------------------------------------------------------------
 
 UnicodeString TFormReportViewer::GetDataFolder() const {
+  // Without the variable the data shared by all users are where Linux keeps them.
   const char* env = std::getenv("ALLUSERSPROFILE");
-  UnicodeString path = env != nullptr ? Utf8ToUnicode(env) : UnicodeString();
+  UnicodeString path = env != nullptr && *env != '\0' ? Utf8ToUnicode(env) : UnicodeString(u"/var/lib");
   if (path.empty() || path.back() != u'/') path += u'/';
   return path + u"Torvel/Vemora";
 }
@@ -290,7 +290,10 @@ void TFormReportViewer::LoadReportFromDB() {
 
 void TFormReportViewer::FormShow(TComponent*) { frxReport->ShowReport(true); }
 
-void TFormReportViewer::FormActivate(TComponent*) { frxReport->ShowReport(false); }
+// The report was asked to show itself when the window was shown; taking the focus back (after a
+// dialog, a message box or another window) must not read and prepare it again, which would
+// also lose the page and zoom the user chose.
+void TFormReportViewer::FormActivate(TComponent*) {}
 
 void TFormReportViewer::PreviewPageChanged(TComponent*, int) {
   stbarReport->SetPanelText(0, u"Страница " + IntToStr(Preview->PageNo()) + u" из " + IntToStr(Preview->PageCount()));

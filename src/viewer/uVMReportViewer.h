@@ -85,7 +85,7 @@ class TFormReportViewer : public TForm {
   UnicodeString DatabasePath() const;
 
  private:
-  // ALLUSERSPROFILE + "/" + "Torvel/Vemora".
+  // ALLUSERSPROFILE (/var/lib when unset or empty) + "/" + "Torvel/Vemora".
   UnicodeString GetDataFolder() const;
   // The ID of the template row; -1 when there is none or it is null.
   int GetReportId();

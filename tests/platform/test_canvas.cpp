@@ -195,6 +195,32 @@ TEST(Canvas, ClipRegionsLimitDrawingAndAreRestored) {
   EXPECT_EQ(c.Pixel(1, 1), clBlue);
 }
 
+TEST(Canvas, PagesShownScaledCentreEachGlyphInItsCell) {
+  // The first dark column of an "l" drawn with a 40-pixel cell, on a canvas that shows pages
+  // scaled and on one that does not.
+  auto firstDark = [](bool scaled) {
+    TBitmapCanvas c(60, 40);
+    c.Font().SetName(u"Arial");
+    c.Font().SetHeight(-20);
+    c.Font().SetColor(clBlack);
+    c.SetBkMode(bkTransparent);
+    c.SetScaledLayout(scaled);
+    int32_t dx[] = {40};
+    c.ExtTextOut(0, 0, 0, nullptr, u"l", dx);
+    for (int x = 0; x < 60; ++x)
+      for (int y = 0; y < 40; ++y)
+        if ((c.Pixel(x, y) & 0xFF) < 100) return x;
+    return -1;
+  };
+  TBitmapCanvas m(10, 10);
+  m.Font().SetName(u"Arial");
+  m.Font().SetHeight(-20);
+  const int advance = m.TextWidth(u"l");
+  const int plain = firstDark(false), scaled = firstDark(true);
+  ASSERT_GE(plain, 0);
+  EXPECT_NEAR(scaled - plain, (40 - advance) / 2.0, 0.5);
+}
+
 TEST(Canvas, TextIsDrawnFromTheCellTopWithGivenAdvances) {
   TBitmapCanvas c(120, 40);
   c.Font().SetName(u"Arial");

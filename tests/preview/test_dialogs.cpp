@@ -282,7 +282,9 @@ class PageSettings : public ::testing::Test {
 
 TEST_F(PageSettings, UnitsFromTheSettingsStore) {
   struct Case { int units; const char* w; const char* h; const char* unit; };
-  const Case cases[] = {{1, "8,27", "11,69", "in"}, {0, "21", "29,70", "см"}, {-1, "21", "29,70", "см"}};
+  // -1: no value stored. A unit the four do not name converts every length to 0.
+  const Case cases[] = {{1, "8,27", "11,69", "in"}, {0, "21", "29,70", "см"}, {-1, "21", "29,70", "см"},
+                        {3, "21", "29,70", "см"},   {7, "0", "0", "см"},       {100, "0", "0", "см"}};
   for (const Case& c : cases) {
     if (c.units >= 0) SetUnits(c.units);
     PageStub page;

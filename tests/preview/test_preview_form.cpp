@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +16,7 @@
 #include "../engine/PreparedPagesFixtures.h"
 #include "engine/frxPreviewPages.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/frxPreview.h"
@@ -231,6 +236,20 @@ TEST_F(PreviewForm, ShowPreparedReportOpensTheWindowAndItsToolsDriveThePreview) 
     EXPECT_EQ(f.StatusBar->PanelText(0), u"Страница 3 из 3");
     f.PageE->SetText(u"");
     EXPECT_THROW(f.PageEClick(), EConvertError);
+    EXPECT_EQ(f.Preview()->PageNo(), 3);
+    // Enter in the empty box: the application shows the error in its error box; the page stays.
+    std::vector<UnicodeString> shown;
+    uint32_t shownFlags = 0;
+    SetMessageBoxHook([&](const UnicodeString& text, const UnicodeString&, uint32_t flags) {
+      shown.push_back(text);
+      shownFlags = flags;
+      return IDOK;
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(f.PageE->Widget(), &enter);
+    SetMessageBoxHook({});
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shownFlags & MB_ICONERROR);
     EXPECT_EQ(f.Preview()->PageNo(), 3);
 
     // Zoom: buttons, typed values, fitted entries; the page stays.

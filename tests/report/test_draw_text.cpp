@@ -307,6 +307,53 @@ TEST(DrawText, JustifiedLineAdvancesAddUpToTheLineWidthPlusOne) {
   EXPECT_EQ(last, 201);
 }
 
+// Where each character of the first text run starts, relative to the run.
+std::vector<double> Starts(TRecordingCanvas& rec) {
+  std::vector<double> xs;
+  double x = 0;
+  for (const TRecord& r : rec.Recording().Records()) {
+    if (r.Kind != TRecordKind::Text) continue;
+    for (int32_t d : r.Run.Dx) {
+      xs.push_back(x);
+      x += d;
+    }
+    break;
+  }
+  return xs;
+}
+
+TEST(DrawText, PreviewAtZoomPlacesCharactersAtTheLayoutsScaledPositions) {
+  const UnicodeString text = U8("Лоток перфорированный, сталь оцинкованная");
+  for (const double zoom : {0.5, 0.57, 0.83, 1.0, 1.5}) {
+    Layout l(u"Tahoma", 8);
+    l.Box(700, 40, zoom);
+    l.Text({UnicodeToUtf8(text).c_str()});
+    // The layout's own positions, measured at 600 per inch, scaled to the zoom.
+    std::vector<double> ideal;
+    for (size_t u = 0; u < text.size(); ++u)
+      ideal.push_back(l.dt.Canvas().TextWidth(UnicodeStringView(text).substr(0, u)) * zoom * 96.0 / 600.0);
+    TRecordingCanvas preview(700, 40);
+    preview.SetScaledLayout(true);
+    l.dt.DrawText(preview, haLeft, vaTop);
+    const std::vector<double> xs = Starts(preview);
+    ASSERT_EQ(xs.size(), text.size()) << zoom;
+    for (size_t u = 0; u < xs.size(); ++u)
+      EXPECT_LE(std::abs(xs[u] - ideal[u]), 0.5 + 1e-9) << "zoom " << zoom << ", character " << u;
+  }
+}
+
+TEST(DrawText, PrintingAndExportsKeepTheScreenFontsAdvancesOutsideThePreview) {
+  Layout l(u"Tahoma", 8);
+  l.Box(700, 40, 0.57);
+  l.Text({"Лоток перфорированный, сталь оцинкованная"});
+  TRecordingCanvas plain(700, 40), preview(700, 40);
+  preview.SetScaledLayout(true);
+  l.dt.DrawText(plain, haLeft, vaTop);
+  l.Text({"Лоток перфорированный, сталь оцинкованная"});
+  l.dt.DrawText(preview, haLeft, vaTop);
+  EXPECT_NE(Starts(plain), Starts(preview)) << "the hinted advances of the screen font are used off the preview";
+}
+
 TEST(DrawText, RightAlignmentAndLineSteps) {
   Layout l;
   l.Box(200, 100);

@@ -168,14 +168,15 @@ TEST_F(Viewer, DatabasePathFromTheProfile) {
   };
   for (const Case c : {Case{"/srv/profile", u"/srv/profile/Torvel/Vemora/vemora.db"},
                        Case{"/srv/profile/", u"/srv/profile/Torvel/Vemora/vemora.db"},
-                       Case{nullptr, u"/Torvel/Vemora/vemora.db"}}) {
+                       Case{nullptr, u"/var/lib/Torvel/Vemora/vemora.db"},
+                       Case{"", u"/var/lib/Torvel/Vemora/vemora.db"}}) {
     if (c.Env) setenv("ALLUSERSPROFILE", c.Env, 1);
     else unsetenv("ALLUSERSPROFILE");
     TFormReportViewer w;
     EXPECT_EQ(w.DatabasePath(), c.Path);
   }
   // None of these files exists: each window reported its failed connection once.
-  EXPECT_EQ(m.Boxes.size(), 3u);
+  EXPECT_EQ(m.Boxes.size(), 4u);
 }
 
 TEST_F(Viewer, TemplateRowsDecideTheMessage) {
@@ -502,6 +503,32 @@ TEST(ViewerPicture, Screenshot) {
   for (const UnicodeString& b : m.Boxes) ADD_FAILURE() << UnicodeToUtf8(b);
   EXPECT_EQ(w.stbarReport->PanelText(0).rfind(u"Страница 1 из ", 0), 0u);
   EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(out)));
+  w.Hide();
+}
+
+// The window at its own size showing a whole page, as it opens (for the documentation: the
+// letters of the small text stay evenly spaced), written into VEMORA_SCREENSHOT_DIR.
+TEST(ViewerPicture, WholePageAtTheWindowsOwnSize) {
+  const char* dir = std::getenv("VEMORA_SCREENSHOT_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT_DIR names no folder";
+  Application();
+  Messages m;
+  TFormReportViewer w;
+  w.LoadReportFromDB();
+  w.Show();
+  for (int i = 0; i < 500 && (w.frxReport->Timer() == nullptr || w.frxReport->Timer()->Enabled() ||
+                              w.frxReport->Engine()->Running() || w.Preview->PageCount() == 0);
+       ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  for (int i = 0; i < 20; ++i) {
+    ProcessMessages();
+    usleep(10000);
+  }
+  for (const UnicodeString& b : m.Boxes) ADD_FAILURE() << UnicodeToUtf8(b);
+  EXPECT_EQ(w.Preview->ZoomMode(), zmWholePage);
+  EXPECT_TRUE(w.SaveScreenshot(Utf8ToUnicode(std::string(dir) + "/viewer-whole-page.png")));
   w.Hide();
 }
 

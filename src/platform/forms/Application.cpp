@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
+#include "platform/forms/Desktop.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/QtText_p.h"
+#include "platform/rtl/Exception.h"
 
 namespace vemora {
 
@@ -26,6 +33,28 @@ bool HasDisplay() {
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// The Qt application the library makes when the host has none. Its notify is the one place
+// where every Qt event reaches a handler of ours (event overrides, event filters, the slots of
+// signals a widget emits while handling an event, timers, posted calls).
+class TQtApplication : public QApplication {
+ public:
+  TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    UnicodeString message;
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const Exception& e) {
+      message = e.Message();
+    } catch (const std::exception& e) {
+      message = Utf8ToUnicode(e.what());
+    }
+    // Shown outside the catch block: the box runs an event loop of its own.
+    Application().HandleException(message);
+    return true;
+  }
+};
+
 }  // namespace
 
 QString MapFontFamily(const QString& family) {
@@ -43,9 +72,38 @@ void TApplication::Initialize() {
   if (!HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Deliberately never deleted: windows of the host may outlive any point where the library
   // could tear Qt down, and the pointer stays reachable for leak checkers.
-  static QApplication* app = new QApplication(gArgc, gArgv);
+  static QApplication* app = new TQtApplication(gArgc, gArgv);
   (void)app;
   FOwnsQApplication = true;
+  LoadQtTranslations();
+}
+
+void TApplication::LoadQtTranslations() {
+  // Like every text of the library, Qt's own texts are Russian whatever the desktop's locale.
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QLocale::setDefault(russian);
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // Never deleted: installed translators must live as long as the application.
+  auto* base = new QTranslator(qApp);
+  if (base->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+    QCoreApplication::installTranslator(base);
+    FQtTranslations = true;
+  } else {
+    delete base;
+  }
+}
+
+void TApplication::ShowException(const UnicodeString& Message) {
+  MessageBox(Message, ApplicationTitle(), MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HandleException(const UnicodeString& Message) {
+  try {
+    if (OnException) OnException(Message);
+    else ShowException(Message);
+  } catch (...) {
+    // A failing display must not take the event loop down with it.
+  }
 }
 
 void TApplication::ProcessMessages() {

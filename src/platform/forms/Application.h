@@ -2,8 +2,16 @@
 // The application object of the windowing layer. Every window, control, timer and printer
 // needs a Qt application; a host that has none gets one on first use, with a static argument
 // vector, living until the process ends.
+//
+// Every Qt event reaches our handlers through the application's notify: an exception that a
+// handler raises is caught there, shown in the standard error message box (OnException may
+// take it instead) and the event loop goes on, so no exception ever crosses Qt's event loop.
+// Qt's own dialogs and buttons speak Russian: Qt's translations for Russian are loaded.
 
+#include <functional>
 #include <vector>
+
+#include "platform/rtl/UnicodeString.h"
 
 namespace vemora {
 
@@ -23,12 +31,26 @@ class TApplication {
   // The innermost form shown modally, or null.
   TForm* ActiveForm() const { return FModalForms.empty() ? nullptr : FModalForms.back(); }
 
+  // The standard display of an exception: a message box with its message, captioned with the
+  // application's title, error icon. Returns when the box is closed.
+  void ShowException(const UnicodeString& Message);
+  // An exception caught where a Qt event reached a handler: OnException when assigned, else
+  // ShowException.
+  void HandleException(const UnicodeString& Message);
+  // Takes the exceptions of event handlers instead of the message box (the message is given).
+  std::function<void(const UnicodeString& Message)> OnException;
+  // Whether Qt's own translations for Russian were found and installed.
+  bool QtTranslationsLoaded() const { return FQtTranslations; }
+
   // Kept by TForm::ShowModal.
   void PushModalForm(TForm* form) { FModalForms.push_back(form); }
   void PopModalForm(TForm* form);
 
  private:
+  void LoadQtTranslations();
+
   bool FOwnsQApplication = false;
+  bool FQtTranslations = false;
   std::vector<TForm*> FModalForms;
 };
 

@@ -69,6 +69,7 @@ int TControl::Left() const { return Widget() ? Widget()->x() : 0; }
 int TControl::Top() const { return Widget() ? Widget()->y() : 0; }
 int TControl::Width() const { return Widget() ? Widget()->width() : 0; }
 int TControl::Height() const { return Widget() ? Widget()->height() : 0; }
+int TControl::NaturalWidth() const { return Widget() ? Widget()->sizeHint().width() : 0; }
 void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
 void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
 void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }

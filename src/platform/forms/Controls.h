@@ -61,6 +61,8 @@ class TControl : public TComponent {
   void SetWidth(int v);
   void SetHeight(int v);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  // The width the control needs to show its whole content (a check box: box and caption).
+  int NaturalWidth() const;
 
   bool Visible() const;
   void SetVisible(bool v);

@@ -498,8 +498,13 @@ void TBitmapCanvas::DoExtTextOut(const TTextRun& run) {
     else if (c >= 0xDC00 && c <= 0xDFFF) c = 0;
     if (c > 32) {
       const TGlyphImage& g = f.Glyph(c, angle, scratch);
-      int ox = static_cast<int>(std::lround(bx + pos * ca)) + g.Left;
-      int oy = static_cast<int>(std::lround(by - pos * sa)) - g.Top;
+      // Pages shown scaled: the cell the layout gives a character differs from the hinted glyph's
+      // own advance, and the glyph sits in the middle of its cell so that the difference falls
+      // evenly on both sides instead of gathering after some letters.
+      double at = pos;
+      if (ScaledLayout() && i < run.Dx.size() && c < 0x10000) at += (adv[i] - f.CharWidth(run.Text[i])) / 2.0;
+      int ox = static_cast<int>(std::lround(bx + at * ca)) + g.Left;
+      int oy = static_cast<int>(std::lround(by - at * sa)) - g.Top;
       QRect gr(ox, oy, g.Width, g.Height);
       for (const QRect& cr : clip) {
         QRect ir = cr.intersected(gr);

@@ -60,6 +60,11 @@ class TCanvas {
   // True for the printer's canvas, whose font resolution follows the printer; the text layout
   // picks its printer formulas by it.
   virtual bool IsPrinterCanvas() const { return false; }
+  // True while the canvas shows pages scaled on the screen (the preview): the text layout then
+  // places characters at its own positions scaled to the zoom instead of at the screen font's
+  // hinted advances, which at small sizes are whole pixels apart and would bunch letters up.
+  bool ScaledLayout() const { return FScaledLayout; }
+  void SetScaledLayout(bool v) { FScaledLayout = v; }
 
   // Background mode and colour of text cells, hatches and styled pens. Setting the brush sets
   // them as the platform does: a solid brush makes them opaque in its colour, any other style
@@ -158,6 +163,7 @@ class TCanvas {
   TColor FBkColor = clWhite;
   TPoint FPenPos;
   int32_t FPPIX = 96, FPPIY = 96;
+  bool FScaledLayout = false;
   std::optional<TRegion> FClip;
   mutable const TFontInstance* FInstance = nullptr;
 };

@@ -7,6 +7,7 @@
 // their own in its place.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,30 @@ struct TPrinterChoice {
   UnicodeString Name;
 };
 
+// What a printer really offers, as its queue describes it: papers with their sizes, input trays
+// and two-sided printing, each with the driver's default. Codes are those of TDevMode
+// (DMPAPER_USER for a paper without a standard code; DMBIN_AUTO for the automatic tray).
+struct TPrinterMedia {
+  int16_t Code = DMPAPER_USER;
+  UnicodeString Name;
+  int16_t Width = 0;    // tenths of a millimetre, portrait
+  int16_t Length = 0;
+  std::string Keyword;  // the queue's own name of the paper
+};
+struct TPrinterTray {
+  int16_t Code = DMBIN_AUTO;
+  UnicodeString Name;
+  std::string Keyword;
+};
+struct TPrinterOptions {
+  std::vector<TPrinterMedia> Media;
+  std::vector<TPrinterTray> Trays;         // empty when the printer has none to choose from
+  std::vector<int16_t> Duplex;             // DMDUP_* codes offered; simplex always first
+  int DefaultMedia = -1;                   // index into Media, -1 when unknown
+  int16_t DefaultTray = DMBIN_AUTO;
+  int16_t DefaultDuplex = DMDUP_SIMPLEX;
+};
+
 class TPrinterDevice {
  public:
   virtual ~TPrinterDevice() = default;
@@ -87,6 +112,14 @@ class TPrinterDevice {
   virtual bool EndRawDoc() = 0;
   // The printer's own settings dialog on mode; a result above 0 means the user accepted.
   virtual int PropertiesDialog(TDevMode& mode) = 0;
+  // The papers, trays and duplex modes the printer offers (the properties dialog shows them).
+  virtual TPrinterOptions Options() {
+    TPrinterOptions o;
+    for (const TPrinterChoice& p : Papers()) o.Media.push_back({p.Code, p.Name, 0, 0, {}});
+    for (const TPrinterChoice& b : Bins()) o.Trays.push_back({b.Code, b.Name, {}});
+    o.Duplex = {DMDUP_SIMPLEX};
+    return o;
+  }
   // Where pages are drawn while a document is open.
   virtual TPainterCanvas& Canvas() = 0;
   // Makes page drawing go to canvas instead of the device's own (the printer canvas of the
@@ -104,6 +137,13 @@ class TPrinterSystem {
   // Null when the printer cannot be opened.
   virtual std::unique_ptr<TPrinterDevice> OpenPrinter(const UnicodeString& name) = 0;
 };
+
+// The properties dialog of a printer, installed by the user interface: edits mode with the
+// choices the device offers; above 0 when the user accepted. Without one the dialog answers 0.
+using TPrinterPropertiesDialog = std::function<int(TPrinterDevice& device, TDevMode& mode)>;
+void SetPrinterPropertiesDialog(TPrinterPropertiesDialog dialog);
+// Runs the installed properties dialog.
+int RunPrinterPropertiesDialog(TPrinterDevice& device, TDevMode& mode);
 
 // The printer system in use: the CUPS one through Qt unless a test put another in place.
 TPrinterSystem& PrinterSystem();

@@ -1,10 +1,10 @@
 // The printer system of a Linux desktop: CUPS printers through Qt PrintSupport.
 
 #include <QPageLayout>
-#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 #include <fstream>
 
 #include "platform/forms/Application.h"
-#include "platform/forms/Form.h"
 #include "platform/forms/QtText_p.h"
+#include "platform/printers/CupsOptions_p.h"
 #include "platform/printers/PrinterDevice.h"
 
 extern char** environ;
@@ -42,12 +42,6 @@ constexpr BinInfo kBins[] = {
     {QPrinter::LargeCapacity, 11, u"Large capacity"}, {QPrinter::Cassette, 14, u"Cassette"},
     {QPrinter::FormSource, 15, u"Form source"},
 };
-
-int16_t BinCodeOf(QPrinter::PaperSource s) {
-  for (const BinInfo& b : kBins)
-    if (b.source == s) return b.code;
-  return DMBIN_AUTO;
-}
 
 bool SourceOfBin(int16_t code, QPrinter::PaperSource& out) {
   for (const BinInfo& b : kBins)
@@ -74,6 +68,10 @@ QPrinter::DuplexMode DuplexModeOf(int16_t code) {
   }
 }
 
+// The job options Qt's CUPS print engine hands to the queue (name, value, name, value ...): the
+// key its own print dialog uses for them.
+const auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
 class QtPrinterDevice : public TPrinterDevice {
  public:
   explicit QtPrinterDevice(const QPrinterInfo& info) : FInfo(info), FName(FromQString(info.printerName())) {
@@ -99,7 +97,7 @@ class QtPrinterDevice : public TPrinterDevice {
       mode.PaperLength = static_cast<int16_t>(std::lround(mm.height() * 10));
     }
     mode.Orientation = FPrinter->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
-    mode.DefaultSource = DMBIN_AUTO;
+    mode.DefaultSource = Options().DefaultTray;
     mode.Duplex = DuplexCodeOf(FInfo.defaultDuplexMode());
     mode.Copies = 1;
     return true;
@@ -114,8 +112,21 @@ class QtPrinterDevice : public TPrinterDevice {
     return out;
   }
 
-  // Qt does not tell which input trays a CUPS printer has: only the default bin is offered.
-  std::vector<TPrinterChoice> Bins() override { return {}; }
+  // Qt does not tell which input trays a CUPS printer has: the queue itself is asked.
+  std::vector<TPrinterChoice> Bins() override {
+    std::vector<TPrinterChoice> out;
+    for (const TPrinterTray& t : Options().Trays)
+      if (out.size() < 256) out.push_back({t.Code, t.Name});
+    return out;
+  }
+
+  TPrinterOptions Options() override {
+    if (!FOptionsRead) {
+      FOptionsRead = true;
+      if (!ReadCupsPrinterOptions(FInfo.printerName().toStdString(), FOptions)) FOptions = TPrinterDevice::Options();
+    }
+    return FOptions;
+  }
 
   bool CreateContext(const TDevMode& mode, bool forPrinting) override {
     if (!FPrinter->isValid()) return false;
@@ -158,6 +169,11 @@ class QtPrinterDevice : public TPrinterDevice {
       FPrinter->setOutputFileName(QString());
       FPrinter->setOutputFormat(QPrinter::NativeFormat);
       FPrinter->setPrinterName(FInfo.printerName());
+      // The tray goes to the queue as its own job option; Qt's paper source means nothing to CUPS.
+      QStringList cupsOptions;
+      if (!FTrayKeyword.empty())
+        cupsOptions << QStringLiteral("media-source") << QString::fromStdString(FTrayKeyword);
+      FPrinter->printEngine()->setProperty(kCupsOptionsProperty, cupsOptions);
     }
     if (!FPainter.begin(FPrinter.get())) return false;
     FPagesStarted = 0;
@@ -239,22 +255,11 @@ class QtPrinterDevice : public TPrinterDevice {
     return ok;
   }
 
+  // The dialog of the user interface, with what the queue offers.
   int PropertiesDialog(TDevMode& mode) override {
-    Apply(mode);
-    TForm* active = Application().ActiveForm();
-    QPageSetupDialog dlg(FPrinter.get(), active != nullptr ? active->Widget() : nullptr);
-    if (dlg.exec() != QDialog::Accepted) return 0;
-    const QPageLayout layout = FPrinter->pageLayout();
-    mode.PaperSize = static_cast<int16_t>(layout.pageSize().windowsId());
-    if (mode.PaperSize == DMPAPER_USER) {
-      const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
-      mode.PaperWidth = static_cast<int16_t>(std::lround(mm.width() * 10));
-      mode.PaperLength = static_cast<int16_t>(std::lround(mm.height() * 10));
-    }
-    mode.Orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
-    mode.DefaultSource = BinCodeOf(FPrinter->paperSource());
-    mode.Duplex = DuplexCodeOf(FPrinter->duplex());
-    return 1;
+    const int result = RunPrinterPropertiesDialog(*this, mode);
+    if (result > 0) Apply(mode);
+    return result;
   }
 
   TPainterCanvas& Canvas() override { return FBound != nullptr ? *FBound : FOwnCanvas; }
@@ -284,11 +289,18 @@ class QtPrinterDevice : public TPrinterDevice {
     if (mode.Fields & DM_COLLATE) FPrinter->setCollateCopies(mode.Collate != 0);
     QPrinter::PaperSource source;
     if ((mode.Fields & DM_DEFAULTSOURCE) && SourceOfBin(mode.DefaultSource, source)) FPrinter->setPaperSource(source);
+    FTrayKeyword.clear();
+    if ((mode.Fields & DM_DEFAULTSOURCE) && mode.DefaultSource != DMBIN_AUTO)
+      for (const TPrinterTray& t : Options().Trays)
+        if (t.Code == mode.DefaultSource) FTrayKeyword = t.Keyword;
     FPrinter->setDuplex((mode.Fields & DM_DUPLEX) ? DuplexModeOf(mode.Duplex) : QPrinter::DuplexNone);
   }
 
   QPrinterInfo FInfo;
   UnicodeString FName;
+  bool FOptionsRead = false;
+  TPrinterOptions FOptions;
+  std::string FTrayKeyword;  // the queue's name of the tray chosen, empty for the automatic one
   std::unique_ptr<QPrinter> FPrinter;
   QPainter FPainter;
   TPainterCanvas FOwnCanvas;
@@ -320,6 +332,11 @@ class QtPrinterSystem : public TPrinterSystem {
   }
 };
 
+TPrinterPropertiesDialog& PropertiesDialogOfUi() {
+  static TPrinterPropertiesDialog dialog;
+  return dialog;
+}
+
 TPrinterSystem*& InstalledSystem() {
   static TPrinterSystem* system = nullptr;
   return system;
@@ -334,5 +351,11 @@ TPrinterSystem& PrinterSystem() {
 }
 
 void SetPrinterSystem(TPrinterSystem* system) { InstalledSystem() = system; }
+
+void SetPrinterPropertiesDialog(TPrinterPropertiesDialog dialog) { PropertiesDialogOfUi() = std::move(dialog); }
+
+int RunPrinterPropertiesDialog(TPrinterDevice& device, TDevMode& mode) {
+  return PropertiesDialogOfUi() ? PropertiesDialogOfUi()(device, mode) : 0;
+}
 
 }  // namespace vemora

@@ -1,0 +1,20 @@
+#pragma once
+// What a CUPS queue offers (papers, input trays, two-sided printing), read through libcups'
+// destination API: Qt lists no trays on Linux and knows nothing of a queue's own options.
+
+#include <string>
+
+#include "platform/printers/PrinterDevice.h"
+
+namespace vemora {
+
+// The options of the queue; false (and o empty) when CUPS does not know the queue.
+bool ReadCupsPrinterOptions(const std::string& queue, TPrinterOptions& o);
+// The Russian name of a tray keyword of the IPP media-source attribute; empty when the keyword
+// is not one of the registered ones.
+UnicodeString CupsTrayName(const std::string& keyword);
+// The tray code of a media-source keyword: the platform's codes for the trays it names, codes
+// from 257 on (counted in Next) for the others.
+int16_t CupsTrayCode(const std::string& keyword, int16_t& Next);
+
+}  // namespace vemora
