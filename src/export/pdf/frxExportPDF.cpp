@@ -1,5 +1,6 @@
 #include "export/pdf/frxExportPDF.h"
 
+#include "export/frxrcExports.h"
 #include "export/pdf/frxPDFExportDialog.h"
 #include "export/pdf/frxPDFFont.h"
 #include "export/pdf/frxPDFOutput_p.h"
@@ -63,6 +64,7 @@ TfrxPDFExport::TfrxPDFExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner
 TfrxPDFExport::TfrxPDFExport(TfrxNoRegister n) : TfrxCustomExportFilter(n) { Init(); }
 
 void TfrxPDFExport::Init() {
+  frxRegisterExportResources();
   SetFilterDesc(frxGet(8707));
   SetDefaultExt(frxGet(8708));
   // The platform's application object has no component name; the library's own name stands

@@ -1,5 +1,7 @@
 #include "export/pdf/frxPDFExportDialog.h"
 
+#include "export/frxrcExports.h"
+
 #include "platform/forms/ControlEvents.h"
 #include "report/Resources.h"
 
@@ -27,6 +29,7 @@ TLabel* MakeLabel(TWinControl* parent, int left, int top) {
 }  // namespace
 
 TfrxPDFExportDialog::TfrxPDFExportDialog(TComponent* AOwner) : TForm(AOwner) {
+  frxRegisterExportResources();
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(405);
