@@ -22,7 +22,11 @@ packages=(
   libxlsxwriter-dev
   # the office suite that converts exported spreadsheets in the tests
   libreoffice-calc-nogui
+  # the word processor that converts exported documents in the tests
+  libreoffice-writer-nogui
   python3 python3-olefile python3-fonttools python3-openpyxl python3-xlrd python3-pil
+  # readers of the exported word-processing documents and OpenDocument spreadsheets
+  python3-docx python3-odf
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
 #include "export/frxExportCSV.h"
+#include "export/frxExportDOCX.h"
 #include "export/frxExportXLSX.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
@@ -58,6 +59,7 @@ class TFormReportViewer : public TForm {
   // The export components (owned by the window, in the export-filter registry while it lives).
   TfrxXLSXExport* frxXLSXExport = nullptr;
   TfrxCSVExport* frxCSVExport = nullptr;
+  TfrxDOCXExport* frxDOCXExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);
