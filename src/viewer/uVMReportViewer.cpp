@@ -198,6 +198,19 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxDOCXExport->SetOverwritePrompt(true);
   frxDOCXExport->SetOpenAfterExport(false);
   frxDOCXExport->SetPictureType(gpPNG);
+  frxODSExport = new TfrxODSExport(this);
+  frxODSExport->SetName(u"frxODSExport");
+  frxODSExport->SetUseFileCache(true);
+  frxODSExport->SetShowProgress(true);
+  frxODSExport->SetDataOnly(false);
+  frxODSExport->SetOverwritePrompt(false);
+  frxODSExport->SetCreationTime(0);
+  frxODSExport->SetPictureType(gpPNG);
+  frxODSExport->SetBackground(true);
+  frxODSExport->SetCreator(u"DazeZizedi");
+  frxODSExport->SetSingleSheet(false);
+  frxODSExport->SetLanguage(u"en");
+  frxODSExport->SetSuppressPageHeadersFooters(false);
 
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
@@ -336,7 +349,7 @@ void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, const UnicodeS
 }
 
 void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(frxXLSXExport, u"XLSX", true); }
-void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"ODS", true); }
+void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(frxODSExport, u"ODS", true); }
 void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(frxDOCXExport, u"DOCX", true); }
 void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(nullptr, u"PDF", true); }
 void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }

@@ -14,6 +14,7 @@
 #include "platform/graphics/ImageList.h"
 #include "export/frxExportCSV.h"
 #include "export/frxExportDOCX.h"
+#include "export/frxExportODF.h"
 #include "export/frxExportXLSX.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
@@ -60,6 +61,7 @@ class TFormReportViewer : public TForm {
   TfrxXLSXExport* frxXLSXExport = nullptr;
   TfrxCSVExport* frxCSVExport = nullptr;
   TfrxDOCXExport* frxDOCXExport = nullptr;
+  TfrxODSExport* frxODSExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);

@@ -20,6 +20,7 @@
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
 #include "export/frxExportDOCX.h"
+#include "export/frxExportODF.h"
 #include "export/frxFileUtils.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
@@ -77,7 +78,8 @@ def squeeze(s):
     return re.sub(r"\s+", "", s)
 if kind == "--pdf":
     text = squeeze(open(path, encoding="utf-8").read())
-    missing = [s for s in summary if squeeze(s) not in text]
+    # A spreadsheet shows its numbers in the document language's form ("en": a decimal point).
+    missing = [s for s in summary if squeeze(s) not in text and squeeze(s).replace(",", ".") not in text]
     if missing:
         print("missing from the PDF: %r" % missing[:5]); sys.exit(1)
     print("pdf sections and sums=%d" % len(summary)); sys.exit(0)
@@ -207,6 +209,25 @@ TEST_F(OfficeSample, DocxHoldsEveryRowInOrderAndConvertsToPdf) {
     }
   });
   CheckPdf("sample.docx");
+}
+
+TEST_F(OfficeSample, OdsHoldsEveryRowInOrderWithNumbersAndConvertsToPdf) {
+  Run([&](TfrxReport& report) {
+    TfrxODSExport ods(TfrxNoRegister{});
+    ods.SetShowDialog(false);
+    ods.SetShowProgress(false);
+    ods.SetFileName(Utf8ToUnicode(folder + "/sample.ods"));
+    ASSERT_TRUE(report.Export(&ods));
+    std::string out;
+    if (Check("--ods", folder + "/sample.ods", "odf", &out)) {
+      EXPECT_NE(out.find("tables=" + std::to_string(report.PreviewPages()->Count()) + " first=Страница 1"),
+                std::string::npos)
+          << out;
+      EXPECT_EQ(out.find("floats=0"), std::string::npos) << out;
+      EXPECT_NE(out.find("rows="), std::string::npos) << out;
+    }
+  });
+  CheckPdf("sample.ods");
 }
 
 }  // namespace

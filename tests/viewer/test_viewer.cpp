@@ -295,8 +295,8 @@ TEST_F(Viewer, ExportsWithoutFilterPrepareFirstAndReportTheMissingFilter) {
   // The exports prepare again first (the empty report prepares without pages), then report
   // the missing filter.
   w.stbarReport->SetPanelText(0, u"");
-  for (TAction* a : {w.acrExportODS, w.acrExportPDF, w.acExportXLS}) a->Execute();
-  ASSERT_EQ(m.Boxes.size(), 3u);
+  for (TAction* a : {w.acrExportPDF, w.acExportXLS}) a->Execute();
+  ASSERT_EQ(m.Boxes.size(), 2u);
   for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
 }
