@@ -21,6 +21,7 @@
 #include "report/Utils.h"
 #include "report/frxPages.h"
 #include "report/frxPictureView.h"
+#include "report/frxProgress.h"
 #include "report/frxReport.h"
 #include "report/frxView.h"
 
@@ -292,7 +293,7 @@ void TfrxODFExport::ExportObject(TfrxComponent* Obj) {
   if (!view || (view->Visibility() & (1u << vsExport)) == 0) return;
   FMatrix->AddObject(view);
   if (FFirstPage && FThumbImage->Width() > 0 && FThumbImage->Height() > 0)
-    view->Draw(&FThumbImage->Canvas(), 0.2, 0.2, view->Left() / 5, view->Top() / 5);
+    view->Draw(&FThumbImage->Canvas(), 0.2, 0.2, 0, 0);
 }
 
 void TfrxODFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
@@ -315,8 +316,8 @@ UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
 
 void TfrxODFExport::Finish() {
   if (!FMatrix) return;
-  bool written = false;
   try {
+    if (ShowProgress()) FProgress = std::make_unique<TfrxProgress>(nullptr);
     FMatrix->Prepare();
     if (Stream()) {
       WriteContentFile(*Stream());
@@ -324,16 +325,22 @@ void TfrxODFExport::Finish() {
       TFileStream out(FileName(), fmCreate);
       WriteContentFile(out);
     }
-    written = true;
   } catch (const Exception& E) {
+    FProgress.reset();
     FMatrix.reset();
     RemoveFolder();
     Fail(E);
   }
+  FProgress.reset();
   FMatrix.reset();
-  (void)written;
   if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
 }
+
+void TfrxODFExport::ProgressTick() {
+  if (FProgress) FProgress->Tick();
+}
+
+bool TfrxODFExport::IsTerminated() const { return FProgress && FProgress->Terminated(); }
 
 void TfrxODFExport::RemoveFolder() {
   if (FTempFolder.empty()) return;
@@ -344,6 +351,7 @@ void TfrxODFExport::RemoveFolder() {
 // ---- the package -------------------------------------------------------------------------------
 
 void TfrxODFExport::WriteContentFile(TStream& Output) {
+  if (FProgress) FProgress->Execute(FMatrix->Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
   std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
   if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
   FTempFolder = Utf8ToUnicode(tmpl) + u"/";
@@ -367,6 +375,10 @@ void TfrxODFExport::WriteContentFile(TStream& Output) {
     if (e.is_regular_file() && e.path().filename() != "mimetype") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   for (const std::string& f : files) zip.AddFile(f);
+  if (FProgress) {
+    FProgress->Execute(zip.FileCount(), frxResources().Get(u"ProgressWait"), true, true);
+    zip.SetOnProgress([this](TfrxZipArchive*) { ProgressTick(); });
+  }
   zip.SaveToStream(Output);
   RemoveFolder();
 }
@@ -748,10 +760,14 @@ void TfrxODFExport::WriteBody(TfrxWriter& Body) {
         firstRow = r;
         ++pageIndex;
         if (FExportPageBreaks) Body.Write(u"<text:p text:style-name=\"pagebreak\"/>", true);
+        ProgressTick();
+        // Cancelled: the package is completed with the tables written so far.
+        if (IsTerminated()) break;
       }
     }
   }
-  WriteTable(Body, firstRow, m.Height() - 2, pageIndex);
+  if (!IsTerminated()) WriteTable(Body, firstRow, m.Height() - 2, pageIndex);
+  ProgressTick();
 }
 
 void TfrxODFExport::WriteTable(TfrxWriter& Body, int32_t FirstRow, int32_t LastRow, int32_t PageIndex) {

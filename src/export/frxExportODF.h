@@ -22,6 +22,7 @@ namespace vemora {
 
 class TBitmap;
 class TfrxIEMObject;
+class TfrxProgress;
 
 // One text-span style of the content: a colour and font style pair.
 struct TSpanStyle {
@@ -104,6 +105,8 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   bool IsRowEmpty(int32_t Row) const;
   int32_t PageStyleIndex(int32_t PageIndex) const;
   void RemoveFolder();
+  void ProgressTick();
+  bool IsTerminated() const;
 
   UnicodeString FExportType;
   bool FExportPageBreaks = true;
@@ -123,6 +126,7 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   int32_t FPageIndex = 0;
   UnicodeString FTempFolder;  // ends with "/"
   std::unique_ptr<TBitmap> FThumbImage;
+  std::unique_ptr<TfrxProgress> FProgress;
   UnicodeString FStyleNode;  // automatic styles added while the body is written
   std::vector<TSpanStyle> FStyles;
   int32_t FPicCount = 0;
