@@ -183,9 +183,16 @@ TEST_F(DocxTest, TheTemporaryFolderIsRemovedAndAStreamTakesThePackage) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/out.docx"));
 }
 
-TEST_F(DocxTest, WithoutFileOrStreamNothingStarts) {
+TEST_F(DocxTest, WithoutFileOrStreamNothingStartsUnlessASlaveExportTakesATemporaryName) {
   docx.SetFileName(UnicodeString());
   EXPECT_FALSE(docx.Start());
+  docx.SetSlaveExport(true);
+  Export({{Memo({0, 0, 100, 20, u"x"})}});
+  const std::string name = UnicodeToUtf8(docx.FileName());
+  ASSERT_GT(name.size(), 5u);
+  EXPECT_EQ(name.substr(name.size() - 5), ".docx");
+  EXPECT_TRUE(std::filesystem::exists(name));
+  std::filesystem::remove(name);
 }
 
 }  // namespace
