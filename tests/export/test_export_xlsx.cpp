@@ -174,6 +174,19 @@ print(round(ws.column_dimensions["A"].width, 2), round(ws.column_dimensions["B"]
   EXPECT_NE(out.find("11.13 22.26"), std::string::npos) << out;
 }
 
+TEST_F(XlsxTest, FormatCodesAndFontNamesAreEscaped) {
+  TfrxMemoView* m = Memo({0, 0, 100, 20, u"1,5E+3", true});
+  m->DisplayFormat()->SetFormatStr(u"0.0E+0 \"<&>\"");
+  m->Font()->SetName(u"A&B <x>");
+  Export({{m}});
+  const std::string out = Check(R"py(
+ws = wb["Page 1"]
+print(repr(ws["A1"].value), ws["A1"].number_format, ws["A1"].font.name)
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("1500.0 0.0E+0 \"<&>\" A&B <x>"), std::string::npos) << out;
+}
+
 TEST_F(XlsxTest, ChunksCutTheGridIntoSheetsOfFixedRows) {
   xlsx.SetChunkSize(50);
   xlsx.SetSingleSheet(false);
