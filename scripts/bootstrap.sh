@@ -27,6 +27,10 @@ packages=(
   python3 python3-olefile python3-fonttools python3-openpyxl python3-pypdf python3-xlrd python3-pil
   # the workbook export read back: the office suite's converter and the office decryption tool
   libreoffice-calc-nogui python3-msoffcrypto-tool
+  # the word processor that converts exported documents in the tests
+  libreoffice-writer-nogui
+  # readers of the exported word-processing documents and OpenDocument spreadsheets
+  python3-docx python3-odf
 )
 
 missing=()

@@ -174,6 +174,27 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxCSVExport->SetUTF8(false);
   frxCSVExport->SetNoSysSymbols(true);
   frxCSVExport->SetForcedQuotes(false);
+  frxDOCXExport = new TfrxDOCXExport(this);
+  frxDOCXExport->SetName(u"frxDOCXExport");
+  frxDOCXExport->SetUseFileCache(true);
+  frxDOCXExport->SetShowProgress(true);
+  frxDOCXExport->SetDataOnly(false);
+  frxDOCXExport->SetOverwritePrompt(true);
+  frxDOCXExport->SetOpenAfterExport(false);
+  frxDOCXExport->SetPictureType(gpPNG);
+  frxODSExport = new TfrxODSExport(this);
+  frxODSExport->SetName(u"frxODSExport");
+  frxODSExport->SetUseFileCache(true);
+  frxODSExport->SetShowProgress(true);
+  frxODSExport->SetDataOnly(false);
+  frxODSExport->SetOverwritePrompt(false);
+  frxODSExport->SetCreationTime(0);
+  frxODSExport->SetPictureType(gpPNG);
+  frxODSExport->SetBackground(true);
+  frxODSExport->SetCreator(u"DazeZizedi");
+  frxODSExport->SetSingleSheet(false);
+  frxODSExport->SetLanguage(u"en");
+  frxODSExport->SetSuppressPageHeadersFooters(false);
 
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
@@ -340,8 +361,8 @@ void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, const UnicodeS
 }
 
 void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(frxXLSXExport, u"XLSX", true); }
-void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"ODS", true); }
-void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(nullptr, u"DOCX", true); }
+void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(frxODSExport, u"ODS", true); }
+void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(frxDOCXExport, u"DOCX", true); }
 void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(frxPDFExport, u"PDF", true); }
 void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }
 // CSV writes the pages on screen as they are.

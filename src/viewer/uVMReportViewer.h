@@ -14,6 +14,8 @@
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
 #include "export/frxExportCSV.h"
+#include "export/frxExportDOCX.h"
+#include "export/frxExportODF.h"
 #include "export/frxExportXLSX.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
@@ -61,6 +63,8 @@ class TFormReportViewer : public TForm {
   // The export components (owned by the window, in the export-filter registry while it lives).
   TfrxXLSXExport* frxXLSXExport = nullptr;
   TfrxCSVExport* frxCSVExport = nullptr;
+  TfrxDOCXExport* frxDOCXExport = nullptr;
+  TfrxODSExport* frxODSExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);

@@ -294,10 +294,10 @@ TEST_F(Viewer, ExportsWithoutFilterPrepareFirstAndReportTheMissingFilter) {
   Messages m;
   TFormReportViewer w;
   // The exports prepare again first (the empty report prepares without pages), then report
-  // the missing filter (CSV, XLSX and PDF have theirs).
+  // the missing filter (the others have theirs).
   w.stbarReport->SetPanelText(0, u"");
-  for (TAction* a : {w.acrExportODS, w.acrExportWord, w.acExportXLS}) a->Execute();
-  ASSERT_EQ(m.Boxes.size(), 3u);
+  w.acExportXLS->Execute();
+  ASSERT_EQ(m.Boxes.size(), 1u);
   for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
   EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
 }

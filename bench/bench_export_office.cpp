@@ -1,0 +1,137 @@
+// The word-processing and OpenDocument spreadsheet exports over the 100,000-row bill of
+// materials prepared from the shipped template (about 3,220 pages), after preparation. The
+// word-processing export holds one page's grid at a time; the spreadsheet export keeps the grid
+// of all pages until it writes the content.
+// Goal: under 3 s each on one core.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "export/frxExportDOCX.h"
+#include "export/frxExportODF.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace {
+
+const int kRows = [] {
+  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
+  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+}();
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The sample schema with 20 sections, 400 products and kRows lines, as the builder benchmark
+// makes it.
+std::string MakeDatabase() {
+  char tmpl[] = "/tmp/vemora-bench-xlsxXXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd < 0) std::abort();
+  close(fd);
+  sqlite3* db = nullptr;
+  sqlite3_open(tmpl, &db);
+  const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
+  sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+  const std::string fill =
+      "BEGIN;"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
+      " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
+      " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
+      " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+      std::to_string(kRows) +
+      ")"
+      " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
+      "COMMIT;";
+  sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return tmpl;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+
+// Prepares the sample once per run and exports it through the filter.
+void RunExport(benchmark::State& state, vemora::TfrxCustomExportFilter& filter) {
+  using namespace vemora;
+  frxRegisterReportClasses();
+  frxRegisterDBXClasses();
+  frxRegisterEngine();
+  const std::string dbPath = MakeDatabase();
+  TSQLConnection connection;
+  connection.SetConnectionName(u"SQLITECONNECTION");
+  connection.SetDriverName(u"Sqlite");
+  connection.SetLoginPrompt(false);
+  connection.Params().Add(u"DriverName=Sqlite");
+  connection.Params().Add(u"Database=" + Utf8ToUnicode(dbPath));
+  TfrxDBXComponents components(nullptr);
+  components.SetDefaultDatabase(&connection);
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  report.EngineOptions()->SetEnableThreadSafe(true);
+  if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
+      !report.PrepareReport(true)) {
+    state.SkipWithError("sample not prepared");
+    unlink(dbPath.c_str());
+    return;
+  }
+  char outName[] = "/tmp/vemora-bench-office-outXXXXXX";
+  const int fd = mkstemp(outName);
+  if (fd >= 0) close(fd);
+  filter.SetShowDialog(false);
+  filter.SetShowProgress(false);
+  filter.SetFileName(Utf8ToUnicode(outName));
+  const long rssBefore = PeakRssKb();
+  for (auto _ : state) {
+    if (!report.Export(&filter)) {
+      state.SkipWithError("export failed");
+      break;
+    }
+  }
+  std::ifstream out(outName, std::ios::binary | std::ios::ate);
+  state.counters["pages"] = static_cast<double>(report.PreviewPages()->Count());
+  state.counters["fileMB"] = static_cast<double>(out.tellg()) / (1024.0 * 1024.0);
+  state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+  unlink(outName);
+  unlink(dbPath.c_str());
+}
+
+void BM_DocxExport(benchmark::State& state) {
+  vemora::TfrxDOCXExport docx(vemora::TfrxNoRegister{});
+  RunExport(state, docx);
+}
+
+// Argument: 0 one table per page, 1 a single table.
+void BM_OdsExport(benchmark::State& state) {
+  vemora::TfrxODSExport ods(vemora::TfrxNoRegister{});
+  ods.SetSingleSheet(state.range(0) == 1);
+  RunExport(state, ods);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DocxExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OdsExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0);

@@ -1,0 +1,713 @@
+#include "export/frxExportDOCX.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "export/PictureBitmap.h"
+#include "export/ZipArchive.h"
+#include "export/frxExportDOCXDialog.h"
+#include "export/frxFileUtils.h"
+#include "export/frxrcExports.h"
+#include "platform/forms/Shell.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/HTMLTags.h"
+#include "report/Resources.h"
+#include "report/Utils.h"
+#include "report/frxPages.h"
+#include "report/frxReport.h"
+#include "report/frxReportOptions.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+namespace {
+
+const char16_t kDeclaration[] = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+const char16_t kNsPackageRels[] = u"http://schemas.openxmlformats.org/package/2006/relationships";
+const char16_t kNsOfficeRels[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char16_t kNsMain[] = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+UnicodeString Rel(const char16_t* type) { return UnicodeString(kNsOfficeRels) + u"/" + type; }
+UnicodeString Int(int64_t v) { return IntToStr(v); }
+
+int32_t RoundHalfUp(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+// "#" and six upper-case hexadecimal digits of red, green and blue.
+UnicodeString HexColor(int32_t color) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(frxColorToRGB(color)) & 0xFFFFFF);
+  return Utf8ToUnicode(buf);
+}
+
+const char16_t* BorderStyleName(TfrxFrameStyle s) {
+  switch (s) {
+    case fsSolid: return u"single";
+    case fsDash: return u"dashed";
+    case fsDot: return u"dotted";
+    case fsDashDot:
+    case fsAltDot: return u"dashDot";
+    case fsDashDotDot: return u"dashDotDot";
+    case fsDouble: return u"double";
+    default: return u"thin";
+  }
+}
+
+// The RGBA pixels of a metafile drawn at its size; what it does not paint stays transparent.
+TPlainBitmap RenderMetafile(const TMetafile& metafile) {
+  const int w = metafile.Width(), h = metafile.Height();
+  TBitmap bitmap(w, h);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, w, h});
+  metafile.DrawOn(canvas, TRect{0, 0, w, h});
+  TPlainBitmap out = TPlainBitmap::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor c = canvas.Pixel(x, y);
+      if (c == kPictureTransparentColor) continue;
+      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
+    }
+  return out;
+}
+
+const char16_t* MimeOfPictureType(TfrxPictureType t) {
+  switch (t) {
+    case gpPNG: return u"image/png";
+    case gpBMP: return u"image/bmp";
+    case gpEMF: return u"image/x-emf";
+    case gpWMF: return u"image/x-wmf";
+    case gpJPG: return u"image/jpeg";
+    case gpGIF: return u"image/gif";
+  }
+  return u"application/octet-stream";
+}
+
+// Run properties of a font at a vertical position.
+UnicodeString RunProperties(const TFont& font, TSubStyle sub) {
+  const UnicodeString name = frxEscapeXML(font.Name());
+  const TFontStyles st = font.Style();
+  UnicodeString s = u"<w:rFonts w:ascii=\"" + name + u"\" w:hAnsi=\"" + name + u"\" w:cs=\"" + name +
+                    u"\" w:eastAsia=\"" + name + u"\"/>";
+  if (st & (1u << fsBold)) s += u"<w:b/>";
+  s += u"<w:bCs/>";
+  if (st & (1u << fsItalic)) s += u"<w:i/>";
+  if (st & (1u << fsStrikeOut)) s += u"<w:strike/>";
+  s += u"<w:color w:val=\"" + HexColor(font.Color()) + u"\"/><w:w w:val=\"105\"/>";
+  const UnicodeString size = Int(static_cast<int64_t>(font.Size()) * 2);
+  s += u"<w:sz w:val=\"" + size + u"\"/><w:szCs w:val=\"" + size + u"\"/>";
+  if (st & (1u << fsUnderline)) s += u"<w:u w:val=\"single\"/>";
+  s += UnicodeString(u"<w:vertAlign w:val=\"") +
+       (sub == ssSubscript ? u"subscript" : sub == ssSuperscript ? u"superscript" : u"baseline") + u"\"/>";
+  return s;
+}
+
+// Default styles, font table and settings of the document (any equivalent parts serve).
+const char16_t kStylesXml[] =
+    u"<w:styles xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    u"xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    u"<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" w:eastAsiaTheme=\"minorHAnsi\" "
+    u"w:hAnsiTheme=\"minorHAnsi\" w:cstheme=\"minorBidi\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/>"
+    u"<w:lang w:val=\"ru-RU\" w:eastAsia=\"ru-RU\" w:bidi=\"ar-SA\"/></w:rPr></w:rPrDefault>"
+    u"<w:pPrDefault><w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"
+    u"</w:docDefaults>"
+    u"<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/></w:style>"
+    u"<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\"><w:name w:val=\"Default "
+    u"Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>"
+    u"<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name w:val=\"Normal Table\"/>"
+    u"<w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/><w:qFormat/><w:tblPr><w:tblInd w:w=\"0\" "
+    u"w:type=\"dxa\"/><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"108\" w:type=\"dxa\"/>"
+    u"<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+    u"<w:style w:type=\"numbering\" w:default=\"1\" w:styleId=\"NoList\"><w:name w:val=\"No List\"/>"
+    u"<w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/></w:style></w:styles>";
+
+UnicodeString FontEntry(const char16_t* name, const char16_t* panose, const char16_t* family) {
+  return UnicodeString(u"<w:font w:name=\"") + name + u"\"><w:panose1 w:val=\"" + panose +
+         u"\"/><w:charset w:val=\"CC\"/><w:family w:val=\"" + family + u"\"/><w:pitch w:val=\"variable\"/></w:font>";
+}
+
+const char16_t kSettingsXml[] =
+    u"<w:settings xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+    u"xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    u"<w:zoom w:percent=\"100\"/><w:embedSystemFonts/><w:bordersDoNotSurroundHeader/>"
+    u"<w:bordersDoNotSurroundFooter/><w:defaultTabStop w:val=\"720\"/><w:drawingGridHorizontalSpacing "
+    u"w:val=\"120\"/><w:drawingGridVerticalSpacing w:val=\"120\"/><w:displayHorizontalDrawingGridEvery w:val=\"0\"/>"
+    u"<w:displayVerticalDrawingGridEvery w:val=\"3\"/><w:characterSpacingControl w:val=\"compressPunctuation\"/>"
+    u"<w:doNotValidateAgainstSchema/><w:compat><w:spaceForUL/><w:balanceSingleByteDoubleByteWidth/>"
+    u"<w:doNotLeaveBackslashAlone/><w:ulTrailSpace/><w:doNotExpandShiftReturn/><w:adjustLineHeightInTable/>"
+    u"<w:useFELayout/></w:compat><m:mathPr><m:mathFont m:val=\"Cambria Math\"/></m:mathPr>"
+    u"<w:themeFontLang w:val=\"ru-RU\"/><w:clrSchemeMapping w:bg1=\"light1\" w:t1=\"dark1\" w:bg2=\"light2\" "
+    u"w:t2=\"dark2\" w:accent1=\"accent1\" w:accent2=\"accent2\" w:accent3=\"accent3\" w:accent4=\"accent4\" "
+    u"w:accent5=\"accent5\" w:accent6=\"accent6\" w:hyperlink=\"hyperlink\" w:followedHyperlink="
+    u"\"followedHyperlink\"/><w:decimalSymbol w:val=\",\"/><w:listSeparator w:val=\";\"/></w:settings>";
+
+void WriteWhole(const UnicodeString& fileName, std::initializer_list<UnicodeString> texts) {
+  TfrxFileWriter w(fileName);
+  w.Write(texts, true);
+  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+}
+
+}  // namespace
+
+// ---- creation and settings ---------------------------------------------------------------------
+
+const TClassInfo& TfrxDOCXExport::StaticClassInfo() {
+  using T = TfrxDOCXExport;
+  static const TClassInfo* info = TClassBuilder<T>("TfrxDOCXExport", &TfrxCustomExportFilter::StaticClassInfo())
+                                      .Bool<&T::OpenAfterExport, &T::SetOpenAfterExport>("OpenAfterExport", false)
+                                      .Build();
+  return *info;
+}
+
+TfrxDOCXExport::TfrxDOCXExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner) { Init(); }
+
+TfrxDOCXExport::TfrxDOCXExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag) { Init(); }
+
+TfrxDOCXExport::~TfrxDOCXExport() {
+  CloseParts();
+  RemoveFolder();
+}
+
+void TfrxDOCXExport::Init() {
+  frxRegisterExportResources();
+  SetDefaultExt(u".docx");
+  SetFilterDesc(u"Microsoft Word 2007 XML (*.docx)|*.docx");
+}
+
+UnicodeString TfrxDOCXExport::GetDescriptionText() {
+  frxRegisterExportResources();
+  return frxGet(9203);
+}
+
+void TfrxDOCXExport::Fail(const Exception& E) {
+  if (!Report()) throw E;
+  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
+}
+
+int32_t TfrxDOCXExport::MMToTwips(double mm) { return RoundHalfUp(mm * 56.79); }
+
+TModalResult TfrxDOCXExport::ShowModal() {
+  if (Stream()) return mrOk;
+  TfrxDOCXExportDialog dialog(nullptr);
+  if (SlaveExport()) {
+    dialog.OpenCB->SetEnabled(false);
+    FOpenAfterExport = false;
+  }
+  if (OverwritePrompt()) dialog.sd->Options |= ofOverwritePrompt;
+  dialog.sd->FileName = FileName();
+  if (FileName().empty() && !SlaveExport()) {
+    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    dialog.sd->FileName = ChangeFileExt(ExtractFileName(reportName), u".docx");
+  }
+  dialog.OpenCB->SetChecked(FOpenAfterExport);
+  if (!PageNumbers().empty()) {
+    dialog.PageNumbersE->SetText(PageNumbers());
+    dialog.PageNumbersRB->SetChecked(true);
+  }
+  TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
+  if (result == mrOk) {
+    SetPageNumbers(UnicodeString());
+    SetCurPage(false);
+    if (dialog.CurPageRB->Checked())
+      SetCurPage(true);
+    else if (dialog.PageNumbersRB->Checked())
+      SetPageNumbers(dialog.PageNumbersE->Text());
+    FOpenAfterExport = dialog.OpenCB->Checked();
+    if (!SlaveExport()) {
+      if (!DefaultPath().empty()) dialog.sd->InitialDir = DefaultPath();
+      if (dialog.sd->Execute())
+        SetFileName(dialog.sd->FileName);
+      else
+        result = mrCancel;
+    }
+  }
+  return result;
+}
+
+// ---- start -------------------------------------------------------------------------------------
+
+bool TfrxDOCXExport::Start() {
+  if (SlaveExport() && FileName().empty()) {
+    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    if (!reportName.empty()) {
+      // A private folder keeps the report's name without a guessable path in the shared folder.
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+      if (::mkdtemp(tmpl.data()))
+        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), u".docx"));
+    } else {
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX.docx";
+      const int fd = ::mkstemps(tmpl.data(), 5);
+      if (fd >= 0) {
+        ::close(fd);
+        SetFileName(Utf8ToUnicode(tmpl));
+      }
+    }
+  }
+  if (FileName().empty() && !Stream()) return false;
+  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  FPicNum = 1;
+  FURLNum = 1;
+  FFirstPage = true;
+  FStarted = false;
+  try {
+    std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
+    FDocFolder = Utf8ToUnicode(tmpl) + u"/";
+    frxCreateFolders(Utf8ToUnicode(tmpl),
+                     {u"_rels", u"docProps", u"word", u"word/theme", u"word/_rels", u"word/media"});
+    WriteFixedParts();
+  } catch (const Exception& E) {
+    CloseParts();
+    RemoveFolder();
+    Fail(E);
+    return false;
+  }
+  FStarted = true;
+  return true;
+}
+
+void TfrxDOCXExport::WriteFixedParts() {
+  const UnicodeString ext = PictureTypeToExtension(FPictureType);
+  UnicodeString pictureDefault;
+  if (!ext.empty() && ext != u"xml" && ext != u"rels")
+    pictureDefault = u"<Default Extension=\"" + ext + u"\" ContentType=\"" + MimeOfPictureType(FPictureType) + u"\"/>";
+  WriteWhole(FDocFolder + u"[Content_Types].xml",
+             {kDeclaration, u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">",
+              pictureDefault,
+              u"<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              u"<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              u"<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+              u"wordprocessingml.document.main+xml\"/>"
+              u"<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+              u"wordprocessingml.styles+xml\"/>"
+              u"<Override PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+              u"extended-properties+xml\"/>"
+              u"<Override PartName=\"/word/settings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+              u"wordprocessingml.settings+xml\"/>"
+              u"<Override PartName=\"/word/fontTable.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+              u"wordprocessingml.fontTable+xml\"/>"
+              u"<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package."
+              u"core-properties+xml\"/></Types>"});
+  WriteWhole(FDocFolder + u"_rels/.rels",
+             {kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">",
+              u"<Relationship Id=\"rId3\" Type=\"", Rel(u"extended-properties"), u"\" Target=\"docProps/app.xml\"/>",
+              u"<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+              u"core-properties\" Target=\"docProps/core.xml\"/>",
+              u"<Relationship Id=\"rId1\" Type=\"", Rel(u"officeDocument"), u"\" Target=\"word/document.xml\"/>",
+              u"</Relationships>"});
+  const UnicodeString author = Report() ? Report()->ReportOptions()->FAuthor : UnicodeString();
+  WriteWhole(FDocFolder + u"docProps/core.xml",
+             {kDeclaration,
+              u"<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+              u"xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+              u"xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+              u"<dc:title></dc:title><dc:subject></dc:subject><dc:creator>",
+              frxEscapeXML(author),
+              u"</dc:creator><cp:keywords></cp:keywords><dc:description></dc:description>"
+              u"<cp:lastModifiedBy>User</cp:lastModifiedBy><cp:revision>2</cp:revision>"
+              u"<dcterms:created xsi:type=\"dcterms:W3CDTF\">2010-05-06T08:40:00Z</dcterms:created>"
+              u"<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2010-05-06T08:40:00Z</dcterms:modified>"
+              u"</cp:coreProperties>"});
+  WriteWhole(FDocFolder + u"docProps/app.xml",
+             {kDeclaration,
+              u"<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+              u"xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+              u"<Template>Normal.dotm</Template><TotalTime>1</TotalTime><Application>RuzuVezazaz</Application>"
+              u"<DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop><Company></Company>"
+              u"<LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc>"
+              u"<HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion></Properties>"});
+  FDocRels = std::make_unique<TfrxFileWriter>(FDocFolder + u"word/_rels/document.xml.rels");
+  FDocRels->Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">",
+                   u"<Relationship Id=\"rId2\" Type=\"", Rel(u"settings"), u"\" Target=\"settings.xml\"/>",
+                   u"<Relationship Id=\"rId1\" Type=\"", Rel(u"styles"), u"\" Target=\"styles.xml\"/>",
+                   u"<Relationship Id=\"rId4\" Type=\"", Rel(u"fontTable"), u"\" Target=\"fontTable.xml\"/>"},
+                  true);
+  WriteWhole(FDocFolder + u"word/styles.xml", {kDeclaration, kStylesXml});
+  WriteWhole(FDocFolder + u"word/fontTable.xml",
+             {kDeclaration, u"<w:fonts xmlns:r=\"", kNsOfficeRels, u"\" xmlns:w=\"", kNsMain, u"\">",
+              FontEntry(u"Calibri", u"020F0502020204030204", u"swiss"),
+              FontEntry(u"Times New Roman", u"02020603050405020304", u"roman"),
+              FontEntry(u"Arial", u"020B0604020202020204", u"swiss"),
+              FontEntry(u"Tahoma", u"020B0604030504040204", u"swiss"),
+              FontEntry(u"Cambria", u"02040503050406030204", u"roman"), u"</w:fonts>"});
+  WriteWhole(FDocFolder + u"word/settings.xml", {kDeclaration, kSettingsXml});
+  FDocument = std::make_unique<TfrxFileWriter>(FDocFolder + u"word/document.xml");
+  FDocument->Write({kDeclaration,
+                    u"<w:document xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                    u"xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:r=\"",
+                    kNsOfficeRels,
+                    u"\" xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+                    u"xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                    u"xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                    u"xmlns:w10=\"urn:schemas-microsoft-com:office:word\" xmlns:w=\"",
+                    kNsMain, u"\" xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\"><w:body>"},
+                   true);
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+UnicodeString TfrxDOCXExport::SectionProperties(const TfrxDocxPage& Page) {
+  UnicodeString s = u"<w:sectPr><w:pgSz w:w=\"" + Int(Page.Width) + u"\" w:h=\"" + Int(Page.Height) + u"\"";
+  if (Page.Height < Page.Width) s += u" w:orient=\"landscape\"";
+  s += u"/><w:pgMar w:top=\"" + Int(Page.TopMargin) + u"\" w:right=\"" + Int(Page.RightMargin) + u"\" w:bottom=\"" +
+       Int(Page.BottomMargin) + u"\" w:left=\"" + Int(Page.LeftMargin) +
+       u"\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"/><w:noEndnote/></w:sectPr>";
+  return s;
+}
+
+void TfrxDOCXExport::StartPage(TfrxReportPage*, int32_t) {
+  if (!FStarted) return;
+  const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
+  FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);
+  FMatrix->SetBackground(false);
+  FMatrix->SetBackgroundImage(false);
+  FMatrix->SetPrintable(ExportNotPrintable());
+  FMatrix->SetRichText(false);
+  FMatrix->SetPlainRich(false);
+  FMatrix->SetInaccuracy(2);
+  FMatrix->SetDeleteHTMLTags(false);
+  FMatrix->SetImages(true);
+  FMatrix->SetWrapText(false);
+  FMatrix->SetShowProgress(false);
+  FMatrix->SetEmptyLines(true);
+  FMatrix->SetBrushAsBitmap(false);
+  FMatrix->SetEMFPictures(true);
+  FMatrix->SetMaxCellWidth(500);
+  FMatrix->SetMaxCellHeight(500);
+  if (!FFirstPage) {
+    try {
+      WriteSectionBreak();
+    } catch (const Exception& E) {
+      Fail(E);
+    }
+  }
+  FFirstPage = false;
+}
+
+void TfrxDOCXExport::WriteSectionBreak() {
+  FDocument->Write({u"<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
+                    u"<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
+                    u"<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
+                    u"w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>",
+                    SectionProperties(FLastPage), u"</w:pPr></w:p>"},
+                   true);
+}
+
+void TfrxDOCXExport::ExportObject(TfrxComponent* Obj) {
+  if (!FMatrix || Obj->Name() == u"_pagebackground") return;
+  auto* view = dynamic_cast<TfrxView*>(Obj);
+  if (view && (view->Visibility() & (1u << vsExport)) != 0) FMatrix->AddObject(view);
+}
+
+void TfrxDOCXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
+  if (!FMatrix) return;
+  if (Page) {
+    FLastPage.Width = MMToTwips(Page->PaperWidth());
+    FLastPage.Height = MMToTwips(Page->PaperHeight());
+    FLastPage.LeftMargin = MMToTwips(Page->LeftMargin());
+    FLastPage.TopMargin = MMToTwips(Page->TopMargin());
+    FLastPage.RightMargin = MMToTwips(Page->RightMargin());
+    FLastPage.BottomMargin = MMToTwips(Page->BottomMargin());
+  }
+  (void)Index;
+  try {
+    FMatrix->Prepare();
+    for (int32_t i = 0; i < FMatrix->ObjectsCount(); ++i) FMatrix->GetObjectById(i)->SetCounter(0);
+    WriteTable();
+  } catch (const Exception& E) {
+    FMatrix.reset();
+    Fail(E);
+    return;
+  }
+  FMatrix.reset();
+}
+
+void TfrxDOCXExport::WriteTable() {
+  TfrxIEMatrix& m = *FMatrix;
+  UnicodeString out = u"<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblInd w:w=\"15\" w:type=\"dxa\"/>"
+                      u"<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"15\" w:type=\"dxa\"/>"
+                      u"<w:right w:w=\"15\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"0000\"/></w:tblPr>"
+                      u"<w:tblGrid>";
+  std::vector<int32_t> twips;
+  for (int32_t c = 0; c <= m.Width() - 2; ++c) {
+    twips.push_back(RoundHalfUp(15.5 * (m.GetXPosById(c + 1) - m.GetXPosById(c))));
+    out += u"<w:gridCol w:w=\"" + Int(twips.back()) + u"\"/>";
+  }
+  out += u"</w:tblGrid>";
+  FDocument->Write(out, true);
+  for (int32_t y = 0; y <= m.Height() - 2; ++y) {
+    const int32_t height = RoundHalfUp(14.5 * (m.GetYPosById(y + 1) - m.GetYPosById(y)));
+    FDocument->Write({u"<w:tr><w:tblPrEx><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
+                      u"w:type=\"dxa\"/></w:tblCellMar></w:tblPrEx><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"",
+                      Int(height), u"\"/></w:trPr>"},
+                     true);
+    // Every column is written, also past the 63rd: dropping cells would lose report data, and
+    // the readers of these files lay out wider tables.
+    int32_t x = 0;
+    while (x <= m.Width() - 2) {
+      const int32_t cell = m.GetCell(x, y);
+      int32_t span = 1;
+      while (x + span <= m.Width() - 2 && m.GetCell(x + span, y) == cell) ++span;
+      TfrxIEMObject* obj = cell >= 0 ? m.GetObjectById(cell) : nullptr;
+      TfrxIEMStyle* style = m.GetStyle(x, y);
+      WriteCell(obj, style, x, y, span, twips);
+      x += span;
+    }
+    FDocument->Write(u"</w:tr>", true);
+  }
+  FDocument->Write(u"</w:tbl>", true);
+}
+
+void TfrxDOCXExport::WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t x, int32_t y, int32_t Span,
+                               const std::vector<int32_t>& ColumnTwips) {
+  TfrxIEMatrix& m = *FMatrix;
+  int32_t width = 0;
+  for (int32_t c = x; c < x + Span; ++c) width += ColumnTwips[static_cast<size_t>(c)];
+  UnicodeString s = u"<w:tc><w:tcPr><w:tcW w:w=\"" + Int(width) + u"\" w:type=\"dxa\"/>";
+  if (Span > 1) s += u"<w:gridSpan w:val=\"" + Int(Span) + u"\"/>";
+  if (Style) {
+    const UnicodeString tb = Int(static_cast<int64_t>(std::trunc((Style->GapY - 1) / 96 * 1440)));
+    const UnicodeString lr = Int(static_cast<int64_t>(std::trunc(Style->GapX / 96 * 1440)));
+    s += u"<w:tcMar><w:top w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:left w:w=\"" + lr +
+         u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"" + lr +
+         u"\" w:type=\"dxa\"/></w:tcMar>";
+  }
+  if (Obj) {
+    const int32_t cell = m.GetCell(x, y);
+    int32_t ox, oy, odx, ody;
+    m.GetObjectPos(cell, ox, oy, odx, ody);
+    if (ody > 1) s += oy == y ? u"<w:vMerge w:val=\"restart\"/>" : u"<w:vMerge/>";
+  }
+  if (Style) {
+    s += u"<w:tcBorders>";
+    struct Side {
+      const char16_t* name;
+      TfrxFrameType type;
+      const TfrxFrameLine* line;
+    };
+    for (const Side& side : {Side{u"top", ftTop, Style->TopLine.get()}, Side{u"left", ftLeft, Style->LeftLine.get()},
+                             Side{u"bottom", ftBottom, Style->BottomLine.get()},
+                             Side{u"right", ftRight, Style->RightLine.get()}}) {
+      if (Style->FrameTyp & frxFrameTypeBit(side.type))
+        s += UnicodeString(u"<w:") + side.name + u" w:val=\"" + BorderStyleName(side.line->Style()) +
+             u"\" w:sz=\"4\" w:space=\"0\" w:color=\"" + HexColor(side.line->Color()) + u"\"/>";
+      else
+        s += UnicodeString(u"<w:") + side.name + u" w:val=\"nil\"/>";
+    }
+    s += u"</w:tcBorders>";
+  }
+  if (Obj && Style) {
+    UnicodeString fill;
+    if (Style->Color == 0)
+      fill = u"auto";
+    else if (Style->Color == clNone)
+      fill = u"#FFFFFF";
+    else
+      fill = HexColor(Style->Color);
+    s += u"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill + u"\"/>";
+    s += UnicodeString(u"<w:vAlign w:val=\"") +
+         (Style->VAlign == vaBottom ? u"bottom" : Style->VAlign == vaCenter ? u"center" : u"top") + u"\"/>";
+    if (Style->Rotation != 0)
+      s += UnicodeString(u"<w:textDirection w:val=\"") +
+           (Style->Rotation == 90 ? u"btLr" : Style->Rotation == 270 ? u"tbRlV" : u"lrTb") + u"\"/>";
+  }
+  s += u"</w:tcPr><w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/><w:autoSpaceDN w:val=\"0\"/>"
+       u"<w:adjustRightInd w:val=\"0\"/><w:spacing w:before=\"29\" w:after=\"0\" ";
+  if (Obj && Obj->IsText() && Style && Style->Font) {
+    const double line = (Style->Font->Size() + (Obj->LineSpacing() - 1) * 0.95 / 96 * 72) * 20;
+    s += u"w:line=\"" + Int(static_cast<int64_t>(std::trunc(line))) + u"\" w:lineRule=\"exact\"/>";
+  } else {
+    s += u"w:line=\"213\" w:lineRule=\"auto\"/>";
+  }
+  s += u"<w:ind w:left=\"15\"/>";
+  if (Obj && Style) {
+    s += UnicodeString(u"<w:jc w:val=\"") +
+         (Style->HAlign == haRight ? u"right" : Style->HAlign == haCenter ? u"center"
+                                            : Style->HAlign == haBlock   ? u"both"
+                                                                         : u"left") +
+         u"\"/>";
+    if (Style->Font) s += u"<w:rPr>" + RunProperties(*Style->Font, ssNormal) + u"</w:rPr>";
+  }
+  s += u"</w:pPr>";
+  FDocument->Write(s, true);
+  if (Obj && Obj->Counter() == 0 && Style && Style->Font) {
+    TMetafile* mf = Obj->IsText() ? nullptr : Obj->Metafile();
+    if (mf && mf->Width() >= 1)
+      WritePicture(Obj, Style);
+    else
+      WriteText(Obj, Style);
+  }
+  FDocument->Write(u"</w:p></w:tc>", true);
+  if (Obj) Obj->SetCounter(1);
+}
+
+UnicodeString TfrxDOCXExport::AddHyperlink(const UnicodeString& URL) {
+  const UnicodeString id = u"rURLId" + Int(FURLNum);
+  FDocRels->Write({u"<Relationship Id=\"", id, u"\" Type=\"", Rel(u"hyperlink"), u"\" Target=\"", frxEscapeXML(URL),
+                   u"\" TargetMode=\"External\"/>"},
+                  true);
+  ++FURLNum;
+  return id;
+}
+
+void TfrxDOCXExport::WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
+  UnicodeString s;
+  const bool link = !Obj->URL().empty();
+  if (link) s += u"<w:hyperlink r:id=\"" + AddHyperlink(Obj->URL()) + u"\">";
+  TfrxWideStrings& memo = *Obj->Memo();
+  bool plain = true;
+  if (Obj->HTMLTags()) {
+    UnicodeString text;
+    for (int i = 0; i < memo.Count(); ++i) text += memo.Line(i) + u"\r\n";
+    TfrxHTMLTagsList tags;
+    tags.SetAllowTags(true);
+    tags.SetDefaults(Style->Font->Color(), Style->Font->Size(), Style->Font->Style());
+    UnicodeString stripped = text;
+    tags.ExpandHTMLTags(stripped);
+    std::vector<const TfrxHTMLTag*> runs;
+    for (int l = 0; l < tags.Count(); ++l)
+      for (int k = 0; k < tags[l]->Count(); ++k) runs.push_back(tags[l]->GetItems(k));
+    if (!runs.empty() && runs.size() == stripped.size()) {
+      plain = false;
+      TFont font;
+      font.Assign(Style->Font.get());
+      TFont breakFont;
+      breakFont.Assign(Style->Font.get());
+      breakFont.SetStyle(1u << fsBold);
+      const TfrxHTMLTag* cur = runs[0];
+      font.SetStyle(cur->Style);
+      font.SetColor(cur->Color);
+      UnicodeString gathered;
+      auto flush = [&] {
+        if (gathered.empty()) return;
+        s += u"<w:r><w:rPr>" + RunProperties(font, cur->SubType) + u"</w:rPr><w:t xml:space=\"preserve\">" +
+             frxEscapeXML(gathered) + u"</w:t></w:r>";
+        gathered.clear();
+      };
+      for (size_t i = 0; i < stripped.size(); ++i) {
+        if (stripped[i] == u'\r' && i + 1 < stripped.size() && stripped[i + 1] == u'\n') {
+          flush();
+          s += u"<w:r><w:rPr>" + RunProperties(breakFont, ssNormal) + u"</w:rPr>";
+          if (i + 2 < stripped.size()) s += u"<w:br/>";
+          s += u"</w:r>";
+          ++i;
+          continue;
+        }
+        const TfrxHTMLTag* t = runs[i];
+        if (t->Style != cur->Style || t->Color != cur->Color || t->SubType != cur->SubType) {
+          flush();
+          cur = t;
+          font.SetStyle(cur->Style);
+          font.SetColor(cur->Color);
+        }
+        gathered += stripped[i];
+      }
+      flush();
+    }
+  }
+  if (plain) {
+    const UnicodeString props = u"<w:rPr>" + RunProperties(*Style->Font, ssNormal) + u"</w:rPr>";
+    for (int i = 0; i < memo.Count(); ++i) {
+      s += u"<w:r>" + props;
+      if (i > 0) s += u"<w:br/>";
+      if (!memo.Line(i).empty()) s += u"<w:t xml:space=\"preserve\">" + frxEscapeXML(memo.Line(i)) + u"</w:t>";
+      s += u"</w:r>";
+    }
+  }
+  if (link) s += u"</w:hyperlink>";
+  FDocument->Write(s, true);
+}
+
+void TfrxDOCXExport::WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
+  TMetafile* mf = Obj->Metafile();
+  UnicodeString docPr = u"<wp:docPr id=\"" + Int(FPicNum) + u"\" name=\"Picture " + Int(FPicNum) + u"\"";
+  if (!Obj->URL().empty())
+    docPr += u"><a:hlinkClick xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" r:id=\"" +
+             AddHyperlink(Obj->URL()) + u"\"/></wp:docPr>";
+  else
+    docPr += u"/>";
+  const UnicodeString media = u"image" + Int(FPicNum) + u"." + PictureTypeToExtension(FPictureType);
+  SaveGraphicToFile(RenderMetafile(*mf), FDocFolder + u"word/media/" + media, FPictureType);
+  const UnicodeString relId = u"picId" + Int(FPicNum);
+  FDocRels->Write({u"<Relationship Id=\"", relId, u"\" Type=\"", Rel(u"image"), u"\" Target=\"media/", media, u"\"/>"},
+                  true);
+  ++FPicNum;
+  const UnicodeString cx = Int(static_cast<int64_t>(std::llround(mf->Width() * 360000 / 37.7953)));
+  const UnicodeString cy = Int(static_cast<int64_t>(std::llround(mf->Height() * 360000 / 37.7953)));
+  Obj->UnloadImage();
+  FDocument->Write(
+      {u"<w:r><w:rPr>", RunProperties(*Style->Font, ssNormal),
+       u"</w:rPr><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"", cx,
+       u"\" cy=\"", cy, u"\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>", docPr,
+       u"<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+       u"noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+       u"<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+       u"uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+       u"xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+       u"name=\"Picture\"/><pic:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></pic:cNvPicPr>"
+       u"</pic:nvPicPr><pic:blipFill><a:blip r:embed=\"",
+       relId,
+       u"\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr bwMode=\"auto\"><a:xfrm>"
+       u"<a:off x=\"0\" y=\"0\"/><a:ext cx=\"",
+       cx, u"\" cy=\"", cy,
+       u"\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln w=\"9525\"><a:noFill/>"
+       u"<a:miter lim=\"800000\"/><a:headEnd/><a:tailEnd/></a:ln></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+       u"</wp:inline></w:drawing></w:r>"},
+      true);
+}
+
+// ---- finish ------------------------------------------------------------------------------------
+
+void TfrxDOCXExport::Finish() {
+  if (!FStarted) return;
+  FStarted = false;
+  FMatrix.reset();
+  bool written = false;
+  try {
+    FDocRels->Write(u"</Relationships>", true);
+    FDocument->Write({u"<w:p/>", SectionProperties(FLastPage), u"</w:body></w:document>"}, true);
+    static_cast<TfrxBufferedFileStream*>(FDocRels->Stream())->Flush();
+    static_cast<TfrxBufferedFileStream*>(FDocument->Stream())->Flush();
+    CloseParts();
+    TfrxZipArchive zip;
+    zip.SetRootFolder(UnicodeToUtf8(FDocFolder));
+    zip.AddDir(UnicodeToUtf8(FDocFolder));
+    if (Stream()) {
+      zip.SaveToStream(*Stream());
+    } else {
+      TFileStream out(FileName(), fmCreate);
+      try {
+        zip.SaveToStream(out);
+      } catch (...) {
+        std::remove(UnicodeToUtf8(FileName()).c_str());
+        throw;
+      }
+    }
+    written = true;
+  } catch (const Exception& E) {
+    CloseParts();
+    RemoveFolder();
+    Fail(E);
+    return;
+  }
+  RemoveFolder();
+  if (written && FOpenAfterExport && !Stream()) ShellOpen(FileName());
+}
+
+void TfrxDOCXExport::CloseParts() {
+  FDocument.reset();
+  FDocRels.reset();
+}
+
+void TfrxDOCXExport::RemoveFolder() {
+  if (FDocFolder.empty()) return;
+  RemoveDirectoryTree(FDocFolder.substr(0, FDocFolder.size() - 1));
+  FDocFolder.clear();
+}
+
+}  // namespace vemora

@@ -1,0 +1,82 @@
+#pragma once
+// The word-processing (Office Open XML) export. Each page becomes one fixed-layout table that
+// reproduces the page's export grid cell by cell, followed by a section break carrying the
+// page's size, orientation and margins. The package is built as files in a fresh temporary
+// folder, "word/document.xml" and its relationships written page by page; at the end the
+// folder is packed into the output and removed.
+
+#include <cstdint>
+#include <memory>
+
+#include "export/Picture.h"
+#include "export/frxExportMatrix.h"
+#include "export/frxOfficeOpen.h"
+#include "report/frxExportFilter.h"
+
+namespace vemora {
+
+class TfrxIEMObject;
+class TfrxIEMStyle;
+
+// A page's size and margins in twips.
+struct TfrxDocxPage {
+  int32_t Width = 0, Height = 0;
+  int32_t LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
+};
+
+class TfrxDOCXExport : public TfrxCustomExportFilter {
+ public:
+  VEMORA_CLASS_INFO(TfrxDOCXExport)
+  // Enters the export-filter registry; default extension ".docx".
+  explicit TfrxDOCXExport(TComponent* AOwner);
+  explicit TfrxDOCXExport(TfrxNoRegister);
+  ~TfrxDOCXExport() override;
+
+  // "Microsoft Word 2007 XML".
+  static UnicodeString GetDescriptionText();
+  UnicodeString GetDescription() override { return GetDescriptionText(); }
+  TModalResult ShowModal() override;
+  bool Start() override;
+  void StartPage(TfrxReportPage* Page, int32_t Index) override;
+  void ExportObject(TfrxComponent* Obj) override;
+  void FinishPage(TfrxReportPage* Page, int32_t Index) override;
+  void Finish() override;
+
+  bool OpenAfterExport() const { return FOpenAfterExport; }
+  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
+  TfrxPictureType PictureType() const { return FPictureType; }
+  void SetPictureType(TfrxPictureType v) { FPictureType = v; }
+
+  // Millimetres to twips as the document's page records count them (56.79 per millimetre).
+  static int32_t MMToTwips(double mm);
+  // The section properties of a page record.
+  static UnicodeString SectionProperties(const TfrxDocxPage& Page);
+
+ private:
+  void Init();
+  void Fail(const Exception& E);
+  void WriteFixedParts();
+  void WriteSectionBreak();
+  void WriteTable();
+  void WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t x, int32_t y, int32_t Span,
+                 const std::vector<int32_t>& ColumnTwips);
+  void WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style);
+  void WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style);
+  UnicodeString AddHyperlink(const UnicodeString& URL);
+  void CloseParts();
+  void RemoveFolder();
+
+  bool FOpenAfterExport = false;
+  UnicodeString FDocFolder;  // ends with "/"
+  std::unique_ptr<TfrxWriter> FDocument;
+  std::unique_ptr<TfrxWriter> FDocRels;
+  std::unique_ptr<TfrxIEMatrix> FMatrix;
+  TfrxDocxPage FLastPage;
+  int32_t FPicNum = 1;
+  int32_t FURLNum = 1;
+  bool FFirstPage = true;
+  bool FStarted = false;
+  TfrxPictureType FPictureType = gpPNG;
+};
+
+}  // namespace vemora

@@ -1,0 +1,37 @@
+#pragma once
+// The options dialog of the word-processing export: page range and opening the file
+// afterwards, with the save dialog that asks for the file. Captions come from the string
+// resources by the id each control carries in its Tag.
+
+#include <memory>
+
+#include "platform/forms/ControlEvents.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/StdCtrls.h"
+
+namespace vemora {
+
+class TfrxDOCXExportDialog : public TForm {
+ public:
+  explicit TfrxDOCXExportDialog(TComponent* AOwner);
+  ~TfrxDOCXExportDialog() override;
+
+  TButton* OkB;
+  TButton* CancelB;
+  TGroupBox* GroupPageRange;
+  TLabel* DescrL;
+  TRadioButton* AllRB;
+  TRadioButton* CurPageRB;
+  TRadioButton* PageNumbersRB;
+  TEdit* PageNumbersE;
+  TCheckBox* OpenCB;
+  TSaveDialog* sd;
+
+ private:
+  void FormCreate();
+
+  std::unique_ptr<TControlEvents> FPageNumbersEvents;
+};
+
+}  // namespace vemora

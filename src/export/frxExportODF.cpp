@@ -1,0 +1,965 @@
+#include "export/frxExportODF.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "export/PictureBitmap.h"
+#include "export/ZipArchive.h"
+#include "export/frxExportODFDialog.h"
+#include "export/frxFileUtils.h"
+#include "export/frxrcExports.h"
+#include "platform/forms/Shell.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/HTMLTags.h"
+#include "report/Resources.h"
+#include "report/Utils.h"
+#include "report/frxPages.h"
+#include "report/frxPictureView.h"
+#include "report/frxProgress.h"
+#include "report/frxReport.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+namespace {
+
+const char16_t kDeclaration[] = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// The prefixes of the documents with their OpenDocument 1.0 namespaces.
+const char16_t* const kODFNamespaces[][2] = {
+    {u"xmlns:office", u"urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+    {u"xmlns:style", u"urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
+    {u"xmlns:text", u"urn:oasis:names:tc:opendocument:xmlns:text:1.0"},
+    {u"xmlns:table", u"urn:oasis:names:tc:opendocument:xmlns:table:1.0"},
+    {u"xmlns:draw", u"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"},
+    {u"xmlns:fo", u"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"},
+    {u"xmlns:xlink", u"http://www.w3.org/1999/xlink"},
+    {u"xmlns:dc", u"http://purl.org/dc/elements/1.1/"},
+    {u"xmlns:meta", u"urn:oasis:names:tc:opendocument:xmlns:meta:1.0"},
+    {u"xmlns:number", u"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"},
+    {u"xmlns:svg", u"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
+    {u"xmlns:chart", u"urn:oasis:names:tc:opendocument:xmlns:chart:1.0"},
+    {u"xmlns:dr3d", u"urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0"},
+    {u"xmlns:math", u"http://www.w3.org/1998/Math/MathML"},
+    {u"xmlns:form", u"urn:oasis:names:tc:opendocument:xmlns:form:1.0"},
+    {u"xmlns:script", u"urn:oasis:names:tc:opendocument:xmlns:script:1.0"},
+    {u"xmlns:dom", u"http://www.w3.org/2001/xml-events"},
+    {u"xmlns:xforms", u"http://www.w3.org/2002/xforms"},
+    {u"xmlns:xsd", u"http://www.w3.org/2001/XMLSchema"},
+    {u"xmlns:xsi", u"http://www.w3.org/2001/XMLSchema-instance"},
+};
+
+UnicodeString AddNamespaces() {
+  UnicodeString s;
+  for (const auto& ns : kODFNamespaces) s += UnicodeString(u" ") + ns[0] + u"=\"" + ns[1] + u"\"";
+  return s;
+}
+
+UnicodeString Int(int64_t v) { return IntToStr(v); }
+UnicodeString Fixed(double v, int digits) { return frxFixedFloatText(v, digits, u'.'); }
+UnicodeString Attr(const UnicodeString& v) { return frxEscapeXML(v); }
+
+constexpr double kPixelsPerCm = 38.55;
+
+UnicodeString LowerAscii(UnicodeString s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return s;
+}
+UnicodeString UpperAscii(UnicodeString s) {
+  for (char16_t& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return s;
+}
+
+const char16_t* MimeOfPictureType(TfrxPictureType t) {
+  switch (t) {
+    case gpPNG: return u"image/png";
+    case gpBMP: return u"image/bmp";
+    case gpEMF: return u"image/x-emf";
+    case gpWMF: return u"image/x-wmf";
+    case gpJPG: return u"image/jpeg";
+    case gpGIF: return u"image/gif";
+  }
+  return u"application/octet-stream";
+}
+
+// The pixels of a bitmap canvas; what equals the transparent key stays unpainted.
+TPlainBitmap CanvasPixels(TBitmapCanvas& canvas, int w, int h, bool keyTransparent) {
+  TPlainBitmap out = TPlainBitmap::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor c = canvas.Pixel(x, y);
+      if (keyTransparent && c == kPictureTransparentColor) continue;
+      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
+    }
+  return out;
+}
+
+TPlainBitmap RenderGraphic(const TGraphic& graphic) {
+  const int w = graphic.Width(), h = graphic.Height();
+  TBitmap bitmap(w, h);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, w, h});
+  graphic.DrawOn(canvas, TRect{0, 0, w, h});
+  return CanvasPixels(canvas, w, h, true);
+}
+
+// A whole-points font size.
+int32_t Points(const TFont& f) { return static_cast<int32_t>(f.Size()); }
+
+}  // namespace
+
+// ---- creation and settings ---------------------------------------------------------------------
+
+const TClassInfo& TfrxODFExport::StaticClassInfo() {
+  using T = TfrxODFExport;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxODFExport", &TfrxCustomExportFilter::StaticClassInfo())
+          .Bool<&T::ExportPageBreaks, &T::SetExportPageBreaks>("ExportPageBreaks", true)
+          .Bool<&T::ExportStyles, &T::SetExportStyles>("ExportStyles", true)
+          .Bool<&T::OpenAfterExport, &T::SetOpenAfterExport>("OpenAfterExport", false)
+          .Bool<&T::Wysiwyg, &T::SetWysiwyg>("Wysiwyg", true)
+          .Bool<&T::Background, &T::SetBackground>("Background", true)
+          .Bool<&T::EmptyLines, &T::SetEmptyLines>("EmptyLines", true)
+          .Bool<&T::SingleSheet, &T::SetSingleSheet>("SingleSheet", false)
+          .Build();
+  return *info;
+}
+
+const TClassInfo& TfrxODSExport::StaticClassInfo() {
+  static const TClassInfo* info =
+      TClassBuilder<TfrxODSExport>("TfrxODSExport", &TfrxODFExport::StaticClassInfo()).Build();
+  return *info;
+}
+
+TfrxODFExport::TfrxODFExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner) { Init(); }
+TfrxODFExport::TfrxODFExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag) { Init(); }
+TfrxODFExport::~TfrxODFExport() { RemoveFolder(); }
+
+void TfrxODFExport::Init() {
+  frxRegisterExportResources();
+  FThumbImage = std::make_unique<TBitmap>();
+}
+
+TfrxODSExport::TfrxODSExport(TComponent* AOwner) : TfrxODFExport(AOwner) { InitODS(); }
+TfrxODSExport::TfrxODSExport(TfrxNoRegister tag) : TfrxODFExport(tag) { InitODS(); }
+
+void TfrxODSExport::InitODS() {
+  SetExportType(u"spreadsheet");
+  SetFilterDesc(frxResources().Get(u"ODSExportFilter"));
+  SetDefaultExt(frxGet(8960));
+  SetExportTitle(frxResources().Get(u"ODSExport"));
+}
+
+UnicodeString TfrxODSExport::GetDescriptionText() {
+  frxRegisterExportResources();
+  return frxResources().Get(u"ODSExport");
+}
+
+void TfrxODFExport::Fail(const Exception& E) {
+  if (!Report()) throw E;
+  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
+}
+
+TModalResult TfrxODFExport::ShowModal() {
+  if (Stream()) return mrOk;
+  TfrxODFExportDialog dialog(nullptr);
+  dialog.SaveDialog1->DefaultExt = DefaultExt();
+  dialog.SaveDialog1->Filter = FilterDesc();
+  dialog.SetCaption(ExportTitle());
+  dialog.OpenCB->SetVisible(!SlaveExport());
+  if (OverwritePrompt()) dialog.SaveDialog1->Options |= ofOverwritePrompt;
+  if (SlaveExport()) FOpenAfterExport = false;
+  if (!FileName().empty() || SlaveExport()) {
+    dialog.SaveDialog1->FileName = FileName();
+  } else {
+    UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    dialog.SaveDialog1->FileName = ChangeFileExt(ExtractFileName(reportName), DefaultExt());
+  }
+  dialog.ContinuousCB->SetChecked(FSingleSheet);
+  dialog.PageBreaksCB->SetChecked(FExportPageBreaks);
+  dialog.WCB->SetChecked(FWysiwyg);
+  dialog.OpenCB->SetChecked(FOpenAfterExport);
+  dialog.BackgrCB->SetChecked(FBackground);
+  if (!PageNumbers().empty()) {
+    dialog.PageNumbersE->SetText(PageNumbers());
+    dialog.PageNumbersRB->SetChecked(true);
+  }
+  TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
+  if (result == mrOk) {
+    SetPageNumbers(UnicodeString());
+    SetCurPage(false);
+    if (dialog.CurPageRB->Checked())
+      SetCurPage(true);
+    else if (dialog.PageNumbersRB->Checked())
+      SetPageNumbers(dialog.PageNumbersE->Text());
+    FExportPageBreaks = dialog.PageBreaksCB->Checked();
+    FSingleSheet = dialog.ContinuousCB->Checked();
+    FWysiwyg = dialog.WCB->Checked();
+    FOpenAfterExport = dialog.OpenCB->Checked();
+    FBackground = dialog.BackgrCB->Checked();
+    SetCreationTime(Now());
+    if (!SlaveExport()) {
+      if (!DefaultPath().empty()) dialog.SaveDialog1->InitialDir = DefaultPath();
+      if (dialog.SaveDialog1->Execute())
+        SetFileName(dialog.SaveDialog1->FileName);
+      else
+        result = mrCancel;
+    }
+  }
+  return result;
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+bool TfrxODFExport::Start() {
+  if (SlaveExport() && FileName().empty()) {
+    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    if (!reportName.empty()) {
+      // A private folder keeps the report's name without a guessable path in the shared folder.
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+      if (::mkdtemp(tmpl.data()))
+        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), DefaultExt()));
+    } else {
+      const std::string ext = UnicodeToUtf8(DefaultExt());
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX" + ext;
+      const int fd = ::mkstemps(tmpl.data(), static_cast<int>(ext.size()));
+      if (fd >= 0) {
+        ::close(fd);
+        SetFileName(Utf8ToUnicode(tmpl));
+      }
+    }
+  }
+  FThumbImage->SetSize(0, 0);
+  if (FileName().empty() && !Stream()) return false;
+  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  FFirstPage = true;
+  const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
+  FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);
+  FMatrix->SetRotatedAsImage(false);
+  FMatrix->SetShowProgress(false);
+  FMatrix->SetBackground(FBackground && FEmptyLines);
+  FMatrix->SetBackgroundImage(false);
+  FMatrix->SetPrintable(ExportNotPrintable());
+  FMatrix->SetRichText(FPictureType != gpEMF);
+  FMatrix->SetPlainRich(FPictureType != gpEMF);
+  FMatrix->SetEmptyLines(FEmptyLines);
+  FMatrix->SetWrapText(false);
+  FMatrix->SetEMFPictures(true);
+  FMatrix->SetInaccuracy(FWysiwyg ? 0.5 : 10);
+  FMatrix->SetDeleteHTMLTags(false);
+  FPageStyle.clear();
+  return true;
+}
+
+void TfrxODFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
+  if (!FMatrix) return;
+  const double w = Page ? Page->Width() : 0, h = Page ? Page->Height() : 0;
+  if (FFirstPage) {
+    FPageWidth = w;
+    FPageHeight = h;
+    FPageIndex = Index;
+    FThumbImage->SetSize(static_cast<int32_t>(std::nearbyint(w / 5)), static_cast<int32_t>(std::nearbyint(h / 5)));
+    if (FThumbImage->Width() > 0 && FThumbImage->Height() > 0) {
+      TBitmapCanvas& c = FThumbImage->Canvas();
+      c.Brush().SetColor(clWhite);
+      c.Brush().SetStyle(bsSolid);
+      c.FillRect(TRect{0, 0, FThumbImage->Width(), FThumbImage->Height()});
+    }
+  }
+  if (FSingleSheet && (w > FPageWidth || h > FPageHeight)) FPageIndex = Index;
+}
+
+void TfrxODFExport::ExportObject(TfrxComponent* Obj) {
+  if (!FMatrix) return;
+  if (Obj->Name() == u"_pagebackground") {
+    if (!FBackground) return;
+    if (auto* pic = dynamic_cast<TfrxPictureView*>(Obj)) {
+      const TfrxPicture* p = pic->Picture();
+      if ((!p || static_cast<int64_t>(p->Width()) * p->Height() == 0) && pic->Color() == clNone) return;
+    }
+  }
+  auto* view = dynamic_cast<TfrxView*>(Obj);
+  if (!view || (view->Visibility() & (1u << vsExport)) == 0) return;
+  FMatrix->AddObject(view);
+  if (FFirstPage && FThumbImage->Width() > 0 && FThumbImage->Height() > 0)
+    view->Draw(&FThumbImage->Canvas(), 0.2, 0.2, 0, 0);
+}
+
+void TfrxODFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
+  if (!FMatrix) return;
+  FFirstPage = false;
+  if (Page)
+    FMatrix->AddPage(Page->Orientation(), Page->Width(), Page->Height(), Page->LeftMargin(), Page->TopMargin(),
+                     Page->RightMargin(), Page->BottomMargin(), Page->MirrorMargins(), Index);
+  else
+    FMatrix->AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Index);
+  const TfrxIEMPage* page = FMatrix->GetIEPages(FMatrix->PagesCount() - 1);
+  if (page) FPageStyle.emplace(PageStyleKey(*page), page);
+}
+
+UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
+  return Fixed(Page.LeftMargin, 2) + Fixed(Page.TopMargin, 2) + Fixed(Page.BottomMargin, 2) +
+         Fixed(Page.RightMargin, 2) + Int(static_cast<int>(Page.Orientation)) + Fixed(Page.Width, 2) +
+         Fixed(Page.Height, 2);
+}
+
+void TfrxODFExport::Finish() {
+  if (!FMatrix) return;
+  try {
+    if (ShowProgress()) FProgress = std::make_unique<TfrxProgress>(nullptr);
+    FMatrix->Prepare();
+    if (Stream()) {
+      WriteContentFile(*Stream());
+    } else {
+      TFileStream out(FileName(), fmCreate);
+      WriteContentFile(out);
+    }
+  } catch (const Exception& E) {
+    FProgress.reset();
+    FMatrix.reset();
+    RemoveFolder();
+    Fail(E);
+  }
+  FProgress.reset();
+  FMatrix.reset();
+  if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
+}
+
+void TfrxODFExport::ProgressTick() {
+  if (FProgress) FProgress->Tick();
+}
+
+bool TfrxODFExport::IsTerminated() const { return FProgress && FProgress->Terminated(); }
+
+void TfrxODFExport::RemoveFolder() {
+  if (FTempFolder.empty()) return;
+  RemoveDirectoryTree(FTempFolder.substr(0, FTempFolder.size() - 1));
+  FTempFolder.clear();
+}
+
+// ---- the package -------------------------------------------------------------------------------
+
+void TfrxODFExport::WriteContentFile(TStream& Output) {
+  if (FProgress) FProgress->Execute(FMatrix->Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
+  std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+  if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
+  FTempFolder = Utf8ToUnicode(tmpl) + u"/";
+  frxCreateFolders(Utf8ToUnicode(tmpl), {u"Pictures", u"Thumbnails"});
+  FPicCount = 0;
+  SaveThumbnail(FTempFolder + u"Thumbnails/thumbnail.jpg");
+  WriteStylesFile();
+  WriteContent();
+  frxCreateFolders(Utf8ToUnicode(tmpl), {u"META-INF"});
+  WriteManifestFile(FTempFolder + u"META-INF/manifest.xml", FPicCount, FExportType);
+  WriteMimetypeFile(FTempFolder + u"mimetype", FExportType);
+  WriteMetaFile(FTempFolder + u"meta.xml", EscapeText(FCreator));
+
+  // Readers find the kind of the package by a stored "mimetype" first in the archive.
+  TfrxZipArchive zip;
+  const AnsiString root = UnicodeToUtf8(FTempFolder);
+  zip.SetRootFolder(root);
+  zip.AddFile(root + "mimetype");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmpl))
+    if (e.is_regular_file() && e.path().filename() != "mimetype") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) zip.AddFile(f);
+  if (FProgress) {
+    FProgress->Execute(zip.FileCount(), frxResources().Get(u"ProgressWait"), true, true);
+    zip.SetOnProgress([this](TfrxZipArchive*) { ProgressTick(); });
+  }
+  zip.SaveToStream(Output);
+  RemoveFolder();
+}
+
+void TfrxODFExport::SaveThumbnail(const UnicodeString& FileName) {
+  int w = FThumbImage->Width(), h = FThumbImage->Height();
+  if (w <= 0 || h <= 0) {
+    // No first page drew on it: a blank image stands for it.
+    FThumbImage->SetSize(std::max(w, 1), std::max(h, 1));
+    w = FThumbImage->Width();
+    h = FThumbImage->Height();
+    TBitmapCanvas& c = FThumbImage->Canvas();
+    c.Brush().SetColor(clWhite);
+    c.Brush().SetStyle(bsSolid);
+    c.FillRect(TRect{0, 0, w, h});
+  }
+  SaveGraphicToFile(CanvasPixels(FThumbImage->Canvas(), w, h, false), FileName, gpJPG);
+}
+
+void TfrxODFExport::WriteMimetypeFile(const UnicodeString& FileName, const UnicodeString& Kind) {
+  TfrxFileWriter w(FileName);
+  w.Write(u"application/vnd.oasis.opendocument." + Kind, false);
+  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+}
+
+void TfrxODFExport::WriteManifestFile(const UnicodeString& FileName, int32_t PicCount, const UnicodeString& Kind) {
+  TfrxFileWriter w(FileName);
+  UnicodeString s = UnicodeString(kDeclaration) +
+                    u"\r\n<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">\r\n";
+  auto entry = [&](const UnicodeString& type, const UnicodeString& path) {
+    s += u"  <manifest:file-entry manifest:media-type=\"" + Attr(type) + u"\" manifest:full-path=\"" + Attr(path) +
+         u"\"/>\r\n";
+  };
+  entry(u"application/vnd.oasis.opendocument." + Kind, u"/");
+  entry(u"text/xml", u"content.xml");
+  entry(u"text/xml", u"styles.xml");
+  entry(u"text/xml", u"meta.xml");
+  const UnicodeString ext = PictureTypeToExtension(FPictureType);
+  UnicodeString mime = LookupMimeTypeOfExtension(u"." + ext);
+  if (mime.empty()) mime = MimeOfPictureType(FPictureType);
+  for (int32_t n = 0; n < PicCount; ++n) entry(mime, u"Pictures/Pic" + Int(n) + u"." + ext);
+  s += u"</manifest:manifest>\r\n";
+  w.Write(s, true);
+  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+}
+
+void TfrxODFExport::WriteMetaFile(const UnicodeString& FileName, const UnicodeString& Creator) {
+  uint16_t y, mo, d, h, mi, sec, ms;
+  DecodeDateTime(CreationTime(), y, mo, d, h, mi, sec, ms);
+  char date[32];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", y, mo, d, h, mi, sec);
+  TfrxFileWriter w(FileName);
+  w.Write({kDeclaration, u"\r\n<office:document-meta xmlns:office=\"", kODFNamespaces[0][1], u"\" xmlns:xlink=\"",
+           kODFNamespaces[6][1], u"\" xmlns:dc=\"", kODFNamespaces[7][1], u"\" xmlns:meta=\"", kODFNamespaces[8][1],
+           u"\">\r\n  <office:meta>\r\n    <meta:generator>Vemora/ODF export/1</meta:generator>\r\n"
+           u"    <meta:initial-creator>",
+           Creator, u"</meta:initial-creator>\r\n    <meta:creation-date>", Utf8ToUnicode(date),
+           u"</meta:creation-date>\r\n  </office:meta>\r\n</office:document-meta>\r\n"},
+          true);
+  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+}
+
+void TfrxODFExport::WriteStylesFile() {
+  UnicodeString header, footer;
+  for (int32_t i = 0; i < FMatrix->ObjectsCount(); ++i) {
+    TfrxIEMObject* o = FMatrix->GetObjectById(i);
+    TfrxWideStrings& memo = *o->Memo();
+    for (int l = 0; l < memo.Count(); ++l) {
+      if (o->Header()) header += memo.Line(l) + u"\r\n";
+      if (o->Footer()) footer += memo.Line(l) + u"\r\n";
+    }
+  }
+  header = EscapeText(header);
+  footer = EscapeText(footer);
+  const UnicodeString lo = LowerAscii(FLanguage), up = UpperAscii(FLanguage);
+  UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-styles" + AddNamespaces() + u">";
+  // "Standard" is the parent of the content's paragraph and cell styles.
+  s += u"<office:styles><style:default-style style:family=\"paragraph\"><style:paragraph-properties "
+       u"style:text-autospace=\"ideograph-alpha\" style:punctuation-wrap=\"hanging\" style:line-break=\"strict\" "
+       u"style:writing-mode=\"page\"/><style:text-properties fo:color=\"#000000\" style:font-name=\"Times New Roman\" "
+       u"fo:font-size=\"12pt\" fo:language=\"" +
+       Attr(lo) + u"\" fo:country=\"" + Attr(up) +
+       u"\" style:font-name-asian=\"Arial Unicode MS\" style:font-size-asian=\"12pt\" style:language-asian=\"" +
+       Attr(lo) + u"\" style:country-asian=\"" + Attr(up) +
+       u"\" style:font-name-complex=\"Tahoma1\" style:font-size-complex=\"12pt\" style:language-complex=\"" +
+       Attr(lo) + u"\" style:country-complex=\"" + Attr(up) +
+       u"\"/></style:default-style><style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+       u"<style:style style:name=\"Standard\" style:family=\"table-cell\"/></office:styles>";
+  if (!FPageStyle.empty()) {
+    s += u"<office:automatic-styles>";
+    int i = 0;
+    for (const auto& [key, page] : FPageStyle) {
+      s += u"<style:page-layout style:name=\"pm" + Int(i++) +
+           u"\"><style:page-layout-properties fo:page-width=\"" + Fixed(page->Width / 37.8, 1) +
+           u"cm\" fo:page-height=\"" + Fixed(page->Height / 37.8, 1) + u"cm\" fo:margin-top=\"" +
+           Fixed(page->TopMargin / 10, 3) + u"cm\" fo:margin-bottom=\"" + Fixed(page->BottomMargin / 10, 3) +
+           u"cm\" fo:margin-left=\"" + Fixed(page->LeftMargin / 10, 3) + u"cm\" fo:margin-right=\"" +
+           Fixed(page->RightMargin / 10, 3) + u"cm\"/></style:page-layout>";
+    }
+    s += u"</office:automatic-styles><office:master-styles>";
+    for (size_t k = 0; k < FPageStyle.size(); ++k)
+      s += u"<style:master-page style:name=\"PageDef" + Int(static_cast<int64_t>(k)) +
+           u"\" style:page-layout-name=\"pm" + Int(static_cast<int64_t>(k)) + u"\"><style:header><text:p>" + header +
+           u"</text:p></style:header><style:footer><text:p>" + footer + u"</text:p></style:footer></style:master-page>";
+    s += u"</office:master-styles>";
+  }
+  s += u"</office:document-styles>";
+  TfrxFileWriter w(FTempFolder + u"styles.xml");
+  w.Write(s, true);
+  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+}
+
+// ---- text helpers ------------------------------------------------------------------------------
+
+UnicodeString TfrxODFExport::EscapeText(const UnicodeString& S) {
+  size_t n = S.size();
+  if (n >= 2 && S[n - 2] == u'\r' && S[n - 1] == u'\n') n -= 2;
+  UnicodeString r;
+  r.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    switch (S[i]) {
+      case u'&': r += u"&amp;"; break;
+      case u'"': r += u"&quot;"; break;
+      case u'<': r += u"&lt;"; break;
+      case u'>': r += u"&gt;"; break;
+      case u'\n': break;
+      default: r += S[i];
+    }
+  }
+  return r;
+}
+
+UnicodeString TfrxODFExport::ProcessSpaces(const UnicodeString& S) {
+  if (S.empty()) return S;
+  auto marker = [](size_t n) {
+    return n == 1 ? UnicodeString(u"<text:s/>") : u"<text:s text:c=\"" + Int(static_cast<int64_t>(n)) + u"\"/>";
+  };
+  UnicodeString r;
+  size_t start = 0;
+  const size_t len = S.size();
+  for (size_t i = 0; i < len; ++i) {
+    const bool runIsSpace = S[start] == u' ';
+    if ((S[i] == u' ') == runIsSpace) continue;
+    if (runIsSpace) {
+      r += marker(i - start);
+      start = i;
+    } else if ((i > 0 && S[i - 1] == u' ') || i == len - 1) {
+      r += S.substr(start, i - start);
+      start = i;
+    }
+  }
+  if (S[start] == u' ')
+    r += marker(len - start);
+  else
+    r += S.substr(start);
+  return r;
+}
+
+UnicodeString TfrxODFExport::ProcessTabs(const UnicodeString& S) {
+  UnicodeString r;
+  for (char16_t c : S) {
+    if (c == u'\t')
+      r += u"<text:tab/>";
+    else
+      r += c;
+  }
+  return r;
+}
+
+UnicodeString TfrxODFExport::ProcessControlSymbols(const UnicodeString& S) {
+  UnicodeString r;
+  for (char16_t c : S)
+    if (c >= 32) r += c;
+  return r;
+}
+
+UnicodeString TfrxODFExport::NumberDecimals(const UnicodeString& Format) {
+  const size_t dot = Format.find(u'.');
+  if (dot == UnicodeString::npos) return u"0";
+  UnicodeString d;
+  if (Format.find(u'%') != UnicodeString::npos) {
+    for (size_t i = dot; i < Format.size(); ++i)
+      if (Format[i] >= u'0' && Format[i] <= u'9') d += Format[i];
+  } else {
+    int n = 0;
+    for (size_t i = dot; i < Format.size(); ++i)
+      if (Format[i] == u'#' || (Format[i] >= u'0' && Format[i] <= u'9')) ++n;
+    d = Int(n);
+  }
+  return d.empty() ? UnicodeString(u"0") : d;
+}
+
+bool TfrxODFExport::NumberValue(const UnicodeString& Line, const UnicodeString& FormatDecimalSeparator,
+                                UnicodeString& Value) {
+  const char16_t sys = FormatSettings().DecimalSeparator;
+  UnicodeString n;
+  bool digit = false;
+  for (char16_t c : Line) {
+    if (c == u'-' || (c >= u'0' && c <= u'9')) {
+      n += c;
+      digit = digit || c != u'-';
+    } else if (c == sys || (!FormatDecimalSeparator.empty() && c == FormatDecimalSeparator[0])) {
+      n += u'.';
+    }
+  }
+  if (!digit) return false;
+  // A point behind the digits belongs to an abbreviation ("руб.").
+  while (!n.empty() && n.back() == u'.') n.pop_back();
+  // Only a well-formed number: a sign first at most, one decimal point.
+  if (n.find(u'-', 1) != UnicodeString::npos) return false;
+  const size_t point = n.find(u'.');
+  if (point != UnicodeString::npos && n.find(u'.', point + 1) != UnicodeString::npos) return false;
+  Value = n;
+  return true;
+}
+
+// ---- the content writer ------------------------------------------------------------------------
+
+bool TfrxODFExport::IsRowEmpty(int32_t Row) const {
+  for (int32_t x = 0; x < FMatrix->Width(); ++x)
+    if (FMatrix->GetCell(x, Row) != -1) return false;
+  return true;
+}
+
+int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
+  if (PageIndex < 0 || PageIndex >= FMatrix->PagesCount()) return 0;
+  const TfrxIEMPage* page = FMatrix->GetIEPages(PageIndex);
+  if (!page) return 0;
+  const auto it = FPageStyle.find(PageStyleKey(*page));
+  return it == FPageStyle.end() ? 0 : static_cast<int32_t>(std::distance(FPageStyle.begin(), it));
+}
+
+void TfrxODFExport::WriteContent() {
+  TfrxIEMatrix& m = *FMatrix;
+  FStyles.clear();
+  FStyleNode.clear();
+  FRowStyleNames.clear();
+  // The body goes to a file first: the styles it needs are known only once it is written.
+  const UnicodeString bodyName = FTempFolder + u"body.part";
+  {
+    TfrxFileWriter body(bodyName);
+    WriteBody(body);
+    static_cast<TfrxBufferedFileStream*>(body.Stream())->Flush();
+  }
+
+  TfrxFileWriter w(FTempFolder + u"content.xml");
+  UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-content" + AddNamespaces() +
+                    u" office:version=\"1.0\"><office:scripts/><office:font-face-decls>";
+  std::map<UnicodeString, UnicodeString> fonts;  // upper-case name -> first spelling met
+  for (int32_t i = 0; i < m.StylesCount(); ++i) {
+    const TfrxIEMStyle* st = m.GetStyleById(i);
+    if (!st->Font) continue;
+    fonts.emplace(AnsiUpperCase(st->Font->Name()), st->Font->Name());
+  }
+  for (const auto& [key, name] : fonts)
+    s += u"<style:font-face style:name=\"" + Attr(name) + u"\" svg:font-family=\"" + Attr(name) +
+         u"\" style:font-pitch=\"variable\"/>";
+  s += u"</office:font-face-decls><office:automatic-styles>"
+       u"<style:style style:name=\"pagebreak\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+       u"<style:paragraph-properties fo:break-after=\"page\"/></style:style>"
+       u"<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Standard\"/>";
+  double tableWidth = 0;
+  std::set<UnicodeString> widths;
+  for (int32_t i = 1; i <= m.Width() - 1; ++i) {
+    const double wcm = (m.GetXPosById(i) - m.GetXPosById(i - 1)) / kPixelsPerCm;
+    tableWidth += wcm;
+    widths.insert(Fixed(wcm, 3));
+  }
+  const size_t pageStyles = std::max<size_t>(FPageStyle.size(), 1);
+  for (size_t i = 0; i < pageStyles; ++i) {
+    const UnicodeString name = u"PageDef" + Int(static_cast<int64_t>(i)) + u"ta1";
+    s += u"<style:style style:name=\"" + name + u"\" style:family=\"table\" style:display-name=\"" + name + u"\"";
+    if (!FPageStyle.empty()) s += u" style:master-page-name=\"PageDef" + Int(static_cast<int64_t>(i)) + u"\"";
+    s += u"><style:table-properties table:display=\"true\" style:width=\"" + Fixed(tableWidth, 3) +
+         u"cm\" table:align=\"left\" style:writing-mode=\"lr-tb\"/></style:style>";
+  }
+  for (const UnicodeString& wt : widths)
+    s += u"<style:style style:name=\"co" + wt +
+         u"\" style:family=\"table-column\"><style:table-column-properties fo:break-before=\"auto\" "
+         u"style:column-width=\"" +
+         wt + u"cm\"/></style:style>";
+  s += u"<style:style style:name=\"ceb\" style:family=\"table-cell\" style:display=\"false\"/>";
+  std::vector<bool> numberStyle(static_cast<size_t>(m.StylesCount()), false);
+  for (int32_t i = 0; i < m.StylesCount(); ++i) {
+    const TfrxFormat* f = m.GetStyleById(i)->DisplayFormat();
+    if (f->Kind() != fkNumeric || f->FormatStr() == u"%g") continue;
+    numberStyle[static_cast<size_t>(i)] = true;
+    const UnicodeString fs = f->FormatStr();
+    const bool grouping = !fs.empty() && (fs.back() == u'm' || fs.back() == u'n');
+    s += u"<number:number-style style:name=\"N" + Int(i) + u"\"><number:number number:decimal-places=\"" +
+         NumberDecimals(fs) + u"\" number:min-integer-digits=\"1\"" + (grouping ? u" number:grouping=\"true\"" : u"") +
+         u"/></number:number-style>";
+  }
+  for (int32_t i = 0; i < m.StylesCount(); ++i) {
+    const TfrxIEMStyle* st = m.GetStyleById(i);
+    s += u"<style:style style:name=\"ce" + Int(i) +
+         u"\" style:family=\"table-cell\" style:parent-style-name=\"Standard\"";
+    if (numberStyle[static_cast<size_t>(i)]) s += u" style:data-style-name=\"N" + Int(i) + u"\"";
+    s += u"><style:text-properties";
+    if (st->Font) {
+      const TFontStyles fst = st->Font->Style();
+      s += u" style:font-name=\"" + Attr(st->Font->Name()) + u"\" fo:font-size=\"" + Int(Points(*st->Font)) + u"pt\"";
+      if (fst & (1u << fsUnderline))
+        s += u" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+             u"style:text-underline-color=\"font-color\"";
+      if (fst & (1u << fsItalic)) s += u" fo:font-style=\"italic\"";
+      if (fst & (1u << fsBold)) s += u" fo:font-weight=\"bold\"";
+      s += u" fo:color=\"" + frxColorToHexRGB(st->Font->Color()) + u"\"";
+    }
+    const char16_t* textAlign;
+    const char16_t* verticalAlign;
+    if (st->Rotation == 90) {
+      textAlign = st->VAlign == vaTop ? u"start" : st->VAlign == vaBottom ? u"end" : u"center";
+      verticalAlign = st->HAlign == haRight ? u"top" : st->HAlign == haCenter ? u"middle" : u"bottom";
+    } else if (st->Rotation == 270) {
+      textAlign = st->VAlign == vaTop ? u"end" : st->VAlign == vaBottom ? u"start" : u"center";
+      verticalAlign = st->HAlign == haRight ? u"bottom" : st->HAlign == haCenter ? u"middle" : u"top";
+    } else {
+      textAlign = st->HAlign == haRight ? u"end" : st->HAlign == haCenter ? u"center" : u"start";
+      verticalAlign = st->VAlign == vaTop ? u"top" : st->VAlign == vaBottom ? u"bottom" : u"middle";
+    }
+    s += UnicodeString(u"/><style:paragraph-properties fo:text-align=\"") + textAlign + u"\"";
+    if (st->GapX != 0) {
+      const UnicodeString gap = Fixed(st->GapX / kPixelsPerCm * 0.5, 3) + u"cm";
+      s += u" fo:margin-left=\"" + gap + u"\" fo:margin-right=\"" + gap + u"\"";
+    }
+    s += u"/><style:table-cell-properties fo:background-color=\"" +
+         (st->Color == clNone ? UnicodeString(u"transparent") : frxColorToHexRGB(st->Color)) +
+         u"\" style:repeat-content=\"false\"";
+    if (st->Rotation > 0)
+      s += u" style:rotation-angle=\"" + Int(st->Rotation) + u"\" style:rotation-align=\"none\"";
+    s += UnicodeString(u" style:vertical-align=\"") + verticalAlign + u"\"";
+    struct Side {
+      const char16_t* name;
+      TfrxFrameType type;
+      const TfrxFrameLine* line;
+    };
+    for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
+                             Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}})
+      if (st->FrameTyp & frxFrameTypeBit(side.type))
+        s += UnicodeString(u" fo:border-") + side.name + u"=\"" + Fixed(side.line->Width() / kPixelsPerCm, 3) +
+             u"cm " + (side.line->Style() == fsDouble ? u"double" : u"solid") + u" " +
+             frxColorToHexRGB(side.line->Color()) + u"\"";
+    if (st->WordWrap) s += u" fo:wrap-option=\"wrap\"";
+    s += u"/></style:style>";
+  }
+  s += u"<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:stroke=\"none\" "
+       u"draw:fill=\"none\" draw:textarea-horizontal-align=\"left\" draw:textarea-vertical-align=\"top\" "
+       u"draw:color-mode=\"standard\" draw:luminance=\"0%\" draw:contrast=\"0%\" draw:gamma=\"100%\" "
+       u"draw:red=\"0%\" draw:green=\"0%\" draw:blue=\"0%\" fo:clip=\"rect(0cm 0cm 0cm 0cm)\" "
+       u"draw:image-opacity=\"100%\" style:mirror=\"none\"/></style:style>";
+  s += FStyleNode;
+  s += u"</office:automatic-styles><office:body><office:spreadsheet>";
+  w.Write(s, true);
+  {
+    TFileStream body(bodyName, fmOpenRead);
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+      const int64_t n = body.Read(buf.data(), static_cast<int64_t>(buf.size()));
+      if (n <= 0) break;
+      w.Stream()->Write(buf.data(), n);
+    }
+  }
+  w.Write(u"</office:spreadsheet></office:body></office:document-content>", true);
+  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+  std::remove(UnicodeToUtf8(bodyName).c_str());
+  FStyles.clear();
+  FStyleNode.clear();
+}
+
+void TfrxODFExport::WriteBody(TfrxWriter& Body) {
+  TfrxIEMatrix& m = *FMatrix;
+  int32_t pageIndex = FSingleSheet ? FPageIndex : 0;
+  int32_t firstRow = 0;
+  if (!FSingleSheet) {
+    for (int32_t r = 0; r <= m.Height() - 2; ++r) {
+      if (pageIndex < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(pageIndex)) {
+        WriteTable(Body, firstRow, r - 1, pageIndex);
+        firstRow = r;
+        ++pageIndex;
+        if (FExportPageBreaks) Body.Write(u"<text:p text:style-name=\"pagebreak\"/>", true);
+        ProgressTick();
+        // Cancelled: the package is completed with the tables written so far.
+        if (IsTerminated()) break;
+      }
+    }
+  }
+  if (!IsTerminated()) WriteTable(Body, firstRow, m.Height() - 2, pageIndex);
+  ProgressTick();
+}
+
+void TfrxODFExport::WriteTable(TfrxWriter& Body, int32_t FirstRow, int32_t LastRow, int32_t PageIndex) {
+  TfrxIEMatrix& m = *FMatrix;
+  while (LastRow >= FirstRow && IsRowEmpty(LastRow)) --LastRow;
+  while (LastRow >= FirstRow && IsRowEmpty(FirstRow)) ++FirstRow;
+  UnicodeString s = u"<table:table table:name=\"" + Attr(frxGet(8322) + u" " + Int(PageIndex + 1)) +
+                    u"\" table:style-name=\"PageDef" + Int(PageStyleIndex(PageIndex)) + u"ta1\" table:print=\"false\">";
+  for (int32_t c = 0; c <= m.Width() - 2; ++c)
+    s += u"<table:table-column table:style-name=\"co" +
+         Fixed((m.GetXPosById(c + 1) - m.GetXPosById(c)) / kPixelsPerCm, 3) + u"\"/>";
+  Body.Write(s, true);
+  int32_t page = PageIndex;
+  for (int32_t r = FirstRow; r <= LastRow; ++r) {
+    const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
+    UnicodeString row;
+    WriteRow(row, r, brk);
+    Body.Write(row, true);
+    if (brk) ++page;
+  }
+  Body.Write(u"</table:table>", true);
+}
+
+UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
+  const UnicodeString h = Fixed((FMatrix->GetYPosById(Row + 1) - FMatrix->GetYPosById(Row)) / kPixelsPerCm, 3);
+  UnicodeString name = u"ro" + h;
+  if (PageBreak) name += u"b";
+  if (FRowStyleNames.insert(name).second)
+    FStyleNode += u"<style:style style:name=\"" + name +
+                  u"\" style:family=\"table-row\"><style:table-row-properties fo:break-before=\"" +
+                  (PageBreak ? u"page" : u"auto") + u"\" style:row-height=\"" + h + u"cm\"/></style:style>";
+  return name;
+}
+
+void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
+  TfrxIEMatrix& m = *FMatrix;
+  Out += u"<table:table-row table:style-name=\"" + RowStyleName(Row, PageBreak) + u"\">";
+  int32_t pending = 0;
+  auto covered = [&] {
+    if (pending <= 0) return;
+    Out += u"<table:covered-table-cell table:style-name=\"ceb\"";
+    if (pending > 1) Out += u" table:number-columns-repeated=\"" + Int(pending) + u"\"";
+    Out += u"/>";
+    pending = 0;
+  };
+  for (int32_t c = 0; c <= m.Width() - 2; ++c) {
+    const int32_t cell = m.GetCell(c, Row);
+    TfrxIEMObject* obj = cell >= 0 ? m.GetObjectById(cell) : nullptr;
+    if (!obj) {
+      covered();
+      Out += u"<table:table-cell/>";
+    } else if (obj->Counter() != 0) {
+      ++pending;
+    } else {
+      covered();
+      obj->SetCounter(1);
+      int32_t x, y, dx, dy;
+      m.GetObjectPos(cell, x, y, dx, dy);
+      WriteCell(Out, obj, dy, dx);
+    }
+  }
+  covered();
+  Out += u"</table:table-row>";
+}
+
+void TfrxODFExport::WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
+  UnicodeString attrs = u" table:style-name=\"ce" + Int(Obj->StyleIndex()) + u"\"";
+  if (dy > 1 || dx > 1)
+    attrs += u" table:number-columns-spanned=\"" + Int(dx) + u"\" table:number-rows-spanned=\"" + Int(dy) + u"\"";
+  UnicodeString content;
+  if (!Obj->IsText()) {
+    TMetafile* mf = Obj->Metafile();
+    if (Obj->Image() || (mf && mf->Width() > 0)) WritePictureFrame(content, Obj);
+  } else {
+    TfrxWideStrings& memo = *Obj->Memo();
+    const TfrxIEMStyle* st = Obj->Style();
+    if (st && st->DisplayFormat()->Kind() == fkNumeric) {
+      UnicodeString value, type;
+      for (int l = 0; l < memo.Count(); ++l) {
+        if (memo.Line(l).empty()) continue;
+        UnicodeString line = EscapeText(memo.Line(l));
+        size_t b = 0, e = line.size();
+        while (b < e && line[b] <= 32) ++b;
+        while (e > b && line[e - 1] <= 32) --e;
+        line = ProcessControlSymbols(ProcessTabs(ProcessSpaces(line.substr(b, e - b))));
+        UnicodeString v;
+        // A line without a number stays text: an empty float value is no number for readers.
+        if (NumberValue(memo.Line(l), st->DisplayFormat()->DecimalSeparator(), v)) {
+          value = v;
+          type = u"float";
+        } else if (type.empty()) {
+          type = u"string";
+        }
+        content += u"<text:p>" + line + u"</text:p>";
+      }
+      if (type == u"float")
+        attrs += u" office:value-type=\"float\" office:value=\"" + value + u"\"";
+      else if (!type.empty())
+        attrs += u" office:value-type=\"string\"";
+    } else {
+      for (int l = 0; l < memo.Count(); ++l) {
+        const UnicodeString& raw = memo.Line(l);
+        const UnicodeString& url = Obj->URL();
+        const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';
+        content += u"<text:p>";
+        if (link) content += u"<text:a xlink:href=\"" + Attr(url) + u"\">";
+        if (Obj->HTMLTags())
+          WriteSpans(content, Obj, raw);
+        else
+          content += ProcessControlSymbols(ProcessTabs(ProcessSpaces(EscapeText(raw))));
+        if (link) content += u"</text:a>";
+        content += u"</text:p>";
+      }
+      if (memo.Count() > 0) attrs += u" office:value-type=\"string\"";
+    }
+  }
+  if (content.empty())
+    Out += u"<table:table-cell" + attrs + u"/>";
+  else
+    Out += u"<table:table-cell" + attrs + u">" + content + u"</table:table-cell>";
+}
+
+void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
+  const TfrxRect r = FMatrix->GetObjectBounds(Obj);
+  const UnicodeString name = u"Pic" + Int(FPicCount) + u"." + PictureTypeToExtension(FPictureType);
+  const UnicodeString file = FTempFolder + u"Pictures/" + name;
+  TMetafile* mf = Obj->Metafile();
+  if (mf && mf->Width() > 0 && mf->Height() > 0)
+    SaveGraphicToFile(RenderGraphic(*mf), file, FPictureType);
+  else if (TBitmap* bmp = Obj->Image())
+    SaveGraphicToFile(RenderGraphic(*bmp), file, FPictureType);
+  Obj->UnloadImage();
+  Out += u"<draw:frame draw:z-index=\"0\" draw:name=\"Picture" + Int(FPicCount) +
+         u"\" draw:style-name=\"gr1\" draw:text-style-name=\"P1\" svg:width=\"" +
+         Fixed((r.Right - r.Left) / kPixelsPerCm, 3) + u"cm\" svg:height=\"" +
+         Fixed((r.Bottom - r.Top) / kPixelsPerCm, 3) +
+         u"cm\" svg:x=\"0cm\" svg:y=\"0cm\"><draw:image xlink:href=\"Pictures/" + name +
+         u"\" xlink:type=\"simple\" xlink:show=\"embed\" text:anchor-type=\"frame\" xlink:actuate=\"onLoad\"/>"
+         u"</draw:frame>";
+  ++FPicCount;
+}
+
+UnicodeString TfrxODFExport::SpanStyleName(int32_t Color, TFontStyles Style) {
+  for (const TSpanStyle& s : FStyles)
+    if (s.Color == Color && s.Style == Style) return s.Name;
+  TSpanStyle added;
+  added.Color = Color;
+  added.Style = Style;
+  added.Name = u"ss-" + Int(static_cast<int64_t>(FStyles.size() + 1));
+  FStyles.push_back(added);
+  UnicodeString p = u"<style:style style:name=\"" + added.Name +
+                    u"\" style:family=\"text\"><style:text-properties fo:color=\"" + frxColorToHexRGB(Color) + u"\"";
+  if (Style & (1u << fsItalic))
+    p += u" fo:font-style=\"italic\" style:font-style-asian=\"italic\" style:font-style-complex=\"italic\"";
+  if (Style & (1u << fsBold))
+    p += u" fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" style:font-weight-complex=\"bold\"";
+  if (Style & (1u << fsUnderline))
+    p += u" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+         u"style:text-underline-color=\"font-color\"";
+  p += u"/></style:style>";
+  FStyleNode += p;
+  return added.Name;
+}
+
+void TfrxODFExport::WriteSpans(UnicodeString& Out, TfrxIEMObject* Obj, const UnicodeString& Line) {
+  if (Line.empty()) return;
+  const TfrxIEMStyle* st = Obj->Style();
+  TfrxHTMLTagsList tags;
+  tags.SetAllowTags(true);
+  tags.SetDefaults(st && st->Font ? st->Font->Color() : 0, 0, st && st->Font ? st->Font->Style() : 0);
+  UnicodeString expanded = Line;
+  tags.ExpandHTMLTags(expanded);
+  const TfrxHTMLTag* cur = nullptr;
+  UnicodeString run;
+  auto write = [&] {
+    if (!cur) return;
+    Out += u"<text:span text:style-name=\"" + SpanStyleName(cur->Color, cur->Style) + u"\">" +
+           ProcessControlSymbols(ProcessTabs(ProcessSpaces(EscapeText(run)))) + u"</text:span>";
+    run.clear();
+  };
+  for (int l = 0; l < tags.Count(); ++l) {
+    if (cur) write();
+    cur = nullptr;
+    for (int k = 0; k < tags[l]->Count(); ++k) {
+      const TfrxHTMLTag* t = tags[l]->GetItems(k);
+      if (cur && (t->Color != cur->Color || t->Style != cur->Style)) write();
+      const int pos = t->Position - 1;
+      if (pos >= 0 && pos < static_cast<int>(Line.size())) run += Line[static_cast<size_t>(pos)];
+      cur = t;
+    }
+  }
+  write();
+}
+
+}  // namespace vemora
