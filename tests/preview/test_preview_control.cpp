@@ -124,6 +124,24 @@ TEST_F(PreviewControl, InitShowsTheFirstPageInOneTab) {
   EXPECT_EQ(Preview->Workspace()->PageList().Count(), 5);
 }
 
+TEST_F(PreviewControl, FindPanelShowsItsCheckBoxCaptionsWhole) {
+  // The viewer's outline width: the find panel grows to what its captions need.
+  Form->SetFont(u"Tahoma", 8);
+  Preview->SetOutlineWidth(120);
+  Preview->SetFindFmVisible(true);
+  ProcessMessages();
+  TfrxSearchForm* f = Preview->SearchFrm();
+  EXPECT_EQ(f->chkCase->Caption(), u"Различать регистр");
+  EXPECT_GE(f->Width(), 120);
+  for (TCheckBox* c : {f->chkBeg, f->chkCase, f->chkFindAll}) {
+    EXPECT_GE(c->Width(), c->NaturalWidth()) << UnicodeToUtf8(c->Caption());
+    EXPECT_LE(c->Left() + c->Width(), f->gbSearch->Width()) << UnicodeToUtf8(c->Caption());
+  }
+  // A wide outline keeps its width.
+  Preview->SetOutlineWidth(400);
+  EXPECT_EQ(f->Width(), 400);
+}
+
 TEST_F(PreviewControl, PageNumberIsClampedAndEveryWriteIsReported) {
   Changes.clear();
   struct Case {
