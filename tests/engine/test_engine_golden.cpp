@@ -21,7 +21,7 @@ using namespace vemora::test;
 
 namespace {
 
-constexpr const char* kGolden = VEMORA_TEST_DATA "/engine/bill_of_materials_prepared.fp3";
+constexpr const char* kGolden = VEMORA_TEST_DATA "/engine/bill_of_materials_prepared.za3";
 
 // 20 sections, 60 products and 700 lines, made like the builder benchmark's data, with long names
 // that stretch their rows and lines without a note.

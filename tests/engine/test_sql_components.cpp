@@ -460,7 +460,7 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string kFixture = std::string(VEMORA_TEST_DATA) + "/engine/sql_data_page.frx";
+const std::string kFixture = std::string(VEMORA_TEST_DATA) + "/engine/sql_data_page.xml";
 
 // The data page of the fixture, built in code.
 void BuildDataPage(TfrxReport& report) {

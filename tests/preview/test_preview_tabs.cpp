@@ -148,7 +148,7 @@ TEST_F(TabsFixture, FirstTabKeepsTheStripHidden) {
 
 TEST_F(TabsFixture, SecondTabShowsTheStripAndClosingItHidesIt) {
   FakeReport* detail = DetailReport();
-  Tabs->AddPreviewTab(detail, u"detail.fr3", u"Детали", true, u"");
+  Tabs->AddPreviewTab(detail, u"detail.xml", u"Детали", true, u"");
   EXPECT_TRUE(Strip->Visible());
   EXPECT_TRUE(Tabs->HasVisibleTabs());
   EXPECT_EQ(Strip->TabCaption(1), u"Детали");
@@ -192,12 +192,12 @@ TEST_F(TabsFixture, TheFirstTabCannotBeClosedByTheMouse) {
 }
 
 TEST_F(TabsFixture, ExistingNamesSwitchInsteadOfAdding) {
-  Tabs->AddPreviewTab(DetailReport(), u"detail.fr3", u"", true, u"");
+  Tabs->AddPreviewTab(DetailReport(), u"detail.xml", u"", true, u"");
   Strip->ClickTab(0);
   EXPECT_EQ(Preview.Rep, &Main);
-  EXPECT_TRUE(Tabs->HasTab(u"detail.fr3"));
-  EXPECT_FALSE(Tabs->HasTab(u"DETAIL.fr3"));  // names compare with case
-  Tabs->SwitchToTab(u"detail.fr3");
+  EXPECT_TRUE(Tabs->HasTab(u"detail.xml"));
+  EXPECT_FALSE(Tabs->HasTab(u"DETAIL.xml"));  // names compare with case
+  Tabs->SwitchToTab(u"detail.xml");
   EXPECT_EQ(Strip->TabIndex(), 1);
   Tabs->SwitchToTab(u"nothing");  // no such tab: nothing happens
   EXPECT_EQ(Strip->TabIndex(), 1);
@@ -211,9 +211,9 @@ TEST_F(TabsFixture, NameOfAFurtherReport) {
   FakeReport fromFile;
   FakePages pages;
   fromFile.Pages = &pages;
-  fromFile.File = u"/data/reports/specification.fr3";
+  fromFile.File = u"/data/reports/specification.xml";
   Tabs->AddPreviewTabOrSwitch(&fromFile, u"", u"", false, u"");
-  EXPECT_EQ(Tabs->GetItems(1).Name, u"specification.fr3");
+  EXPECT_EQ(Tabs->GetItems(1).Name, u"specification.xml");
   FakeReport unnamed;
   FakePages pages2;
   unnamed.Pages = &pages2;

@@ -22,7 +22,7 @@ void LoadReportBytes(TfrxReport& Report, const std::string& Bytes) {
   Report.LoadFromStream(ms);
 }
 
-std::string AllClassesFixturePath() { return std::string(VEMORA_TEST_DATA) + "/report_root/all_classes.frx"; }
+std::string AllClassesFixturePath() { return std::string(VEMORA_TEST_DATA) + "/report_root/all_classes.xml"; }
 
 std::string FirstDifference(const std::string& a, const std::string& b) {
   size_t i = 0;

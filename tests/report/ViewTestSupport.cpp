@@ -57,7 +57,7 @@ void SetViewProps(TfrxView* v, int n) {
   v->SetOnPreviewDblClick(u"PreviewDblClick");
   TfrxHyperlink* h = v->Hyperlink();
   h->SetKind(hkDetailReport);
-  h->SetDetailReport(u"detail.fr3");
+  h->SetDetailReport(u"detail.xml");
   h->SetDetailPage(u"Page2");
   h->SetExpression(u"<Orders.\"ID\">");
   h->SetReportVariable(u"Var1|Var2");

@@ -35,7 +35,7 @@ using test::LoadReportBytes;
 using test::ReadFileText;
 using test::SaveReportBytes;
 
-std::string FixturePath() { return std::string(VEMORA_TEST_DATA) + "/dialogs/dialog_page.frx"; }
+std::string FixturePath() { return std::string(VEMORA_TEST_DATA) + "/dialogs/dialog_page.xml"; }
 
 // Runs Action from the message loop once the window's modal loop is running.
 void WhenShown(TfrxDialogPage& page, std::function<void()> action) {

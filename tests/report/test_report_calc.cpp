@@ -636,16 +636,16 @@ TEST_F(ReportCalc, ParentReportScriptIsPreparedAndItsFunctionsServeTheChild) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"5.6.18\"" + attrs +
            ">\r\n" + body + "</TfrxReport>\r\n";
   };
-  write("base.frx", templ(" ScriptText.Text=\"function Base: Integer;&#13;&#10;begin Result := 40; end;&#13;&#10;"
+  write("base.xml", templ(" ScriptText.Text=\"function Base: Integer;&#13;&#10;begin Result := 40; end;&#13;&#10;"
                           "begin&#13;&#10;end.\"",
                           "  <TfrxReportPage Name=\"Page1\">\r\n"
                           "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"30\"/>\r\n"
                           "  </TfrxReportPage>\r\n"));
-  write("child.frx", templ(" ParentReport=\"base.frx\"",
+  write("child.xml", templ(" ParentReport=\"base.xml\"",
                            "  <inherited Name=\"Page1\">\r\n"
                            "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\"/>\r\n"
                            "  </inherited>\r\n"));
-  ASSERT_TRUE(Report->LoadFromFile(Utf8ToUnicode(dir + "/child.frx")));
+  ASSERT_TRUE(Report->LoadFromFile(Utf8ToUnicode(dir + "/child.xml")));
   ASSERT_NE(Report->ParentReportObject(), nullptr);
   Variant fromParent;
   EngineOf(*Report)->Step = [&](RunEngine&) {

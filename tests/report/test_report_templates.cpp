@@ -259,32 +259,32 @@ class ReportFiles : public ReportTemplates {
 TEST_F(ReportFiles, SaveToFileAndLoadFromFile) {
   TfrxReport source;
   BuildAllClassesReport(source);
-  source.SaveToFile(Path("all.frx"));
+  source.SaveToFile(Path("all.xml"));
   TfrxReport r;
   ConfigureHostOptions(r);
-  EXPECT_TRUE(r.LoadFromFile(Path("all.frx")));
-  EXPECT_EQ(r.FileName(), Path("all.frx"));
+  EXPECT_TRUE(r.LoadFromFile(Path("all.xml")));
+  EXPECT_EQ(r.FileName(), Path("all.xml"));
   EXPECT_EQ(FirstDifference(SaveReportBytes(r), SaveReportBytes(source)), "");
-  EXPECT_FALSE(r.LoadFromFile(Path("missing.frx")));
+  EXPECT_FALSE(r.LoadFromFile(Path("missing.xml")));
   EXPECT_EQ(r.PagesCount(), 0);
-  EXPECT_THROW(r.LoadFromFile(Path("missing.frx"), true), Exception);
+  EXPECT_THROW(r.LoadFromFile(Path("missing.xml"), true), Exception);
 }
 
 TEST_F(ReportFiles, ParentTemplateSuppliesInheritedObjects) {
-  Write("base.frx", Template("",
+  Write("base.xml", Template("",
                              "  <TfrxReportPage Name=\"Page1\">\r\n"
                              "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"30\"/>\r\n"
                              "  </TfrxReportPage>\r\n"));
-  Write("child.frx", Template(" ParentReport=\"base.frx\"",
+  Write("child.xml", Template(" ParentReport=\"base.xml\"",
                               "  <inherited Name=\"Page1\">\r\n"
                               "    <inherited Name=\"ReportTitle1\" Height=\"45\"/>\r\n"
                               "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\"/>\r\n"
                               "  </inherited>\r\n"));
   TfrxReport r;
   r.EngineOptions()->SetNewSilentMode(simSilent);
-  ASSERT_TRUE(r.LoadFromFile(Path("child.frx")));
+  ASSERT_TRUE(r.LoadFromFile(Path("child.xml")));
   EXPECT_EQ(r.Errors()->Text(), u"");
-  EXPECT_EQ(r.ParentReport(), u"base.frx");
+  EXPECT_EQ(r.ParentReport(), u"base.xml");
   ASSERT_NE(r.ParentReportObject(), nullptr);
   auto* title = r.FindObject(u"ReportTitle1");
   ASSERT_NE(title, nullptr);
@@ -299,10 +299,10 @@ TEST_F(ReportFiles, ParentTemplateSuppliesInheritedObjects) {
   if (std::getenv("VEMORA_PRINT_FIXTURE")) std::fprintf(stderr, "%s\n", saved.c_str());
   EXPECT_NE(saved.find("<inherited Name=\"ReportTitle1\""), std::string::npos);
   EXPECT_NE(saved.find("<TfrxMasterData Name=\"MasterData1\""), std::string::npos);
-  r.SaveToFile(Path("child2.frx"));
+  r.SaveToFile(Path("child2.xml"));
   TfrxReport again;
   again.EngineOptions()->SetNewSilentMode(simSilent);
-  again.LoadFromFile(Path("child2.frx"));
+  again.LoadFromFile(Path("child2.xml"));
   EXPECT_EQ(FirstDifference(SaveReportBytes(again), saved), "");
   EXPECT_EQ(again.AllObjects().size(), r.AllObjects().size());
 
@@ -313,53 +313,53 @@ TEST_F(ReportFiles, ParentTemplateSuppliesInheritedObjects) {
 }
 
 TEST_F(ReportFiles, ParentTemplateNamingItselfIsAnError) {
-  Write("self.frx", Template(" ParentReport=\"self.frx\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
+  Write("self.xml", Template(" ParentReport=\"self.xml\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
   TfrxReport r;
   r.EngineOptions()->SetNewSilentMode(simSilent);
-  r.LoadFromFile(Path("self.frx"));
+  r.LoadFromFile(Path("self.xml"));
   ASSERT_EQ(r.Errors()->Count(), 1);
-  EXPECT_NE((*r.Errors())[0].find(u"self.frx"), UnicodeString::npos);
+  EXPECT_NE((*r.Errors())[0].find(u"self.xml"), UnicodeString::npos);
   EXPECT_NE(r.FindObject(u"Page1"), nullptr);
 }
 
 TEST_F(ReportFiles, ParentChainLeadingBackIsAnError) {
-  Write("a.frx", Template(" ParentReport=\"b.frx\"", "  <TfrxReportPage Name=\"PageA\"/>\r\n"));
-  Write("b.frx", Template(" ParentReport=\"c.frx\"", "  <TfrxReportPage Name=\"PageB\"/>\r\n"));
-  Write("c.frx", Template(" ParentReport=\"a.frx\"", "  <TfrxReportPage Name=\"PageC\"/>\r\n"));
+  Write("a.xml", Template(" ParentReport=\"b.xml\"", "  <TfrxReportPage Name=\"PageA\"/>\r\n"));
+  Write("b.xml", Template(" ParentReport=\"c.xml\"", "  <TfrxReportPage Name=\"PageB\"/>\r\n"));
+  Write("c.xml", Template(" ParentReport=\"a.xml\"", "  <TfrxReportPage Name=\"PageC\"/>\r\n"));
   TfrxReport r;
   r.EngineOptions()->SetNewSilentMode(simSilent);
-  r.LoadFromFile(Path("a.frx"));
+  r.LoadFromFile(Path("a.xml"));
   ASSERT_GE(r.Errors()->Count(), 1);
-  EXPECT_NE(r.Errors()->Text().find(u"a.frx"), UnicodeString::npos);
+  EXPECT_NE(r.Errors()->Text().find(u"a.xml"), UnicodeString::npos);
   EXPECT_NE(r.FindObject(u"PageA"), nullptr);
   EXPECT_NE(r.FindObject(u"PageB"), nullptr);
   EXPECT_NE(r.FindObject(u"PageC"), nullptr);
 }
 
 TEST_F(ReportFiles, MissingParentLoadsNothingAndGoesOn) {
-  Write("orphan.frx", Template(" ParentReport=\"nowhere.frx\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
+  Write("orphan.xml", Template(" ParentReport=\"nowhere.xml\"", "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
   TfrxReport r;
   r.EngineOptions()->SetNewSilentMode(simSilent);
-  r.LoadFromFile(Path("orphan.frx"));
+  r.LoadFromFile(Path("orphan.xml"));
   EXPECT_NE(r.FindObject(u"Page1"), nullptr);
   EXPECT_NE(r.ParentReportObject(), nullptr);
 }
 
 TEST_F(ReportFiles, InheritFromTemplateRenamesOrDropsConflictingVariables) {
-  Write("tmpl.frx", Template(" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;end.\"",
+  Write("tmpl.xml", Template(" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;end.\"",
                              "  <Variables>\r\n    <item Name=\"Total\" Value=\"1\"/>\r\n  </Variables>\r\n"
                              "  <TfrxReportPage Name=\"Page1\"/>\r\n"));
   for (TfrxInheriteMode mode : {imRename, imDelete}) {
     TfrxReport r;
     r.EngineOptions()->SetNewSilentMode(simSilent);
-    r.SetFileName(Path("own.frx"));
+    r.SetFileName(Path("own.xml"));
     TfrxVariable* v = r.Variables()->Add();
     v->SetName(u"Total");
     v->SetValue(Variant(u"2"));
     auto* page = new TfrxReportPage(&r);
     page->SetName(u"Own");
-    ASSERT_TRUE(r.InheritFromTemplate(Path("tmpl.frx"), mode));
-    EXPECT_EQ(r.ParentReport(), u"tmpl.frx");
+    ASSERT_TRUE(r.InheritFromTemplate(Path("tmpl.xml"), mode));
+    EXPECT_EQ(r.ParentReport(), u"tmpl.xml");
     EXPECT_NE(r.FindObject(u"Page1"), nullptr);
     EXPECT_NE(r.FindObject(u"Own"), nullptr);
     EXPECT_GE(r.Variables()->IndexOf(u"Total"), 0);
@@ -368,17 +368,17 @@ TEST_F(ReportFiles, InheritFromTemplateRenamesOrDropsConflictingVariables) {
     EXPECT_GE(r.ScriptText().IndexOf(u"**********Script from parent report**********"), 0);
   }
   TfrxReport self;
-  self.SetFileName(Path("tmpl.frx"));
-  EXPECT_FALSE(self.InheritFromTemplate(Path("tmpl.frx")));
+  self.SetFileName(Path("tmpl.xml"));
+  EXPECT_FALSE(self.InheritFromTemplate(Path("tmpl.xml")));
 }
 
 TEST_F(ReportFiles, InheritConflictAsksAndCanBeCancelled) {
-  Write("tmpl.frx", Template("", "  <TfrxReportPage Name=\"Page1\">\r\n"
+  Write("tmpl.xml", Template("", "  <TfrxReportPage Name=\"Page1\">\r\n"
                                  "    <TfrxMasterData Name=\"MasterData1\" Height=\"11\"/>\r\n"
                                  "  </TfrxReportPage>\r\n"));
   auto makeOwn = [&](TfrxReport& r) {
     r.EngineOptions()->SetNewSilentMode(simSilent);
-    r.SetFileName(Path("own.frx"));
+    r.SetFileName(Path("own.xml"));
     auto* page = new TfrxReportPage(&r);
     page->SetName(u"Mine");
     auto* band = new TfrxMasterData(page);
@@ -388,7 +388,7 @@ TEST_F(ReportFiles, InheritConflictAsksAndCanBeCancelled) {
   {
     TfrxReport r;
     makeOwn(r);
-    EXPECT_FALSE(r.InheritFromTemplate(Path("tmpl.frx")));
+    EXPECT_FALSE(r.InheritFromTemplate(Path("tmpl.xml")));
     EXPECT_EQ(r.ParentReport(), u"");
     EXPECT_NE(r.FindObject(u"Mine"), nullptr);
     EXPECT_EQ(r.FindObject(u"Page1"), nullptr);
@@ -403,7 +403,7 @@ TEST_F(ReportFiles, InheritConflictAsksAndCanBeCancelled) {
   {
     TfrxReport r;
     makeOwn(r);
-    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.frx")));
+    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.xml")));
     EXPECT_EQ(asked, 1);
     EXPECT_DOUBLE_EQ(r.FindObject(u"MasterData1")->Height(), 11);
     EXPECT_NE(r.FindObject(u"Mine"), nullptr);
@@ -413,7 +413,7 @@ TEST_F(ReportFiles, InheritConflictAsksAndCanBeCancelled) {
   {
     TfrxReport r;
     makeOwn(r);
-    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.frx"), imRename));
+    EXPECT_TRUE(r.InheritFromTemplate(Path("tmpl.xml"), imRename));
     // The report's own band is kept under a new name.
     int bands = 0;
     for (TfrxComponent* c : r.AllObjects())

@@ -30,8 +30,8 @@ TEST_F(ViewTemplates, EveryViewClassLoadsAndSavesByteIdentical) {
   TViewsReport loaded;
   const std::string second = Reload(first, loaded);
   if (std::getenv("VEMORA_DUMP")) {
-    WriteFileBytes(u"/tmp/views_first.frx", first);
-    WriteFileBytes(u"/tmp/views_second.frx", second);
+    WriteFileBytes(u"/tmp/views_first.xml", first);
+    WriteFileBytes(u"/tmp/views_second.xml", second);
   }
   EXPECT_TRUE(first == second);
   EXPECT_EQ(loaded.FErrors.Count(), 0) << UnicodeToUtf8(loaded.FErrors.Text());
@@ -42,7 +42,7 @@ TEST_F(ViewTemplates, EveryViewClassLoadsAndSavesByteIdentical) {
   EXPECT_EQ(count, built.AllObjects().size());
 
   // The stored fixture is what this build writes, and it reads back unchanged.
-  const std::string fixture = ViewsDataPath("all_views.frx");
+  const std::string fixture = ViewsDataPath("all_views.xml");
   if (std::getenv("VEMORA_WRITE_FIXTURES")) WriteFileBytes(Utf8ToUnicode(fixture), first);
   const std::string stored = ReadFileBytes(Utf8ToUnicode(fixture));
   EXPECT_TRUE(first == stored);

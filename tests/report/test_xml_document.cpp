@@ -609,7 +609,7 @@ TEST(XMLDocument, MissingTempDirFallsBackToTheSystemFolder) {
 
 TEST(XMLDocument, PartialLoadLeavesMarkedItemsInTheFile) {
   TempFolder tmp;
-  const std::string file = tmp.Path() + "/report.fp3";
+  const std::string file = tmp.Path() + "/report.za3";
   std::string saved;
   {
     TfrxXMLDocument doc;
@@ -618,7 +618,7 @@ TEST(XMLDocument, PartialLoadLeavesMarkedItemsInTheFile) {
     doc.Root()->GetItems(0)->GetItems(1)->SetText(u"");  // unloadable, no attributes
     saved = Save(doc);
     doc.SaveToFile(Utf8ToUnicode(file));
-    EXPECT_EQ(tmp.Files(), std::vector<std::string>{"report.fp3"});
+    EXPECT_EQ(tmp.Files(), std::vector<std::string>{"report.za3"});
     // The saved file now backs the document: its pages are unloaded.
     EXPECT_FALSE(doc.Root()->GetItems(0)->GetItems(0)->Loaded());
     EXPECT_EQ(Save(doc), saved);
@@ -661,7 +661,7 @@ TEST(XMLDocument, PartialLoadFromAStreamOwnsIt) {
 
 TEST(XMLDocument, OldFormatSourceIsReloadedInItsCodePage) {
   TempFolder tmp;
-  const std::string file = tmp.Path() + "/old.fp3";
+  const std::string file = tmp.Path() + "/old.za3";
   {
     TFileStream f(Utf8ToUnicode(file), fmCreate);
     f.WriteString("<?xml version=\"1.0\"?><r><p  ld=\"0\"><c t=\"\xD2\xE5\xF1\xF2\"/></p></r>");
