@@ -67,7 +67,7 @@ class LibreOfficeRendering : public ::testing::Test {
     for (const char* name : {"shapes.emf", "shapes16.wmf"}) {
       std::ofstream(Dir + "/" + name, std::ios::binary) << Fixture(name);
     }
-    const std::string cmd = "cd " + Dir + " && soffice -env:UserInstallation=file://" + Dir +
+    const std::string cmd = "cd " + Dir + " && timeout 180 soffice -env:UserInstallation=file://" + Dir +
                             "/profile --headless --convert-to png shapes.emf shapes16.wmf >/dev/null 2>&1";
     (void)std::system(cmd.c_str());
   }
