@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/GraphicsPrivate_p.h"
@@ -257,6 +258,7 @@ TEST(MetafilePlayer, BytesOfNoMetafileDrawNothing) {
 
 // On paper the same records go out through the printer's painter.
 TEST(MetafilePlayer, PlaysOntoAPainterAsOnPaper) {
+  Application();  // the painter's text needs the application's fonts
   QImage page(400, 300, QImage::Format_RGB32);
   page.fill(Qt::white);
   QPainter painter(&page);
