@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/forms/Application.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/GraphicsPrivate_p.h"
@@ -67,7 +68,7 @@ class LibreOfficeRendering : public ::testing::Test {
     for (const char* name : {"shapes.emf", "shapes16.wmf"}) {
       std::ofstream(Dir + "/" + name, std::ios::binary) << Fixture(name);
     }
-    const std::string cmd = "cd " + Dir + " && soffice -env:UserInstallation=file://" + Dir +
+    const std::string cmd = "cd " + Dir + " && timeout 180 soffice -env:UserInstallation=file://" + Dir +
                             "/profile --headless --convert-to png shapes.emf shapes16.wmf >/dev/null 2>&1";
     (void)std::system(cmd.c_str());
   }
@@ -257,6 +258,7 @@ TEST(MetafilePlayer, BytesOfNoMetafileDrawNothing) {
 
 // On paper the same records go out through the printer's painter.
 TEST(MetafilePlayer, PlaysOntoAPainterAsOnPaper) {
+  Application();  // the painter's text needs the application's fonts
   QImage page(400, 300, QImage::Format_RGB32);
   page.fill(Qt::white);
   QPainter painter(&page);
