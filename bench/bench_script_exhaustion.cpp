@@ -31,7 +31,7 @@ std::string AppendProgram(const char* Language, int Count) {
   if (L == "C++Script")
     return "String s, c; int i; { c = \"y\"; for (i = 0; i < " + N + "; i++) { s = s + \"x\"; s += c; } }";
   if (L == "BasicScript")
-    return "dim s, c, i\r\nc = \"y\"\r\nfor i = 1 to " + N + "\r\n  s = s + \"x\"\r\n  s += c\r\nnext\r\n";
+    return "dim s, c, i\r\ns = \"\"\r\nc = \"y\"\r\nfor i = 1 to " + N + "\r\n  s = s + \"x\"\r\n  s += c\r\nnext\r\n";
   return "var s = \"\", c = \"y\"; for (var i = 0; i < " + N + "; i++) { s = s + \"x\"; s += c; }";
 }
 
@@ -45,7 +45,14 @@ void BM_StringAppends(benchmark::State& State, const char* Language) {
     State.SkipWithError(UnicodeToUtf8(S.ErrorMsg()).c_str());
     return;
   }
-  for (auto _ : State) S.Execute();
+  for (auto _ : State) {
+    try {
+      S.Execute();
+    } catch (const std::exception& E) {
+      State.SkipWithError(E.what());
+      return;
+    }
+  }
   State.counters["appends"] = static_cast<double>(State.range(0)) * 2;
   State.counters["length"] = static_cast<double>(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))).size());
 }
@@ -76,6 +83,8 @@ void BM_CompileManyStatements(benchmark::State& State) {
   }
   State.counters["peak_rss_mb"] = PeakRssMb();
 }
-BENCHMARK(BM_CompileManyStatements)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Real time: long texts compile on a thread of their own (see TfsScript::Compile). Run it alone
+// (--benchmark_filter=CompileMany) for a peak memory figure of its own.
+BENCHMARK(BM_CompileManyStatements)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
