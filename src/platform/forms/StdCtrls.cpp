@@ -213,6 +213,10 @@ void TEdit::SetMaxLength(int v) {
   if (auto* w = static_cast<QLineEdit*>(Widget())) w->setMaxLength(v > 0 ? v : 32767);
 }
 
+void TEdit::SetPasswordChar(char16_t v) {
+  if (auto* w = static_cast<QLineEdit*>(Widget())) w->setEchoMode(v != 0 ? QLineEdit::Password : QLineEdit::Normal);
+}
+
 void TEdit::SetBorder(bool v) {
   if (auto* w = static_cast<QLineEdit*>(Widget())) w->setFrame(v);
 }

@@ -63,6 +63,8 @@ class TEdit : public TControl {
   void SetNumbersOnly(bool v);
   void SetReadOnly(bool v);
   void SetMaxLength(int v);
+  // A character other than 0 masks what is typed (the password form); 0 shows the text.
+  void SetPasswordChar(char16_t v);
   // A frame around the text (the default) or none.
   void SetBorder(bool v);
   void SelectAll();
