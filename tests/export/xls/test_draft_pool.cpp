@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "export/xls/DraftPool.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Exception.h"
 
 using namespace vemora;
 
@@ -67,7 +67,7 @@ TEST(DraftPool, EmptyPoolAndNoThreads) {
 TEST(DraftPool, MoreDraftsThanAnnouncedAreRefusedAndNoneIsDropped) {
   TDpDraftPool pool(2, 3, [](TDpDraft* d) { static_cast<TNumberDraft*>(d)->Out = static_cast<TNumberDraft*>(d)->In; });
   for (int i = 0; i < 3; ++i) pool.AddDraft(new TNumberDraft(i));
-  EXPECT_THROW(pool.AddDraft(new TNumberDraft(3)), Exception);
+  EXPECT_THROW(pool.AddDraft(new TNumberDraft(3)), vemora::Exception);
   pool.WaitForThreads();
   ASSERT_EQ(pool.Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TNumberDraft*>(pool.Draft(i))->Out, i);
