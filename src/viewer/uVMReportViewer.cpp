@@ -182,6 +182,18 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxCSVExport->SetUTF8(false);
   frxCSVExport->SetNoSysSymbols(true);
   frxCSVExport->SetForcedQuotes(false);
+  frxBIFFExport = new TfrxBIFFExport(this);
+  frxBIFFExport->SetName(u"frxBIFFExport");
+  frxBIFFExport->SetUseFileCache(true);
+  frxBIFFExport->SetShowProgress(true);
+  frxBIFFExport->SetOverwritePrompt(true);
+  frxBIFFExport->SetDataOnly(false);
+  frxBIFFExport->SetRowHeightScale(1);
+  frxBIFFExport->SetChunkSize(0);
+  frxBIFFExport->SetInaccuracy(10);
+  frxBIFFExport->SetFitPages(false);
+  frxBIFFExport->SetPictures(true);
+  frxBIFFExport->SetParallelPages(0);
 
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
@@ -323,7 +335,7 @@ void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(nullptr
 void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(nullptr, u"ODS", true); }
 void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(nullptr, u"DOCX", true); }
 void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(nullptr, u"PDF", true); }
-void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }
+void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(frxBIFFExport, u"XLS", true); }
 // CSV writes the pages on screen as they are.
 void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(frxCSVExport, u"CSV", false); }
 

@@ -13,6 +13,7 @@
 #include "platform/forms/Form.h"
 #include "platform/graphics/ImageList.h"
 #include "export/frxExportCSV.h"
+#include "export/xls/frxExportBIFF.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
 
@@ -56,6 +57,7 @@ class TFormReportViewer : public TForm {
   TAction* acWidthPage = nullptr;
   // The export components (owned by the window, in the export-filter registry while it lives).
   TfrxCSVExport* frxCSVExport = nullptr;
+  TfrxBIFFExport* frxBIFFExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);
