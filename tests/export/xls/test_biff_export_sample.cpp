@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/frxEngine.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/db/SqlExpr.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxReport.h"
 #include "report/frxReportClasses.h"
@@ -94,9 +96,6 @@ class BiffExportSample : public ::testing::Test {
       ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << file;
     }
     sqlite3_close(db);
-    frxRegisterReportClasses();
-    frxRegisterDBXClasses();
-    frxRegisterEngine();
     connection.SetConnectionName(u"SQLITECONNECTION");
     connection.SetDriverName(u"Sqlite");
     connection.SetLoginPrompt(false);
@@ -110,6 +109,8 @@ class BiffExportSample : public ::testing::Test {
   }
   // The workbook of the prepared sample with Threads workers.
   std::string Export(const std::string& name, int Threads) {
+    // The file holds the moment of the export: one fixed moment lets runs compare.
+    TScopedClock clock(44000.5);
     TfrxBIFFExport xls(TfrxNoRegister{});
     xls.SetShowDialog(false);
     xls.SetShowProgress(false);
@@ -120,6 +121,15 @@ class BiffExportSample : public ::testing::Test {
     return ReadText(Dir.File(name));
   }
 
+  // The classes are registered before the report and the data components are made.
+  static bool Register() {
+    frxRegisterReportClasses();
+    frxRegisterDBXClasses();
+    frxRegisterEngine();
+    return true;
+  }
+
+  bool registered = Register();
   TempDir Dir;
   std::string dbPath;
   TSQLConnection connection;
@@ -131,6 +141,7 @@ TEST_F(BiffExportSample, XlrdReadsEveryValueAndTwoWorkersChangeNoByte) {
   const std::string none = Export("sample.xls", 0);
   ASSERT_GT(none.size(), 4096u);
   EXPECT_TRUE(Export("threads.xls", 2) == none);
+  if (const char* keep = std::getenv("VEMORA_KEEP_SAMPLE_XLS")) RunCommand("cp " + Dir.File("*.xls") + " " + keep);
 
   const std::string python = FindPython("xlrd");
   if (python.empty()) GTEST_SKIP() << "python3 xlrd is not available";
