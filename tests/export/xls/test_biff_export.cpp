@@ -266,4 +266,18 @@ TEST_F(BiffExportTest, PropertiesReachTheFile) {
   EXPECT_EQ(out, "[['\\x05DocumentSummaryInformation'], ['\\x05SummaryInformation'], ['Workbook']]\nИтоги Иванов 2020\n");
 }
 
+TEST_F(BiffExportTest, APasswordEncryptsTheWorkbookStream) {
+  xls.SetPassword(u"пароль");
+  Export(Pages(1, 2));
+  const std::string python = FindPython("olefile");
+  if (python.empty()) GTEST_SKIP() << "python3 olefile is not available";
+  // The record after the globals' BOF is FILEPASS (002Fh) with RC4 CryptoAPI or RC4 (version 1).
+  std::ofstream(Dir.File("pass.py")) << "import sys, struct, olefile\n"
+                                        "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                                        "n = struct.unpack('<H', d[2:4])[0]\n"
+                                        "print(hex(struct.unpack('<H', d[4 + n:6 + n])[0]))\n";
+  int rc = -1;
+  EXPECT_EQ(RunCommand(python + " " + Dir.File("pass.py") + " " + Dir.File("out.xls") + " 2>&1", &rc), "0x2f\n");
+}
+
 }  // namespace
