@@ -195,6 +195,18 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   frxODSExport->SetSingleSheet(false);
   frxODSExport->SetLanguage(u"en");
   frxODSExport->SetSuppressPageHeadersFooters(false);
+  frxBIFFExport = new TfrxBIFFExport(this);
+  frxBIFFExport->SetName(u"frxBIFFExport");
+  frxBIFFExport->SetUseFileCache(true);
+  frxBIFFExport->SetShowProgress(true);
+  frxBIFFExport->SetOverwritePrompt(true);
+  frxBIFFExport->SetDataOnly(false);
+  frxBIFFExport->SetRowHeightScale(1);
+  frxBIFFExport->SetChunkSize(0);
+  frxBIFFExport->SetInaccuracy(10);
+  frxBIFFExport->SetFitPages(false);
+  frxBIFFExport->SetPictures(true);
+  frxBIFFExport->SetParallelPages(0);
 
   OnActivate = [this](TComponent* Sender) { FormActivate(Sender); };
   OnShow = [this](TComponent* Sender) { FormShow(Sender); };
@@ -350,22 +362,21 @@ void TFormReportViewer::acWidthPageExecute(TComponent*) { Preview->SetZoomMode(z
 
 void TFormReportViewer::acrPrintExecute(TComponent*) { frxReport->Print(); }
 
-void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, const UnicodeString& Format, bool Prepare) {
+void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, bool Prepare) {
   if (Prepare && !frxReport->PrepareReport(true)) return;
   try {
-    if (Filter == nullptr) throw Exception(u"Экспорт в формат " + Format + u" недоступен в этой сборке");
     frxReport->Export(Filter);
   } catch (const Exception& e) {
     if (!e.Message().empty()) ::vemora::ShowMessage(UnicodeString(kExportFailed) + u"\r\n" + e.Message());
   }
 }
 
-void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(frxXLSXExport, u"XLSX", true); }
-void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(frxODSExport, u"ODS", true); }
-void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(frxDOCXExport, u"DOCX", true); }
-void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(frxPDFExport, u"PDF", true); }
-void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(nullptr, u"XLS", true); }
+void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(frxXLSXExport, true); }
+void TFormReportViewer::acrExportODSExecute(TComponent*) { RunExport(frxODSExport, true); }
+void TFormReportViewer::acrExportWordExecute(TComponent*) { RunExport(frxDOCXExport, true); }
+void TFormReportViewer::acrExportPDFExecute(TComponent*) { RunExport(frxPDFExport, true); }
+void TFormReportViewer::acExportXLSExecute(TComponent*) { RunExport(frxBIFFExport, true); }
 // CSV writes the pages on screen as they are.
-void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(frxCSVExport, u"CSV", false); }
+void TFormReportViewer::acrExportCSVExecute(TComponent*) { RunExport(frxCSVExport, false); }
 
 }  // namespace vemora

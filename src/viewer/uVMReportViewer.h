@@ -17,6 +17,7 @@
 #include "export/frxExportDOCX.h"
 #include "export/frxExportODF.h"
 #include "export/frxExportXLSX.h"
+#include "export/xls/frxExportBIFF.h"
 #include "preview/frxPreview.h"
 #include "report/frxReport.h"
 
@@ -65,6 +66,7 @@ class TFormReportViewer : public TForm {
   TfrxCSVExport* frxCSVExport = nullptr;
   TfrxDOCXExport* frxDOCXExport = nullptr;
   TfrxODSExport* frxODSExport = nullptr;
+  TfrxBIFFExport* frxBIFFExport = nullptr;
 
   // ---- event handlers ----
   void FormActivate(TComponent* Sender);
@@ -96,7 +98,7 @@ class TFormReportViewer : public TForm {
   // An export through Filter: prepared again first unless Prepare is false (a failed
   // preparation ends it); errors that escape the export are shown with the export message.
   // Without a filter the export reports that the format is not available.
-  void RunExport(TfrxCustomExportFilter* Filter, const UnicodeString& Format, bool Prepare);
+  void RunExport(TfrxCustomExportFilter* Filter, bool Prepare);
 };
 
 // The platform's standard display of an exception: a message box with its message.

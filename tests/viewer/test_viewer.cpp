@@ -288,20 +288,6 @@ void LoadTemplate(TfrxReport& Report, const std::string& Xml) {
   Report.LoadFromStream(s);
 }
 
-TEST_F(Viewer, ExportsWithoutFilterPrepareFirstAndReportTheMissingFilter) {
-  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
-  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
-  Messages m;
-  TFormReportViewer w;
-  // The exports prepare again first (the empty report prepares without pages), then report
-  // the missing filter (the others have theirs).
-  w.stbarReport->SetPanelText(0, u"");
-  w.acExportXLS->Execute();
-  ASSERT_EQ(m.Boxes.size(), 1u);
-  for (const UnicodeString& b : m.Boxes) EXPECT_EQ(b.rfind(u"При экспорте возникла ошибка:\r\n", 0), 0u);
-  EXPECT_EQ(w.stbarReport->PanelText(0), u"Страница 0 из 0");
-}
-
 TEST_F(Viewer, AFailedPreparationEndsTheExportWithoutAnExportMessage) {
   Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
   setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
@@ -401,6 +387,35 @@ TEST_F(Viewer, AnUnwritableCsvFileIsReported) {
   w.acrExportCSV->Execute();
   ASSERT_EQ(m.Boxes.size(), 1u);
   EXPECT_NE(m.Boxes[0].find(u"/no/such/folder/out.csv"), UnicodeString::npos) << UnicodeToUtf8(m.Boxes[0]);
+}
+
+TEST_F(Viewer, TheHiddenXlsActionPreparesAgainAndWritesTheWorkbook) {
+  Profile p(std::string(kTable) + "INSERT INTO TbReportForms VALUES (1, 'a', NULL);");
+  setenv("ALLUSERSPROFILE", p.Root.c_str(), 1);
+  Messages m;
+  TFormReportViewer w;
+  TfrxBIFFExport& x = *w.frxBIFFExport;
+  EXPECT_TRUE(x.UseFileCache());
+  EXPECT_TRUE(x.ShowProgress());
+  EXPECT_TRUE(x.OverwritePrompt());
+  EXPECT_FALSE(x.DataOnly());
+  EXPECT_TRUE(x.ShowDialog());
+  EXPECT_EQ(x.RowHeightScale(), 1.0);
+  EXPECT_EQ(x.ChunkSize(), 0);
+  EXPECT_EQ(x.Inaccuracy(), 10.0);
+  EXPECT_FALSE(x.FitPages());
+  EXPECT_TRUE(x.Pictures());
+  EXPECT_EQ(x.ParallelPages(), 0);
+  x.SetShowDialog(false);
+  const std::string out = p.Root + "/out.xls";
+  x.SetFileName(Utf8ToUnicode(out));
+  LoadTemplate(*w.frxReport, MemoTemplate("in the workbook"));
+  w.acExportXLS->Execute();
+  EXPECT_TRUE(m.Boxes.empty());
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 512u);
+  EXPECT_EQ(bytes.substr(0, 4), "\xD0\xCF\x11\xE0");
 }
 
 TEST_F(Viewer, ShowReportTwiceInOneProcess) {

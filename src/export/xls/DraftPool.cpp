@@ -66,11 +66,7 @@ void TDpThread::Execute() {
       // The draft counts as processed; the routine left it without a result.
     }
     --FActiveDrafts;
-    try {
-      FPool->DraftProcessed();
-    } catch (...) {
-      return;  // more drafts than announced: this thread ends
-    }
+    FPool->DraftProcessed();
   }
 }
 
@@ -88,13 +84,17 @@ TDpDraftPool::~TDpDraftPool() {
 }
 
 void TDpDraftPool::AddDraft(TDpDraft* Draft) {
-  {
-    std::lock_guard lock(CsSheets);
-    Sheets.emplace_back(Draft);
-  }
+  std::unique_ptr<TDpDraft> owned(Draft);
   {
     std::lock_guard lock(CsDraftSheets);
+    // More drafts than announced are refused here, before a thread could drop one.
+    if (FAdded >= DraftSheets + FProcessed)
+      throw Exception("Draft pool is performed to process more sheets that specified at its creation");
     ++FAdded;
+  }
+  {
+    std::lock_guard lock(CsSheets);
+    Sheets.push_back(std::move(owned));
   }
   TDpThread* target = nullptr;
   for (const auto& t : Threads)
@@ -118,13 +118,13 @@ void TDpDraftPool::DraftProcessed() {
   // The wait ends when every draft added is done: a page range may add fewer drafts than
   // were announced, and then the count never reaches 0.
   if (FProcessed == FAdded || DraftSheets == 0) EvNoDraftSheets.notify_all();
-  if (DraftSheets < 0) throw Exception("Draft pool is performed to process more sheets that specified at its creation");
 }
 
 void TDpDraftPool::WaitForThreads() {
   for (const auto& t : Threads) t->ForceStart();
   std::unique_lock lock(CsDraftSheets);
-  EvNoDraftSheets.wait(lock, [this] { return FProcessed >= FAdded || DraftSheets <= 0; });
+  // Every draft handed over is waited for, however many were announced: none is left behind.
+  EvNoDraftSheets.wait(lock, [this] { return FProcessed >= FAdded; });
 }
 
 }  // namespace vemora

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "export/xls/DraftPool.h"
+#include "platform/rtl/Exception.h"
 
 using namespace vemora;
 
@@ -61,6 +62,15 @@ TEST(DraftPool, EmptyPoolAndNoThreads) {
   inline_.AddDraft(new TNumberDraft(1));
   inline_.WaitForThreads();
   EXPECT_EQ(static_cast<TNumberDraft*>(inline_.Draft(0))->Out, 7);
+}
+
+TEST(DraftPool, MoreDraftsThanAnnouncedAreRefusedAndNoneIsDropped) {
+  TDpDraftPool pool(2, 3, [](TDpDraft* d) { static_cast<TNumberDraft*>(d)->Out = static_cast<TNumberDraft*>(d)->In; });
+  for (int i = 0; i < 3; ++i) pool.AddDraft(new TNumberDraft(i));
+  EXPECT_THROW(pool.AddDraft(new TNumberDraft(3)), vemora::Exception);
+  pool.WaitForThreads();
+  ASSERT_EQ(pool.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TNumberDraft*>(pool.Draft(i))->Out, i);
 }
 
 }  // namespace

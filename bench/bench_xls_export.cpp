@@ -1,0 +1,134 @@
+// The 100,000-row bill of materials, prepared once, exported to a workbook: the export alone is
+// timed, without worker threads and with 4 (argument: threads). Goal: under 3 s on one core, at
+// least 1.7 times faster with 4 workers, memory flat with the file cache.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "export/xls/frxExportBIFF.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace {
+
+// VEMORA_BENCH_ROWS sets a smaller count for profiling under an instruction counter.
+const int kRows = [] {
+  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
+  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+}();
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The sample schema with 20 sections, 400 products and kRows bill-of-materials lines, in a scratch
+// file made once per run and removed at exit.
+const std::string& DatabasePath() {
+  static const std::string path = [] {
+    char tmpl[] = "/tmp/vemora-bench-xlsXXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) std::abort();
+    close(fd);
+    sqlite3* db = nullptr;
+    sqlite3_open(tmpl, &db);
+    const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
+    sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+    const std::string fill =
+        "BEGIN;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
+        " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
+        " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
+        " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+        std::to_string(kRows) +
+        ")"
+        " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
+        "COMMIT;";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    static const std::string keep = tmpl;
+    std::atexit([] { unlink(keep.c_str()); });
+    return std::string(tmpl);
+  }();
+  return path;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The prepared sample, made on first use and kept for every run.
+vemora::TfrxReport* PreparedReport() {
+  using namespace vemora;
+  static TfrxReport* report = [] {
+    frxRegisterReportClasses();
+    frxRegisterDBXClasses();
+    frxRegisterEngine();
+    auto* connection = new TSQLConnection;
+    connection->SetConnectionName(u"SQLITECONNECTION");
+    connection->SetDriverName(u"Sqlite");
+    connection->SetLoginPrompt(false);
+    connection->Params().Add(u"DriverName=Sqlite");
+    connection->Params().Add(u"Database=" + Utf8ToUnicode(DatabasePath()));
+    auto* components = new TfrxDBXComponents(nullptr);
+    components->SetDefaultDatabase(connection);
+    auto* r = new TfrxReport(nullptr);
+    r->EngineOptions()->SetSilentMode(true);
+    r->EngineOptions()->SetEnableThreadSafe(true);
+    if (!r->LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
+        !r->PrepareReport(true))
+      return static_cast<TfrxReport*>(nullptr);
+    return r;
+  }();
+  return report;
+}
+
+void BM_ExportXls(benchmark::State& state) {
+  using namespace vemora;
+  TfrxReport* report = PreparedReport();
+  if (!report) {
+    state.SkipWithError("the sample did not prepare");
+    return;
+  }
+  char tmpl[] = "/tmp/vemora-bench-xls-outXXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd >= 0) close(fd);
+  const long rssBefore = PeakRssKb();
+  for (auto _ : state) {
+    TfrxBIFFExport xls(TfrxNoRegister{});
+    xls.SetShowDialog(false);
+    xls.SetShowProgress(false);
+    xls.SetUseFileCache(true);
+    xls.SetParallelPages(state.range(0));
+    xls.SetFileName(Utf8ToUnicode(tmpl));
+    if (!report->Export(&xls)) {
+      state.SkipWithError("export failed");
+      break;
+    }
+  }
+  unlink(tmpl);
+  state.counters["rows"] = kRows;
+  state.counters["pages"] = report->PreviewPages()->Count();
+  state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportXls)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(0)->Arg(4)->UseRealTime();

@@ -1,0 +1,396 @@
+#include "export/xls/frxExportBIFF.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/frxrcExports.h"
+#include "export/xls/Biff.h"
+#include "export/xls/BiffSheet.h"
+#include "export/xls/BiffWorkbook.h"
+#include "export/xls/CompoundFile.h"
+#include "export/xls/PropertySets.h"
+#include "export/xls/frxExportBIFFDialog.h"
+#include "platform/forms/Shell.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
+#include "platform/graphics/Graphic.h"
+#include "report/frxInterfaces.h"
+#include "report/frxPages.h"
+#include "report/frxProgress.h"
+#include "report/frxReport.h"
+#include "report/frxReportOptions.h"
+#include "report/frxView.h"
+
+namespace vemora {
+
+namespace {
+
+// The last row a converted sheet may use.
+constexpr int kMaxRow = 0xFFFE;
+
+// Days between 1601-01-01 (the FILETIME origin) and 1899-12-30 (the date origin).
+constexpr double kFileTimeDays = 109205.0;
+
+uint64_t DateTimeToFileTime(double Value) {
+  const double ticks = std::floor((Value + kFileTimeDays) * 864000000000.0 + 0.5);
+  return ticks <= 0 ? 0 : static_cast<uint64_t>(ticks);
+}
+
+AnsiString Ansi(const UnicodeString& S) { return UnicodeToAnsi(S, GetACP()); }
+
+}  // namespace
+
+const TClassInfo& TfrxBIFFExport::StaticClassInfo() {
+  using T = TfrxBIFFExport;
+  static const TClassInfo* info =
+      TClassBuilder<T>("TfrxBIFFExport", &TfrxCustomExportFilter::StaticClassInfo())
+          .Bool<&T::OpenAfterExport, &T::SetOpenAfterExport>("OpenAfterExport", false)
+          .Bool<&T::SingleSheet, &T::SetSingleSheet>("SingleSheet", false)
+          .Bool<&T::DeleteEmptyRows, &T::SetDeleteEmptyRows>("DeleteEmptyRows", false)
+          .Float<&T::RowHeightScale, &T::SetRowHeightScale>("RowHeightScale")
+          .Int<&T::ChunkSize, &T::SetChunkSize>("ChunkSize", 0)
+          .Bool<&T::GridLines, &T::SetGridLines>("GridLines", true)
+          .Float<&T::Inaccuracy, &T::SetInaccuracy>("Inaccuracy")
+          .Bool<&T::FitPages, &T::SetFitPages>("FitPages", false)
+          .Bool<&T::Pictures, &T::SetPictures>("Pictures", true)
+          .Bool<&T::ExportFormulas, &T::SetExportFormulas>("ExportFormulas", true)
+          .String<&T::Author, &T::SetAuthor>("Author")
+          .String<&T::Comment, &T::SetComment>("Comment")
+          .String<&T::Keywords, &T::SetKeywords>("Keywords")
+          .String<&T::Revision, &T::SetRevision>("Revision")
+          .String<&T::AppName, &T::SetAppName>("AppName")
+          .String<&T::Subject, &T::SetSubject>("Subject")
+          .String<&T::Category, &T::SetCategory>("Category")
+          .String<&T::Company, &T::SetCompany>("Company")
+          .String<&T::Title, &T::SetTitle>("Title")
+          .String<&T::Manager, &T::SetManager>("Manager")
+          .String<&T::Password, &T::SetPassword>("Password")
+          .Int<&T::ParallelPages, &T::SetParallelPages>("ParallelPages", 0)
+          .Build();
+  return *info;
+}
+
+TfrxBIFFExport::TfrxBIFFExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner) { Init(); }
+
+TfrxBIFFExport::TfrxBIFFExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag) { Init(); }
+
+TfrxBIFFExport::~TfrxBIFFExport() {
+  // A pool left by an export that never reached Finish: its threads are joined before the
+  // drafts and the workbook they use go.
+  FDraftPool.reset();
+}
+
+void TfrxBIFFExport::Init() {
+  frxRegisterExportResources();
+  SetDefaultExt(u".xls");
+  SetFilterDesc(frxGet(9151) + u" (*.xls)|*.xls");
+}
+
+UnicodeString TfrxBIFFExport::GetDescriptionText() {
+  frxRegisterExportResources();
+  return frxGet(9151);
+}
+
+void TfrxBIFFExport::SetRowHeightScale(double v) {
+  if (!(v > 0)) throw Exception(u"RowHeightScale must be positive");
+  FRowHeightScale = v;
+}
+
+void TfrxBIFFExport::SetChunkSize(int64_t v) {
+  if (v < 0) throw Exception(frxGet(9160));
+  FChunkSize = v;
+}
+
+void TfrxBIFFExport::SetPassword(const UnicodeString& v) {
+  if (static_cast<int64_t>(v.size()) > kMaxPasswordLength)
+    throw Exception(Format(frxGet(9180), {Variant(static_cast<int32_t>(v.size())), Variant(kMaxPasswordLength)}));
+  FPassword = v;
+}
+
+void TfrxBIFFExport::SetParallelPages(int64_t v) {
+  if (v < 0 || v > 64)
+    throw Exception(Format(u"Invalid value of ParallelPages property: %d", {Variant(static_cast<int32_t>(v))}));
+  FParallelPages = v;
+}
+
+TModalResult TfrxBIFFExport::ShowModal() {
+  if (Stream()) return mrOk;
+  return frxShowBIFFExportDialog(*this);
+}
+
+bool TfrxBIFFExport::Start() {
+  if (FChunkSize > 0 && FSingleSheet) throw Exception(frxGet(9161));
+  if (SlaveExport() && FileName().empty()) {
+    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
+    if (!reportName.empty()) {
+      // A private folder keeps the report's name without a guessable path in the shared folder.
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+      if (::mkdtemp(tmpl.data()))
+        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), DefaultExt()));
+    } else {
+      const std::string ext = UnicodeToUtf8(DefaultExt());
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX" + ext;
+      const int fd = ::mkstemps(tmpl.data(), static_cast<int>(ext.size()));
+      if (fd >= 0) {
+        ::close(fd);
+        SetFileName(Utf8ToUnicode(tmpl));
+      }
+    }
+  }
+  if (FileName().empty() && !Stream()) return false;
+  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  SetSuppressPageHeadersFooters(FSingleSheet || FChunkSize > 0);
+
+  FDraftPool.reset();
+  FDrafts.clear();
+  FCommitted = 0;
+  FWB = std::make_unique<TBiffWorkbook>();
+  FZCW = FWB->Font(0)->StrWidth(u"0");
+  FTSW = FWB->Font(0)->StrWidth(u"   ");
+  FLastPage = TfrxPageInfo{};
+  if (UseParallelPages()) {
+    // Driven without a report (by hand), the number of pages is not known in advance.
+    const int pages = Report() && Report()->PreviewPages() ? Report()->PreviewPages()->Count() : 1 << 30;
+    FDraftPool = std::make_unique<TDpDraftPool>(static_cast<int>(FParallelPages), pages,
+                                                [this](TDpDraft* d) { ExportPage(d); });
+  }
+  FMatrix.reset();
+  return true;
+}
+
+std::unique_ptr<TfrxIEMatrix> TfrxBIFFExport::CreateMatrix() {
+  const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
+  auto m = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);
+  m->SetBackground(false);
+  m->SetBackgroundImage(false);
+  m->SetPrintable(ExportNotPrintable());
+  m->SetRichText(false);
+  m->SetPlainRich(false);
+  m->SetInaccuracy(FInaccuracy);
+  m->SetDeleteHTMLTags(false);
+  m->SetImages(true);
+  m->SetWrapText(false);
+  m->SetEmptyLines(!FDeleteEmptyRows);
+  m->SetBrushAsBitmap(false);
+  m->SetEMFPictures(true);
+  m->SetMaxCellWidth(2000);
+  // 409.6 points, the tallest row a sheet holds, at 96 pixels per inch.
+  m->SetMaxCellHeight(546 / FRowHeightScale);
+  m->SetDotMatrix(Report() && Report()->DotMatrixReport());
+  m->SetShowProgress(ShowProgress() && !UseParallelPages());
+  return m;
+}
+
+void TfrxBIFFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
+  if (!FMatrix) FMatrix = CreateMatrix();
+}
+
+void TfrxBIFFExport::ExportObject(TfrxComponent* Obj) {
+  if (!FMatrix) FMatrix = CreateMatrix();
+  if (TfrxPage* page = Obj->Page()) page->SetTop(FMatrix->Inaccuracy());
+  auto* view = dynamic_cast<TfrxView*>(Obj);
+  if (view && Obj->Name() != u"_pagebackground" && (view->Visibility() & (1u << vsExport)) != 0)
+    FMatrix->AddObject(view);
+}
+
+TfrxBiffPageOptions TfrxBIFFExport::PageOptions(TfrxIEMatrix* Matrix) const {
+  TfrxBiffPageOptions po;
+  po.Matrix = Matrix;
+  po.Pictures = FPictures;
+  po.PageBreaks = FSingleSheet;
+  po.WorkBook = FWB.get();
+  po.Page = FLastPage;
+  po.TSW = FTSW;
+  po.ZCW = FZCW;
+  po.FitPages = FFitPages;
+  po.GridLines = FGridLines;
+  po.RHScale = FRowHeightScale;
+  po.Formulas = FExportFormulas;
+  return po;
+}
+
+void TfrxBIFFExport::AddSheet(TBiffSheet* Sheet) {
+  if (Sheet) FWB->AddSheet(Sheet);
+}
+
+void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
+  if (!FMatrix) FMatrix = CreateMatrix();
+  if (Page) {
+    FLastPage.PaperWidth = Page->PaperWidth();
+    FLastPage.PaperHeight = Page->PaperHeight();
+    FLastPage.LeftMargin = Page->LeftMargin();
+    FLastPage.RightMargin = Page->RightMargin();
+    FLastPage.TopMargin = Page->TopMargin();
+    FLastPage.BottomMargin = Page->BottomMargin();
+    FLastPage.Orientation = Page->Orientation() == poLandscape ? 1 : 0;
+    FLastPage.PageCount = Page->PageCount();
+    FLastPage.PaperSize = Page->PaperSize();
+    FLastPage.Name = UnicodeString();
+  }
+  // A draft's grid gets its page record too: the layout must not depend on whether a worker
+  // lays it out.
+  if (Page)
+    FMatrix->AddPage(Page->Orientation(), Page->Width(), Page->Height(), Page->LeftMargin(), Page->TopMargin(),
+                     Page->RightMargin(), Page->BottomMargin(), Page->MirrorMargins(), Index);
+  else
+    FMatrix->AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Index);
+  if (FChunkSize != 0 || FSingleSheet) return;
+
+  std::unique_ptr<TfrxIEMatrix> grid = std::move(FMatrix);
+  if (UseParallelPages()) {
+    auto draft = std::make_unique<TfrxDraftSheet>();
+    draft->Options = PageOptions(grid.get());
+    draft->Options.PageId = Index;
+    draft->Grid = std::move(grid);
+    FDrafts.push_back(draft.get());
+    FDraftPool->AddDraft(draft.release());
+    CommitDrafts(false);
+    return;
+  }
+  grid->Prepare();
+  TfrxBiffPageOptions po = PageOptions(grid.get());
+  po.PageId = Index;
+  AddSheet(frxBiffConvertPage(po, false, kMaxRow));
+}
+
+void TfrxBIFFExport::ExportPage(TDpDraft* Draft) {
+  auto* d = static_cast<TfrxDraftSheet*>(Draft);
+  try {
+    d->Grid->SetShowProgress(false);
+    d->Grid->Prepare();
+  } catch (...) {
+    d->Grid.reset();
+    d->Failed = true;
+  }
+  d->Prepared = true;
+}
+
+void TfrxBIFFExport::CommitDrafts(bool Wait) {
+  // The sheets are converted on this thread in page order, so the workbook's shared tables
+  // (strings, fonts, formats) get the same indexes whatever the number of workers.
+  if (Wait && FDraftPool) FDraftPool->WaitForThreads();
+  while (FCommitted < FDrafts.size()) {
+    TfrxDraftSheet* d = FDrafts[FCommitted];
+    if (!d->Prepared.load()) break;
+    ++FCommitted;
+    if (!d->Failed.load() && d->Grid) {
+      try {
+        d->Options.Sheet = frxBiffConvertPage(d->Options, false, kMaxRow);
+      } catch (...) {
+        // The page's sheet is left out; the others keep their order.
+        d->Options.Sheet = nullptr;
+      }
+      AddSheet(d->Options.Sheet);
+    }
+    d->Grid.reset();
+    d->Options.Matrix = nullptr;
+  }
+}
+
+void TfrxBIFFExport::WriteSummary(TStream& Stream) const {
+  TOlepsStream ps;
+  TOlepsPropSet* set = ps.Add(FMTID_SummaryInformation);
+  set->AddAnsi(2, Ansi(FTitle));
+  set->AddAnsi(3, Ansi(FSubject));
+  set->AddAnsi(4, Ansi(FAuthor));
+  set->AddAnsi(5, Ansi(FKeywords));
+  set->AddAnsi(8, Ansi(FAuthor));
+  set->AddAnsi(9, Ansi(FRevision));
+  set->AddAnsi(18, Ansi(FAppName));
+  set->AddAnsi(6, Ansi(FComment));
+  const uint64_t time = DateTimeToFileTime(CreationTime());
+  set->AddTime(12, time);
+  set->AddTime(13, time);
+  TOlepsProp* access = set->Add(19, VT_I4);
+  const uint32_t a = FAccess;
+  access->Write(&a, 4);
+  ps.Flush(Stream);
+}
+
+void TfrxBIFFExport::WriteDocSummary(TStream& Stream) const {
+  TOlepsStream ps;
+  TOlepsPropSet* set = ps.Add(FMTID_DocSummaryInformation);
+  set->AddAnsi(2, Ansi(FCategory));
+  set->AddAnsi(15, Ansi(FCompany));
+  set->AddAnsi(14, Ansi(FManager));
+  ps.Flush(Stream);
+}
+
+void TfrxBIFFExport::Finish() {
+  if (!FWB) return;
+  std::unique_ptr<TfrxProgress> progress;
+  try {
+    if (FDraftPool) {
+      CommitDrafts(true);
+      FDrafts.clear();
+      FDraftPool.reset();
+    }
+    if (FSingleSheet && FMatrix) {
+      FMatrix->Prepare();
+      TfrxBiffPageOptions po = PageOptions(FMatrix.get());
+      po.PageId = 0;
+      AddSheet(frxBiffConvertPage(po, ShowProgress(), kMaxRow));
+      FMatrix->Clear();
+    } else if (FChunkSize > 0 && FMatrix) {
+      FChunkSize = std::min<int64_t>(FChunkSize, kMaxRow);
+      FMatrix->Prepare();
+      std::vector<int> images;
+      if (FPictures)
+        for (int i = 0; i < FMatrix->ObjectsCount(); ++i) {
+          TfrxIEMObject* obj = FMatrix->GetObjectById(i);
+          TMetafile* mf = obj ? obj->Metafile() : nullptr;
+          if (mf && mf->Width() != 0) images.push_back(i);
+        }
+      TfrxBiffPageOptions po = PageOptions(FMatrix.get());
+      po.PageId = 0;
+      po.Size.Y = static_cast<int>(FChunkSize);
+      po.Images = &images;
+      while (po.Source.Y < FMatrix->Height() - 1) {
+        AddSheet(frxBiffConvertPage(po, ShowProgress(), kMaxRow));
+        po.Source.Y += static_cast<int>(FChunkSize);
+        ++po.PageId;
+      }
+      FMatrix->Clear();
+    }
+    FMatrix.reset();
+
+    TCbffDocument doc;
+    if (ShowProgress()) {
+      progress = std::make_unique<TfrxProgress>(nullptr);
+      progress->Execute(2, frxGet(9406), false, true);
+    }
+    {
+      TCbffDir* workbook = doc.Root->Add(u"Workbook");
+      if (!FPassword.empty()) FWB->SetPassword(FPassword);
+      TBiffStream biff(UseFileCache());
+      FWB->Flush(biff);
+      biff.SaveToStream(workbook->Stream);
+      if (progress) progress->Tick();
+    }
+    WriteSummary(doc.Root->Add(UnicodeString(1, char16_t(5)) + u"SummaryInformation")->Stream);
+    WriteDocSummary(doc.Root->Add(UnicodeString(1, char16_t(5)) + u"DocumentSummaryInformation")->Stream);
+    if (Stream()) {
+      doc.Flush(*Stream());
+    } else {
+      TFileStream out(FileName(), fmCreate);
+      doc.Flush(out);
+    }
+    if (progress) progress->Tick();
+  } catch (...) {
+    FDrafts.clear();
+    FDraftPool.reset();
+    FMatrix.reset();
+    FWB.reset();
+    throw;
+  }
+  progress.reset();
+  FWB.reset();
+  if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
+}
+
+}  // namespace vemora

@@ -1,0 +1,147 @@
+#pragma once
+// The workbook export: the prepared pages become worksheets of a BIFF8 workbook, stored as the
+// "Workbook" stream of a compound file beside the summary and document summary property sets.
+// Pages go one per sheet (default), all onto one sheet (SingleSheet), or cut into sheets of
+// ChunkSize grid rows. With ParallelPages the grids of the one-sheet-per-page layout are laid out
+// on worker threads; the sheets are still made in page order, so the file does not depend on
+// the number of threads.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "export/frxExportMatrix.h"
+#include "export/xls/BiffConverter.h"
+#include "export/xls/DraftPool.h"
+#include "report/frxExportFilter.h"
+
+namespace vemora {
+
+class TBiffWorkbook;
+
+// One page's grid on its way through the pool. The draft owns the grid until the sheet is made.
+class TfrxDraftSheet : public TDpDraft {
+ public:
+  TfrxBiffPageOptions Options;
+  std::unique_ptr<TfrxIEMatrix> Grid;
+  // Set by the worker once the grid is laid out (Failed when that raised).
+  std::atomic<bool> Prepared{false};
+  std::atomic<bool> Failed{false};
+};
+
+class TfrxBIFFExport : public TfrxCustomExportFilter {
+ public:
+  VEMORA_CLASS_INFO(TfrxBIFFExport)
+  explicit TfrxBIFFExport(TComponent* AOwner);
+  explicit TfrxBIFFExport(TfrxNoRegister);
+  ~TfrxBIFFExport() override;
+
+  // "Документ Excel 97/2000/XP".
+  static UnicodeString GetDescriptionText();
+  UnicodeString GetDescription() override { return GetDescriptionText(); }
+  TModalResult ShowModal() override;
+  bool Start() override;
+  void StartPage(TfrxReportPage* Page, int32_t Index) override;
+  void ExportObject(TfrxComponent* Obj) override;
+  void FinishPage(TfrxReportPage* Page, int32_t Index) override;
+  void Finish() override;
+
+  // The longest password the workbook encryption takes.
+  static constexpr int kMaxPasswordLength = 255;
+
+  bool OpenAfterExport() const { return FOpenAfterExport; }
+  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
+  bool SingleSheet() const { return FSingleSheet; }
+  void SetSingleSheet(bool v) { FSingleSheet = v; }
+  bool DeleteEmptyRows() const { return FDeleteEmptyRows; }
+  void SetDeleteEmptyRows(bool v) { FDeleteEmptyRows = v; }
+  double RowHeightScale() const { return FRowHeightScale; }
+  // Raises "RowHeightScale must be positive" for 0 or less.
+  void SetRowHeightScale(double v);
+  int64_t ChunkSize() const { return FChunkSize; }
+  // Raises string 9160 for a negative size.
+  void SetChunkSize(int64_t v);
+  bool GridLines() const { return FGridLines; }
+  void SetGridLines(bool v) { FGridLines = v; }
+  double Inaccuracy() const { return FInaccuracy; }
+  void SetInaccuracy(double v) { FInaccuracy = v; }
+  bool FitPages() const { return FFitPages; }
+  void SetFitPages(bool v) { FFitPages = v; }
+  bool Pictures() const { return FPictures; }
+  void SetPictures(bool v) { FPictures = v; }
+  bool ExportFormulas() const { return FExportFormulas; }
+  void SetExportFormulas(bool v) { FExportFormulas = v; }
+  const UnicodeString& Author() const { return FAuthor; }
+  void SetAuthor(const UnicodeString& v) { FAuthor = v; }
+  const UnicodeString& Comment() const { return FComment; }
+  void SetComment(const UnicodeString& v) { FComment = v; }
+  const UnicodeString& Keywords() const { return FKeywords; }
+  void SetKeywords(const UnicodeString& v) { FKeywords = v; }
+  const UnicodeString& Revision() const { return FRevision; }
+  void SetRevision(const UnicodeString& v) { FRevision = v; }
+  const UnicodeString& AppName() const { return FAppName; }
+  void SetAppName(const UnicodeString& v) { FAppName = v; }
+  const UnicodeString& Subject() const { return FSubject; }
+  void SetSubject(const UnicodeString& v) { FSubject = v; }
+  const UnicodeString& Category() const { return FCategory; }
+  void SetCategory(const UnicodeString& v) { FCategory = v; }
+  const UnicodeString& Company() const { return FCompany; }
+  void SetCompany(const UnicodeString& v) { FCompany = v; }
+  const UnicodeString& Title() const { return FTitle; }
+  void SetTitle(const UnicodeString& v) { FTitle = v; }
+  const UnicodeString& Manager() const { return FManager; }
+  void SetManager(const UnicodeString& v) { FManager = v; }
+  const UnicodeString& Password() const { return FPassword; }
+  // Raises string 9180 for 256 characters or more.
+  void SetPassword(const UnicodeString& v);
+  int64_t ParallelPages() const { return FParallelPages; }
+  // Raises "Invalid value of ParallelPages property: %d" outside 0 to 64.
+  void SetParallelPages(int64_t v);
+  uint32_t Access() const { return FAccess; }
+  void SetAccess(uint32_t v) { FAccess = v; }
+
+  bool UseParallelPages() const { return FParallelPages > 0 && !FSingleSheet && FChunkSize == 0; }
+  // A grid with this export's switches.
+  std::unique_ptr<TfrxIEMatrix> CreateMatrix();
+  // The pool's work routine: lays out the draft's grid.
+  void ExportPage(TDpDraft* Draft);
+
+  // The two property-set streams' bytes, as Finish writes them.
+  void WriteSummary(TStream& Stream) const;
+  void WriteDocSummary(TStream& Stream) const;
+
+ private:
+  void Init();
+  TfrxBiffPageOptions PageOptions(TfrxIEMatrix* Matrix) const;
+  // Makes the sheets of the prepared drafts that are next in page order; with Wait, of all.
+  void CommitDrafts(bool Wait);
+  void AddSheet(TBiffSheet* Sheet);
+
+  bool FOpenAfterExport = false;
+  bool FSingleSheet = false;
+  bool FDeleteEmptyRows = false;
+  double FRowHeightScale = 1.0;
+  int64_t FChunkSize = 0;
+  bool FGridLines = true;
+  double FInaccuracy = 10.0;
+  bool FFitPages = false;
+  bool FPictures = true;
+  bool FExportFormulas = true;
+  UnicodeString FAuthor, FComment, FKeywords, FRevision, FAppName, FSubject, FCategory, FCompany, FTitle,
+      FManager;
+  UnicodeString FPassword;
+  int64_t FParallelPages = 0;
+  uint32_t FAccess = 0;
+
+  std::unique_ptr<TfrxIEMatrix> FMatrix;
+  std::unique_ptr<TBiffWorkbook> FWB;
+  int FZCW = 0;
+  int FTSW = 0;
+  TfrxPageInfo FLastPage;
+  std::unique_ptr<TDpDraftPool> FDraftPool;
+  std::vector<TfrxDraftSheet*> FDrafts;  // owned by the pool, in page order
+  size_t FCommitted = 0;
+};
+
+}  // namespace vemora
