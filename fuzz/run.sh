@@ -26,9 +26,9 @@ targets=("$@")
 # Seeds: the test data each reader is meant for.
 seed() {
   case $1 in
-    fuzz_xml | fuzz_template) find tests/data -name '*.frx' ;;
-    fuzz_prepared) find tests/data -name '*.fp3' ;;
-    fuzz_propdata) find tests/data -name '*.frx' ;;
+    fuzz_xml | fuzz_template) find tests/data -name '*.xml' ;;
+    fuzz_prepared) find tests/data -name '*.za3' ;;
+    fuzz_propdata) find tests/data -name '*.xml' ;;
     fuzz_picture) find tests/data/views -name 'pic.*' ;;
     fuzz_script_pascal) find tests/data/script/pascal -type f ;;
     fuzz_script_cpp) find tests/data/script/cpp -type f ;;
