@@ -79,9 +79,46 @@ std::tm EntryTime(const AnsiString& path) {
   return source ? source(path) : FileCreationLocalTime(path);
 }
 
-// Raw deflate data (RFC 1951) of the whole buffer: what a zlib stream of window bits 15,
-// memory level 8 and the default strategy holds between its 2-byte header and its Adler-32.
-std::string DeflateRaw(const std::string& data, int level) {
+// Entries are read and deflated this many bytes at a time, so memory stays the same
+// whatever an entry's size.
+constexpr size_t kZipChunk = 64 * 1024;
+// Sizes and offsets are 32-bit fields and no ZIP64 records are written; readers take
+// 0xFFFFFFFF as "see the ZIP64 record", so the largest value written is one below.
+constexpr uint64_t kZipLimit = 0xFFFFFFFEu;
+
+[[noreturn]] void TooLarge(const AnsiString& path) {
+  throw Exception("File " + path + " is too large for a ZIP archive (4 GB or more)");
+}
+
+// What one entry's data came to once written.
+struct TZipEntryData {
+  uint32_t Crc = 0;
+  uint64_t Packed = 0;
+  uint64_t Unpacked = 0;
+};
+
+// Copies the file as it is, computing its CRC on the way.
+TZipEntryData StoreEntry(TStream& source, TStream& target, const AnsiString& path) {
+  TZipEntryData result;
+  uLong crc = crc32_z(0, nullptr, 0);
+  std::string buffer(kZipChunk, '\0');
+  for (;;) {
+    const int64_t got = source.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+    if (got <= 0) break;
+    result.Unpacked += static_cast<uint64_t>(got);
+    if (result.Unpacked > kZipLimit) TooLarge(path);
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<size_t>(got));
+    target.WriteBuffer(buffer.data(), got);
+  }
+  result.Crc = static_cast<uint32_t>(crc);
+  result.Packed = result.Unpacked;
+  return result;
+}
+
+// Raw deflate data (RFC 1951) of the file: what a zlib stream of window bits 15, memory level 8
+// and the default strategy holds between its 2-byte header and its Adler-32. Fed in chunks
+// without flushing, zlib gives the same bytes as from the whole buffer at once.
+TZipEntryData DeflateEntry(TStream& source, TStream& target, const AnsiString& path, int level) {
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("Deflate initialisation failed");
@@ -89,15 +126,39 @@ std::string DeflateRaw(const std::string& data, int level) {
     z_stream* z;
     ~Ender() { deflateEnd(z); }
   } ender{&z};
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  if (rc != Z_STREAM_END) throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "no room"));
-  out.resize(z.total_out);
-  return out;
+  TZipEntryData result;
+  uLong crc = crc32_z(0, nullptr, 0);
+  std::string in(kZipChunk, '\0');
+  std::string out(kZipChunk, '\0');
+  int flush = Z_NO_FLUSH;
+  while (flush != Z_FINISH) {
+    const int64_t got = source.Read(in.data(), static_cast<int64_t>(in.size()));
+    if (got > 0) {
+      result.Unpacked += static_cast<uint64_t>(got);
+      if (result.Unpacked > kZipLimit) TooLarge(path);
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<size_t>(got));
+    } else {
+      flush = Z_FINISH;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(got > 0 ? got : 0);
+    int rc = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR)
+        throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "stream error"));
+      const size_t produced = out.size() - z.avail_out;
+      result.Packed += produced;
+      if (result.Packed > kZipLimit) TooLarge(path);
+      if (produced) target.WriteBuffer(out.data(), static_cast<int64_t>(produced));
+    } while (z.avail_out == 0);
+    if (flush == Z_FINISH && rc != Z_STREAM_END)
+      throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "unfinished stream"));
+  }
+  result.Crc = static_cast<uint32_t>(crc);
+  return result;
 }
 
 }  // namespace
@@ -253,36 +314,40 @@ void TfrxZipArchive::SaveToStream(TStream& Stream) {
     TfrxZipLocalFileHeader& header = entry->LocalFileHeader();
     header.SetFileName(EntryName(path));
 
-    std::string content;
-    {
-      TFileStream file(Utf8ToUnicode(path), fmOpenRead | fmShareDenyWrite);
-      content = file.ReadAll();
-    }
-    auto data = std::make_unique<TMemoryStream>();
-    if (content.size() <= 128) {
-      header.SetCompressionMethod(0);
-      data->DataString() = content;
-    } else {
-      header.SetCompressionMethod(8);
-      data->DataString() = DeflateRaw(content, Z_DEFAULT_COMPRESSION);
-    }
-    header.SetCompressedSize(static_cast<uint32_t>(data->Size()));
-    header.SetUnCompressedSize(static_cast<uint32_t>(content.size()));
-    header.SetCrc32(static_cast<uint32_t>(
-        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(content.data()), content.size())));
-    entry->SetOffset(static_cast<uint32_t>(Stream.Position()));
     const std::tm stamp = EntryTime(path);
     header.SetLastModFileDate(DosDate(stamp));
     header.SetLastModFileTime(DosTime(stamp));
+    const int64_t headerAt = Stream.Position();
+    if (static_cast<uint64_t>(headerAt) > kZipLimit)
+      throw Exception("The ZIP archive is too large (4 GB or more) to hold " + path);
+    entry->SetOffset(static_cast<uint32_t>(headerAt));
 
-    entry->SetFileData(std::move(data));
+    TFileStream file(Utf8ToUnicode(path), fmOpenRead | fmShareDenyWrite);
+    const int64_t fileSize = file.Size();
+    if (static_cast<uint64_t>(fileSize) > kZipLimit) TooLarge(path);
+    header.SetCompressionMethod(fileSize <= 128 ? 0 : 8);
+    // The sizes and the CRC are known only after the data; the header is written first with
+    // zeros and patched in place, so the entry keeps the plain layout without a data descriptor.
     entry->SaveToStream(Stream);
-    entry->SetFileData(nullptr);
+    const TZipEntryData written = header.CompressionMethod() == 0
+                                      ? StoreEntry(file, Stream, path)
+                                      : DeflateEntry(file, Stream, path, Z_DEFAULT_COMPRESSION);
+    header.SetCrc32(written.Crc);
+    header.SetCompressedSize(static_cast<uint32_t>(written.Packed));
+    header.SetUnCompressedSize(static_cast<uint32_t>(written.Unpacked));
+    const int64_t dataEnd = Stream.Position();
+    Stream.SetPosition(headerAt + 14);
+    PutU32(Stream, header.Crc32());
+    PutU32(Stream, header.CompressedSize());
+    PutU32(Stream, header.UnCompressedSize());
+    Stream.SetPosition(dataEnd);
     entries.push_back(std::move(entry));
     if (FProgress) FProgress(this);
   }
 
   const int64_t centralStart = Stream.Position();
+  if (static_cast<uint64_t>(centralStart) > kZipLimit || entries.size() > 0xFFFF)
+    throw Exception("The ZIP archive is too large (4 GB or more, or over 65535 entries)");
   for (auto& entry : entries) {
     const TfrxZipLocalFileHeader& local = entry->LocalFileHeader();
     TfrxZipFileHeader central;

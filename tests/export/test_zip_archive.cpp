@@ -140,7 +140,7 @@ TEST_F(ZipArchiveTest, EntriesUpTo128BytesAreStoredLargerOnesDeflated) {
   struct Case {
     size_t size;
     uint16_t method;
-  } cases[] = {{0, 0}, {1, 0}, {128, 0}, {129, 8}, {5000, 8}};
+  } cases[] = {{0, 0}, {1, 0}, {128, 0}, {129, 8}, {5000, 8}, {65536, 8}, {300001, 8}};
   for (const Case& c : cases) {
     const std::string content = XmlText(c.size);
     const std::string path = folder.Put("f" + std::to_string(c.size) + ".xml", content);
@@ -258,6 +258,22 @@ TEST_F(ZipArchiveTest, OffsetsCountFromTheStartOfAStreamThatHoldsData) {
     EXPECT_EQ(bytes.substr(local + 30, U16(bytes, local + 26)), name);
     EXPECT_EQ(bytes.substr(local + 14, 12), bytes.substr(at + 16, 12)) << "CRC and sizes copied";
     at += 46 + n;
+  }
+}
+
+TEST_F(ZipArchiveTest, AFileOf4GBOrMoreIsRefusedRatherThanWrappedInTheSizeFields) {
+  // Sparse: the size is what counts, and the file is refused before anything of it is read.
+  for (const off_t size : {off_t(0xFFFFFFFFll), off_t(0x100000000ll)}) {
+    const std::string path = folder.Put("big.xml", "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    TfrxZipArchive zip;
+    zip.AddFile(path);
+    try {
+      Pack(zip);
+      ADD_FAILURE() << "no error for " << size << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("is too large for a ZIP archive"), std::string::npos) << e.what();
+    }
   }
 }
 
