@@ -221,6 +221,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::string ColorText(int32_t Color);
   // Fixed-point text with two decimals and ".".
   static std::string FloatText(double v);
+  static void AppendFloatText(std::string& Out, double v);
   // "D:yyyymmddhhnnss" of the current clock.
   static std::string DateText();
   // Picture registry of the current page.

@@ -115,9 +115,12 @@ void TfrxPDFExport::WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double W
   s.clear();
   s += ColorText(Color);
   s += " RG\r\n";
-  s += DashPattern(Style, Width);
+  if (Style == fsDash || Style == fsDot || Style == fsDashDot || Style == fsDashDotDot)
+    s += DashPattern(Style, Width);
+  else
+    s += "[] 0 d";
   s += "\r\n";
-  s += FloatText(0.75 * Width);
+  AppendFloatText(s, 0.75 * Width);
   s += " w\r\n";
   s.append(x1).append(" ").append(y1).append(" m\r\n");
   s.append(x2).append(" ").append(y2).append(" l\r\nS\r\n");

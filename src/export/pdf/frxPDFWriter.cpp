@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "export/pdf/frxExportPDF.h"
@@ -289,10 +290,45 @@ std::string TfrxPDFExport::QuotePdfString(UnicodeStringView Text) {
 }
 
 std::string TfrxPDFExport::FloatText(double v) {
+  std::string s;
+  AppendFloatText(s, v);
+  return s;
+}
+
+void TfrxPDFExport::AppendFloatText(std::string& Out, double v) {
+  // Page coordinates are written by the hundred thousand, and the general double formatter is the
+  // dearest part of that. Below 1e7 the product v * 100 is off by far less than 1e-6 from the exact
+  // one, so rounding it gives the formatter's digits unless the value lies next to a tie, which
+  // still goes to the formatter to keep its rounding exactly.
+  const double a = std::fabs(v);
+  if (a < 1e7) {
+    const double scaled = a * 100;
+    const double n = std::nearbyint(scaled);
+    if (std::fabs(std::fabs(scaled - n) - 0.5) > 1e-5) {
+      auto cents = static_cast<uint64_t>(n);
+      char digits[24];
+      char* p = digits + sizeof digits;
+      *--p = static_cast<char>('0' + cents % 10);
+      cents /= 10;
+      *--p = static_cast<char>('0' + cents % 10);
+      cents /= 10;
+      *--p = '.';
+      do {
+        *--p = static_cast<char>('0' + cents % 10);
+        cents /= 10;
+      } while (cents != 0);
+      if (std::signbit(v)) *--p = '-';
+      Out.append(p, digits + sizeof digits);
+      return;
+    }
+  }
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-  if (ec != std::errc()) return UnicodeToUtf8(frxFixedFloatText(v, 2, u'.'));
-  return std::string(buf, end);
+  if (ec != std::errc()) {
+    Out += UnicodeToUtf8(frxFixedFloatText(v, 2, u'.'));
+    return;
+  }
+  Out.append(buf, end);
 }
 
 std::string TfrxPDFExport::ColorText(int32_t Color) {
