@@ -35,6 +35,14 @@ class TCustomIniFile;
 class TfsXMLDocument;
 class TfsXMLItem;
 class TfsBindingModule;
+class TField;
+class TFields;
+class TFieldDef;
+class TFieldDefs;
+class TDataSet;
+class TDataSource;
+class TParam;
+class TParams;
 
 // One use of a member: the object, the argument carrier (methods and indexed properties) and the
 // value being written (property writes and ".SET" calls).
@@ -186,6 +194,18 @@ template <> TStream* fsNativeObject<TStream>(int64_t Handle);
 template <> TCustomIniFile* fsNativeObject<TCustomIniFile>(int64_t Handle);
 template <> TfsXMLItem* fsNativeObject<TfsXMLItem>(int64_t Handle);
 template <> TfsXMLDocument* fsNativeObject<TfsXMLDocument>(int64_t Handle);
+// Data access: TField (every field class), TFields, TFieldDef, TFieldDefs, TDataSet, TDataSource,
+// TParam, TParams.
+template <> TField* fsNativeObject<TField>(int64_t Handle);
+template <> TFields* fsNativeObject<TFields>(int64_t Handle);
+template <> TFieldDef* fsNativeObject<TFieldDef>(int64_t Handle);
+template <> TFieldDefs* fsNativeObject<TFieldDefs>(int64_t Handle);
+template <> TDataSet* fsNativeObject<TDataSet>(int64_t Handle);
+template <> TDataSource* fsNativeObject<TDataSource>(int64_t Handle);
+template <> TParam* fsNativeObject<TParam>(int64_t Handle);
+template <> TParams* fsNativeObject<TParams>(int64_t Handle);
+// A field as a live handle registered under the name of its field class.
+Variant fsFieldResult(const TField* Field);
 
 template <class T>
 T* TfsCall::ObjOf(const Variant& V) const {
@@ -216,7 +236,8 @@ T* TfsCall::Self() const {
 // ---- the module list
 
 // Puts the binding modules into fsBindingModuleClasses in their order: the built-in library, the
-// platform base classes, the report model, the ini files, the check box. Scripts made afterwards receive them
+// platform base classes, the report model, the ini files, the check box, data access, the
+// report datasets, the SQL components. Scripts made afterwards receive them
 // all (AddRTTI). Runs once; later calls do nothing.
 void fsInstallBindingModules();
 
