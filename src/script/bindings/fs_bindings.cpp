@@ -233,6 +233,7 @@ void TfsBindingModule::AddMembers(TfsClassVariable* C, const std::vector<TfsMemb
     };
     switch (M.Kind) {
       case TfsMemberKind::Constructor: C->AddConstructor(M.Name, Call); break;
+      case TfsMemberKind::Event: C->AddEvent(M.Name, M.Adapter); break;
       case TfsMemberKind::Method: C->AddMethod(M.Name, Call); break;
       case TfsMemberKind::Property: {
         TfsSetValueEvent Setter;

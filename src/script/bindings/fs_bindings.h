@@ -21,6 +21,7 @@
 #include "platform/rtl/UnicodeString.h"
 #include "platform/rtl/Variant.h"
 #include "script/fs_classes.h"
+#include "script/fs_events.h"
 #include "script/fs_objects.h"
 #include "script/fs_script.h"
 #include "script/fs_value.h"
@@ -86,7 +87,7 @@ Variant fsIgnoreWrite(TfsCall&);
 // A constructor handler for classes whose objects the class name has made ready: the object.
 Variant fsConstructed(TfsCall& C);
 
-enum class TfsMemberKind : uint8_t { Constructor, Method, Property, IndexProperty, DefaultProperty };
+enum class TfsMemberKind : uint8_t { Constructor, Method, Property, IndexProperty, DefaultProperty, Event };
 
 // One registered member. Methods and constructors: Name is the declaration, Get the handler.
 // Properties: Name, Type, Get (read) and Set (write; none makes the member read-only).
@@ -100,6 +101,8 @@ struct TfsMember {
   const char16_t* Params = nullptr;
   // Indexed properties registered as writable although their callback serves only reads.
   bool Writable = false;
+  // Events: the adapter class a procedure assigned to the event is called through.
+  TfsEventClass Adapter = nullptr;
 };
 
 inline TfsMember fsCtor(const char16_t* Decl, TfsHandler H) { return {TfsMemberKind::Constructor, Decl, nullptr, H}; }
@@ -112,6 +115,11 @@ inline TfsMember fsProp(const char16_t* Name, const char16_t* Type, TfsHandler G
 inline TfsMember fsIndexProp(const char16_t* Name, const char16_t* Params, const char16_t* Type, TfsHandler Get,
                              TfsHandler Set = nullptr, bool Writable = false) {
   return {TfsMemberKind::IndexProperty, Name, Type, Get, Set, Params, Writable};
+}
+inline TfsMember fsEvent(const char16_t* Name, TfsEventClass Adapter) {
+  TfsMember M{TfsMemberKind::Event, Name};
+  M.Adapter = Adapter;
+  return M;
 }
 inline TfsMember fsDefaultProp(const char16_t* Name, const char16_t* Params, const char16_t* Type, TfsHandler Get,
                                TfsHandler Set = nullptr, bool Writable = false) {

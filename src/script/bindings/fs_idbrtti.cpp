@@ -5,6 +5,7 @@
 // members raise instead of pretending to work, and field values are read-only. A field or
 // parameter handle lives as long as the dataset's field list or parameter list keeps the object.
 
+#include <any>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -50,9 +51,14 @@ bool Step(TDataSet& D, bool Forward) {
   return true;
 }
 
+const char16_t* const kEventsThatNeverHappen[] = {
+    u"BeforeInsert", u"AfterInsert", u"BeforeEdit",   u"AfterEdit",   u"BeforePost",    u"AfterPost",  u"BeforeCancel",
+    u"AfterCancel",  u"BeforeDelete", u"AfterDelete", u"OnCalcFields", u"OnNewRecord"};
+
 class TfsDBModule : public TfsBindingModule {
  public:
   explicit TfsDBModule(TfsScript* AScript) : TfsBindingModule(AScript) {
+    PublishEvents();
     AddEnums({{u"TFieldType",
                u"ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, "
                u"ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, "
@@ -121,6 +127,24 @@ class TfsDBModule : public TfsBindingModule {
                         [](TfsCall& C) { return fsNativeResult(C.Self<TParams>()->Items(C.Int(0)), u"TParam"); })}},
     };
     AddClasses(Rows);
+  }
+
+  // The platform events scripts may hook, once for the process.
+  static void PublishEvents() {
+    static const bool Published = [] {
+      fsPublishEvent<TDataSet, &TDataSet::BeforeOpen>(u"BeforeOpen", u"TDataSet");
+      fsPublishEvent<TDataSet, &TDataSet::AfterOpen>(u"AfterOpen", u"TDataSet");
+      fsPublishEvent<TDataSet, &TDataSet::BeforeClose>(u"BeforeClose", u"TDataSet");
+      fsPublishEvent<TDataSet, &TDataSet::AfterClose>(u"AfterClose", u"TDataSet");
+      fsPublishEvent<TDataSet, &TDataSet::AfterScroll>(u"AfterScroll", u"TDataSet");
+      fsPublishEvent<TDataSet, &TDataSet::OnFilterRecord>(u"OnFilterRecord", u"TDataSet");
+      // The datasets behind reports never insert, edit, post, cancel, delete or calculate: a
+      // handler of these events is accepted and never runs.
+      for (const char16_t* Name : kEventsThatNeverHappen)
+        fsRegisterEventProperty(u"TDataSet", Name, [](void*, const std::any&) {});
+      return true;
+    }();
+    (void)Published;
   }
 
  private:
@@ -240,6 +264,24 @@ class TfsDBModule : public TfsBindingModule {
                [](TfsCall& C) { return Data(C)->SetActive(fsToBool(C.Written())), Done(); }),
         fsProp(u"RecordCount", u"Integer", [](TfsCall& C) { return V(Data(C)->RecordCount()); }),
         fsProp(u"RecNo", u"Integer", [](TfsCall& C) { return V(Data(C)->RecNo()); }),
+        fsEvent(u"BeforeOpen", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterOpen", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforeClose", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterClose", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforeInsert", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterInsert", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforeEdit", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterEdit", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforePost", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterPost", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforeCancel", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterCancel", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforeDelete", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterDelete", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"AfterScroll", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"OnCalcFields", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"OnNewRecord", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"OnFilterRecord", fsEventClass<TfsFilterRecordEvent>()),
     };
   }
 

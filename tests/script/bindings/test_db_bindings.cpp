@@ -174,3 +174,26 @@ TEST_F(DBBindings, TemplateObjectsNamedByTheirOwnClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DBBindings, FilterRecordAndNotifyEventsRunScriptProcedures) {
+  Query(u"Q", u"SELECT ID, NAME FROM Names ORDER BY ID");
+  Query(u"P", u"SELECT ID FROM Names ORDER BY ID");
+  ASSERT_TRUE(B.Run("var seen, opened: Integer; ids, all: String;\r\n"
+                    "procedure Keep(DataSet: TDataSet; var Accept: Boolean);\r\n"
+                    "begin seen := seen + 1; Accept := DataSet.FieldByName('ID').AsInteger <> 2; end;\r\n"
+                    "procedure Untouched(DataSet: TDataSet; var Accept: Boolean); begin end;\r\n"
+                    "procedure WhenOpen(DataSet: TDataSet); begin opened := opened + DataSet.RecordCount; end;\r\n"
+                    "begin Q.DataSet.OnFilterRecord := 'Keep'; Q.DataSet.Filtered := True; Q.DataSet.AfterOpen := 'WhenOpen';\r\n"
+                    "  Q.DataSet.BeforeInsert := 'WhenOpen';\r\n"
+                    "  Q.Open; while not Q.Eof do begin ids := ids + Q.FieldByName('ID').AsString; Q.Next; end;\r\n"
+                    "  P.DataSet.OnFilterRecord := 'Untouched'; P.DataSet.Filtered := True; P.Open;\r\n"
+                    "  while not P.Eof do begin all := all + P.FieldByName('ID').AsString; P.Next; end; end."));
+  EXPECT_EQ(Str(B.Get(u"ids")), "13");
+  EXPECT_EQ(fsToInt(B.Get(u"seen")), 3);
+  EXPECT_EQ(fsToInt(B.Get(u"opened")), 2);
+  EXPECT_EQ(Str(B.Get(u"all")), "123");
+}
+
+}  // namespace
