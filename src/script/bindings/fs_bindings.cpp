@@ -296,14 +296,14 @@ void fsInstallBindingModules() {
       List[1] = fsNewClassesModule;
     else
       List.push_back(fsNewClassesModule);
-    // Graphics and forms belong between these two; dialogs between the report model and the
-    // ini files.
+    // Graphics and forms belong between these two.
     List.insert(List.begin() + 2, frxNewClassModule);
-    List.insert(List.begin() + 3, fsNewIniModule);
-    List.insert(List.begin() + 4, frxNewCheckBoxModule);
-    List.insert(List.begin() + 5, fsNewDBModule);
-    List.insert(List.begin() + 6, frxNewCustomDBModule);
-    List.insert(List.begin() + 7, frxNewDBXModule);
+    List.insert(List.begin() + 3, fsNewDialogsModule);
+    List.insert(List.begin() + 4, fsNewIniModule);
+    List.insert(List.begin() + 5, frxNewCheckBoxModule);
+    List.insert(List.begin() + 6, fsNewDBModule);
+    List.insert(List.begin() + 7, frxNewCustomDBModule);
+    List.insert(List.begin() + 8, frxNewDBXModule);
     return true;
   }();
   (void)Installed;

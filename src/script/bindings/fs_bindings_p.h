@@ -13,6 +13,7 @@ TfsRTTIModule* fsNewClassesModule(TfsScript* AScript);
 TfsRTTIModule* frxNewClassModule(TfsScript* AScript);
 TfsRTTIModule* frxNewCheckBoxModule(TfsScript* AScript);
 TfsRTTIModule* fsNewIniModule(TfsScript* AScript);
+TfsRTTIModule* fsNewDialogsModule(TfsScript* AScript);
 TfsRTTIModule* fsNewDBModule(TfsScript* AScript);
 TfsRTTIModule* frxNewCustomDBModule(TfsScript* AScript);
 TfsRTTIModule* frxNewDBXModule(TfsScript* AScript);
