@@ -296,14 +296,15 @@ void fsInstallBindingModules() {
       List[1] = fsNewClassesModule;
     else
       List.push_back(fsNewClassesModule);
-    // Graphics and forms belong between these two.
-    List.insert(List.begin() + 2, frxNewClassModule);
-    List.insert(List.begin() + 3, fsNewDialogsModule);
-    List.insert(List.begin() + 4, fsNewIniModule);
-    List.insert(List.begin() + 5, frxNewCheckBoxModule);
-    List.insert(List.begin() + 6, fsNewDBModule);
-    List.insert(List.begin() + 7, frxNewCustomDBModule);
-    List.insert(List.begin() + 8, frxNewDBXModule);
+    List.insert(List.begin() + 2, fsNewGraphicsModule);
+    // The forms and controls belong here.
+    List.insert(List.begin() + 3, frxNewClassModule);
+    List.insert(List.begin() + 4, fsNewDialogsModule);
+    List.insert(List.begin() + 5, fsNewIniModule);
+    List.insert(List.begin() + 6, frxNewCheckBoxModule);
+    List.insert(List.begin() + 7, fsNewDBModule);
+    List.insert(List.begin() + 8, frxNewCustomDBModule);
+    List.insert(List.begin() + 9, frxNewDBXModule);
     return true;
   }();
   (void)Installed;
