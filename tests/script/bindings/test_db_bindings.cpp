@@ -11,6 +11,8 @@
 #include "BindingScript.h"
 #include "SqlTestDatabase.h"
 #include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "report/frxReportClasses.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
 #include "script/fs_value.h"
@@ -197,3 +199,41 @@ TEST_F(DBBindings, FilterRecordAndNotifyEventsRunScriptProcedures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped template over the shipped data: its script reads the query's fields and the
+// report's variables before the report is built, and hands what it read out through the
+// process-wide variables.
+TEST(SampleTemplateScript, ReachesTheQueryFieldsAndTheReportVariables) {
+  frxRegisterReportClasses();
+  frxRegisterDBXClasses();
+  frxRegisterEngine();
+  SqlTestDatabase db(ReadTextFile(VEMORA_SOURCE_DIR "/samples/schema.sql") +
+                     ReadTextFile(VEMORA_SOURCE_DIR "/samples/data.sql"));
+  TfrxDBXComponents components(nullptr);
+  components.SetDefaultDatabase(&db.Connection());
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true));
+  report.Variables()->SetVariable(u"Base", Variant(1000));
+  report.SetScriptTextText(
+      u"var q: TfrxDBXQuery;\r\n"
+      u"begin q := qSpec; q.Open; q.First;\r\n"
+      u"  frxGlobalVariables['Seen'] := q.FieldByName('ARTICLE').AsString;\r\n"
+      u"  frxGlobalVariables['Rows'] := Report.Variables['Base'] + q.RecordCount; end.");
+  ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
+  EXPECT_EQ(report.Errors()->Count(), 0) << UnicodeToUtf8(report.Errors()->Text());
+  const std::string first = db.Scalar(
+      "SELECT p.ARTICLE FROM TbSpecification q JOIN TbProducts p ON p.ID = q.PRODUCT_ID"
+      " JOIN TbSections s ON s.ID = p.SECTION_ID ORDER BY s.SORTORDER, q.POS LIMIT 1");
+  // the report's own variables are put back after a run, the process-wide ones stay
+  EXPECT_EQ(UnicodeToUtf8(VarToStr(frxGlobalVariables().GetVariable(u"Seen"))), first);
+  EXPECT_EQ(UnicodeToUtf8(VarToStr(frxGlobalVariables().GetVariable(u"Rows"))),
+            db.Scalar("SELECT 1000 + count(*) FROM TbSpecification"));
+  frxGlobalVariables().DeleteVariable(u"Seen");
+  frxGlobalVariables().DeleteVariable(u"Rows");
+}
+
+}  // namespace
+
