@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/DB.h"
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Form.h"
 #include "platform/rtl/UnicodeString.h"
@@ -71,9 +72,14 @@ namespace fs_event_detail {
 template <class T>
 Variant ToVariant(const T& Value) {
   using D = std::decay_t<T>;
-  if constexpr (std::is_pointer_v<D>) {
+  if constexpr (std::is_same_v<D, TDataSet*> || std::is_same_v<D, TField*>) {
+    // data-access objects are no persistents: they travel under their script class name
+    if (!Value) return Variant(static_cast<int64_t>(0));
+    return Variant(TfsObjectRegistry::Instance().Register(
+        static_cast<void*>(Value), std::is_same_v<D, TDataSet*> ? UnicodeString(u"TDataSet") : UnicodeString(u"TField")));
+  } else if constexpr (std::is_pointer_v<D>) {
     static_assert(std::is_base_of_v<TPersistent, std::remove_cv_t<std::remove_pointer_t<D>>>,
-                  "objects passed to script handlers must be persistents");
+                  "objects passed to script handlers must be persistents or data-access objects");
     if (!Value) return Variant(static_cast<int64_t>(0));
     return Variant(TfsObjectRegistry::Instance().Register(
         const_cast<TPersistent*>(static_cast<const TPersistent*>(Value))));
@@ -188,14 +194,13 @@ class TfsCanResizeEvent
     : public TfsTypedEvent<void(TComponent* Sender, int& NewWidth, int& NewHeight, bool& Resize)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsDatasetNotifyEvent : public TfsTypedEvent<void(TPersistent* DataSet)> {
+class TfsDatasetNotifyEvent : public TfsTypedEvent<void(TDataSet* DataSet)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsFilterRecordEvent : public TfsTypedEvent<void(TPersistent* DataSet, bool& Accept)> {
+class TfsFilterRecordEvent : public TfsTypedEvent<void(TDataSet* DataSet, bool& Accept)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
-class TfsFieldGetTextEvent
-    : public TfsTypedEvent<void(TPersistent* Sender, UnicodeString& Text, bool DisplayText)> {
+class TfsFieldGetTextEvent : public TfsTypedEvent<void(TField* Sender, UnicodeString& Text, bool DisplayText)> {
   using TfsTypedEvent::TfsTypedEvent;
 };
 

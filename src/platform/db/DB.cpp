@@ -623,8 +623,31 @@ bool TDataSet::FetchTo(int64_t row) {
       break;
     }
     FRows.push_back(std::move(cells));
+    if (FFiltered && OnFilterRecord && !AcceptRow()) {
+      FSpareRows.push_back(std::move(FRows.back()));
+      FRows.pop_back();
+    }
   }
   return row >= FRowBase && row < RowEnd();
+}
+
+bool TDataSet::AcceptRow() {
+  // The handler reads the new row through the fields, so it is current while the handler runs.
+  struct Restore {
+    int64_t& Current;
+    int64_t Was;
+    ~Restore() { Current = Was; }
+  } restore{FCurrent, FCurrent};
+  FCurrent = RowEnd() - 1;
+  bool accept = true;
+  try {
+    OnFilterRecord(this, accept);
+  } catch (...) {
+    FSpareRows.push_back(std::move(FRows.back()));
+    FRows.pop_back();
+    throw;
+  }
+  return accept;
 }
 
 void TDataSet::ClearRows() {

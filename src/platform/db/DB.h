@@ -417,6 +417,9 @@ class TDataSet {
 
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeRefresh, AfterRefresh,
       AfterScroll;
+  // While Filtered, asked for every row as it is fetched, with that row current: a row whose
+  // Accept comes back false is left out (Accept starts true).
+  std::function<void(TDataSet*, bool& Accept)> OnFilterRecord;
 
   // The cell of the current row behind field index; a closed or empty dataset has none.
   const TFieldCell& CurrentCell(int fieldIndex) const;
@@ -442,6 +445,8 @@ class TDataSet {
  private:
   friend class TDataSource;
   bool FetchTo(int64_t row);
+  // Asks OnFilterRecord about the row fetched last.
+  bool AcceptRow();
   void FetchAll();
   void Scrolled();
   // Forward-only: drops the rows before the one behind the current row, keeping their storage

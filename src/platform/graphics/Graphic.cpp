@@ -1,5 +1,7 @@
 #include "platform/graphics/Graphic.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -172,11 +174,19 @@ void TBitmap::Assign(const TGraphic& source) {
   FRaster->Bytes.clear();
 }
 
-int32_t TBitmap::Width() const { return FCanvas->Impl().Image.width(); }
-int32_t TBitmap::Height() const { return FCanvas->Impl().Image.height(); }
+int32_t TBitmap::Width() const {
+  const QImage& image = FCanvas->Impl().Image;
+  return image.isNull() ? FEmptyWidth : image.width();
+}
+int32_t TBitmap::Height() const {
+  const QImage& image = FCanvas->Impl().Image;
+  return image.isNull() ? FEmptyHeight : image.height();
+}
 
 void TBitmap::SetSize(int32_t w, int32_t h) {
   if (w == Width() && h == Height()) return;
+  FEmptyWidth = std::max(0, w);
+  FEmptyHeight = std::max(0, h);
   FCanvas->Resize(w, h);
 }
 

@@ -103,6 +103,10 @@ class TBitmap : public TRasterGraphic {
   mutable std::unique_ptr<TBitmapCanvas> FCanvas;
   TPixelFormat FPixelFormat = pf24bit;
   TColor FTransparentColor = clDefault;
+  // The size asked for while one side is 0: a raster of no pixels keeps neither, and the other
+  // side must survive until both are set (Width := 20; Height := 10).
+  int32_t FEmptyWidth = 0;
+  int32_t FEmptyHeight = 0;
 };
 
 class TPngImage : public TRasterGraphic {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/components/TypeInfo.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Streams.h"
 #include "platform/settings/IniFile.h"
@@ -78,6 +79,21 @@ const TNativeKind<TCustomIniFile> kIniFiles[] = {{u"TIniFile", UpCast<TCustomIni
                                                  {u"TCustomIniFile", UpCast<TCustomIniFile, TCustomIniFile>}};
 const TNativeKind<TfsXMLItem> kXMLItems[] = {{u"TfsXMLItem", UpCast<TfsXMLItem, TfsXMLItem>}};
 const TNativeKind<TfsXMLDocument> kXMLDocuments[] = {{u"TfsXMLDocument", UpCast<TfsXMLDocument, TfsXMLDocument>}};
+// Fields are registered under the script name of their class (fsFieldResult), always as TField.
+const TNativeKind<TField> kFields[] = {
+    {u"TField", UpCast<TField, TField>},           {u"TStringField", UpCast<TField, TField>},
+    {u"TNumericField", UpCast<TField, TField>},    {u"TIntegerField", UpCast<TField, TField>},
+    {u"TSmallintField", UpCast<TField, TField>},   {u"TFloatField", UpCast<TField, TField>},
+    {u"TBooleanField", UpCast<TField, TField>},    {u"TDateTimeField", UpCast<TField, TField>},
+    {u"TDateField", UpCast<TField, TField>},       {u"TTimeField", UpCast<TField, TField>},
+    {u"TBlobField", UpCast<TField, TField>},       {u"TMemoField", UpCast<TField, TField>}};
+const TNativeKind<TFields> kFieldLists[] = {{u"TFields", UpCast<TFields, TFields>}};
+const TNativeKind<TFieldDef> kFieldDefs[] = {{u"TFieldDef", UpCast<TFieldDef, TFieldDef>}};
+const TNativeKind<TFieldDefs> kFieldDefLists[] = {{u"TFieldDefs", UpCast<TFieldDefs, TFieldDefs>}};
+const TNativeKind<TDataSet> kDataSets[] = {{u"TDataSet", UpCast<TDataSet, TDataSet>}};
+const TNativeKind<TDataSource> kDataSources[] = {{u"TDataSource", UpCast<TDataSource, TDataSource>}};
+const TNativeKind<TParam> kParams[] = {{u"TParam", UpCast<TParam, TParam>}};
+const TNativeKind<TParams> kParamLists[] = {{u"TParams", UpCast<TParams, TParams>}};
 
 }  // namespace
 
@@ -104,6 +120,57 @@ TfsXMLItem* fsNativeObject<TfsXMLItem>(int64_t Handle) {
 template <>
 TfsXMLDocument* fsNativeObject<TfsXMLDocument>(int64_t Handle) {
   return NativeOf(Handle, kXMLDocuments, "TfsXMLDocument");
+}
+
+template <>
+TField* fsNativeObject<TField>(int64_t Handle) {
+  return NativeOf(Handle, kFields, "TField");
+}
+template <>
+TFields* fsNativeObject<TFields>(int64_t Handle) {
+  return NativeOf(Handle, kFieldLists, "TFields");
+}
+template <>
+TFieldDef* fsNativeObject<TFieldDef>(int64_t Handle) {
+  return NativeOf(Handle, kFieldDefs, "TFieldDef");
+}
+template <>
+TFieldDefs* fsNativeObject<TFieldDefs>(int64_t Handle) {
+  return NativeOf(Handle, kFieldDefLists, "TFieldDefs");
+}
+template <>
+TDataSet* fsNativeObject<TDataSet>(int64_t Handle) {
+  return NativeOf(Handle, kDataSets, "TDataSet");
+}
+template <>
+TDataSource* fsNativeObject<TDataSource>(int64_t Handle) {
+  return NativeOf(Handle, kDataSources, "TDataSource");
+}
+template <>
+TParam* fsNativeObject<TParam>(int64_t Handle) {
+  return NativeOf(Handle, kParams, "TParam");
+}
+template <>
+TParams* fsNativeObject<TParams>(int64_t Handle) {
+  return NativeOf(Handle, kParamLists, "TParams");
+}
+
+Variant fsFieldResult(const TField* Field) {
+  if (!Field) return fsNil();
+  // the most derived class scripts have a name for
+  const char16_t* Name = u"TField";
+  if (dynamic_cast<const TMemoField*>(Field)) Name = u"TMemoField";
+  else if (dynamic_cast<const TBlobField*>(Field)) Name = u"TBlobField";
+  else if (dynamic_cast<const TStringField*>(Field)) Name = u"TStringField";
+  else if (dynamic_cast<const TSmallintField*>(Field)) Name = u"TSmallintField";
+  else if (dynamic_cast<const TIntegerField*>(Field)) Name = u"TIntegerField";
+  else if (dynamic_cast<const TFloatField*>(Field)) Name = u"TFloatField";
+  else if (dynamic_cast<const TNumericField*>(Field)) Name = u"TNumericField";
+  else if (dynamic_cast<const TBooleanField*>(Field)) Name = u"TBooleanField";
+  else if (dynamic_cast<const TDateField*>(Field)) Name = u"TDateField";
+  else if (dynamic_cast<const TTimeField*>(Field)) Name = u"TTimeField";
+  else if (dynamic_cast<const TDateTimeField*>(Field)) Name = u"TDateTimeField";
+  return fsNativeResult(Field, Name);
 }
 
 UnicodeString fsMemberName(const TfsMember& M) {
@@ -166,6 +233,7 @@ void TfsBindingModule::AddMembers(TfsClassVariable* C, const std::vector<TfsMemb
     };
     switch (M.Kind) {
       case TfsMemberKind::Constructor: C->AddConstructor(M.Name, Call); break;
+      case TfsMemberKind::Event: C->AddEvent(M.Name, M.Adapter); break;
       case TfsMemberKind::Method: C->AddMethod(M.Name, Call); break;
       case TfsMemberKind::Property: {
         TfsSetValueEvent Setter;
@@ -228,11 +296,15 @@ void fsInstallBindingModules() {
       List[1] = fsNewClassesModule;
     else
       List.push_back(fsNewClassesModule);
-    // Graphics and forms belong between these two; dialogs and ini files between the report
-    // model and the ini files; the data-access modules after the check box.
-    List.insert(List.begin() + 2, frxNewClassModule);
-    List.insert(List.begin() + 3, fsNewIniModule);
-    List.insert(List.begin() + 4, frxNewCheckBoxModule);
+    List.insert(List.begin() + 2, fsNewGraphicsModule);
+    // The forms and controls belong here.
+    List.insert(List.begin() + 3, frxNewClassModule);
+    List.insert(List.begin() + 4, fsNewDialogsModule);
+    List.insert(List.begin() + 5, fsNewIniModule);
+    List.insert(List.begin() + 6, frxNewCheckBoxModule);
+    List.insert(List.begin() + 7, fsNewDBModule);
+    List.insert(List.begin() + 8, frxNewCustomDBModule);
+    List.insert(List.begin() + 9, frxNewDBXModule);
     return true;
   }();
   (void)Installed;

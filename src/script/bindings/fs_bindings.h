@@ -21,6 +21,7 @@
 #include "platform/rtl/UnicodeString.h"
 #include "platform/rtl/Variant.h"
 #include "script/fs_classes.h"
+#include "script/fs_events.h"
 #include "script/fs_objects.h"
 #include "script/fs_script.h"
 #include "script/fs_value.h"
@@ -35,6 +36,14 @@ class TCustomIniFile;
 class TfsXMLDocument;
 class TfsXMLItem;
 class TfsBindingModule;
+class TField;
+class TFields;
+class TFieldDef;
+class TFieldDefs;
+class TDataSet;
+class TDataSource;
+class TParam;
+class TParams;
 
 // One use of a member: the object, the argument carrier (methods and indexed properties) and the
 // value being written (property writes and ".SET" calls).
@@ -78,7 +87,7 @@ Variant fsIgnoreWrite(TfsCall&);
 // A constructor handler for classes whose objects the class name has made ready: the object.
 Variant fsConstructed(TfsCall& C);
 
-enum class TfsMemberKind : uint8_t { Constructor, Method, Property, IndexProperty, DefaultProperty };
+enum class TfsMemberKind : uint8_t { Constructor, Method, Property, IndexProperty, DefaultProperty, Event };
 
 // One registered member. Methods and constructors: Name is the declaration, Get the handler.
 // Properties: Name, Type, Get (read) and Set (write; none makes the member read-only).
@@ -92,6 +101,8 @@ struct TfsMember {
   const char16_t* Params = nullptr;
   // Indexed properties registered as writable although their callback serves only reads.
   bool Writable = false;
+  // Events: the adapter class a procedure assigned to the event is called through.
+  TfsEventClass Adapter = nullptr;
 };
 
 inline TfsMember fsCtor(const char16_t* Decl, TfsHandler H) { return {TfsMemberKind::Constructor, Decl, nullptr, H}; }
@@ -104,6 +115,11 @@ inline TfsMember fsProp(const char16_t* Name, const char16_t* Type, TfsHandler G
 inline TfsMember fsIndexProp(const char16_t* Name, const char16_t* Params, const char16_t* Type, TfsHandler Get,
                              TfsHandler Set = nullptr, bool Writable = false) {
   return {TfsMemberKind::IndexProperty, Name, Type, Get, Set, Params, Writable};
+}
+inline TfsMember fsEvent(const char16_t* Name, TfsEventClass Adapter) {
+  TfsMember M{TfsMemberKind::Event, Name};
+  M.Adapter = Adapter;
+  return M;
 }
 inline TfsMember fsDefaultProp(const char16_t* Name, const char16_t* Params, const char16_t* Type, TfsHandler Get,
                                TfsHandler Set = nullptr, bool Writable = false) {
@@ -186,6 +202,18 @@ template <> TStream* fsNativeObject<TStream>(int64_t Handle);
 template <> TCustomIniFile* fsNativeObject<TCustomIniFile>(int64_t Handle);
 template <> TfsXMLItem* fsNativeObject<TfsXMLItem>(int64_t Handle);
 template <> TfsXMLDocument* fsNativeObject<TfsXMLDocument>(int64_t Handle);
+// Data access: TField (every field class), TFields, TFieldDef, TFieldDefs, TDataSet, TDataSource,
+// TParam, TParams.
+template <> TField* fsNativeObject<TField>(int64_t Handle);
+template <> TFields* fsNativeObject<TFields>(int64_t Handle);
+template <> TFieldDef* fsNativeObject<TFieldDef>(int64_t Handle);
+template <> TFieldDefs* fsNativeObject<TFieldDefs>(int64_t Handle);
+template <> TDataSet* fsNativeObject<TDataSet>(int64_t Handle);
+template <> TDataSource* fsNativeObject<TDataSource>(int64_t Handle);
+template <> TParam* fsNativeObject<TParam>(int64_t Handle);
+template <> TParams* fsNativeObject<TParams>(int64_t Handle);
+// A field as a live handle registered under the name of its field class.
+Variant fsFieldResult(const TField* Field);
 
 template <class T>
 T* TfsCall::ObjOf(const Variant& V) const {
@@ -216,7 +244,8 @@ T* TfsCall::Self() const {
 // ---- the module list
 
 // Puts the binding modules into fsBindingModuleClasses in their order: the built-in library, the
-// platform base classes, the report model, the ini files, the check box. Scripts made afterwards receive them
+// platform base classes, graphics, the report model, the dialogs, the ini files, the check box, data access, the
+// report datasets, the SQL components. Scripts made afterwards receive them
 // all (AddRTTI). Runs once; later calls do nothing.
 void fsInstallBindingModules();
 
