@@ -1,5 +1,7 @@
 #include "platform/db/DB.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -156,6 +158,16 @@ void TFieldDefs::Add(UnicodeString name, TFieldType type, int size) {
 
 TField::TField(TDataSet* dataSet, const TFieldDef& def, int index)
     : FDataSet(dataSet), FFieldName(def.Name()), FDataType(def.DataType()), FSize(def.Size()), FIndex(index) {}
+
+namespace {
+std::atomic<void (*)(const TField*)> FieldFreeNotify{nullptr};
+}
+
+TField::~TField() {
+  if (auto* Notify = FieldFreeNotify.load(std::memory_order_acquire)) Notify(this);
+}
+
+void TField::SetFreeNotification(void (*Notify)(const TField*)) { FieldFreeNotify.store(Notify, std::memory_order_release); }
 
 const TFieldCell& TField::Cell() const { return FDataSet ? FDataSet->CurrentCell(FIndex) : NullCell(); }
 

@@ -87,7 +87,11 @@ class TFieldDefs {
 class TField {
  public:
   TField(TDataSet* dataSet, const TFieldDef& def, int index);
-  virtual ~TField() = default;
+  virtual ~TField();
+  // Fields are freed whenever their dataset opens again or goes. Whoever hands a field's
+  // address out (the script engine's live-object registry) is told of each one freed through
+  // this function, so an address kept past that point is known to be stale. Set once.
+  static void SetFreeNotification(void (*Notify)(const TField*));
   TField(const TField&) = delete;
   TField& operator=(const TField&) = delete;
 

@@ -157,6 +157,10 @@ TParams* fsNativeObject<TParams>(int64_t Handle) {
 
 Variant fsFieldResult(const TField* Field) {
   if (!Field) return fsNil();
+  // A dataset frees its fields whenever it opens again: the registry forgets each one then.
+  static const bool Watching =
+      (TField::SetFreeNotification([](const TField* F) { TfsObjectRegistry::Instance().Unregister(F); }), true);
+  (void)Watching;
   // the most derived class scripts have a name for
   const char16_t* Name = u"TField";
   if (dynamic_cast<const TMemoField*>(Field)) Name = u"TMemoField";

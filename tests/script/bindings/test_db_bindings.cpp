@@ -135,6 +135,15 @@ TEST_F(DBBindings, ErrorsOfThePlatformReachTheScript) {
             "Cannot modify a read-only dataset");
 }
 
+TEST_F(DBBindings, AFieldKeptAcrossCloseAndReopenIsStale) {
+  // Opening again makes new fields; the old one is gone and must not be reached through the script.
+  Query(u"Q", u"SELECT ID FROM Names");
+  EXPECT_NE(Error("var f: TField; s: String; begin Q.Open; f := Q.FieldByName('ID'); Q.Close; Q.Open; "
+                  "s := f.AsString; end.")
+                .find("Invalid object reference"),
+            std::string::npos);
+}
+
 TEST_F(DBBindings, PlatformDataSetMembers) {
   Query(u"Q", u"SELECT ID, NAME FROM Names ORDER BY ID");
   ASSERT_TRUE(B.Run("var D: TDataSet; L: TStringList; names, defs, txt: String; a, b, c, e, bof: Boolean;\r\n"
