@@ -37,6 +37,7 @@
 namespace vemora {
 
 class TfrxView;
+class TfrxCustomMemoView;
 class TfrxBand;
 class TfrxReport;
 class TfrxReportComponent;
@@ -392,6 +393,11 @@ class TfrxIEMatrix {
   // The style being built for a view; copied into the list only when no equal one is there.
   std::unique_ptr<TfrxIEMStyle> FScratchStyle;
   std::unordered_map<uint64_t, int32_t> FDerivedStyles;
+  // Word-wrapped memo texts by everything their layout reads (settings, font, text box size,
+  // text): a report repeats the same values in the same columns page after page.
+  UnicodeString WrappedText(TfrxCustomMemoView* Memo);
+  std::unordered_map<std::u16string, UnicodeString> FWrapCache;
+  std::u16string FWrapKey;
 };
 
 }  // namespace vemora
