@@ -279,7 +279,7 @@ void TfrxIEMatrix::AddObject(TfrxView* Obj) {
     AddObject(&plain);
     return;
   }
-  AddViewObject(Obj);
+  AddViewObject(Obj, memo);
 }
 
 void TfrxIEMatrix::AddDropShadow(TfrxView* Obj) {
@@ -339,10 +339,10 @@ void TfrxIEMatrix::AddReplacedShape(TfrxView* Obj) {
   }
 }
 
-void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
-  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
-  auto* line = dynamic_cast<TfrxCustomLineView*>(Obj);
-  auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
+void TfrxIEMatrix::AddViewObject(TfrxView* Obj, TfrxCustomMemoView* memo) {
+  // A memo is neither a line nor a shape: most views need no further cast.
+  auto* line = memo ? nullptr : dynamic_cast<TfrxCustomLineView*>(Obj);
+  auto* shape = memo || line ? nullptr : dynamic_cast<TfrxShapeView*>(Obj);
   const bool isRich = Obj->ClassName() == u"TfrxRichView";
   const bool isGradient = Obj->ClassName() == u"TfrxGradientView";
 
@@ -367,7 +367,7 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
   auto o = std::make_unique<TfrxIEMObject>(&FPictureCache);
   o->FName = Obj->Name();
   // The style builder tells a text view from a picture the same way the kinds do.
-  o->FStyleIndex = AddStyle(Obj, o.get());
+  o->FStyleIndex = AddStyle(Obj, o.get(), memo, line, shape);
   if (Obj->Hyperlink()->Kind() == hkURL && !Obj->Hyperlink()->Value().empty()) o->FURL = Obj->Hyperlink()->Value();
   if (FReport && !o->FURL.empty() && o->FURL[0] == u'#') {
     auto* pages = dynamic_cast<TfrxPreviewPages*>(FReport->PreviewPages());
@@ -609,10 +609,8 @@ void TfrxIEMatrix::AddDialogObject(TfrxReportComponent* Obj) {
   AddPlacement(std::move(o), nullptr);
 }
 
-int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj) {
-  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
-  auto* line = dynamic_cast<TfrxCustomLineView*>(Obj);
-  auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
+int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMemoView* memo, TfrxCustomLineView* line,
+                               TfrxShapeView* shape) {
   if ((shape && shape->Shape() == skRectangle) || Obj->ClassName() == u"TfrxGradientView") return -1;
 
   if (!FScratchStyle) FScratchStyle = std::make_unique<TfrxIEMStyle>();
