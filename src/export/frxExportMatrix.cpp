@@ -614,11 +614,12 @@ int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMe
   if ((shape && shape->Shape() == skRectangle) || Obj->ClassName() == u"TfrxGradientView") return -1;
 
   if (!FScratchStyle) FScratchStyle = std::make_unique<TfrxIEMStyle>();
-  {
-    static const TfrxIEMStyle kFresh;
-    FScratchStyle->Assign(&kFresh);
-  }
   TfrxIEMStyle* style = FScratchStyle.get();
+  // A memo states every field of its style; the other kinds start from a fresh one.
+  auto reset = [&] {
+    static const TfrxIEMStyle kFresh;
+    style->Assign(&kFresh);
+  };
   auto copyLines = [&](const TfrxFrame* frame) {
     style->LeftLine->Assign(frame->LeftLine());
     style->TopLine->Assign(frame->TopLine());
@@ -658,12 +659,14 @@ int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMe
     style->FrameTyp = memo->Frame()->Typ();
     copyLines(memo->Frame());
   } else if (line && (Obj->Width() == 0 || Obj->Height() == 0)) {
+    reset();
     style->Color = line->Color();
     style->FrameTyp = Obj->Width() == 0 ? kLeft : kTop;
     copyLines(Obj->Frame());
     style->Font->SetName(u"Arial");
     style->Font->SetSize(1);
   } else {
+    reset();
     style->Font->Assign(Obj->Font());
     if (FDotMatrix) style->Font->SetSize(9);
     style->Color = Obj->Color();
