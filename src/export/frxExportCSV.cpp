@@ -227,6 +227,34 @@ std::string TfrxCSVExport::FieldBytes(std::string Text, char S) const {
   return out;
 }
 
+std::string TfrxCSVExport::ToAnsi(const UnicodeString& Text) {
+  const int32_t codePage = GetACP();
+  // The single-byte Windows code pages convert each character on its own and keep ASCII as it
+  // is; any other code page is converted whole.
+  if (codePage < 1250 || codePage > 1257) return UnicodeToAnsi(Text, codePage);
+  if (codePage != FCharCodePage) {
+    FCharCodePage = codePage;
+    FCharBytes.assign(0x10000, std::string());
+    FCharKnown.assign(0x10000, false);
+  }
+  std::string out;
+  out.reserve(Text.size());
+  for (const char16_t c : Text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    // Halves of a pair are not characters on their own.
+    if (c >= 0xD800 && c <= 0xDFFF) return UnicodeToAnsi(Text, codePage);
+    if (!FCharKnown[c]) {
+      FCharBytes[c] = UnicodeToAnsi(UnicodeStringView(&c, 1), codePage);
+      FCharKnown[c] = true;
+    }
+    out += FCharBytes[c];
+  }
+  return out;
+}
+
 void TfrxCSVExport::ExportPage(std::string& Out) {
   TfrxIEMatrix& m = *FMatrix;
   m.Prepare();
@@ -246,7 +274,7 @@ void TfrxCSVExport::ExportPage(std::string& Out) {
         continue;
       }
       const UnicodeString text = obj->Memo()->Text();
-      Out += FieldBytes(FUTF8 ? UnicodeToUtf8(text) : UnicodeToAnsi(text, GetACP()), s);
+      Out += FieldBytes(FUTF8 ? UnicodeToUtf8(text) : ToAnsi(text), s);
       obj->SetCounter(1);
     }
     // The last field's separator gives way to the line break.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/frxExportMatrix.h"
 #include "report/frxExportFilter.h"
@@ -62,6 +63,12 @@ class TfrxCSVExport : public TfrxCustomExportFilter {
   TfrxReportPage* FPage = nullptr;
   bool FOEM = false;
   bool FUTF8 = false;
+  // Bytes of each character met so far in a single-byte desktop code page (0: none yet): the
+  // conversion of a field is then a table look-up per character.
+  std::string ToAnsi(const UnicodeString& Text);
+  int32_t FCharCodePage = 0;
+  std::vector<std::string> FCharBytes;
+  std::vector<bool> FCharKnown;
   UnicodeString FSeparator;
   bool FNoSysSymbols = true;
   bool FForcedQuotes = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/frxPreviewPages.h"
 #include "platform/graphics/Colors.h"
@@ -48,6 +50,27 @@ UnicodeString OemFontText(const UnicodeString& s) {
 UnicodeString ThroughAnsi(const UnicodeString& s) { return AnsiToUnicode(UnicodeToAnsi(s, GetACP()), GetACP()); }
 
 enum class TViewKind { Text, Rich, Line, Shape, Picture };
+
+// The memo's text as its word-wrapping gives it, without laying it out when no line can change:
+// without tags and without wrapping (or with lines too short to break) every line is kept as it
+// stands and an empty one becomes a space. Laying out costs a measured pass over the text for
+// every object, most of which neither wrap nor carry tags. An auto-width memo is left to the
+// layout, which resizes it.
+bool UnchangedByWrapping(TfrxCustomMemoView* Memo, UnicodeString& Text) {
+  if (Memo->AllowHTMLTags() || Memo->AutoWidth()) return false;
+  const TfrxWideStrings& lines = *Memo->Memo();
+  const int count = lines.Count();
+  if (Memo->WordWrap())
+    for (int i = 0; i < count; ++i)
+      if (lines.Get(i).size() >= 2) return false;
+  Text.clear();
+  for (int i = 0; i < count; ++i) {
+    const UnicodeString line = lines.Get(i);
+    Text += line.empty() ? UnicodeString(u" ") : line;
+    Text += u"\r\n";
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -256,7 +279,7 @@ void TfrxIEMatrix::AddObject(TfrxView* Obj) {
     AddObject(&plain);
     return;
   }
-  AddViewObject(Obj);
+  AddViewObject(Obj, memo);
 }
 
 void TfrxIEMatrix::AddDropShadow(TfrxView* Obj) {
@@ -316,10 +339,10 @@ void TfrxIEMatrix::AddReplacedShape(TfrxView* Obj) {
   }
 }
 
-void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
-  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
-  auto* line = dynamic_cast<TfrxCustomLineView*>(Obj);
-  auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
+void TfrxIEMatrix::AddViewObject(TfrxView* Obj, TfrxCustomMemoView* memo) {
+  // A memo is neither a line nor a shape: most views need no further cast.
+  auto* line = memo ? nullptr : dynamic_cast<TfrxCustomLineView*>(Obj);
+  auto* shape = memo || line ? nullptr : dynamic_cast<TfrxShapeView*>(Obj);
   const bool isRich = Obj->ClassName() == u"TfrxRichView";
   const bool isGradient = Obj->ClassName() == u"TfrxGradientView";
 
@@ -344,7 +367,7 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
   auto o = std::make_unique<TfrxIEMObject>(&FPictureCache);
   o->FName = Obj->Name();
   // The style builder tells a text view from a picture the same way the kinds do.
-  o->FStyleIndex = AddStyle(Obj, o.get());
+  o->FStyleIndex = AddStyle(Obj, o.get(), memo, line, shape);
   if (Obj->Hyperlink()->Kind() == hkURL && !Obj->Hyperlink()->Value().empty()) o->FURL = Obj->Hyperlink()->Value();
   if (FReport && !o->FURL.empty() && o->FURL[0] == u'#') {
     auto* pages = dynamic_cast<TfrxPreviewPages*>(FReport->PreviewPages());
@@ -359,8 +382,10 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
 
   switch (kind) {
     case TViewKind::Text: {
-      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags()))
-        o->FMemo.SetText(memo->WrapText(true));
+      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags())) {
+        UnicodeString text;
+        o->FMemo.SetText(UnchangedByWrapping(memo, text) ? text : WrappedText(memo));
+      }
       else
         o->FMemo.Assign(*memo->Memo());
       if (!FDeleteHTMLTags) o->FHTMLTags = memo->AllowHTMLTags();
@@ -396,6 +421,82 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj) {
       break;
   }
   AddPlacement(std::move(o), Obj);
+}
+
+namespace {
+
+// Appends the bytes of a value to a cache key, two to a code unit.
+template <typename T>
+void AppendKey(std::u16string& Key, const T& Value) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 2 == 0);
+  char16_t units[sizeof(T) / 2];
+  std::memcpy(units, &Value, sizeof(T));
+  Key.append(units, sizeof(T) / 2);
+}
+
+constexpr size_t kWrapCacheLimit = 1 << 16;
+
+}  // namespace
+
+UnicodeString TfrxIEMatrix::WrappedText(TfrxCustomMemoView* Memo) {
+  // An auto-width memo is resized by its layout: it is always laid out.
+  if (Memo->AutoWidth()) return Memo->WrapText(true);
+  // The text box the layout wraps in, as the layout itself takes it (at scale 1, no offset).
+  Memo->BeginDraw(nullptr, 1, 1, 0, 0);
+  const TfrxIntRect box = Memo->TextRect;
+  const TFont& font = *Memo->Font();
+  struct TSettings {
+    double ParagraphGap, CharSpacing, LineSpacing;
+    int32_t BoxWidth, BoxHeight, Rotation;
+    int32_t FontHeight, FontPixelsPerInch, FontColor, FontOrientation;
+    uint8_t FontStyle, FontCharset, FontPitch;
+    bool UseDefaultCharset, MonoFont, WordWrap, HTMLTags, RTLReading, WordBreak, Clipped, Wysiwyg, FirstParaBreak,
+        LastParaBreak;
+    uint8_t Unused[7];
+  } settings{};
+  // Compared as bytes: no padding.
+  static_assert(sizeof(TSettings) == 3 * sizeof(double) + 7 * sizeof(int32_t) + 20, "TSettings has no padding");
+  settings.ParagraphGap = Memo->ParagraphGap();
+  settings.CharSpacing = Memo->CharSpacing();
+  settings.LineSpacing = Memo->LineSpacing();
+  settings.BoxWidth = box.Right - box.Left;
+  settings.BoxHeight = box.Bottom - box.Top;
+  settings.Rotation = Memo->Rotation();
+  settings.FontHeight = font.Height();
+  settings.FontPixelsPerInch = font.PixelsPerInch();
+  settings.FontColor = font.Color();
+  settings.FontOrientation = font.Orientation();
+  settings.FontStyle = static_cast<uint8_t>(font.Style());
+  settings.FontCharset = font.Charset();
+  settings.FontPitch = static_cast<uint8_t>(font.Pitch());
+  settings.UseDefaultCharset = Memo->UseDefaultCharset();
+  settings.MonoFont = Memo->DrawAsMask();
+  settings.WordWrap = Memo->WordWrap();
+  settings.HTMLTags = Memo->AllowHTMLTags();
+  settings.RTLReading = Memo->RTLReading();
+  settings.WordBreak = Memo->WordBreak();
+  settings.Clipped = Memo->Clipped();
+  settings.Wysiwyg = Memo->Wysiwyg();
+  settings.FirstParaBreak = Memo->FirstParaBreak();
+  settings.LastParaBreak = Memo->LastParaBreak();
+
+  std::u16string& key = FWrapKey;
+  key.clear();
+  AppendKey(key, settings);
+  key += font.Name();
+  key += u'\0';
+  const TfrxWideStrings& lines = *Memo->Memo();
+  for (int i = 0; i < lines.Count(); ++i) {
+    const UnicodeString line = lines.Get(i);
+    AppendKey(key, static_cast<uint32_t>(line.size()));
+    key += line;
+  }
+  auto it = FWrapCache.find(key);
+  if (it != FWrapCache.end()) return it->second;
+  UnicodeString wrapped = Memo->WrapText(true);
+  if (FWrapCache.size() >= kWrapCacheLimit) FWrapCache.clear();
+  FWrapCache.emplace(key, wrapped);
+  return wrapped;
 }
 
 void TfrxIEMatrix::RenderPicture(TfrxView* Obj, TfrxIEMObject* o) {
@@ -508,18 +609,17 @@ void TfrxIEMatrix::AddDialogObject(TfrxReportComponent* Obj) {
   AddPlacement(std::move(o), nullptr);
 }
 
-int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj) {
-  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
-  auto* line = dynamic_cast<TfrxCustomLineView*>(Obj);
-  auto* shape = dynamic_cast<TfrxShapeView*>(Obj);
+int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMemoView* memo, TfrxCustomLineView* line,
+                               TfrxShapeView* shape) {
   if ((shape && shape->Shape() == skRectangle) || Obj->ClassName() == u"TfrxGradientView") return -1;
 
   if (!FScratchStyle) FScratchStyle = std::make_unique<TfrxIEMStyle>();
-  {
-    static const TfrxIEMStyle kFresh;
-    FScratchStyle->Assign(&kFresh);
-  }
   TfrxIEMStyle* style = FScratchStyle.get();
+  // A memo states every field of its style; the other kinds start from a fresh one.
+  auto reset = [&] {
+    static const TfrxIEMStyle kFresh;
+    style->Assign(&kFresh);
+  };
   auto copyLines = [&](const TfrxFrame* frame) {
     style->LeftLine->Assign(frame->LeftLine());
     style->TopLine->Assign(frame->TopLine());
@@ -559,12 +659,14 @@ int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj) {
     style->FrameTyp = memo->Frame()->Typ();
     copyLines(memo->Frame());
   } else if (line && (Obj->Width() == 0 || Obj->Height() == 0)) {
+    reset();
     style->Color = line->Color();
     style->FrameTyp = Obj->Width() == 0 ? kLeft : kTop;
     copyLines(Obj->Frame());
     style->Font->SetName(u"Arial");
     style->Font->SetSize(1);
   } else {
+    reset();
     style->Font->Assign(Obj->Font());
     if (FDotMatrix) style->Font->SetSize(9);
     style->Color = Obj->Color();

@@ -37,6 +37,9 @@
 namespace vemora {
 
 class TfrxView;
+class TfrxCustomMemoView;
+class TfrxCustomLineView;
+class TfrxShapeView;
 class TfrxBand;
 class TfrxReport;
 class TfrxReportComponent;
@@ -323,14 +326,16 @@ class TfrxIEMatrix {
 
  private:
   // The admitted view, by kind.
-  void AddViewObject(TfrxView* Obj);
+  // Memo is Obj as a memo or null: the kind casts are done once per view.
+  void AddViewObject(TfrxView* Obj, TfrxCustomMemoView* Memo);
   void AddDropShadow(TfrxView* Obj);
   void AddReplacedShape(TfrxView* Obj);
   void RenderPicture(TfrxView* Obj, TfrxIEMObject* IEObj);
   // Bounds bookkeeping and the placement record of a finished object.
   void AddPlacement(std::unique_ptr<TfrxIEMObject> IEObj, TfrxView* Obj);
   // Style of a view (-1 for none); the object's style pointer is set too.
-  int32_t AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj);
+  int32_t AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMemoView* memo, TfrxCustomLineView* line,
+                   TfrxShapeView* shape);
   // The index of an equal style in the list (New is freed) or of New, appended.
   int32_t AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New);
   // The same for a style that is copied only when it is new.
@@ -392,6 +397,11 @@ class TfrxIEMatrix {
   // The style being built for a view; copied into the list only when no equal one is there.
   std::unique_ptr<TfrxIEMStyle> FScratchStyle;
   std::unordered_map<uint64_t, int32_t> FDerivedStyles;
+  // Word-wrapped memo texts by everything their layout reads (settings, font, text box size,
+  // text): a report repeats the same values in the same columns page after page.
+  UnicodeString WrappedText(TfrxCustomMemoView* Memo);
+  std::unordered_map<std::u16string, UnicodeString> FWrapCache;
+  std::u16string FWrapKey;
 };
 
 }  // namespace vemora
