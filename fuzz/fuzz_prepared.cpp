@@ -11,6 +11,8 @@ using namespace vemora;
 
 VEMORA_FUZZ_TARGET {
   fuzz::InitReport();
+  static const bool registered = (frxRegisterPreviewPages(), true);
+  (void)registered;
   TMemoryStream stream(fuzz::Bytes(Data, Size));
   TfrxReport report;
   report.EngineOptions()->SetNewSilentMode(simReThrow);
