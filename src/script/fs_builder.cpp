@@ -636,6 +636,7 @@ TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Pro
   if (P0 >= 1 && P1 >= P0 && P1 - 1 <= static_cast<int>(FSourceText.size()))
     E->SetSource(FSourceText.substr(P0 - 1, P1 - P0));
   UnicodeString Bad = E->Finalize();
+  if (E->MissingOperand()) Raise(u"Expression expected");
   if (!Bad.empty()) {
     if (Bad != u" ") FErrorPos = Bad;
     Raise(SIncompatibleTypes);

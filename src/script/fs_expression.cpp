@@ -334,6 +334,13 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   TypeNode(Node->FRight);
   auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
   if (!Op) return;
+  // A grammar that lets an operator end its expression ("s + s += 1") leaves the node without
+  // an operand; it is a syntax error, never a node to run.
+  const bool Unary = Op->FOp == opNot || Op->FOp == opUnMinus;
+  if (!Node->FLeft || (!Unary && !Node->FRight)) {
+    FMissingOperand = true;
+    return;
+  }
   TfsTypeRec L{fvtVariant, u""}, R{fvtVariant, u""};
   if (Node->FLeft) L = {Node->FLeft->Typ(), Node->FLeft->TypeName()};
   if (Node->FRight) R = {Node->FRight->Typ(), Node->FRight->TypeName()};

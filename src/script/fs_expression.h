@@ -94,6 +94,8 @@ class TfsOperatorNode : public TfsExpressionNode {
 
 class TfsExpression : public TfsCustomExpression {
  public:
+  // Set by Finalize when an operator lacks an operand (the text is not a whole expression).
+  bool MissingOperand() const { return FMissingOperand; }
   explicit TfsExpression(TfsScript* Script);
   ~TfsExpression() override;
 
@@ -116,6 +118,7 @@ class TfsExpression : public TfsCustomExpression {
   void SetSource(const UnicodeString& Value) { FSource = Value; }
 
  private:
+  bool FMissingOperand = false;
   void AddOperand(TfsExpressionNode* Node);
   TfsExpressionNode* FCurNode;
   TfsExpressionNode* FNode;

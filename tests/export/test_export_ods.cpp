@@ -197,7 +197,12 @@ TEST_F(OdsTest, PicturesArePngListedInTheManifestAndTheFolderIsRemoved) {
   Export({{Memo({0, 0, 100, 20, u"a"}), picture}});
   if (old) setenv("TMPDIR", saved.c_str(), 1);
   else unsetenv("TMPDIR");
-  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  // Qt keeps its runtime folder under TMPDIR when it starts while TMPDIR points here; that one
+  // is Qt's, not the export's.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(temp))
+    if (e.path().filename() != "runtime-root") left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
   const std::string out = Check(R"py(
 print([n for n in z.namelist() if n.startswith("Pictures/")])
 m = z.read("META-INF/manifest.xml").decode()

@@ -22,6 +22,7 @@ namespace {
 // Runs action once the modal dialog of type D is up (the first timer tick inside its loop).
 template <class D>
 std::unique_ptr<TTimer> WhenDialogShown(std::function<void(D&)> action) {
+  Application().Initialize();  // the timer needs the Qt application before the dialog makes it
   auto timer = std::make_unique<TTimer>(nullptr);
   TTimer* t = timer.get();
   t->SetInterval(1);

@@ -57,6 +57,8 @@ TEST(MissingOperand, IsASyntaxErrorInEveryLanguage) {
       {u"BasicScript", "dim m\nm = 1 *\n", "End of line expected"},
       {u"BasicScript", "dim m\nm = 1 mod\n", "End of line expected"},
       {u"BasicScript", "dim m\nm = 1 +\n", "End of line expected"},
+      // found by fuzzing: the compound operator after "+" left the addition without its operand
+      {u"BasicScript", "dim s\ns = \"\"\ns = s + s += \"y\"\n", "Expression expected"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(UnicodeToUtf8(C.Language) + ": " + C.Source);

@@ -21,6 +21,7 @@ namespace {
 
 // Runs action once the modal dialog is up (the first timer tick inside its loop).
 std::unique_ptr<TTimer> WhenDialogShown(std::function<void(TfrxBIFFExportDialog&)> action) {
+  Application().Initialize();  // the timer needs the Qt application before the dialog makes it
   auto timer = std::make_unique<TTimer>(nullptr);
   TTimer* t = timer.get();
   t->SetInterval(1);
