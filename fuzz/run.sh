@@ -53,7 +53,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   seed "$t" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
   echo "== $t: ${seconds}s"
-  if ! "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+  # A fixed seed makes every run try the same inputs in the same order, so CI fails on a
+  # regression, not on the luck of the draw; fuzz/run.sh with VEMORA_FUZZ_SEED=0 draws anew.
+  if ! "$dir/fuzz/$t" -seed="${VEMORA_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
       -dict="$(dict "$t")" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" 2>"$dir/$t.log"; then
     echo "$t failed: see $dir/$t.log and $findings"
     tail -40 "$dir/$t.log"
