@@ -1,5 +1,7 @@
 #include "export/frxExportCSV.h"
 
+#include "export/frxFileUtils.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,30 +19,6 @@
 #include "report/frxView.h"
 
 namespace vemora {
-
-namespace {
-
-bool HasFolder(const UnicodeString& name) { return name.find(u'/') != UnicodeString::npos; }
-
-// A new empty file "fr....<ext>" in the temporary folder, made by mkstemps so no other user can
-// have placed anything under that name.
-UnicodeString NewTempFileWithExt(const UnicodeString& ext) {
-  std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX" + UnicodeToUtf8(ext);
-  const int fd = ::mkstemps(tmpl.data(), static_cast<int>(UnicodeToUtf8(ext).size()));
-  if (fd < 0) return UnicodeString();
-  ::close(fd);
-  return Utf8ToUnicode(tmpl);
-}
-
-// A fresh private folder "fr..." in the temporary folder (mkdtemp), for a file whose name part
-// is given.
-UnicodeString NewTempFolder() {
-  std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-  if (!::mkdtemp(tmpl.data())) return UnicodeString();
-  return Utf8ToUnicode(tmpl) + u"/";
-}
-
-}  // namespace
 
 const TClassInfo& TfrxCSVExport::StaticClassInfo() {
   using T = TfrxCSVExport;
@@ -118,18 +96,7 @@ TModalResult TfrxCSVExport::ShowModal() {
 bool TfrxCSVExport::Start() {
   FFailed = false;
   const UnicodeString ext = frxGet(8852);
-  if (SlaveExport() && FileName().empty()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    if (!reportName.empty()) {
-      const UnicodeString folder = NewTempFolder();
-      if (!folder.empty()) SetFileName(folder + ChangeFileExt(ExtractFileName(reportName), ext));
-    } else {
-      SetFileName(NewTempFileWithExt(ext));
-    }
-  }
-  if (FileName().empty() && !Stream()) return false;
-  if (!FileName().empty() && !HasFolder(FileName()) && !DefaultPath().empty())
-    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  if (!frxSettleExportFileName(*this, ext)) return false;
 
   const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
   FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);

@@ -231,25 +231,7 @@ TModalResult TfrxDOCXExport::ShowModal() {
 // ---- start -------------------------------------------------------------------------------------
 
 bool TfrxDOCXExport::Start() {
-  if (SlaveExport() && FileName().empty()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    if (!reportName.empty()) {
-      // A private folder keeps the report's name without a guessable path in the shared folder.
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-      if (::mkdtemp(tmpl.data()))
-        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), u".docx"));
-    } else {
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX.docx";
-      const int fd = ::mkstemps(tmpl.data(), 5);
-      if (fd >= 0) {
-        ::close(fd);
-        SetFileName(Utf8ToUnicode(tmpl));
-      }
-    }
-  }
-  if (FileName().empty() && !Stream()) return false;
-  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
-    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  if (!frxSettleExportFileName(*this, u".docx")) return false;
   FPicNum = 1;
   FURLNum = 1;
   FFirstPage = true;

@@ -222,27 +222,8 @@ TModalResult TfrxODFExport::ShowModal() {
 // ---- pages -------------------------------------------------------------------------------------
 
 bool TfrxODFExport::Start() {
-  if (SlaveExport() && FileName().empty()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    if (!reportName.empty()) {
-      // A private folder keeps the report's name without a guessable path in the shared folder.
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-      if (::mkdtemp(tmpl.data()))
-        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), DefaultExt()));
-    } else {
-      const std::string ext = UnicodeToUtf8(DefaultExt());
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX" + ext;
-      const int fd = ::mkstemps(tmpl.data(), static_cast<int>(ext.size()));
-      if (fd >= 0) {
-        ::close(fd);
-        SetFileName(Utf8ToUnicode(tmpl));
-      }
-    }
-  }
   FThumbImage->SetSize(0, 0);
-  if (FileName().empty() && !Stream()) return false;
-  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
-    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  if (!frxSettleExportFileName(*this, DefaultExt())) return false;
   FFirstPage = true;
   const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
   FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);

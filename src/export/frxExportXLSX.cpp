@@ -224,25 +224,7 @@ TModalResult TfrxXLSXExport::ShowModal() {
 // ---- start -------------------------------------------------------------------------------------
 
 bool TfrxXLSXExport::Start() {
-  if (SlaveExport() && FileName().empty()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    if (!reportName.empty()) {
-      // A private folder keeps the report's name without a guessable path in the shared folder.
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-      if (::mkdtemp(tmpl.data()))
-        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), u".xlsx"));
-    } else {
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX.xlsx";
-      const int fd = ::mkstemps(tmpl.data(), 5);
-      if (fd >= 0) {
-        ::close(fd);
-        SetFileName(Utf8ToUnicode(tmpl));
-      }
-    }
-  }
-  if (FileName().empty() && !Stream()) return false;
-  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
-    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  if (!frxSettleExportFileName(*this, u".xlsx")) return false;
 
   const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
   FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);

@@ -1,11 +1,17 @@
 #include "export/frxFileUtils.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
+#include "report/Utils.h"
+#include "report/frxExportFilter.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -38,6 +44,29 @@ UnicodeString LookupMimeTypeOfExtension(const UnicodeString& Key) {
       if (candidate == ext) return Utf8ToUnicode(type);
   }
   return UnicodeString();
+}
+
+bool frxSettleExportFileName(TfrxCustomExportFilter& Filter, const UnicodeString& Ext) {
+  if (Filter.SlaveExport() && Filter.FileName().empty()) {
+    const UnicodeString reportName = Filter.Report() ? Filter.Report()->FileName() : UnicodeString();
+    if (!reportName.empty()) {
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+      if (::mkdtemp(tmpl.data()))
+        Filter.SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), Ext));
+    } else {
+      const std::string ext = UnicodeToUtf8(Ext);
+      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX" + ext;
+      const int fd = ::mkstemps(tmpl.data(), static_cast<int>(ext.size()));
+      if (fd >= 0) {
+        ::close(fd);
+        Filter.SetFileName(Utf8ToUnicode(tmpl));
+      }
+    }
+  }
+  if (Filter.FileName().empty() && !Filter.Stream()) return false;
+  if (!Filter.FileName().empty() && Filter.FileName().find(u'/') == UnicodeString::npos && !Filter.DefaultPath().empty())
+    Filter.SetFileName(IncludeTrailingPathDelimiter(Filter.DefaultPath()) + Filter.FileName());
+  return true;
 }
 
 }  // namespace vemora

@@ -1,5 +1,7 @@
 #include "export/xls/frxExportBIFF.h"
 
+#include "export/frxFileUtils.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -124,26 +126,7 @@ TModalResult TfrxBIFFExport::ShowModal() {
 
 bool TfrxBIFFExport::Start() {
   if (FChunkSize > 0 && FSingleSheet) throw Exception(frxGet(9161));
-  if (SlaveExport() && FileName().empty()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    if (!reportName.empty()) {
-      // A private folder keeps the report's name without a guessable path in the shared folder.
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-      if (::mkdtemp(tmpl.data()))
-        SetFileName(Utf8ToUnicode(tmpl) + u"/" + ChangeFileExt(ExtractFileName(reportName), DefaultExt()));
-    } else {
-      const std::string ext = UnicodeToUtf8(DefaultExt());
-      std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX" + ext;
-      const int fd = ::mkstemps(tmpl.data(), static_cast<int>(ext.size()));
-      if (fd >= 0) {
-        ::close(fd);
-        SetFileName(Utf8ToUnicode(tmpl));
-      }
-    }
-  }
-  if (FileName().empty() && !Stream()) return false;
-  if (!FileName().empty() && FileName().find(u'/') == UnicodeString::npos && !DefaultPath().empty())
-    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  if (!frxSettleExportFileName(*this, DefaultExt())) return false;
   SetSuppressPageHeadersFooters(FSingleSheet || FChunkSize > 0);
 
   FDraftPool.reset();
