@@ -56,37 +56,6 @@ const char16_t* BorderStyleName(TfrxFrameStyle s) {
   }
 }
 
-// The RGBA pixels of a metafile drawn at its size; what it does not paint stays transparent.
-TPlainBitmap RenderMetafile(const TMetafile& metafile) {
-  const int w = metafile.Width(), h = metafile.Height();
-  TBitmap bitmap(w, h);
-  TBitmapCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().SetColor(kPictureTransparentColor);
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.FillRect(TRect{0, 0, w, h});
-  metafile.DrawOn(canvas, TRect{0, 0, w, h});
-  TPlainBitmap out = TPlainBitmap::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (c == kPictureTransparentColor) continue;
-      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
-    }
-  return out;
-}
-
-const char16_t* MimeOfPictureType(TfrxPictureType t) {
-  switch (t) {
-    case gpPNG: return u"image/png";
-    case gpBMP: return u"image/bmp";
-    case gpEMF: return u"image/x-emf";
-    case gpWMF: return u"image/x-wmf";
-    case gpJPG: return u"image/jpeg";
-    case gpGIF: return u"image/gif";
-  }
-  return u"application/octet-stream";
-}
-
 // Run properties of a font at a vertical position.
 UnicodeString RunProperties(const TFont& font, TSubStyle sub) {
   const UnicodeString name = frxEscapeXML(font.Name());
@@ -257,7 +226,7 @@ void TfrxDOCXExport::WriteFixedParts() {
   const UnicodeString ext = PictureTypeToExtension(FPictureType);
   UnicodeString pictureDefault;
   if (!ext.empty() && ext != u"xml" && ext != u"rels")
-    pictureDefault = u"<Default Extension=\"" + ext + u"\" ContentType=\"" + MimeOfPictureType(FPictureType) + u"\"/>";
+    pictureDefault = u"<Default Extension=\"" + ext + u"\" ContentType=\"" + frxMimeOfPictureType(FPictureType) + u"\"/>";
   WriteWhole(FDocFolder + u"[Content_Types].xml",
              {kDeclaration, u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">",
               pictureDefault,
@@ -614,7 +583,7 @@ void TfrxDOCXExport::WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
   else
     docPr += u"/>";
   const UnicodeString media = u"image" + Int(FPicNum) + u"." + PictureTypeToExtension(FPictureType);
-  SaveGraphicToFile(RenderMetafile(*mf), FDocFolder + u"word/media/" + media, FPictureType);
+  SaveGraphicToFile(frxRenderGraphic(*mf), FDocFolder + u"word/media/" + media, FPictureType);
   const UnicodeString relId = u"picId" + Int(FPicNum);
   FDocRels->Write({u"<Relationship Id=\"", relId, u"\" Type=\"", Rel(u"image"), u"\" Target=\"media/", media, u"\"/>"},
                   true);

@@ -78,41 +78,6 @@ UnicodeString UpperAscii(UnicodeString s) {
   return s;
 }
 
-const char16_t* MimeOfPictureType(TfrxPictureType t) {
-  switch (t) {
-    case gpPNG: return u"image/png";
-    case gpBMP: return u"image/bmp";
-    case gpEMF: return u"image/x-emf";
-    case gpWMF: return u"image/x-wmf";
-    case gpJPG: return u"image/jpeg";
-    case gpGIF: return u"image/gif";
-  }
-  return u"application/octet-stream";
-}
-
-// The pixels of a bitmap canvas; what equals the transparent key stays unpainted.
-TPlainBitmap CanvasPixels(TBitmapCanvas& canvas, int w, int h, bool keyTransparent) {
-  TPlainBitmap out = TPlainBitmap::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (keyTransparent && c == kPictureTransparentColor) continue;
-      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
-    }
-  return out;
-}
-
-TPlainBitmap RenderGraphic(const TGraphic& graphic) {
-  const int w = graphic.Width(), h = graphic.Height();
-  TBitmap bitmap(w, h);
-  TBitmapCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().SetColor(kPictureTransparentColor);
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.FillRect(TRect{0, 0, w, h});
-  graphic.DrawOn(canvas, TRect{0, 0, w, h});
-  return CanvasPixels(canvas, w, h, true);
-}
-
 // A whole-points font size.
 int32_t Points(const TFont& f) { return static_cast<int32_t>(f.Size()); }
 
@@ -376,7 +341,7 @@ void TfrxODFExport::SaveThumbnail(const UnicodeString& FileName) {
     c.Brush().SetStyle(bsSolid);
     c.FillRect(TRect{0, 0, w, h});
   }
-  SaveGraphicToFile(CanvasPixels(FThumbImage->Canvas(), w, h, false), FileName, gpJPG);
+  SaveGraphicToFile(frxCanvasPixels(FThumbImage->Canvas(), w, h, false), FileName, gpJPG);
 }
 
 void TfrxODFExport::WriteMimetypeFile(const UnicodeString& FileName, const UnicodeString& Kind) {
@@ -399,7 +364,7 @@ void TfrxODFExport::WriteManifestFile(const UnicodeString& FileName, int32_t Pic
   entry(u"text/xml", u"meta.xml");
   const UnicodeString ext = PictureTypeToExtension(FPictureType);
   UnicodeString mime = LookupMimeTypeOfExtension(u"." + ext);
-  if (mime.empty()) mime = MimeOfPictureType(FPictureType);
+  if (mime.empty()) mime = frxMimeOfPictureType(FPictureType);
   for (int32_t n = 0; n < PicCount; ++n) entry(mime, u"Pictures/Pic" + Int(n) + u"." + ext);
   s += u"</manifest:manifest>\r\n";
   w.Write(s, true);
@@ -877,9 +842,9 @@ void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
   const UnicodeString file = FTempFolder + u"Pictures/" + name;
   TMetafile* mf = Obj->Metafile();
   if (mf && mf->Width() > 0 && mf->Height() > 0)
-    SaveGraphicToFile(RenderGraphic(*mf), file, FPictureType);
+    SaveGraphicToFile(frxRenderGraphic(*mf), file, FPictureType);
   else if (TBitmap* bmp = Obj->Image())
-    SaveGraphicToFile(RenderGraphic(*bmp), file, FPictureType);
+    SaveGraphicToFile(frxRenderGraphic(*bmp), file, FPictureType);
   Obj->UnloadImage();
   Out += u"<draw:frame draw:z-index=\"0\" draw:name=\"Picture" + Int(FPicCount) +
          u"\" draw:style-name=\"gr1\" draw:text-style-name=\"P1\" svg:width=\"" +

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -63,6 +64,40 @@ void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings&
     Stream.WriteString("\r\n");
   }
   frxWriteString(Stream, Format(u"</%s>", {Variant(Name)}), false);
+}
+
+TPlainBitmap frxCanvasPixels(TBitmapCanvas& Canvas, int Width, int Height, bool KeyTransparent) {
+  TPlainBitmap out = TPlainBitmap::Create(Width, Height);
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) {
+      const TColor c = Canvas.Pixel(x, y);
+      if (KeyTransparent && c == kPictureTransparentColor) continue;
+      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
+    }
+  return out;
+}
+
+TPlainBitmap frxRenderGraphic(const TGraphic& Graphic) {
+  const int w = Graphic.Width(), h = Graphic.Height();
+  TBitmap bitmap(w, h);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, w, h});
+  Graphic.DrawOn(canvas, TRect{0, 0, w, h});
+  return frxCanvasPixels(canvas, w, h, true);
+}
+
+const char16_t* frxMimeOfPictureType(TfrxPictureType Type) {
+  switch (Type) {
+    case gpPNG: return u"image/png";
+    case gpBMP: return u"image/bmp";
+    case gpEMF: return u"image/x-emf";
+    case gpWMF: return u"image/x-wmf";
+    case gpJPG: return u"image/jpeg";
+    case gpGIF: return u"image/gif";
+  }
+  return u"application/octet-stream";
 }
 
 TfrxBufferedFileStream::TfrxBufferedFileStream(const UnicodeString& FileName)

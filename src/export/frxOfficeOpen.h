@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/Picture.h"
+#include "export/PictureBitmap.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -23,6 +25,9 @@
 #include "report/Utils.h"
 
 namespace vemora {
+
+class TBitmapCanvas;
+class TGraphic;
 
 // A file-system operation of an export that failed (a folder that cannot be created); the
 // message names the path and the system's reason.
@@ -55,6 +60,15 @@ void frxCreateFolders(const UnicodeString& Folder, const std::vector<UnicodeStri
 void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8);
 // <Name count="n">, each line followed by CR LF (UTF-8), </Name>.
 void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List);
+
+// The RGBA pixels of the canvas's top-left w x h; with KeyTransparent, pixels of the
+// transparent key colour stay unpainted (alpha 0).
+TPlainBitmap frxCanvasPixels(TBitmapCanvas& Canvas, int Width, int Height, bool KeyTransparent);
+// The RGBA pixels of a metafile or bitmap drawn at its own size; what it does not paint stays
+// transparent. The exports store pictures from these.
+TPlainBitmap frxRenderGraphic(const TGraphic& Graphic);
+// The media type of a picture type ("image/png"; "application/octet-stream" for none known).
+const char16_t* frxMimeOfPictureType(TfrxPictureType Type);
 
 // A file written through a buffer: part files are written in many small pieces. Reading or
 // moving the position writes the buffer out first; the destructor writes what is left (Flush
