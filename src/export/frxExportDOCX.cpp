@@ -287,7 +287,9 @@ void TfrxDOCXExport::WriteFixedParts() {
               FontEntry(u"Tahoma", u"020B0604030504040204", u"swiss"),
               FontEntry(u"Cambria", u"02040503050406030204", u"roman"), u"</w:fonts>"});
   WriteWhole(FDocFolder + u"word/settings.xml", {kDeclaration, kSettingsXml});
-  FDocument = std::make_unique<TfrxFileWriter>(FDocFolder + u"word/document.xml");
+  // The document is by far the largest part: it is deflated as it is written.
+  FDocPart = new TfrxZipDeflateStream(FDocFolder + u"word/document.xml");
+  FDocument = std::make_unique<TfrxWriter>(FDocPart, true);
   FDocument->Write({kDeclaration,
                     u"<w:document xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
                     u"xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:r=\"",
@@ -637,12 +639,15 @@ void TfrxDOCXExport::Finish() {
     FDocRels->Write(u"</Relationships>", true);
     FOut->Raw("<w:p/>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
     FOut->Flush();
+    FDocPart->Finish();
+    const uint32_t documentCrc = FDocPart->Crc32();
+    const uint64_t documentSize = FDocPart->UnpackedSize();
     static_cast<TfrxBufferedFileStream*>(FDocRels->Stream())->Flush();
-    static_cast<TfrxBufferedFileStream*>(FDocument->Stream())->Flush();
     CloseParts();
     TfrxZipArchive zip;
     zip.SetRootFolder(UnicodeToUtf8(FDocFolder));
     zip.AddDir(UnicodeToUtf8(FDocFolder));
+    zip.SetDeflated(UnicodeToUtf8(FDocFolder + u"word/document.xml"), documentCrc, documentSize);
     if (Stream()) {
       zip.SaveToStream(*Stream());
     } else {
@@ -668,6 +673,7 @@ void TfrxDOCXExport::Finish() {
 void TfrxDOCXExport::CloseParts() {
   FOut.reset();
   FDocument.reset();
+  FDocPart = nullptr;
   FDocRels.reset();
 }
 

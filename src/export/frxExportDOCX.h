@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/Picture.h"
+#include "export/ZipArchive.h"
 #include "export/frxExportMatrix.h"
 #include "export/frxOfficeOpen.h"
 #include "report/frxExportFilter.h"
@@ -80,6 +81,7 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   bool FOpenAfterExport = false;
   UnicodeString FDocFolder;  // ends with "/"
   std::unique_ptr<TfrxWriter> FDocument;
+  TfrxZipDeflateStream* FDocPart = nullptr;  // FDocument's stream
   std::unique_ptr<TfrxUtf8Writer> FOut;  // the markup of "word/document.xml" after its header
   std::unique_ptr<TfrxWriter> FDocRels;
   std::unique_ptr<TfrxIEMatrix> FMatrix;

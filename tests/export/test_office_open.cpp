@@ -163,3 +163,28 @@ TEST(OfficeOpen, AGraphicRendersItsPaintedPixelsAndLeavesTheRestTransparent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OfficeOpen, Utf8WriterEncodesEscapesAndNumbersInOrder) {
+  const std::string expected =
+      "<a n=\"-1234567890123\">\xD0\xA9\xE2\x82\xAC&<a&amp;b&quot;c&lt;d&gt;e'\xD0\x96"
+      "\xF0\x9F\x98\x80\xEF\xBF\xBDxy";
+  TMemoryStream out;
+  {
+    TfrxUtf8Writer w(out);
+    w.Raw("<a n=\"").Int(-1234567890123).Raw("\">").Text(u"Щ€&<").Escaped(u"a&b\"c<d>e'Ж");
+    // A pair gives one four-byte character; a lone surrogate becomes U+FFFD.
+    w.Text(u"\U0001F600").Text(std::u16string(1, char16_t(0xD800))).Text({u"x", u"y"});
+    w.Flush();
+    EXPECT_EQ(Bytes(out), expected);
+    w.Raw(std::string(70000, 'z'));  // past the chunk: written out without a Flush
+    EXPECT_GE(out.Size(), 70000);
+  }
+  EXPECT_EQ(out.Size(), static_cast<int64_t>(70000 + expected.size()));
+  std::string appended = "=";
+  frxAppendEscapedUtf8(appended, u"<\u00E9>");
+  EXPECT_EQ(appended, "=&lt;\xC3\xA9&gt;");
+}
+
+}  // namespace
