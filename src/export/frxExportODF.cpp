@@ -108,7 +108,10 @@ const TClassInfo& TfrxODSExport::StaticClassInfo() {
 
 TfrxODFExport::TfrxODFExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner) { Init(); }
 TfrxODFExport::TfrxODFExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag) { Init(); }
-TfrxODFExport::~TfrxODFExport() { RemoveFolder(); }
+TfrxODFExport::~TfrxODFExport() {
+  CloseBody();
+  RemoveFolder();
+}
 
 void TfrxODFExport::Init() {
   frxRegisterExportResources();
@@ -190,6 +193,45 @@ bool TfrxODFExport::Start() {
   FThumbImage->SetSize(0, 0);
   if (!frxSettleExportFileName(*this, DefaultExt())) return false;
   FFirstPage = true;
+  FTablesWritten = 0;
+  FPicCount = 0;
+  FPageStyles.clear();
+  FPageStyleIds.clear();
+  FPageStyleOfPage.clear();
+  FCellStyleIds.clear();
+  FNumberStylesXml.clear();
+  FCellStylesXml.clear();
+  FFonts.clear();
+  FColumnWidths.clear();
+  FTableWidth = 0;
+  FHeaderText.clear();
+  FFooterText.clear();
+  FStyles.clear();
+  FStyleNode.clear();
+  FRowStyleNames.clear();
+  try {
+    std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
+    FTempFolder = Utf8ToUnicode(tmpl) + u"/";
+    frxCreateFolders(Utf8ToUnicode(tmpl), {u"Pictures", u"Thumbnails"});
+    // The tables are written here as their pages come; the styles they use are known only at
+    // the end, when the content part is put together.
+    FBody = std::make_unique<TfrxFileWriter>(FTempFolder + u"body.part");
+    FBodyOut = std::make_unique<TfrxUtf8Writer>(*FBody->Stream());
+  } catch (const Exception& E) {
+    CloseBody();
+    RemoveFolder();
+    Fail(E);
+    return false;
+  }
+  // A single sheet is one table over every page, so its grid spans them all; otherwise each
+  // page gets a grid of its own, written out and freed when the page ends.
+  if (FSingleSheet) CreateMatrix();
+  FStarted = true;
+  return true;
+}
+
+void TfrxODFExport::CreateMatrix() {
   const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
   FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);
   FMatrix->SetRotatedAsImage(false);
@@ -204,12 +246,11 @@ bool TfrxODFExport::Start() {
   FMatrix->SetEMFPictures(true);
   FMatrix->SetInaccuracy(FWysiwyg ? 0.5 : 10);
   FMatrix->SetDeleteHTMLTags(false);
-  FPageStyle.clear();
-  return true;
 }
 
 void TfrxODFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
-  if (!FMatrix) return;
+  if (!FStarted) return;
+  if (!FSingleSheet) CreateMatrix();
   const double w = Page ? Page->Width() : 0, h = Page ? Page->Height() : 0;
   if (FFirstPage) {
     FPageWidth = w;
@@ -250,8 +291,30 @@ void TfrxODFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
                      Page->RightMargin(), Page->BottomMargin(), Page->MirrorMargins(), Index);
   else
     FMatrix->AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Index);
-  const TfrxIEMPage* page = FMatrix->GetIEPages(FMatrix->PagesCount() - 1);
-  if (page) FPageStyle.emplace(PageStyleKey(*page), page);
+  int32_t pageStyle = 0;
+  if (const TfrxIEMPage* page = FMatrix->GetIEPages(FMatrix->PagesCount() - 1)) {
+    const auto added = FPageStyleIds.emplace(PageStyleKey(*page), static_cast<int32_t>(FPageStyles.size()));
+    if (added.second) FPageStyles.push_back(*page);
+    pageStyle = added.first->second;
+  }
+  FPageStyleOfPage.push_back(pageStyle);
+  if (FSingleSheet) return;
+  try {
+    FMatrix->Prepare();
+    TakeGridStyles();
+    // Between two tables: the paragraph that breaks the page.
+    if (FTablesWritten > 0 && FExportPageBreaks) FBodyOut->Raw("<text:p text:style-name=\"pagebreak\"/>");
+    WriteTable(0, FMatrix->Height() - 2, FTablesWritten, pageStyle);
+    ++FTablesWritten;
+  } catch (const Exception& E) {
+    FMatrix.reset();
+    FStarted = false;
+    CloseBody();
+    RemoveFolder();
+    Fail(E);
+    return;
+  }
+  FMatrix.reset();
 }
 
 UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
@@ -261,25 +324,48 @@ UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
 }
 
 void TfrxODFExport::Finish() {
-  if (!FMatrix) return;
+  if (!FStarted) return;
+  FStarted = false;
+  bool written = false;
   try {
     if (ShowProgress()) FProgress = std::make_unique<TfrxProgress>(nullptr);
-    FMatrix->Prepare();
+    if (FSingleSheet && FMatrix) {
+      FMatrix->Prepare();
+      TakeGridStyles();
+      WriteBody();
+    }
+    FMatrix.reset();
+    FBodyOut->Flush();
+    static_cast<TfrxBufferedFileStream*>(FBody->Stream())->Flush();
+    CloseBody();
     if (Stream()) {
       WriteContentFile(*Stream());
     } else {
       TFileStream out(FileName(), fmCreate);
-      WriteContentFile(out);
+      try {
+        WriteContentFile(out);
+      } catch (...) {
+        std::remove(UnicodeToUtf8(FileName()).c_str());
+        throw;
+      }
     }
+    written = true;
   } catch (const Exception& E) {
     FProgress.reset();
     FMatrix.reset();
+    CloseBody();
     RemoveFolder();
     Fail(E);
+    return;
   }
   FProgress.reset();
-  FMatrix.reset();
-  if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
+  RemoveFolder();
+  if (written && FOpenAfterExport && !Stream()) ShellOpen(FileName());
+}
+
+void TfrxODFExport::CloseBody() {
+  FBodyOut.reset();
+  FBody.reset();
 }
 
 void TfrxODFExport::ProgressTick() {
@@ -297,12 +383,7 @@ void TfrxODFExport::RemoveFolder() {
 // ---- the package -------------------------------------------------------------------------------
 
 void TfrxODFExport::WriteContentFile(TStream& Output) {
-  if (FProgress) FProgress->Execute(FMatrix->Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
-  std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-  if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
-  FTempFolder = Utf8ToUnicode(tmpl) + u"/";
-  frxCreateFolders(Utf8ToUnicode(tmpl), {u"Pictures", u"Thumbnails"});
-  FPicCount = 0;
+  const std::string tmpl = UnicodeToUtf8(FTempFolder.substr(0, FTempFolder.size() - 1));
   SaveThumbnail(FTempFolder + u"Thumbnails/thumbnail.jpg");
   WriteStylesFile();
   WriteContent();
@@ -388,17 +469,8 @@ void TfrxODFExport::WriteMetaFile(const UnicodeString& FileName, const UnicodeSt
 }
 
 void TfrxODFExport::WriteStylesFile() {
-  UnicodeString header, footer;
-  for (int32_t i = 0; i < FMatrix->ObjectsCount(); ++i) {
-    TfrxIEMObject* o = FMatrix->GetObjectById(i);
-    TfrxWideStrings& memo = *o->Memo();
-    for (int l = 0; l < memo.Count(); ++l) {
-      if (o->Header()) header += memo.Line(l) + u"\r\n";
-      if (o->Footer()) footer += memo.Line(l) + u"\r\n";
-    }
-  }
-  header = EscapeText(header);
-  footer = EscapeText(footer);
+  const UnicodeString header = EscapeText(FHeaderText);
+  const UnicodeString footer = EscapeText(FFooterText);
   const UnicodeString lo = LowerAscii(FLanguage), up = UpperAscii(FLanguage);
   UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-styles" + AddNamespaces() + u">";
   // "Standard" is the parent of the content's paragraph and cell styles.
@@ -413,19 +485,19 @@ void TfrxODFExport::WriteStylesFile() {
        Attr(lo) + u"\" style:country-complex=\"" + Attr(up) +
        u"\"/></style:default-style><style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
        u"<style:style style:name=\"Standard\" style:family=\"table-cell\"/></office:styles>";
-  if (!FPageStyle.empty()) {
+  if (!FPageStyles.empty()) {
     s += u"<office:automatic-styles>";
     int i = 0;
-    for (const auto& [key, page] : FPageStyle) {
+    for (const TfrxIEMPage& page : FPageStyles) {
       s += u"<style:page-layout style:name=\"pm" + Int(i++) +
-           u"\"><style:page-layout-properties fo:page-width=\"" + Fixed(page->Width / 37.8, 1) +
-           u"cm\" fo:page-height=\"" + Fixed(page->Height / 37.8, 1) + u"cm\" fo:margin-top=\"" +
-           Fixed(page->TopMargin / 10, 3) + u"cm\" fo:margin-bottom=\"" + Fixed(page->BottomMargin / 10, 3) +
-           u"cm\" fo:margin-left=\"" + Fixed(page->LeftMargin / 10, 3) + u"cm\" fo:margin-right=\"" +
-           Fixed(page->RightMargin / 10, 3) + u"cm\"/></style:page-layout>";
+           u"\"><style:page-layout-properties fo:page-width=\"" + Fixed(page.Width / 37.8, 1) +
+           u"cm\" fo:page-height=\"" + Fixed(page.Height / 37.8, 1) + u"cm\" fo:margin-top=\"" +
+           Fixed(page.TopMargin / 10, 3) + u"cm\" fo:margin-bottom=\"" + Fixed(page.BottomMargin / 10, 3) +
+           u"cm\" fo:margin-left=\"" + Fixed(page.LeftMargin / 10, 3) + u"cm\" fo:margin-right=\"" +
+           Fixed(page.RightMargin / 10, 3) + u"cm\"/></style:page-layout>";
     }
     s += u"</office:automatic-styles><office:master-styles>";
-    for (size_t k = 0; k < FPageStyle.size(); ++k)
+    for (size_t k = 0; k < FPageStyles.size(); ++k)
       s += u"<style:master-page style:name=\"PageDef" + Int(static_cast<int64_t>(k)) +
            u"\" style:page-layout-name=\"pm" + Int(static_cast<int64_t>(k)) + u"\"><style:header><text:p>" + header +
            u"</text:p></style:header><style:footer><text:p>" + footer + u"</text:p></style:footer></style:master-page>";
@@ -550,127 +622,135 @@ bool TfrxODFExport::IsRowEmpty(int32_t Row) const {
 }
 
 int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
-  if (PageIndex < 0 || PageIndex >= FMatrix->PagesCount()) return 0;
-  const TfrxIEMPage* page = FMatrix->GetIEPages(PageIndex);
-  if (!page) return 0;
-  const auto it = FPageStyle.find(PageStyleKey(*page));
-  return it == FPageStyle.end() ? 0 : static_cast<int32_t>(std::distance(FPageStyle.begin(), it));
+  if (PageIndex < 0 || PageIndex >= static_cast<int32_t>(FPageStyleOfPage.size())) return 0;
+  return FPageStyleOfPage[static_cast<size_t>(PageIndex)];
+}
+
+void TfrxODFExport::TakeGridStyles() {
+  TfrxIEMatrix& m = *FMatrix;
+  for (int32_t i = 0; i < m.ObjectsCount(); ++i) {
+    TfrxIEMObject* o = m.GetObjectById(i);
+    if (!o->Header() && !o->Footer()) continue;
+    TfrxWideStrings& memo = *o->Memo();
+    for (int l = 0; l < memo.Count(); ++l) {
+      if (o->Header()) FHeaderText += memo.Line(l) + u"\r\n";
+      if (o->Footer()) FFooterText += memo.Line(l) + u"\r\n";
+    }
+  }
+  FStyleMap.assign(static_cast<size_t>(m.StylesCount()), 0);
+  for (int32_t i = 0; i < m.StylesCount(); ++i) FStyleMap[static_cast<size_t>(i)] = CellStyleId(*m.GetStyleById(i));
+}
+
+int32_t TfrxODFExport::CellStyleId(const TfrxIEMStyle& Style) {
+  // The style's markup with "\x01" where its number goes: equal markup is one style, whichever
+  // page's grid it comes from.
+  const TfrxIEMStyle* st = &Style;
+  UnicodeString number;
+  const TfrxFormat* f = st->DisplayFormat();
+  const bool numberStyle = f->Kind() == fkNumeric && f->FormatStr() != u"%g";
+  if (numberStyle) {
+    const UnicodeString fs = f->FormatStr();
+    const bool grouping = !fs.empty() && (fs.back() == u'm' || fs.back() == u'n');
+    number = u"<number:number-style style:name=\"N\x01\"><number:number number:decimal-places=\"" +
+             NumberDecimals(fs) + u"\" number:min-integer-digits=\"1\"" +
+             (grouping ? u" number:grouping=\"true\"" : u"") + u"/></number:number-style>";
+  }
+  UnicodeString s = u"<style:style style:name=\"ce\x01\" style:family=\"table-cell\" style:parent-style-name=\"Standard\"";
+  if (numberStyle) s += u" style:data-style-name=\"N\x01\"";
+  s += u"><style:text-properties";
+  if (st->Font) {
+    const TFontStyles fst = st->Font->Style();
+    s += u" style:font-name=\"" + Attr(st->Font->Name()) + u"\" fo:font-size=\"" + Int(Points(*st->Font)) + u"pt\"";
+    if (fst & (1u << fsUnderline))
+      s += u" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+           u"style:text-underline-color=\"font-color\"";
+    if (fst & (1u << fsItalic)) s += u" fo:font-style=\"italic\"";
+    if (fst & (1u << fsBold)) s += u" fo:font-weight=\"bold\"";
+    s += u" fo:color=\"" + frxColorToHexRGB(st->Font->Color()) + u"\"";
+  }
+  const char16_t* textAlign;
+  const char16_t* verticalAlign;
+  if (st->Rotation == 90) {
+    textAlign = st->VAlign == vaTop ? u"start" : st->VAlign == vaBottom ? u"end" : u"center";
+    verticalAlign = st->HAlign == haRight ? u"top" : st->HAlign == haCenter ? u"middle" : u"bottom";
+  } else if (st->Rotation == 270) {
+    textAlign = st->VAlign == vaTop ? u"end" : st->VAlign == vaBottom ? u"start" : u"center";
+    verticalAlign = st->HAlign == haRight ? u"bottom" : st->HAlign == haCenter ? u"middle" : u"top";
+  } else {
+    textAlign = st->HAlign == haRight ? u"end" : st->HAlign == haCenter ? u"center" : u"start";
+    verticalAlign = st->VAlign == vaTop ? u"top" : st->VAlign == vaBottom ? u"bottom" : u"middle";
+  }
+  s += UnicodeString(u"/><style:paragraph-properties fo:text-align=\"") + textAlign + u"\"";
+  if (st->GapX != 0) {
+    const UnicodeString gap = Fixed(st->GapX / kPixelsPerCm * 0.5, 3) + u"cm";
+    s += u" fo:margin-left=\"" + gap + u"\" fo:margin-right=\"" + gap + u"\"";
+  }
+  s += u"/><style:table-cell-properties fo:background-color=\"" +
+       (st->Color == clNone ? UnicodeString(u"transparent") : frxColorToHexRGB(st->Color)) +
+       u"\" style:repeat-content=\"false\"";
+  if (st->Rotation > 0) s += u" style:rotation-angle=\"" + Int(st->Rotation) + u"\" style:rotation-align=\"none\"";
+  s += UnicodeString(u" style:vertical-align=\"") + verticalAlign + u"\"";
+  struct Side {
+    const char16_t* name;
+    TfrxFrameType type;
+    const TfrxFrameLine* line;
+  };
+  for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
+                           Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}})
+    if (st->FrameTyp & frxFrameTypeBit(side.type))
+      s += UnicodeString(u" fo:border-") + side.name + u"=\"" + Fixed(side.line->Width() / kPixelsPerCm, 3) + u"cm " +
+           (side.line->Style() == fsDouble ? u"double" : u"solid") + u" " + frxColorToHexRGB(side.line->Color()) +
+           u"\"";
+  if (st->WordWrap) s += u" fo:wrap-option=\"wrap\"";
+  s += u"/></style:style>";
+
+  const auto added = FCellStyleIds.emplace(number + s, static_cast<int32_t>(FCellStyleIds.size()));
+  if (!added.second) return added.first->second;
+  const UnicodeString id = Int(added.first->second);
+  auto numbered = [&id](const UnicodeString& text) {
+    UnicodeString r;
+    for (char16_t c : text)
+      if (c == u'\x01')
+        r += id;
+      else
+        r += c;
+    return r;
+  };
+  FNumberStylesXml += numbered(number);
+  FCellStylesXml += numbered(s);
+  if (st->Font) FFonts.emplace(AnsiUpperCase(st->Font->Name()), st->Font->Name());
+  return added.first->second;
 }
 
 void TfrxODFExport::WriteContent() {
-  TfrxIEMatrix& m = *FMatrix;
-  FStyles.clear();
-  FStyleNode.clear();
-  FRowStyleNames.clear();
-  // The body goes to a file first: the styles it needs are known only once it is written.
+  // The body went to a file first: the styles it needs were known only once it was written.
   const UnicodeString bodyName = FTempFolder + u"body.part";
-  {
-    TfrxFileWriter body(bodyName);
-    WriteBody(body);
-    static_cast<TfrxBufferedFileStream*>(body.Stream())->Flush();
-  }
-
   TfrxFileWriter w(FTempFolder + u"content.xml");
   UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-content" + AddNamespaces() +
                     u" office:version=\"1.0\"><office:scripts/><office:font-face-decls>";
-  std::map<UnicodeString, UnicodeString> fonts;  // upper-case name -> first spelling met
-  for (int32_t i = 0; i < m.StylesCount(); ++i) {
-    const TfrxIEMStyle* st = m.GetStyleById(i);
-    if (!st->Font) continue;
-    fonts.emplace(AnsiUpperCase(st->Font->Name()), st->Font->Name());
-  }
-  for (const auto& [key, name] : fonts)
+  for (const auto& [key, name] : FFonts)
     s += u"<style:font-face style:name=\"" + Attr(name) + u"\" svg:font-family=\"" + Attr(name) +
          u"\" style:font-pitch=\"variable\"/>";
   s += u"</office:font-face-decls><office:automatic-styles>"
        u"<style:style style:name=\"pagebreak\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
        u"<style:paragraph-properties fo:break-after=\"page\"/></style:style>"
        u"<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Standard\"/>";
-  double tableWidth = 0;
-  std::set<UnicodeString> widths;
-  for (int32_t i = 1; i <= m.Width() - 1; ++i) {
-    const double wcm = (m.GetXPosById(i) - m.GetXPosById(i - 1)) / kPixelsPerCm;
-    tableWidth += wcm;
-    widths.insert(Fixed(wcm, 3));
-  }
-  const size_t pageStyles = std::max<size_t>(FPageStyle.size(), 1);
+  const size_t pageStyles = std::max<size_t>(FPageStyles.size(), 1);
   for (size_t i = 0; i < pageStyles; ++i) {
     const UnicodeString name = u"PageDef" + Int(static_cast<int64_t>(i)) + u"ta1";
     s += u"<style:style style:name=\"" + name + u"\" style:family=\"table\" style:display-name=\"" + name + u"\"";
-    if (!FPageStyle.empty()) s += u" style:master-page-name=\"PageDef" + Int(static_cast<int64_t>(i)) + u"\"";
-    s += u"><style:table-properties table:display=\"true\" style:width=\"" + Fixed(tableWidth, 3) +
+    if (!FPageStyles.empty()) s += u" style:master-page-name=\"PageDef" + Int(static_cast<int64_t>(i)) + u"\"";
+    s += u"><style:table-properties table:display=\"true\" style:width=\"" + Fixed(FTableWidth, 3) +
          u"cm\" table:align=\"left\" style:writing-mode=\"lr-tb\"/></style:style>";
   }
-  for (const UnicodeString& wt : widths)
+  for (const UnicodeString& wt : FColumnWidths)
     s += u"<style:style style:name=\"co" + wt +
          u"\" style:family=\"table-column\"><style:table-column-properties fo:break-before=\"auto\" "
          u"style:column-width=\"" +
          wt + u"cm\"/></style:style>";
   s += u"<style:style style:name=\"ceb\" style:family=\"table-cell\" style:display=\"false\"/>";
-  std::vector<bool> numberStyle(static_cast<size_t>(m.StylesCount()), false);
-  for (int32_t i = 0; i < m.StylesCount(); ++i) {
-    const TfrxFormat* f = m.GetStyleById(i)->DisplayFormat();
-    if (f->Kind() != fkNumeric || f->FormatStr() == u"%g") continue;
-    numberStyle[static_cast<size_t>(i)] = true;
-    const UnicodeString fs = f->FormatStr();
-    const bool grouping = !fs.empty() && (fs.back() == u'm' || fs.back() == u'n');
-    s += u"<number:number-style style:name=\"N" + Int(i) + u"\"><number:number number:decimal-places=\"" +
-         NumberDecimals(fs) + u"\" number:min-integer-digits=\"1\"" + (grouping ? u" number:grouping=\"true\"" : u"") +
-         u"/></number:number-style>";
-  }
-  for (int32_t i = 0; i < m.StylesCount(); ++i) {
-    const TfrxIEMStyle* st = m.GetStyleById(i);
-    s += u"<style:style style:name=\"ce" + Int(i) +
-         u"\" style:family=\"table-cell\" style:parent-style-name=\"Standard\"";
-    if (numberStyle[static_cast<size_t>(i)]) s += u" style:data-style-name=\"N" + Int(i) + u"\"";
-    s += u"><style:text-properties";
-    if (st->Font) {
-      const TFontStyles fst = st->Font->Style();
-      s += u" style:font-name=\"" + Attr(st->Font->Name()) + u"\" fo:font-size=\"" + Int(Points(*st->Font)) + u"pt\"";
-      if (fst & (1u << fsUnderline))
-        s += u" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
-             u"style:text-underline-color=\"font-color\"";
-      if (fst & (1u << fsItalic)) s += u" fo:font-style=\"italic\"";
-      if (fst & (1u << fsBold)) s += u" fo:font-weight=\"bold\"";
-      s += u" fo:color=\"" + frxColorToHexRGB(st->Font->Color()) + u"\"";
-    }
-    const char16_t* textAlign;
-    const char16_t* verticalAlign;
-    if (st->Rotation == 90) {
-      textAlign = st->VAlign == vaTop ? u"start" : st->VAlign == vaBottom ? u"end" : u"center";
-      verticalAlign = st->HAlign == haRight ? u"top" : st->HAlign == haCenter ? u"middle" : u"bottom";
-    } else if (st->Rotation == 270) {
-      textAlign = st->VAlign == vaTop ? u"end" : st->VAlign == vaBottom ? u"start" : u"center";
-      verticalAlign = st->HAlign == haRight ? u"bottom" : st->HAlign == haCenter ? u"middle" : u"top";
-    } else {
-      textAlign = st->HAlign == haRight ? u"end" : st->HAlign == haCenter ? u"center" : u"start";
-      verticalAlign = st->VAlign == vaTop ? u"top" : st->VAlign == vaBottom ? u"bottom" : u"middle";
-    }
-    s += UnicodeString(u"/><style:paragraph-properties fo:text-align=\"") + textAlign + u"\"";
-    if (st->GapX != 0) {
-      const UnicodeString gap = Fixed(st->GapX / kPixelsPerCm * 0.5, 3) + u"cm";
-      s += u" fo:margin-left=\"" + gap + u"\" fo:margin-right=\"" + gap + u"\"";
-    }
-    s += u"/><style:table-cell-properties fo:background-color=\"" +
-         (st->Color == clNone ? UnicodeString(u"transparent") : frxColorToHexRGB(st->Color)) +
-         u"\" style:repeat-content=\"false\"";
-    if (st->Rotation > 0)
-      s += u" style:rotation-angle=\"" + Int(st->Rotation) + u"\" style:rotation-align=\"none\"";
-    s += UnicodeString(u" style:vertical-align=\"") + verticalAlign + u"\"";
-    struct Side {
-      const char16_t* name;
-      TfrxFrameType type;
-      const TfrxFrameLine* line;
-    };
-    for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
-                             Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}})
-      if (st->FrameTyp & frxFrameTypeBit(side.type))
-        s += UnicodeString(u" fo:border-") + side.name + u"=\"" + Fixed(side.line->Width() / kPixelsPerCm, 3) +
-             u"cm " + (side.line->Style() == fsDouble ? u"double" : u"solid") + u" " +
-             frxColorToHexRGB(side.line->Color()) + u"\"";
-    if (st->WordWrap) s += u" fo:wrap-option=\"wrap\"";
-    s += u"/></style:style>";
-  }
+  s += FNumberStylesXml;
+  s += FCellStylesXml;
   s += u"<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:stroke=\"none\" "
        u"draw:fill=\"none\" draw:textarea-horizontal-align=\"left\" draw:textarea-vertical-align=\"top\" "
        u"draw:color-mode=\"standard\" draw:luminance=\"0%\" draw:contrast=\"0%\" draw:gamma=\"100%\" "
@@ -695,46 +775,44 @@ void TfrxODFExport::WriteContent() {
   FStyleNode.clear();
 }
 
-void TfrxODFExport::WriteBody(TfrxWriter& Body) {
+void TfrxODFExport::WriteBody() {
   TfrxIEMatrix& m = *FMatrix;
-  int32_t pageIndex = FSingleSheet ? FPageIndex : 0;
-  int32_t firstRow = 0;
-  if (!FSingleSheet) {
-    for (int32_t r = 0; r <= m.Height() - 2; ++r) {
-      if (pageIndex < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(pageIndex)) {
-        WriteTable(Body, firstRow, r - 1, pageIndex);
-        firstRow = r;
-        ++pageIndex;
-        if (FExportPageBreaks) Body.Write(u"<text:p text:style-name=\"pagebreak\"/>", true);
-        ProgressTick();
-        // Cancelled: the package is completed with the tables written so far.
-        if (IsTerminated()) break;
-      }
-    }
-  }
-  if (!IsTerminated()) WriteTable(Body, firstRow, m.Height() - 2, pageIndex);
+  if (FProgress) FProgress->Execute(m.Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
+  WriteTable(0, m.Height() - 2, FPageIndex, PageStyleIndex(FPageIndex));
   ProgressTick();
 }
 
-void TfrxODFExport::WriteTable(TfrxWriter& Body, int32_t FirstRow, int32_t LastRow, int32_t PageIndex) {
+void TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle) {
   TfrxIEMatrix& m = *FMatrix;
+  TfrxUtf8Writer& out = *FBodyOut;
   while (LastRow >= FirstRow && IsRowEmpty(LastRow)) --LastRow;
   while (LastRow >= FirstRow && IsRowEmpty(FirstRow)) ++FirstRow;
-  UnicodeString s = u"<table:table table:name=\"" + Attr(frxGet(8322) + u" " + Int(PageIndex + 1)) +
-                    u"\" table:style-name=\"PageDef" + Int(PageStyleIndex(PageIndex)) + u"ta1\" table:print=\"false\">";
-  for (int32_t c = 0; c <= m.Width() - 2; ++c)
-    s += u"<table:table-column table:style-name=\"co" +
-         Fixed((m.GetXPosById(c + 1) - m.GetXPosById(c)) / kPixelsPerCm, 3) + u"\"/>";
-  Body.Write(s, true);
+  out.Raw("<table:table table:name=\"")
+      .Escaped(frxGet(8322) + u" " + Int(PageIndex + 1))
+      .Raw("\" table:style-name=\"PageDef")
+      .Int(PageStyle)
+      .Raw("ta1\" table:print=\"false\">");
+  double width = 0;
+  for (int32_t c = 0; c <= m.Width() - 2; ++c) {
+    const double wcm = (m.GetXPosById(c + 1) - m.GetXPosById(c)) / kPixelsPerCm;
+    width += wcm;
+    const UnicodeString name = Fixed(wcm, 3);
+    FColumnWidths.insert(name);
+    out.Raw("<table:table-column table:style-name=\"co").Text(name).Raw("\"/>");
+  }
+  FTableWidth = std::max(FTableWidth, width);
+  // A single sheet marks where each page starts by a row style that breaks the page.
   int32_t page = PageIndex;
+  UnicodeString row;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
-    UnicodeString row;
+    row.clear();
     WriteRow(row, r, brk);
-    Body.Write(row, true);
+    out.Text(row);
     if (brk) ++page;
+    if (FProgress && IsTerminated()) break;
   }
-  Body.Write(u"</table:table>", true);
+  out.Raw("</table:table>");
 }
 
 UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
@@ -780,7 +858,9 @@ void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
 }
 
 void TfrxODFExport::WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
-  UnicodeString attrs = u" table:style-name=\"ce" + Int(Obj->StyleIndex()) + u"\"";
+  const int32_t grid = Obj->StyleIndex();
+  const int32_t style = grid >= 0 && grid < static_cast<int32_t>(FStyleMap.size()) ? FStyleMap[static_cast<size_t>(grid)] : 0;
+  UnicodeString attrs = u" table:style-name=\"ce" + Int(style) + u"\"";
   if (dy > 1 || dx > 1)
     attrs += u" table:number-columns-spanned=\"" + Int(dx) + u"\" table:number-rows-spanned=\"" + Int(dy) + u"\"";
   UnicodeString content;
