@@ -226,4 +226,22 @@ print('fo:break-before="page"' in xml)
   EXPECT_NE(out.find("1 ['one', 'two']\nTrue"), std::string::npos) << out;
 }
 
+// Each page has a grid of its own: its table has the page's own columns, and a cell style met
+// on several pages is one style of the content.
+TEST_F(OdsTest, EachPageHasItsOwnColumnsAndSharesTheCellStyles) {
+  Export({{Memo({0, 0, 300, 20, u"a"}), Memo({300, 0, 100, 20, u"b"})},
+          {Memo({0, 0, 100, 20, u"c"}), Memo({100, 0, 100, 20, u"d"}), Memo({200, 0, 200, 20, u"e"})}});
+  const std::string out = Check(R"py(
+tables = d.spreadsheet.getElementsByType(table.Table)
+print("columns", [len(t.getElementsByType(table.TableColumn)) for t in tables])
+print("styles", sorted({c.getAttribute("stylename") for t in tables for c in t.getElementsByType(table.TableCell) if c.getAttribute("stylename")}))
+print("defined", xml.count('style:name="ce0"'), xml.count('style:name="ce1"'))
+print("texts", [teletype.extractText(p) for t in tables for p in t.getElementsByType(text.P)])
+)py");
+  if (skipped) GTEST_SKIP() << "odfpy not installed";
+  EXPECT_NE(out.find("columns [2, 3]\nstyles ['ce0']\ndefined 1 0\ntexts ['a', 'b', 'c', 'd', 'e']"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
