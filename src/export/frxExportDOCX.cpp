@@ -200,6 +200,9 @@ TModalResult TfrxDOCXExport::ShowModal() {
 // ---- start -------------------------------------------------------------------------------------
 
 bool TfrxDOCXExport::Start() {
+  // What an export left behind (one that never reached Finish) goes first.
+  CloseParts();
+  RemoveFolder();
   if (!frxSettleExportFileName(*this, u".docx")) return false;
   FPicNum = 1;
   FURLNum = 1;

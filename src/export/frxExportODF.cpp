@@ -190,6 +190,11 @@ TModalResult TfrxODFExport::ShowModal() {
 // ---- pages -------------------------------------------------------------------------------------
 
 bool TfrxODFExport::Start() {
+  // What an export left behind (one that never reached Finish) goes first.
+  CloseBody();
+  RemoveFolder();
+  FMatrix.reset();
+  FStarted = false;
   FThumbImage->SetSize(0, 0);
   if (!frxSettleExportFileName(*this, DefaultExt())) return false;
   FFirstPage = true;
