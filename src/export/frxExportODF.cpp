@@ -808,12 +808,9 @@ void TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIn
   FTableWidth = std::max(FTableWidth, width);
   // A single sheet marks where each page starts by a row style that breaks the page.
   int32_t page = PageIndex;
-  UnicodeString row;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
-    row.clear();
-    WriteRow(row, r, brk);
-    out.Text(row);
+    WriteRow(r, brk);
     if (brk) ++page;
     if (FProgress && IsTerminated()) break;
   }
@@ -831,15 +828,16 @@ UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
   return name;
 }
 
-void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
+void TfrxODFExport::WriteRow(int32_t Row, bool PageBreak) {
   TfrxIEMatrix& m = *FMatrix;
-  Out += u"<table:table-row table:style-name=\"" + RowStyleName(Row, PageBreak) + u"\">";
+  TfrxUtf8Writer& out = *FBodyOut;
+  out.Raw("<table:table-row table:style-name=\"").Text(RowStyleName(Row, PageBreak)).Raw("\">");
   int32_t pending = 0;
   auto covered = [&] {
     if (pending <= 0) return;
-    Out += u"<table:covered-table-cell table:style-name=\"ceb\"";
-    if (pending > 1) Out += u" table:number-columns-repeated=\"" + Int(pending) + u"\"";
-    Out += u"/>";
+    out.Raw("<table:covered-table-cell table:style-name=\"ceb\"");
+    if (pending > 1) out.Raw(" table:number-columns-repeated=\"").Int(pending).Raw("\"");
+    out.Raw("/>");
     pending = 0;
   };
   for (int32_t c = 0; c <= m.Width() - 2; ++c) {
@@ -847,7 +845,7 @@ void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
     TfrxIEMObject* obj = cell >= 0 ? m.GetObjectById(cell) : nullptr;
     if (!obj) {
       covered();
-      Out += u"<table:table-cell/>";
+      out.Raw("<table:table-cell/>");
     } else if (obj->Counter() != 0) {
       ++pending;
     } else {
@@ -855,20 +853,36 @@ void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
       obj->SetCounter(1);
       int32_t x, y, dx, dy;
       m.GetObjectPos(cell, x, y, dx, dy);
-      WriteCell(Out, obj, dy, dx);
+      WriteCell(obj, dy, dx);
     }
   }
   covered();
-  Out += u"</table:table-row>";
+  out.Raw("</table:table-row>");
 }
 
-void TfrxODFExport::WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
-  const int32_t grid = Obj->StyleIndex();
-  const int32_t style = grid >= 0 && grid < static_cast<int32_t>(FStyleMap.size()) ? FStyleMap[static_cast<size_t>(grid)] : 0;
-  UnicodeString attrs = u" table:style-name=\"ce" + Int(style) + u"\"";
-  if (dy > 1 || dx > 1)
-    attrs += u" table:number-columns-spanned=\"" + Int(dx) + u"\" table:number-rows-spanned=\"" + Int(dy) + u"\"";
-  UnicodeString content;
+namespace {
+
+// A line the text helpers leave as it is: nothing to escape, no control character, tab or
+// line feed, and no space that needs a marker (leading, final, or one of a run).
+bool IsPlainLine(const UnicodeString& Line) {
+  if (Line.empty()) return true;
+  if (Line.front() == u' ' || Line.back() == u' ') return false;
+  char16_t previous = 0;
+  for (char16_t c : Line) {
+    if (c < 32 || c == u'&' || c == u'"' || c == u'<' || c == u'>' || (c == u' ' && previous == u' ')) return false;
+    previous = c;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
+  TfrxUtf8Writer& out = *FBodyOut;
+  UnicodeString& content = FCellContent;
+  content.clear();
+  const char* valueType = nullptr;
+  UnicodeString value;
   if (!Obj->IsText()) {
     TMetafile* mf = Obj->Metafile();
     if (Obj->Image() || (mf && mf->Width() > 0)) WritePictureFrame(content, Obj);
@@ -876,49 +890,68 @@ void TfrxODFExport::WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy
     TfrxWideStrings& memo = *Obj->Memo();
     const TfrxIEMStyle* st = Obj->Style();
     if (st && st->DisplayFormat()->Kind() == fkNumeric) {
-      UnicodeString value, type;
+      UnicodeString type;
       for (int l = 0; l < memo.Count(); ++l) {
-        if (memo.Line(l).empty()) continue;
-        UnicodeString line = EscapeText(memo.Line(l));
-        size_t b = 0, e = line.size();
-        while (b < e && line[b] <= 32) ++b;
-        while (e > b && line[e - 1] <= 32) --e;
-        line = ProcessControlSymbols(ProcessTabs(ProcessSpaces(line.substr(b, e - b))));
+        const UnicodeString& raw = memo.Line(l);
+        if (raw.empty()) continue;
+        content += u"<text:p>";
+        if (IsPlainLine(raw)) {
+          content += raw;
+        } else {
+          UnicodeString line = EscapeText(raw);
+          size_t b = 0, e = line.size();
+          while (b < e && line[b] <= 32) ++b;
+          while (e > b && line[e - 1] <= 32) --e;
+          content += ProcessControlSymbols(ProcessTabs(ProcessSpaces(line.substr(b, e - b))));
+        }
+        content += u"</text:p>";
         UnicodeString v;
         // A line without a number stays text: an empty float value is no number for readers.
-        if (NumberValue(memo.Line(l), st->DisplayFormat()->DecimalSeparator(), v)) {
+        if (NumberValue(raw, st->DisplayFormat()->DecimalSeparator(), v)) {
           value = v;
           type = u"float";
         } else if (type.empty()) {
           type = u"string";
         }
-        content += u"<text:p>" + line + u"</text:p>";
       }
       if (type == u"float")
-        attrs += u" office:value-type=\"float\" office:value=\"" + value + u"\"";
+        valueType = "float";
       else if (!type.empty())
-        attrs += u" office:value-type=\"string\"";
+        valueType = "string";
     } else {
+      const UnicodeString& url = Obj->URL();
+      const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';
       for (int l = 0; l < memo.Count(); ++l) {
         const UnicodeString& raw = memo.Line(l);
-        const UnicodeString& url = Obj->URL();
-        const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';
         content += u"<text:p>";
         if (link) content += u"<text:a xlink:href=\"" + Attr(url) + u"\">";
         if (Obj->HTMLTags())
           WriteSpans(content, Obj, raw);
+        else if (IsPlainLine(raw))
+          content += raw;
         else
           content += ProcessControlSymbols(ProcessTabs(ProcessSpaces(EscapeText(raw))));
         if (link) content += u"</text:a>";
         content += u"</text:p>";
       }
-      if (memo.Count() > 0) attrs += u" office:value-type=\"string\"";
+      if (memo.Count() > 0) valueType = "string";
     }
   }
-  if (content.empty())
-    Out += u"<table:table-cell" + attrs + u"/>";
-  else
-    Out += u"<table:table-cell" + attrs + u">" + content + u"</table:table-cell>";
+  const int32_t grid = Obj->StyleIndex();
+  const int32_t style =
+      grid >= 0 && grid < static_cast<int32_t>(FStyleMap.size()) ? FStyleMap[static_cast<size_t>(grid)] : 0;
+  out.Raw("<table:table-cell table:style-name=\"ce").Int(style).Raw("\"");
+  if (dy > 1 || dx > 1)
+    out.Raw(" table:number-columns-spanned=\"").Int(dx).Raw("\" table:number-rows-spanned=\"").Int(dy).Raw("\"");
+  if (valueType) {
+    out.Raw(" office:value-type=\"").Raw(valueType).Raw("\"");
+    if (std::string_view(valueType) == "float") out.Raw(" office:value=\"").Text(value).Raw("\"");
+  }
+  if (content.empty()) {
+    out.Raw("/>");
+  } else {
+    out.Raw(">").Text(content).Raw("</table:table-cell>");
+  }
 }
 
 void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {

@@ -106,9 +106,9 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   void WriteBody();
   void WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle);
   void CloseBody();
-  void WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak);
+  void WriteRow(int32_t Row, bool PageBreak);
   UnicodeString RowStyleName(int32_t Row, bool PageBreak);
-  void WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy, int32_t dx);
+  void WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx);
   void WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj);
   void WriteSpans(UnicodeString& Out, TfrxIEMObject* Obj, const UnicodeString& Line);
   UnicodeString SpanStyleName(int32_t Color, TFontStyles Style);
@@ -157,6 +157,7 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   std::set<UnicodeString> FColumnWidths;
   double FTableWidth = 0;
   UnicodeString FHeaderText, FFooterText;
+  UnicodeString FCellContent;  // one cell's paragraphs, reused
 };
 
 class TfrxODSExport : public TfrxODFExport {
