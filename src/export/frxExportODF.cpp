@@ -212,6 +212,7 @@ bool TfrxODFExport::Start() {
   FHeaderText.clear();
   FFooterText.clear();
   FStyles.clear();
+  FSpanStyleIds.clear();
   FStyleNode.clear();
   FRowStyleNames.clear();
   try {
@@ -777,6 +778,7 @@ void TfrxODFExport::WriteContent() {
   static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
   std::remove(UnicodeToUtf8(bodyName).c_str());
   FStyles.clear();
+  FSpanStyleIds.clear();
   FStyleNode.clear();
 }
 
@@ -975,12 +977,14 @@ void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
 }
 
 UnicodeString TfrxODFExport::SpanStyleName(int32_t Color, TFontStyles Style) {
-  for (const TSpanStyle& s : FStyles)
-    if (s.Color == Color && s.Style == Style) return s.Name;
+  const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(Color)) << 32) | static_cast<uint32_t>(Style);
+  const auto found = FSpanStyleIds.find(key);
+  if (found != FSpanStyleIds.end()) return FStyles[found->second].Name;
   TSpanStyle added;
   added.Color = Color;
   added.Style = Style;
   added.Name = u"ss-" + Int(static_cast<int64_t>(FStyles.size() + 1));
+  FSpanStyleIds.emplace(key, FStyles.size());
   FStyles.push_back(added);
   UnicodeString p = u"<style:style style:name=\"" + added.Name +
                     u"\" style:family=\"text\"><style:text-properties fo:color=\"" + frxColorToHexRGB(Color) + u"\"";

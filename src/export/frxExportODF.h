@@ -139,6 +139,7 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   std::unique_ptr<TfrxProgress> FProgress;
   UnicodeString FStyleNode;  // automatic styles added while the body is written
   std::vector<TSpanStyle> FStyles;
+  std::unordered_map<uint64_t, size_t> FSpanStyleIds;  // colour and font style -> FStyles index
   int32_t FPicCount = 0;
   std::set<UnicodeString> FRowStyleNames;
   bool FStarted = false;

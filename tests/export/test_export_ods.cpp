@@ -244,4 +244,22 @@ print("texts", [teletype.extractText(p) for t in tables for p in t.getElementsBy
       << out;
 }
 
+// Text with markup tags becomes spans; one colour and font style is one span style however
+// often it is met.
+TEST_F(OdsTest, TaggedTextBecomesSpansWithOneStylePerLook) {
+  TfrxMemoView* tagged = Memo({0, 0, 300, 20, u"<b>one</b> two <b>three</b>"});
+  tagged->SetAllowHTMLTags(true);
+  Export({{tagged}, {Memo({0, 0, 300, 20, u"plain"})}});
+  const std::string out = Check(R"py(
+spans = d.spreadsheet.getElementsByType(text.Span)
+print("spans", [(s.getAttribute("stylename"), teletype.extractText(s)) for s in spans])
+print("defined", xml.count('style:name="ss-1"'), xml.count('style:name="ss-2"'), xml.count('style:name="ss-3"'))
+print("bold", 'style:name="ss-1" style:family="text"><style:text-properties fo:color="#000000" fo:font-weight="bold"' in xml)
+)py");
+  if (skipped) GTEST_SKIP() << "odfpy not installed";
+  EXPECT_NE(out.find("spans [('ss-1', 'one'), ('ss-2', ' two '), ('ss-1', 'three')]\ndefined 1 1 0\nbold True"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
