@@ -262,4 +262,39 @@ print("bold", 'style:name="ss-1" style:family="text"><style:text-properties fo:c
       << out;
 }
 
+// A stream that refuses every byte, as a full disk would.
+class TRefusingStream : public TStream {
+ public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t) override { throw Exception(u"No space left on device"); }
+  int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+// The temporary folder goes also when the package cannot be written, and the error reaches the
+// caller.
+TEST_F(OdsTest, AFailedPackageLeavesNoTemporaryFolder) {
+  const std::string temp = folder + "/temp";
+  std::filesystem::create_directory(temp);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  TRefusingStream refusing;
+  ods.SetStream(&refusing);
+  TfrxView* cell = Memo({0, 0, 100, 20, u"a"});
+  bool failed = false;
+  try {
+    Export({{cell}, {cell}});
+  } catch (const Exception&) {
+    failed = true;
+  }
+  ods.SetStream(nullptr);
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(failed);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(temp))
+    if (e.path().filename() != "runtime-root") left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 }  // namespace
