@@ -1,6 +1,7 @@
 #pragma once
 // The ZIP container of the office documents. Write-only: files are queued with AddFile/AddDir
-// and packed by SaveToStream, entries of at most 128 bytes stored, larger ones deflated. One
+// and packed by SaveToStream, entries of at most 128 bytes stored, larger ones deflated, and a
+// file deflated while it was written (TfrxZipDeflateStream, SetDeflated) copied as it is. One
 // disk, no encryption, no data descriptors, no ZIP64, no comments written. Files are read and
 // deflated in chunks, so memory does not grow with their size; an entry or archive too large
 // for the 32-bit fields raises an error rather than writing wrapped sizes.

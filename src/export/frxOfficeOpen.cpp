@@ -141,7 +141,7 @@ TfrxUtf8Writer& TfrxUtf8Writer::Int(int64_t Value) {
 
 void TfrxUtf8Writer::Flush() {
   if (FBuffer.empty()) return;
-  // Cleared first: a failing stream must not see the same bytes again from the destructor.
+  // Cleared also when the write fails: the destructor must not offer the same bytes again.
   const std::string_view pending(FBuffer);
   try {
     FStream.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
