@@ -195,4 +195,20 @@ TEST_F(DocxTest, WithoutFileOrStreamNothingStartsUnlessASlaveExportTakesATempora
   std::filesystem::remove(name);
 }
 
+// Tagged text becomes runs of its own looks, and a linked cell a hyperlink around its runs.
+TEST_F(DocxTest, TaggedTextBecomesRunsAndLinksWrapThem) {
+  TfrxMemoView* tagged = Memo({0, 0, 300, 20, u"<b>bold</b> plain"});
+  tagged->SetAllowHTMLTags(true);
+  TfrxMemoView* linked = Memo({0, 20, 300, 20, u"site"});
+  linked->SetURL(u"http://example.org/");
+  Export({{tagged, linked}});
+  const std::string out = Check(R"py(
+p = doc.tables[0].rows[0].cells[0].paragraphs[0]
+print("runs", [(r.text, bool(r.bold)) for r in p.runs if r.text])
+print("link", '<w:hyperlink r:id="rURLId1"><w:r>' in xml, doc.tables[0].rows[1].cells[0].text)
+)py");
+  if (skipped) GTEST_SKIP() << "python-docx not installed";
+  EXPECT_NE(out.find("runs [('bold', True), (' plain', False)]\nlink True"), std::string::npos) << out;
+}
+
 }  // namespace
