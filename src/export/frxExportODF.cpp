@@ -461,7 +461,7 @@ void TfrxODFExport::WriteManifestFile(const UnicodeString& FileName, int32_t Pic
 void TfrxODFExport::WriteMetaFile(const UnicodeString& FileName, const UnicodeString& Creator) {
   uint16_t y, mo, d, h, mi, sec, ms;
   DecodeDateTime(CreationTime(), y, mo, d, h, mi, sec, ms);
-  char date[32];
+  char date[64];
   std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", y, mo, d, h, mi, sec);
   TfrxFileWriter w(FileName);
   w.Write({kDeclaration, u"\r\n<office:document-meta xmlns:office=\"", kODFNamespaces[0][1], u"\" xmlns:xlink=\"",
