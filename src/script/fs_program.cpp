@@ -20,10 +20,12 @@ TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
 
 void TfsItemList::Clear() {
   // Taken out before it is freed, so an item whose destructor looks at this list never
-  // meets a dangling entry.
+  // meets a dangling entry. Reversed once and taken from the back: taking each from the
+  // front moved the rest of the list every time, quadratic in a long program's statements.
+  std::reverse(FItems.begin(), FItems.end());
   while (!FItems.empty()) {
-    TfsItemList* Item = FItems.front();
-    FItems.erase(FItems.begin());
+    TfsItemList* Item = FItems.back();
+    FItems.pop_back();
     delete Item;
   }
 }
