@@ -364,6 +364,7 @@ void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, Un
   else if (Op == u"-") S = new TfsAssignMinusStmt(Prog, FUnitName, Pos);
   else if (Op == u"*") S = new TfsAssignMulStmt(Prog, FUnitName, Pos);
   else if (Op == u"/") S = new TfsAssignDivStmt(Prog, FUnitName, Pos);
+  else if (Op == u"&") S = new TfsAssignStrCatStmt(Prog, FUnitName, Pos);
   else S = new TfsAssignmentStmt(Prog, FUnitName, Pos);
   S->FDesignator = DGuard.release();
   S->FExpression = E.release();

@@ -44,6 +44,11 @@ void TfsCustomVariable::SetValue(const Variant& Value) {
   if (!FIsReadOnly) FValue = Value;
 }
 
+Variant* TfsCustomVariable::PValue() {
+  if (FItemKind & ikVariable) static_cast<TfsVariable*>(this)->Touch();
+  return &FValue;
+}
+
 Variant TfsCustomVariable::GetValue() { return FValue; }
 
 TfsParamItem* TfsCustomVariable::GetParam(int Index) const { return static_cast<TfsParamItem*>(FItems[Index]); }
@@ -89,8 +94,19 @@ Variant ConvertByType(const Variant& Value, TfsVarType Typ) {
 
 }  // namespace
 
+void TfsVariable::KeepOld() {
+  const Variant Old = Stored();
+  for (TKeep* K = FKeep; K; K = K->FOuter)
+    if (!K->FTaken) {
+      K->FSaved = Old;
+      K->FTaken = true;
+    }
+  FKeep = nullptr;
+}
+
 void TfsVariable::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  Touch();
   if (FTyp == fvtInt && Value.VType() == varInteger) {
     FValue = Value;  // already of the variable's type
     return;
@@ -109,6 +125,7 @@ Variant TfsVariable::GetValue() {
 bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
   if (FIsReadOnly || FOnGetVarValue || FValue.VType() != varUString) return false;
   if (FTyp != fvtVariant && FTyp != fvtString) return false;
+  Touch();
   FValue.AppendToUString(Text);
   return true;
 }
@@ -118,10 +135,14 @@ bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
 TfsStringVariable::TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
     : TfsVariable(AName, ATyp, ATypeName) {}
 
-void TfsStringVariable::SetValue(const Variant& Value) { FStr = fsToStr(Value); }
+void TfsStringVariable::SetValue(const Variant& Value) {
+  Touch();
+  FStr = fsToStr(Value);
+}
 
 bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
   if (FIsReadOnly || FOnGetVarValue) return false;
+  Touch();
   FStr.append(Text);
   return true;
 }
@@ -589,7 +610,7 @@ void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(
 
 Variant TfsStringDesignator::GetValue() {
   auto* S = static_cast<TfsStringVariable*>(FRefItem);
-  return Variant(fsStringCharAt(S->Str(), fsToInt(FRef1->Value())));
+  return Variant(fsStringCharAt(S->StoredStr(), fsToInt(FRef1->Value())));
 }
 
 void TfsStringDesignator::SetValue(const Variant& Value) {

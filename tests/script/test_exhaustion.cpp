@@ -231,6 +231,55 @@ TEST(StringAppends, InPlaceAppendsKeepTheValueOfTheGeneralPath) {
   }
 }
 
+TEST(StringAppends, AnAddendThatWritesTheTargetSeesItAsItWas) {
+  // The sum takes the target as it was before the addend ran, whether the addend is a call
+  // that rewrites it (F), appends to it (G) or leaves it alone (IntToStr); BasicScript's "&"
+  // joins the same way.
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var s: String; v: Variant; i: Integer;\r\n"
+       "function F: String; begin s := 'z'; Result := 'f'; end;\r\n"
+       "function G: String; begin s := s + 'g'; Result := 'h'; end;\r\n"
+       "function H: Variant; begin v := 'w'; Result := 'f'; end;\r\n"
+       "begin s := 'a'; s := s + F; s := s + G; s := s + IntToStr(7); v := 'b'; v := v + H; v := v + G;\r\n"
+       "i := 1; i := i + Length(s); end."},
+      {u"C++Script",
+       "String s; Variant v; int i;\r\n"
+       "String F() { s = \"z\"; return \"f\"; }\r\n"
+       "String G() { s += \"g\"; return \"h\"; }\r\n"
+       "Variant H() { v = \"w\"; return \"f\"; }\r\n"
+       "{ s = \"a\"; s = s + F(); s += G(); s = s + IntToStr(7); v = \"b\"; v += H(); v = v + G();\r\n"
+       "i = 1; i = i + Length(s); }"},
+      {u"BasicScript",
+       "dim s, v, i\r\n"
+       "function F\r\n  s = \"z\"\r\n  return \"f\"\r\nend function\r\n"
+       "function G\r\n  s = s & \"g\"\r\n  return \"h\"\r\nend function\r\n"
+       "function H\r\n  v = \"w\"\r\n  return \"f\"\r\nend function\r\n"
+       "s = \"a\"\r\ns = s & F\r\ns += G\r\ns = s & 7\r\nv = \"b\"\r\nv = v + H\r\nv = v & G\r\n"
+       "i = 1\r\ni = i + Length(s)\r\n"},
+      {u"JScript",
+       "var s, v, i;\r\n"
+       "function F() { s = \"z\"; return \"f\"; }\r\n"
+       "function G() { s += \"g\"; return \"h\"; }\r\n"
+       "function H() { v = \"w\"; return \"f\"; }\r\n"
+       "s = \"a\"; s = s + F(); s += G(); s = s + IntToStr(7); v = \"b\"; v += H(); v = v + G();\r\n"
+       "i = 1; i = i + Length(s);"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    ASSERT_EQ(R.Error, "");
+    // G's own append to s lands after the v line read it.
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))), "afh7g");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"v"))), "bfh");
+    EXPECT_EQ(fsToInt(S.GetVariables(u"i")), 6);
+  }
+}
+
 namespace {
 
 // An if with Count - 1 else-if branches setting r to the number of the branch that matches x.
