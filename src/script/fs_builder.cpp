@@ -807,8 +807,13 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         // Only stored values decide at build time; calling a routine to learn its value
         // here would run it while the program is being compiled.
         Variant V = fsNull();
-        if (dynamic_cast<TfsVariable*>(PrevRef) || dynamic_cast<TfsParamItem*>(PrevRef)) V = *PrevRef->PValue();
-        if (fsIsNull(V) || fsIsEmpty(V)) return LateBound();
+        const bool Stored = dynamic_cast<TfsVariable*>(PrevRef) || dynamic_cast<TfsParamItem*>(PrevRef);
+        if (Stored) V = *PrevRef->PValue();
+        if (fsIsNull(V) || fsIsEmpty(V)) {
+          // Reading, writing or calling a member of nil fails, in every language alike.
+          if (FLate && Stored && Text != u"[") fsRaiseNilObject(Text);
+          return LateBound();
+        }
         if (fsIsString(V)) {
           PrevTyp = fvtString;
         } else if (fsVarType(V) == varDispatch) {
@@ -842,7 +847,10 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         } else {
           // taken as an object reference: it must name a live object
           int64_t Handle = fsToInt64(V);
-          if (Handle == 0) return LateBound();
+          if (Handle == 0) {
+            if (FLate && Text != u"[") fsRaiseNilObject(Text);
+            return LateBound();
+          }
           TfsClassVariable* ObjClass = fsFindClassOfObject(FProgram, Handle);
           PrevTypeName = ObjClass ? ObjClass->Name() : TfsObjectRegistry::Instance().ClassNameOf(Handle);
           PrevTyp = fvtClass;
@@ -933,6 +941,7 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
 
 TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script) {
   TfsILBuilder Builder(Script, nullptr, true, UnicodeString());
+  Builder.FLate = true;
   return Builder.DoDesignator(Source, Script, emNone);
 }
 

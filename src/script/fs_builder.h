@@ -80,6 +80,10 @@ class TfsILBuilder {
   TfsXMLItem* FProgRoot = nullptr;
   UnicodeString FUnitName;
   std::vector<std::pair<UnicodeString, TfsWithStmt*>> FWithList;
+  // Building a late-bound path while the script runs: values are known, so a member of nil
+  // is an error instead of something left to bind later.
+  bool FLate = false;
+  friend TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script);
 };
 
 // Builds a designator from a late-bound path's intermediate code on Script (used at run

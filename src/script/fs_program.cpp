@@ -479,11 +479,15 @@ void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
 void TfsDesignator::BuildLateBinding() {
   TfsXMLItem* Source = FLateBindingXmlSource;
   FLateBindingXmlSource = nullptr;
-  struct FreeSource {
-    TfsXMLItem* S;
-    ~FreeSource() { fsFreeXMLItem(S); }
-  } Guard{Source};
-  std::unique_ptr<TfsDesignator> Built(fsBuildLateDesignator(Source, FProgram));
+  std::unique_ptr<TfsDesignator> Built;
+  try {
+    Built.reset(fsBuildLateDesignator(Source, FProgram));
+  } catch (...) {
+    // Not bound (a member of nil, say): the next evaluation tries again with the values then.
+    FLateBindingXmlSource = Source;
+    throw;
+  }
+  fsFreeXMLItem(Source);
   Borrow(Built.get());
 }
 

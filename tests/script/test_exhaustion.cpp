@@ -362,22 +362,63 @@ TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
 }
 
 TEST(ScriptObjects, NilReadsAndDoubleFreesRaise) {
+  // a: a member read through nil (a typed variable; in JScript a variable set to null);
+  // b: a method call on a variable never given an object; c: a member write through it;
+  // d: freeing an object twice.
   const struct {
     const char16_t* Language;
     const char* Source;
   } Cases[] = {
       {u"PascalScript",
-       "var l: TComponent; a, b, n: String; begin\r\n"
+       "var l: TComponent; v: Variant; o: TComponent; a, b, c, d, n: String; begin\r\n"
        "try n := l.Name; except a := ExceptionMessage; end;\r\n"
-       "l := TComponent.Create(nil); l.Free; try l.Free; except b := ExceptionMessage; end; end."},
+       "try v.Foo; except b := ExceptionMessage; end;\r\n"
+       "try v.Foo := 1; except c := ExceptionMessage; end;\r\n"
+       "o := TComponent.Create(nil); o.Free; try o.Free; except d := ExceptionMessage; end; end."},
+      {u"C++Script",
+       "TComponent l; Variant v; TComponent o; String a, b, c, d, n; {\r\n"
+       "try { n = l.Name; } except { a = ExceptionMessage; }\r\n"
+       "try { v.Foo(); } except { b = ExceptionMessage; }\r\n"
+       "try { v.Foo = 1; } except { c = ExceptionMessage; }\r\n"
+       "o = new TComponent(nil); delete o; try { delete o; } except { d = ExceptionMessage; } }"},
+      {u"BasicScript",
+       "dim l as TComponent, v, o, a, b, c, d, n\r\n"
+       "try\r\n  n = l.Name\r\ncatch\r\n  a = ExceptionMessage\r\nend try\r\n"
+       "try\r\n  v.Foo\r\ncatch\r\n  b = ExceptionMessage\r\nend try\r\n"
+       "try\r\n  v.Foo = 1\r\ncatch\r\n  c = ExceptionMessage\r\nend try\r\n"
+       "o = new TComponent(nil)\r\no.Free\r\ntry\r\n  o.Free\r\ncatch\r\n  d = ExceptionMessage\r\nend try\r\n"},
+      {u"JScript",
+       "var l = null, a, b, c, d, n;\r\n"
+       "try { n = l.Name; } except { a = ExceptionMessage; }\r\n"
+       "try { v.Foo(); } except { b = ExceptionMessage; }\r\n"
+       "try { v.Foo = 1; } except { c = ExceptionMessage; }\r\n"
+       "var o = new TComponent(nil); o.Free(); try { o.Free(); } except { d = ExceptionMessage; }"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(UnicodeToUtf8(C.Language));
     TfsScript S;
     TOutcome R = RunScript(S, C.Language, C.Source);
     EXPECT_EQ(R.Error, "");
-    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"a"))), "Cannot reach the member Name of a nil object");
-    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"b"))),
-              "Invalid object reference: the object was freed or never existed");
+    auto Text = [&](const char16_t* Name) {
+      const Variant V = S.GetVariables(Name);
+      return fsIsNull(V) ? std::string("(nothing raised)") : UnicodeToUtf8(fsToStr(V));
+    };
+    EXPECT_EQ(Text(u"a"), "Cannot reach the member Name of a nil object");
+    EXPECT_EQ(Text(u"b"), "Cannot reach the member Foo of a nil object");
+    EXPECT_EQ(Text(u"c"), "Cannot reach the member Foo of a nil object");
+    EXPECT_EQ(Text(u"d"), "Invalid object reference: the object was freed or never existed");
   }
+  // Uncaught, the same ends Execute with the script error.
+  TfsScript S;
+  EXPECT_EQ(RunScript(S, u"JScript", "var x; x.Run();").Error, "Cannot reach the member Run of a nil object");
+}
+
+TEST(ScriptObjects, AMemberOfNilBindsOnceThereIsAnObject) {
+  // A late-bound path that met nil tries again on its next run instead of keeping nil.
+  TfsScript S;
+  TOutcome R = RunScript(S, u"JScript",
+                         "var v, n = \"\", i; for (i = 0; i < 2; i++) { if (i == 1) { v = new TComponent(nil); "
+                         "v.Tag = 7; } try { n = n + IntToStr(v.Tag); } except { n = n + \"-\"; } }");
+  EXPECT_EQ(R.Error, "");
+  EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"n"))), "-7");
 }
