@@ -1,6 +1,7 @@
 #include "script/fs_builder.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/rtl/Exception.h"
@@ -67,6 +68,12 @@ bool TfsILBuilder::ParseILScript(TfsXMLItem* Root) {
     FProgram->SetErrorPos(FErrorPos);
     FProgram->SetErrorUnit(FUnitName);
     return false;
+  } catch (const std::bad_alloc&) {
+    // A declaration sized by the script (a static array) that memory cannot hold.
+    FProgram->SetErrorMsg(u"Out of memory");
+    FProgram->SetErrorPos(FErrorPos);
+    FProgram->SetErrorUnit(FUnitName);
+    return false;
   }
   FProgram->SetErrorPos(UnicodeString());
   return true;
@@ -81,7 +88,10 @@ void TfsILBuilder::BuildProgram(TfsXMLItem* Element, TfsScript* Prog) {
     ~Restore() { Ref = Saved; }
   } R{FProgRoot, SavedRoot};
   DeclareRoutines(Element, Prog);
-  for (int i = 0; i < Element->Count(); ++i) BuildStatement(Element->Items(i), Prog, Prog->Statement());
+  for (int i = 0; i < Element->Count(); ++i) {
+    BuildStatement(Element->Items(i), Prog, Prog->Statement());
+    if (FConsumeIL && !Named(Element->Items(i), u"types")) Element->Items(i)->Discard();
+  }
 }
 
 void TfsILBuilder::DeclareRoutines(TfsXMLItem* Element, TfsScript* Prog) {
@@ -157,7 +167,10 @@ TfsProcVariable* TfsILBuilder::DeclareRoutine(TfsXMLItem* Element, TfsScript* Pr
 
 void TfsILBuilder::BuildChildren(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List, int From, int To) {
   if (To < 0) To = Element->Count();
-  for (int i = From; i < To; ++i) BuildStatement(Element->Items(i), Prog, List);
+  for (int i = From; i < To; ++i) {
+    BuildStatement(Element->Items(i), Prog, List);
+    if (FConsumeIL) Element->Items(i)->Discard();
+  }
 }
 
 void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List) {

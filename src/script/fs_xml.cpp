@@ -101,6 +101,12 @@ void TfsXMLItem::Clear() {
   }
 }
 
+void TfsXMLItem::Discard() {
+  Clear();
+  std::vector<TfsXMLItem*>().swap(FItems);
+  UnicodeString().swap(FText);
+}
+
 int TfsXMLItem::Find(const UnicodeString& name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (SameText(FItems[i]->FName, name)) return static_cast<int>(i);

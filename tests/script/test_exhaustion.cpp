@@ -200,6 +200,51 @@ TEST(ScriptExhaustion, HostExceptionsBecomeScriptExceptions) {
   EXPECT_FALSE(S.IsRunning());
 }
 
+TEST(ScriptExhaustion, SizesBeyondMemoryRaiseOutOfMemory) {
+  // Refused before anything is allocated, so they end the same in a sanitizer build and on a
+  // system that would hand out the gigabytes.
+  const char* const Requests[] = {"SetLength(s, 2000000000)", "v := VarArrayCreate([0, 1000000000], varVariant)",
+                                  "s := Format('%*d', [1000000000, 1])", "s := Format('%.999999999d', [1])"};
+  for (const char* Request : Requests) {
+    SCOPED_TRACE(Request);
+    TfsScript S;
+    TOutcome R = RunScript(S, u"PascalScript",
+                           std::string("var s, m: String; v: Variant; begin try ") + Request +
+                               "; except m := ExceptionClassName + ': ' + ExceptionMessage; end; end.");
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"m"))), "EOutOfMemory: Out of memory");
+  }
+  const struct {
+    const char16_t* Language;
+    const char* Caught;  // the request inside try/except, its message in m
+    const char* Declared;  // a static array too large: a compile error
+  } Cases[] = {
+      {u"C++Script", "String s, m; { try { SetLength(s, 2000000000); } except { m = ExceptionMessage; } }",
+       "int a[1000000000]; { }"},
+      {u"BasicScript",
+       "dim s, m\r\ns = \"\"\r\ntry\r\n  s = Format(\"%*d\", [1000000000, 1])\r\ncatch\r\n  m = ExceptionMessage\r\n"
+       "end try\r\n",
+       "dim a[1000000000]\r\n"},
+      {u"JScript",
+       "var v, m; try { v = VarArrayCreate([0, 1000000000], varVariant); } except { m = ExceptionMessage; }",
+       "var a[1000000000];"},
+      {u"PascalScript", "var s, m: String; begin try SetLength(s, 2000000000); except m := ExceptionMessage; end; end.",
+       "var a: array[0..1000000000] of Integer; begin end."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Caught);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"m"))), "Out of memory");
+    TfsScript D;
+    R = RunScript(D, C.Language, C.Declared);
+    EXPECT_FALSE(R.Compiled);
+    EXPECT_EQ(R.Error, "Out of memory");
+    EXPECT_FALSE(D.ErrorPos().empty()) << "a position in the declaration";
+  }
+}
+
 TEST(StringAppends, InPlaceAppendsKeepTheValueOfTheGeneralPath) {
   const struct {
     const char16_t* Language;
