@@ -62,6 +62,45 @@ BENCHMARK_CAPTURE(BM_StringAppends, Cpp, "C++Script")->Arg(500000)->Unit(benchma
 BENCHMARK_CAPTURE(BM_StringAppends, Basic, "BasicScript")->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_StringAppends, JScript, "JScript")->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+std::string CallAppendProgram(const char* Language, int Count) {
+  const std::string N = std::to_string(Count);
+  const std::string L = Language;
+  if (L == "PascalScript")
+    return "var s: String; i: Integer; begin for i := 1 to " + N + " do s := s + IntToStr(i mod 10); end.";
+  if (L == "C++Script") return "String s; int i; { for (i = 0; i < " + N + "; i++) s = s + IntToStr(i % 10); }";
+  if (L == "BasicScript") return "dim s, i\r\ns = \"\"\r\nfor i = 1 to " + N + "\r\n  s = s & (i mod 10)\r\nnext\r\n";
+  return "var s = \"\"; for (var i = 0; i < " + N + "; i++) { s += IntToStr(i % 10); }";
+}
+
+// Range: count of appends of a call's result (one character each).
+void BM_StringAppendsOfCalls(benchmark::State& State, const char* Language) {
+  TfsScript S;
+  S.AddRTTI();
+  S.SetSyntaxType(Utf8ToUnicode(Language));
+  S.SetText(Utf8ToUnicode(CallAppendProgram(Language, static_cast<int>(State.range(0)))));
+  if (!S.Compile()) {
+    State.SkipWithError(UnicodeToUtf8(S.ErrorMsg()).c_str());
+    return;
+  }
+  for (auto _ : State) {
+    try {
+      S.Execute();
+    } catch (const std::exception& E) {
+      State.SkipWithError(E.what());
+      return;
+    }
+  }
+  State.counters["appends"] = static_cast<double>(State.range(0));
+  State.counters["length"] = static_cast<double>(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))).size());
+}
+BENCHMARK_CAPTURE(BM_StringAppendsOfCalls, Pascal, "PascalScript")
+    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StringAppendsOfCalls, Cpp, "C++Script")->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StringAppendsOfCalls, Basic, "BasicScript")
+    ->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StringAppendsOfCalls, JScript, "JScript")
+    ->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Range: statement count of a Pascal program of plain assignments and calls.
 void BM_CompileManyStatements(benchmark::State& State) {
   const int Count = static_cast<int>(State.range(0));

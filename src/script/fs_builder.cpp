@@ -1,6 +1,7 @@
 #include "script/fs_builder.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/rtl/Exception.h"
@@ -67,6 +68,12 @@ bool TfsILBuilder::ParseILScript(TfsXMLItem* Root) {
     FProgram->SetErrorPos(FErrorPos);
     FProgram->SetErrorUnit(FUnitName);
     return false;
+  } catch (const std::bad_alloc&) {
+    // A declaration sized by the script (a static array) that memory cannot hold.
+    FProgram->SetErrorMsg(u"Out of memory");
+    FProgram->SetErrorPos(FErrorPos);
+    FProgram->SetErrorUnit(FUnitName);
+    return false;
   }
   FProgram->SetErrorPos(UnicodeString());
   return true;
@@ -81,7 +88,10 @@ void TfsILBuilder::BuildProgram(TfsXMLItem* Element, TfsScript* Prog) {
     ~Restore() { Ref = Saved; }
   } R{FProgRoot, SavedRoot};
   DeclareRoutines(Element, Prog);
-  for (int i = 0; i < Element->Count(); ++i) BuildStatement(Element->Items(i), Prog, Prog->Statement());
+  for (int i = 0; i < Element->Count(); ++i) {
+    BuildStatement(Element->Items(i), Prog, Prog->Statement());
+    if (FConsumeIL && !Named(Element->Items(i), u"types")) Element->Items(i)->Discard();
+  }
 }
 
 void TfsILBuilder::DeclareRoutines(TfsXMLItem* Element, TfsScript* Prog) {
@@ -157,7 +167,10 @@ TfsProcVariable* TfsILBuilder::DeclareRoutine(TfsXMLItem* Element, TfsScript* Pr
 
 void TfsILBuilder::BuildChildren(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List, int From, int To) {
   if (To < 0) To = Element->Count();
-  for (int i = From; i < To; ++i) BuildStatement(Element->Items(i), Prog, List);
+  for (int i = From; i < To; ++i) {
+    BuildStatement(Element->Items(i), Prog, List);
+    if (FConsumeIL) Element->Items(i)->Discard();
+  }
 }
 
 void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List) {
@@ -364,6 +377,7 @@ void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, Un
   else if (Op == u"-") S = new TfsAssignMinusStmt(Prog, FUnitName, Pos);
   else if (Op == u"*") S = new TfsAssignMulStmt(Prog, FUnitName, Pos);
   else if (Op == u"/") S = new TfsAssignDivStmt(Prog, FUnitName, Pos);
+  else if (Op == u"&") S = new TfsAssignStrCatStmt(Prog, FUnitName, Pos);
   else S = new TfsAssignmentStmt(Prog, FUnitName, Pos);
   S->FDesignator = DGuard.release();
   S->FExpression = E.release();
@@ -806,8 +820,13 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         // Only stored values decide at build time; calling a routine to learn its value
         // here would run it while the program is being compiled.
         Variant V = fsNull();
-        if (dynamic_cast<TfsVariable*>(PrevRef) || dynamic_cast<TfsParamItem*>(PrevRef)) V = *PrevRef->PValue();
-        if (fsIsNull(V) || fsIsEmpty(V)) return LateBound();
+        const bool Stored = dynamic_cast<TfsVariable*>(PrevRef) || dynamic_cast<TfsParamItem*>(PrevRef);
+        if (Stored) V = *PrevRef->PValue();
+        if (fsIsNull(V) || fsIsEmpty(V)) {
+          // Reading, writing or calling a member of nil fails, in every language alike.
+          if (FLate && Stored && Text != u"[") fsRaiseNilObject(Text);
+          return LateBound();
+        }
         if (fsIsString(V)) {
           PrevTyp = fvtString;
         } else if (fsVarType(V) == varDispatch) {
@@ -841,7 +860,10 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         } else {
           // taken as an object reference: it must name a live object
           int64_t Handle = fsToInt64(V);
-          if (Handle == 0) return LateBound();
+          if (Handle == 0) {
+            if (FLate && Text != u"[") fsRaiseNilObject(Text);
+            return LateBound();
+          }
           TfsClassVariable* ObjClass = fsFindClassOfObject(FProgram, Handle);
           PrevTypeName = ObjClass ? ObjClass->Name() : TfsObjectRegistry::Instance().ClassNameOf(Handle);
           PrevTyp = fvtClass;
@@ -932,6 +954,7 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
 
 TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script) {
   TfsILBuilder Builder(Script, nullptr, true, UnicodeString());
+  Builder.FLate = true;
   return Builder.DoDesignator(Source, Script, emNone);
 }
 

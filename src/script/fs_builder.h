@@ -36,6 +36,10 @@ class TfsILBuilder {
   // Builds the program element Root into the script. Build errors are caught and become
   // the script's ErrorMsg, ErrorPos and ErrorUnit; true when none happened.
   bool ParseILScript(TfsXMLItem* Root);
+  // With Consume, every statement's intermediate code is discarded once it is built, so a long
+  // program is never held twice (as intermediate code and as built statements). The tree is
+  // of no use afterwards.
+  void SetConsumeIL(bool Consume) { FConsumeIL = Consume; }
   TfsDesignator* DoDesignator(TfsXMLItem* Node, TfsScript* Prog, TfsEmitOp EmitOp = emNone);
   const UnicodeString& ErrorPos() const { return FErrorPos; }
 
@@ -80,6 +84,11 @@ class TfsILBuilder {
   TfsXMLItem* FProgRoot = nullptr;
   UnicodeString FUnitName;
   std::vector<std::pair<UnicodeString, TfsWithStmt*>> FWithList;
+  // Building a late-bound path while the script runs: values are known, so a member of nil
+  // is an error instead of something left to bind later.
+  bool FLate = false;
+  bool FConsumeIL = false;
+  friend TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script);
 };
 
 // Builds a designator from a late-bound path's intermediate code on Script (used at run

@@ -51,11 +51,11 @@ UnicodeString ConstructorDeclaration(const UnicodeString& Syntax) {
   return u"function" + Rest + u": Constructor";
 }
 
-[[noreturn]] void RaiseNilObject(const UnicodeString& Member) {
+}  // namespace
+
+void fsRaiseNilObject(const UnicodeString& Member) {
   throw Exception(u"Cannot reach the member " + Member + u" of a nil object");
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- TfsMethodHelper
 
@@ -161,7 +161,7 @@ Variant TfsPropertyHelper::GetPublished(const TfsObjectInfo& Obj) {
 }
 
 void TfsPropertyHelper::SetPublished(const TfsObjectInfo& Obj, const Variant& Value) {
-  if (!Obj.Object) RaiseNilObject(FName);
+  if (!Obj.Object) fsRaiseNilObject(FName);
   const TPropInfo* P = Obj.Persistent ? Obj.Persistent->ClassInfo().FindProp(FName) : nullptr;
   if (!P) throw Exception(u"Property " + FName + u" does not exist");
   if (!P->IsWritable()) throw Exception(u"Property " + FName + u" is read-only");
@@ -198,7 +198,7 @@ Variant TfsPropertyHelper::GetValue() {
   if (FIsPublished) {
     int64_t Handle = HandleOf(FParentValue);
     // Reading a member of nil fails as writing one does.
-    if (Handle == 0) RaiseNilObject(FName);
+    if (Handle == 0) fsRaiseNilObject(FName);
     Result = GetPublished(TfsObjectRegistry::Instance().Info(Handle));
   } else {
     void* Instance = InstanceOf(FParentValue);
@@ -244,7 +244,7 @@ void TfsEventHelper::SetValue(const Variant& Value) {
   TfsObjectInfo Obj = TfsObjectRegistry::Instance().Info(HandleOf(FParentValue));
   const UnicodeString ProcName = fsToStr(Value);
   auto Setter = [&]() -> const TfsEventSetter& {
-    if (!Obj.Object) RaiseNilObject(FName);
+    if (!Obj.Object) fsRaiseNilObject(FName);
     const TfsEventSetter* S = fsFindEventProperty(Obj, FName);
     if (!S) throw Exception(u"Class " + Obj.ClassName + u" has no event " + FName);
     return *S;

@@ -221,5 +221,7 @@ class TfsClassVariable : public TfsCustomVariable {
 // The registered class of a live object: the class it was registered as, else, for a
 // persistent, the nearest ancestor of its class that the script knows. Null when none.
 TfsClassVariable* fsFindClassOfObject(TfsScript* Script, int64_t Handle);
+// Raises the script error for reaching Member through nil (Null, Empty or a zero handle).
+[[noreturn]] void fsRaiseNilObject(const UnicodeString& Member);
 
 }  // namespace vemora

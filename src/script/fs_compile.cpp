@@ -37,6 +37,8 @@ std::unique_ptr<TfsILParser> MakeParser(TfsScript* S) {
 bool TfsScript::BuildFromIL(TfsXMLItem* Root, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
                             const UnicodeString& SourceText) {
   TfsILBuilder Builder(this, GrammarRoot, NeedDeclareVars, SourceText);
+  // The intermediate code is the parser's and goes with it: nothing reads it after this.
+  Builder.SetConsumeIL(true);
   Builder.ParseILScript(Root);
   return FErrorMsg.empty();
 }

@@ -389,13 +389,22 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
   auto* Op = dynamic_cast<TfsOperatorNode*>(FNode);
   if (!Op) return Keep;
   if (Op->FOp != opPlus && Op->FOp != opMinus && Op->FOp != opMul && Op->FOp != opDivFloat) return Keep;
-  // BasicScript's "&" joins text whatever the right value is; the "+" statement would add numbers.
-  if (Op->FStrCat) return Keep;
   TfsCustomVariable* Var = Designator->RefItem();
   auto SameVar = [&](TfsExpressionNode* N) {
     auto* D = dynamic_cast<TfsDesignatorNode*>(N);
     return D && dynamic_cast<TfsVariableDesignator*>(D->FDesignator) && D->FDesignator->RefItem() == Var;
   };
+  // BasicScript's "&" joins text whatever the right value is; the "+" statement would add
+  // numbers, so it has a statement of its own.
+  if (Op->FStrCat) {
+    if (!SameVar(Op->FLeft) || !Op->FRight) return Keep;
+    TfsExpressionNode* NewTop = Op->FRight;
+    Op->FRight = nullptr;
+    delete Op;
+    FNode = NewTop;
+    FNode->FParent = nullptr;
+    return u"&";
+  }
   auto OpText = [&]() -> UnicodeString {
     switch (Op->FOp) {
       case opPlus: return u"+";

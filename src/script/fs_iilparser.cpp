@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StackGuard.h"
@@ -57,7 +59,6 @@ struct TfsILParser::GNode {
 
 namespace {
 
-UnicodeString Attr(const UnicodeString& v) { return u"\"" + v + u"\""; }
 
 // The `text` value of one output line (a leaf element), or nothing.
 bool LeafText(const UnicodeString& line, UnicodeString& text) {
@@ -319,15 +320,70 @@ void TfsILParser::RecordSyntaxError(const GNode& g, int P0) {
   FRecTerm = g.term1;
 }
 
+void TfsILParser::Put(UnicodeStringView s) {
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = s[i];
+    if (cp < 0x80) {
+      FOutText.push_back(static_cast<char>(cp));
+      continue;
+    }
+    // As UnicodeToUtf8 encodes: a lone surrogate becomes U+FFFD.
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      FOutText.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    } else if (cp < 0x10000) {
+      FOutText.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      FOutText.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    } else {
+      FOutText.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      FOutText.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      FOutText.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    }
+    FOutText.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void TfsILParser::EndLine(size_t Start) {
+  // Slices are 32-bit: intermediate code beyond 4 GB is more than any machine here can hold.
+  if (FOutText.size() > UINT32_MAX || FOutLines.size() >= UINT32_MAX) throw std::bad_alloc();
+  FOutLines.push_back({static_cast<uint32_t>(Start), static_cast<uint32_t>(FOutText.size() - Start)});
+}
+
+void TfsILParser::SetLine(size_t i, size_t Start) {
+  if (FOutText.size() > UINT32_MAX) throw std::bad_alloc();
+  FOutLines[i] = {static_cast<uint32_t>(Start), static_cast<uint32_t>(FOutText.size() - Start)};
+}
+
+void TfsILParser::CutLines(size_t L, size_t T) {
+  if (L < FOutLines.size()) FOutLines.resize(L);
+  if (T < FOutText.size()) FOutText.resize(T);
+}
+
+UnicodeString TfsILParser::LineText(size_t i) const {
+  return Utf8ToUnicode(std::string_view(FOutText).substr(FOutLines[i].At, FOutLines[i].Len));
+}
+
 void TfsILParser::MatchFRString(UnicodeString& s) {
   s = FParser->GetFRString();
-  UnicodeString pos = Attr(FParser->GetXYPosition());
-  FOutput.push_back(u"<dsgn pos=" + pos + u">");
-  FOutput.push_back(u"<node text=\"Get\" pos=" + pos + u"/>");
-  FOutput.push_back(u"<expr pos=" + pos + u">");
-  FOutput.push_back(u"<string text=\"'" + fsEscapeXMLChars(s) + u"'\" pos=" + pos + u"/>");
-  FOutput.push_back(u"</expr>");
-  FOutput.push_back(u"</dsgn>");
+  const UnicodeString pos = FParser->GetXYPosition();
+  size_t t = FOutText.size();
+  Put("<dsgn pos=\""), Put(pos), Put("\">"), EndLine(t);
+  t = FOutText.size();
+  Put("<node text=\"Get\" pos=\""), Put(pos), Put("\"/>"), EndLine(t);
+  t = FOutText.size();
+  Put("<expr pos=\""), Put(pos), Put("\">"), EndLine(t);
+  t = FOutText.size();
+  Put("<string text=\"'"), Put(fsEscapeXMLChars(s)), Put("'\" pos=\""), Put(pos), Put("\"/>"), EndLine(t);
+  t = FOutText.size();
+  Put("</expr>"), EndLine(t);
+  t = FOutText.size();
+  Put("</dsgn>"), EndLine(t);
 }
 
 bool TfsILParser::Match(const GNode& g, int depth) {
@@ -341,14 +397,15 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     return false;
   }
   const int P0 = FParser->Position();
-  const size_t L0 = FOutput.size();
+  const size_t L0 = FOutLines.size();
+  const size_t T0 = FOutText.size();
   // A node's start tag goes in front of everything its rule writes. Its line is kept from the
   // start and filled in on success: inserting it afterwards would move the whole tail of the
   // output once per enclosing node, quadratic in the nesting (a long else-if chain).
   const bool slot = !g.node.empty() && !g.nodeIsUses && g.kind != TermKind::Switch &&
                     g.kind != TermKind::OptSwitch && g.kind != TermKind::Loop && g.kind != TermKind::OptLoop &&
                     g.kind != TermKind::Optional;
-  if (slot) FOutput.emplace_back();
+  if (slot) EndLine(T0);
   bool slotFilled = false;
   bool result = true;
   bool token = false;
@@ -421,12 +478,13 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     RecordSyntaxError(g, P0);
   } else {
     if (g.kind != TermKind::Rule && !g.node.empty()) {
-      EmitNodeLines(g, P0, L0, true, depth, slot);
+      EmitNodeLines(g, P0, L0, T0, true, depth, slot);
       slotFilled = slot;
     }
     if (g.hasAdd) {
-      FOutput.push_back(u"<" + g.add + u" text=" + Attr(fsEscapeXMLChars(g.hasAddText ? g.addText : s)) +
-                        u" pos=" + Attr(FParser->GetXYPosition()) + u"/>");
+      const size_t t = FOutText.size();
+      Put("<"), Put(g.add), Put(" text=\""), Put(fsEscapeXMLChars(g.hasAddText ? g.addText : s));
+      Put("\" pos=\""), Put(FParser->GetXYPosition()), Put("\"/>"), EndLine(t);
     }
     for (const GNode* child : g.children) {
       if (!Match(*child, depth + 1)) {
@@ -441,11 +499,11 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     // A failed sequence takes back what it wrote: otherwise an alternative tried after it
     // (array[3] after the attempt at array[1..3]) would find the first attempt's operands
     // still in its element.
-    if (g.kind == TermKind::Sequence) FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
-    else if (slot && !slotFilled && g.kind != TermKind::Rule && L0 < FOutput.size())
-      FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0));
+    if (g.kind == TermKind::Sequence) CutLines(L0, T0);
+    else if (slot && !slotFilled && g.kind != TermKind::Rule && L0 < FOutLines.size())
+      FOutLines.erase(FOutLines.begin() + static_cast<std::ptrdiff_t>(L0));
   }
-  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, result, depth, slot);
+  if (g.kind == TermKind::Rule) EmitNodeLines(g, P0, L0, T0, result, depth, slot);
   return result;
 }
 
@@ -495,39 +553,46 @@ bool TfsILParser::MatchLoop(const GNode& g, int P0, int depth) {
   return result;
 }
 
-void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth, bool Slot) {
+void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, size_t T0, bool success, int depth, bool Slot) {
   if (g.node.empty()) return;
   if (g.nodeIsUses) {
     // Once a syntax error is recorded the compilation has failed: the clause's units are not
     // read (a missing file would otherwise hide the syntax error behind a file error).
     if (FRecMsg.empty() && !FFatal) EmitUses(L0, depth);
-    else FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
+    else CutLines(L0, T0);
     return;
   }
   if (!success) {
-    FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), FOutput.end());
+    CutLines(L0, T0);
     return;
   }
-  UnicodeString start = u"<" + g.node + u" pos=" + Attr(PositionAfterBlanks(P0));
-  if (g.nodeIsExpr) start += u" pos1=" + Attr(FParser->GetXYPosition());
-  start += u">";
-  if (Slot) FOutput[L0] = std::move(start);
-  else FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), start);
-  FOutput.push_back(u"</" + g.node + u">");
+  size_t t = FOutText.size();
+  Put("<"), Put(g.node), Put(" pos=\""), Put(PositionAfterBlanks(P0)), Put("\"");
+  if (g.nodeIsExpr) Put(" pos1=\""), Put(FParser->GetXYPosition()), Put("\"");
+  Put(">");
+  if (Slot) {
+    SetLine(L0, t);
+  } else {
+    EndLine(t);
+    // The start tag goes in front of the lines written since L0.
+    std::rotate(FOutLines.begin() + static_cast<std::ptrdiff_t>(L0), FOutLines.end() - 1, FOutLines.end());
+  }
+  t = FOutText.size();
+  Put("</"), Put(g.node), Put(">"), EndLine(t);
 }
 
 void TfsILParser::EmitUses(size_t L0, int depth) {
   // The lines since L0 are the clause's file elements; each becomes the inlined unit, the
   // last first, every block inserted after the ones before it.
-  if (FOutput.size() <= L0) return;
-  size_t count = FOutput.size() - L0;
+  if (FOutLines.size() <= L0) return;
+  size_t count = FOutLines.size() - L0;
   for (size_t k = count; k-- > 0;) {
     UnicodeString text;
-    if (LeafText(FOutput[L0 + k], text) && text.size() >= 2) {
+    if (LeafText(LineText(L0 + k), text) && text.size() >= 2) {
       UnicodeString name = text.substr(1, text.size() - 2);
       IncludeUnit(name, L0, depth);
     }
-    FOutput.erase(FOutput.begin() + static_cast<std::ptrdiff_t>(L0 + k));
+    FOutLines.erase(FOutLines.begin() + static_cast<std::ptrdiff_t>(L0 + k));
   }
 }
 
@@ -563,7 +628,7 @@ void TfsILParser::IncludeUnit(const UnicodeString& name, size_t& L0, int depth) 
   FUsesList.push_back(name);
 
   UnicodeString text = NormalizeLines(ReadUnitText(name));
-  UnicodeString code;
+  std::string code;
   if (!text.empty()) {
     TfsILParser unit(*this);
     unit.FUnitName = name;
@@ -573,7 +638,7 @@ void TfsILParser::IncludeUnit(const UnicodeString& name, size_t& L0, int depth) 
     unit.FUsesList = FUsesList;
     if (unit.MakeILScript(text)) {
       FUsesList = unit.FUsesList;
-      code = Utf8ToUnicode(fsXMLItemToText(unit.ILScript()->Root()));
+      code = fsXMLItemToText(unit.ILScript()->Root());
     } else {
       FRecMsg = ErrorMsg();
       FRecPos = ErrorPos();
@@ -581,13 +646,22 @@ void TfsILParser::IncludeUnit(const UnicodeString& name, size_t& L0, int depth) 
       if (ErrorUnit().empty()) SetErrorUnit(name);
     }
   }
-  std::vector<UnicodeString> lines{u"<uses unit=\"" + name + u"\">", code, u"</uses>"};
-  FOutput.insert(FOutput.begin() + static_cast<std::ptrdiff_t>(L0), lines.begin(), lines.end());
+  const size_t before = FOutLines.size();
+  size_t t = FOutText.size();
+  Put("<uses unit=\""), Put(name), Put("\">"), EndLine(t);
+  t = FOutText.size();
+  FOutText += code;
+  EndLine(t);
+  t = FOutText.size();
+  Put("</uses>"), EndLine(t);
+  std::rotate(FOutLines.begin() + static_cast<std::ptrdiff_t>(L0), FOutLines.begin() + static_cast<std::ptrdiff_t>(before),
+              FOutLines.end());
   L0 += 3;
 }
 
 bool TfsILParser::MakeILScript(const UnicodeString& Text) {
-  FOutput.clear();
+  FOutText.clear();
+  FOutLines.clear();
   FRecMsg.clear();
   FRecPos.clear();
   FRecTerm = false;
@@ -608,12 +682,17 @@ bool TfsILParser::MakeILScript(const UnicodeString& Text) {
   if (!FProgramRule) throw Exception(SInvalidLanguage);
   bool result = Match(*FProgramRule, 0) && FRecMsg.empty();
   if (result) {
-    std::string doc = "<?xml version=\"1.0\"?><program>";
-    for (const UnicodeString& line : FOutput) {
-      doc += UnicodeToUtf8(line);
+    std::string doc;
+    doc.reserve(FOutText.size() + FOutLines.size() * 2 + 64);
+    doc = "<?xml version=\"1.0\"?><program>";
+    for (const TOutLine& line : FOutLines) {
+      doc.append(FOutText, line.At, line.Len);
       doc += "\r\n";
     }
     doc += "</program>";
+    // The walk's output is not needed any more: free it before the tree is built.
+    std::string().swap(FOutText);
+    std::vector<TOutLine>().swap(FOutLines);
     TMemoryStream stream(std::move(doc));
     FILScript->LoadFromStream(stream);
     FILScript->Root()->Add()->Assign(FRoot->FindItem(u"types"));

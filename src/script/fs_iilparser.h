@@ -16,6 +16,7 @@
 // Parser() (still holding the source of the last MakeILScript), NeedDeclareVars(), UnitName()
 // and Program().
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,7 +107,7 @@ class TfsILParser {
   void MatchFRString(UnicodeString& s);
   void RecordSyntaxError(const GNode& g, int P0);
   // With Slot, line L0 was kept empty for the start tag (see Match).
-  void EmitNodeLines(const GNode& g, int P0, size_t L0, bool success, int depth, bool Slot);
+  void EmitNodeLines(const GNode& g, int P0, size_t L0, size_t T0, bool success, int depth, bool Slot);
   void EmitUses(size_t L0, int depth);
   void IncludeUnit(const UnicodeString& name, size_t& L0, int depth);
   UnicodeString ReadUnitText(const UnicodeString& name);
@@ -134,8 +135,25 @@ class TfsILParser {
   // The selected grammar, compiled for walking (cached per language and grammar text).
   std::shared_ptr<const CompiledGrammar> FCompiled;
   const GNode* FProgramRule = nullptr;
-  // Walk state of one MakeILScript call.
-  std::vector<UnicodeString> FOutput;
+  // Walk state of one MakeILScript call. The output lines of intermediate code in order, each
+  // a slice of FOutText (UTF-8). Text is only appended (a line filled in later gets new text at
+  // the end), so taking lines back or filling a start tag's line moves no text, and a line
+  // costs eight bytes besides its text.
+  struct TOutLine {
+    uint32_t At = 0;
+    uint32_t Len = 0;
+  };
+  std::string FOutText;
+  std::vector<TOutLine> FOutLines;
+  // Line i (as text), a new line at the end (empty, or of the text appended since Start), a
+  // line set to the text appended since Start, and the lines from L on taken back together
+  // with the text appended since T.
+  UnicodeString LineText(size_t i) const;
+  void EndLine(size_t Start);
+  void SetLine(size_t i, size_t Start);
+  void CutLines(size_t L, size_t T);
+  void Put(UnicodeStringView s);
+  void Put(const char* s) { FOutText += s; }
   UnicodeString FRecMsg, FRecPos;
   bool FRecTerm = false;
   bool FFatal = false;   // nesting limit reached: nothing matches any more

@@ -152,6 +152,7 @@ Variant Group5(const UnicodeString& Name, const Args& A) {
     if (L < 0) L = 0;
     if (fsIsString(V)) {
       UnicodeString S = fsToStr(V);
+      fsCheckSize(L, kfsMaxStringLength);
       S.resize(static_cast<size_t>(L), u' ');
       A.Set(0, Variant(S));
     } else {
@@ -240,6 +241,7 @@ Variant Group7(const UnicodeString& Name, const Args& A) {
       const int Low = fsArrayLow(B, 1), High = fsArrayHigh(B, 1);
       for (int i = Low; i <= High; ++i) Bounds.push_back(fsToInt(fsArrayGet(B, &i, 1)));
     }
+    fsCheckArrayBounds(Bounds);
     return VarArrayCreate(Bounds, static_cast<TVarType>(A.I(1)));
   }
   if (Name == u"VARTYPE") return Variant(fsVarType(A.V(0)));

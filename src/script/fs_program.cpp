@@ -20,10 +20,12 @@ TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
 
 void TfsItemList::Clear() {
   // Taken out before it is freed, so an item whose destructor looks at this list never
-  // meets a dangling entry.
+  // meets a dangling entry. Reversed once and taken from the back: taking each from the
+  // front moved the rest of the list every time, quadratic in a long program's statements.
+  std::reverse(FItems.begin(), FItems.end());
   while (!FItems.empty()) {
-    TfsItemList* Item = FItems.front();
-    FItems.erase(FItems.begin());
+    TfsItemList* Item = FItems.back();
+    FItems.pop_back();
     delete Item;
   }
 }
@@ -40,6 +42,11 @@ TfsCustomVariable::TfsCustomVariable(const UnicodeString& AName, TfsVarType ATyp
 
 void TfsCustomVariable::SetValue(const Variant& Value) {
   if (!FIsReadOnly) FValue = Value;
+}
+
+Variant* TfsCustomVariable::PValue() {
+  if (FItemKind & ikVariable) static_cast<TfsVariable*>(this)->Touch();
+  return &FValue;
 }
 
 Variant TfsCustomVariable::GetValue() { return FValue; }
@@ -87,8 +94,19 @@ Variant ConvertByType(const Variant& Value, TfsVarType Typ) {
 
 }  // namespace
 
+void TfsVariable::KeepOld() {
+  const Variant Old = Stored();
+  for (TKeep* K = FKeep; K; K = K->FOuter)
+    if (!K->FTaken) {
+      K->FSaved = Old;
+      K->FTaken = true;
+    }
+  FKeep = nullptr;
+}
+
 void TfsVariable::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  Touch();
   if (FTyp == fvtInt && Value.VType() == varInteger) {
     FValue = Value;  // already of the variable's type
     return;
@@ -107,6 +125,7 @@ Variant TfsVariable::GetValue() {
 bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
   if (FIsReadOnly || FOnGetVarValue || FValue.VType() != varUString) return false;
   if (FTyp != fvtVariant && FTyp != fvtString) return false;
+  Touch();
   FValue.AppendToUString(Text);
   return true;
 }
@@ -116,10 +135,14 @@ bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
 TfsStringVariable::TfsStringVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
     : TfsVariable(AName, ATyp, ATypeName) {}
 
-void TfsStringVariable::SetValue(const Variant& Value) { FStr = fsToStr(Value); }
+void TfsStringVariable::SetValue(const Variant& Value) {
+  Touch();
+  FStr = fsToStr(Value);
+}
 
 bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
   if (FIsReadOnly || FOnGetVarValue) return false;
+  Touch();
   FStr.append(Text);
   return true;
 }
@@ -456,11 +479,15 @@ void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
 void TfsDesignator::BuildLateBinding() {
   TfsXMLItem* Source = FLateBindingXmlSource;
   FLateBindingXmlSource = nullptr;
-  struct FreeSource {
-    TfsXMLItem* S;
-    ~FreeSource() { fsFreeXMLItem(S); }
-  } Guard{Source};
-  std::unique_ptr<TfsDesignator> Built(fsBuildLateDesignator(Source, FProgram));
+  std::unique_ptr<TfsDesignator> Built;
+  try {
+    Built.reset(fsBuildLateDesignator(Source, FProgram));
+  } catch (...) {
+    // Not bound (a member of nil, say): the next evaluation tries again with the values then.
+    FLateBindingXmlSource = Source;
+    throw;
+  }
+  fsFreeXMLItem(Source);
   Borrow(Built.get());
 }
 
@@ -587,7 +614,7 @@ void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(
 
 Variant TfsStringDesignator::GetValue() {
   auto* S = static_cast<TfsStringVariable*>(FRefItem);
-  return Variant(fsStringCharAt(S->Str(), fsToInt(FRef1->Value())));
+  return Variant(fsStringCharAt(S->StoredStr(), fsToInt(FRef1->Value())));
 }
 
 void TfsStringDesignator::SetValue(const Variant& Value) {

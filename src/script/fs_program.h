@@ -75,7 +75,8 @@ class TfsCustomVariable : public TfsItemList {
   const UnicodeString& UppercaseName() const { return FUppercaseName; }
   bool NeedResult() const { return FNeedResult; }
   void SetNeedResult(bool Value) { FNeedResult = Value; }
-  Variant* PValue() { return &FValue; }
+  // The stored value, for writing it in place (a variable's keeper, if any, saves it first).
+  Variant* PValue();
   TfsCustomVariable* RefItem() const { return FRefItem; }
   void SetRefItem(TfsCustomVariable* Value) { FRefItem = Value; }
   const UnicodeString& SourcePos() const { return FSourcePos; }
@@ -126,6 +127,42 @@ class TfsVariable : public TfsCustomVariable {
   Variant GetValue() override;
   const Variant* PeekValue() override { return FOnGetVarValue ? nullptr : &FValue; }
   bool AppendInPlace(UnicodeStringView Text) override;
+
+  // Holds on to the value the variable has when the keeper is made, should anything write
+  // the variable while the keeper lives: "s := s + F()" reads s before F runs, and F may
+  // change s. Nothing is copied unless a write happens. Keepers nest (F itself may append
+  // to s); they end in the reverse order of their making.
+  class TKeep {
+   public:
+    explicit TKeep(TfsVariable* Var) : FVar(Var), FOuter(Var->FKeep) { Var->FKeep = this; }
+    ~TKeep() {
+      if (FVar->FKeep == this) FVar->FKeep = FOuter;
+    }
+    TKeep(const TKeep&) = delete;
+    TKeep& operator=(const TKeep&) = delete;
+    // True once the variable was written; Saved() is then its value from before.
+    bool Taken() const { return FTaken; }
+    const Variant& Saved() const { return FSaved; }
+
+   private:
+    friend class TfsVariable;
+    TfsVariable* FVar;
+    TKeep* FOuter;
+    bool FTaken = false;
+    Variant FSaved;
+  };
+  // Called before every write: hands the value about to change to the keepers.
+  void Touch() {
+    if (FKeep) KeepOld();
+  }
+
+ protected:
+  // The value as stored, without the host's getter.
+  virtual Variant Stored() const { return FValue; }
+
+ private:
+  void KeepOld();
+  TKeep* FKeep = nullptr;
 };
 
 // A type name; Typ is the type the name stands for.
@@ -144,7 +181,15 @@ class TfsStringVariable : public TfsVariable {
   bool AppendInPlace(UnicodeStringView Text) override;
   // The text when reading it runs nothing (no host getter), else null.
   const UnicodeString* PeekStr() const { return FOnGetVarValue ? nullptr : &FStr; }
-  UnicodeString& Str() { return FStr; }
+  const UnicodeString& StoredStr() const { return FStr; }
+  // The text, for writing it in place.
+  UnicodeString& Str() {
+    Touch();
+    return FStr;
+  }
+
+ protected:
+  Variant Stored() const override { return Variant(FStr); }
 
  private:
   UnicodeString FStr;

@@ -105,7 +105,8 @@ class TfsScript {
   void AddCodeLine(const UnicodeString& UnitName, const UnicodeString& APos);
   bool IsExecutableLine(int LineN, const UnicodeString& UnitName = UnicodeString()) const;
   // Builds the program from intermediate code already in Root (used by Compile and
-  // SetILCode, and by tests that hand-write intermediate code).
+  // SetILCode, and by tests that hand-write intermediate code). Root's statements are
+  // discarded as they are built: the tree is used up.
   bool BuildFromIL(TfsXMLItem* Root, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
                    const UnicodeString& SourceText);
 

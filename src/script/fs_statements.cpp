@@ -97,6 +97,27 @@ void TfsAssignPlusStmt::Execute() {
   if (!Addend)
     if (auto* Source = dynamic_cast<TfsStringVariable*>(FExpr); Source && Source != FVar)
       if (const UnicodeString* Text = Source->PeekStr(); Text && FVar->AppendInPlace(*Text)) return;
+  if (!Addend && FVar->IsKind(TfsCustomVariable::ikVariable) && !FVar->IsReadOnly() && !FVar->OnGetVarValue()) {
+    // An addend that runs something (a call) may write the target, which the sum must see
+    // as it was before: a keeper saves it only if that happens, so appending the result of a
+    // call stays in place (and linear) too.
+    auto* Var = static_cast<TfsVariable*>(FVar);
+    Variant Value;
+    bool Written;
+    Variant Before;
+    {
+      TfsVariable::TKeep Keep(Var);
+      Value = FExpr->Value();
+      Written = Keep.Taken();
+      if (Written) Before = Keep.Saved();
+    }
+    if (!Written) {
+      if (Value.IsString() && Var->AppendInPlace(Value.StrRef())) return;
+      Before = Var->Value();
+    }
+    Var->SetValue(fsAdd(Before, Value));
+    return;
+  }
   const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
   if (Target) {
     FVar->SetValue(fsAdd(*Target, *Addend));
@@ -104,6 +125,36 @@ void TfsAssignPlusStmt::Execute() {
   }
   Variant TargetCopy = FVar->Value();
   FVar->SetValue(fsAdd(TargetCopy, FExpr->Value()));
+}
+
+void TfsAssignStrCatStmt::Execute() {
+  if (RunLine()) return;
+  auto Join = [](const Variant& L, const Variant& R) {
+    return fsIsString(L) ? Variant(fsToStr(L) + fsToStr(R)) : fsAdd(L, R);
+  };
+  if (!FVar->IsKind(TfsCustomVariable::ikVariable) || FVar->IsReadOnly() || FVar->OnGetVarValue()) {
+    Variant Target = FVar->Value();
+    FVar->SetValue(Join(Target, FExpr->Value()));
+    return;
+  }
+  // As "s := s + F()" above: the target as it was before the addend ran.
+  auto* Var = static_cast<TfsVariable*>(FVar);
+  Variant Value;
+  bool Written;
+  Variant Before;
+  {
+    TfsVariable::TKeep Keep(Var);
+    Value = FExpr->Value();
+    Written = Keep.Taken();
+    if (Written) Before = Keep.Saved();
+  }
+  if (!Written) {
+    const Variant* Stored = Var->PeekValue();
+    const bool Text = dynamic_cast<TfsStringVariable*>(Var) || (Stored && fsIsString(*Stored));
+    if (Text && Var->AppendInPlace(fsToStr(Value))) return;
+    Before = Var->Value();
+  }
+  Var->SetValue(Join(Before, Value));
 }
 
 void TfsAssignMinusStmt::Execute() {

@@ -64,6 +64,12 @@ class TfsAssignDivStmt : public TfsAssignmentStmt {
   using TfsAssignmentStmt::TfsAssignmentStmt;
   void Execute() override;
 };
+// BasicScript's "s = s & x": text joined to a text target, the sum otherwise.
+class TfsAssignStrCatStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
 
 class TfsCallStmt : public TfsStatement {
  public:

@@ -1,5 +1,7 @@
 #include "script/fs_value.h"
 
+#include <new>
+
 namespace vemora {
 
 int fsVarType(const Variant& V) { return V.VType(); }
@@ -15,12 +17,27 @@ UnicodeString fsToStr(const Variant& V) {
   return V.AsString();
 }
 
+void fsCheckSize(int64_t Count, int64_t Limit) {
+  if (Count > Limit) throw std::bad_alloc();
+}
+
+void fsCheckArrayBounds(const std::vector<int>& Bounds) {
+  int64_t Count = 1;
+  for (size_t i = 0; i + 1 < Bounds.size(); i += 2) {
+    const int64_t N = int64_t(Bounds[i + 1]) - Bounds[i] + 1;
+    if (N <= 0) return;  // an empty array; its creation reports any other fault
+    Count *= N;
+    fsCheckSize(Count, kfsMaxArrayElements);
+  }
+}
+
 Variant fsArrayCreate(const std::vector<std::pair<int, int>>& Bounds) {
   std::vector<int> B;
   for (auto& P : Bounds) {
     B.push_back(P.first);
     B.push_back(P.second);
   }
+  fsCheckArrayBounds(B);
   return VarArrayCreate(B, varVariant);
 }
 int fsArrayDimCount(const Variant& V) { return V.IsArray() ? VarArrayDimCount(V) : 0; }
@@ -32,7 +49,10 @@ Variant fsArrayGet(const Variant& V, const int* Indexes, int Count) {
 void fsArrayPut(Variant& V, const int* Indexes, int Count, const Variant& Value) {
   VarArrayPut(V, Value, std::vector<int>(Indexes, Indexes + Count));
 }
-void fsArrayRedim(Variant& V, int HighBound) { VarArrayRedim(V, HighBound); }
+void fsArrayRedim(Variant& V, int HighBound) {
+  if (V.IsArray()) fsCheckSize(int64_t(HighBound) - VarArrayLowBound(V, 1) + 1, kfsMaxArrayElements);
+  VarArrayRedim(V, HighBound);
+}
 
 Variant fsDivFloat(const Variant& A, const Variant& B) { return VarRDiv(A, B); }
 Variant fsDivInt(const Variant& A, const Variant& B) { return VarIntDiv(A, B); }

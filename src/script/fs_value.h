@@ -30,6 +30,15 @@ UnicodeString fsToStr(const Variant& V);
 
 // Arrays with bounds per dimension; elements start empty.
 Variant fsArrayCreate(const std::vector<std::pair<int, int>>& Bounds);
+// Sizes a script asks for (string lengths, array elements) beyond these are taken as more than
+// memory can hold: fsCheckSize raises std::bad_alloc (which ends as the script's "Out of
+// memory") before anything is allocated. Trying instead would make a sanitizer build abort
+// and lets an overcommitting system hand out gigabytes to one script.
+constexpr int64_t kfsMaxStringLength = int64_t(1) << 28;
+constexpr int64_t kfsMaxArrayElements = int64_t(1) << 24;
+void fsCheckSize(int64_t Count, int64_t Limit);
+// The element count of an array with these bounds (pairs of low, high), checked.
+void fsCheckArrayBounds(const std::vector<int>& Bounds);
 int fsArrayDimCount(const Variant& V);
 int fsArrayLow(const Variant& V, int Dim);   // Dim from 1
 int fsArrayHigh(const Variant& V, int Dim);  // Dim from 1

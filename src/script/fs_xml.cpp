@@ -101,6 +101,12 @@ void TfsXMLItem::Clear() {
   }
 }
 
+void TfsXMLItem::Discard() {
+  Clear();
+  std::vector<TfsXMLItem*>().swap(FItems);
+  UnicodeString().swap(FText);
+}
+
 int TfsXMLItem::Find(const UnicodeString& name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (SameText(FItems[i]->FName, name)) return static_cast<int>(i);
@@ -142,6 +148,25 @@ TfsXMLItem* TfsXMLItem::Items(int index) const {
 }
 
 size_t TfsXMLItem::FindAttr(const UnicodeString& name, size_t* valueStart) const {
+  // Names are ASCII in everything the engine writes: compared in place, with no upper-cased
+  // copy of the whole attribute text per lookup (the builder asks for attributes constantly).
+  // An attribute can only start the text or follow a blank, and `="` never occurs inside a
+  // value (quotes are escaped), so the first such place is the attribute.
+  const bool asciiName = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+  if (asciiName) {
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    const size_t n = name.size(), size = FText.size();
+    for (size_t p = 0; p + n + 2 <= size; ++p) {
+      if (p > 0 && FText[p - 1] != u' ') continue;
+      size_t k = 0;
+      while (k < n && fold(FText[p + k]) == fold(name[k])) ++k;
+      if (k == n && FText[p + n] == u'=' && FText[p + n + 1] == u'"') {
+        if (valueStart) *valueStart = p + n + 2;
+        return p;
+      }
+    }
+    return UnicodeString::npos;
+  }
   UnicodeString pattern = u" " + UpperCase(name) + u"=\"";
   UnicodeString hay = u" " + UpperCase(FText);
   size_t p = hay.find(pattern);

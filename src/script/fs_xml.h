@@ -37,6 +37,9 @@ class TfsXMLItem {
   void InsertItem(int index, TfsXMLItem* item);
   // Destroys all children, first to last.
   void Clear();
+  // Clear, and the attribute text's memory goes too (the name stays): for intermediate code
+  // that is read for the last time.
+  void Discard();
   // Index of the first child named name (case ignored), or -1.
   int Find(const UnicodeString& name) const;
   // First child named name; a missing one is appended (so lookups create empty elements).

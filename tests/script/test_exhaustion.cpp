@@ -200,6 +200,51 @@ TEST(ScriptExhaustion, HostExceptionsBecomeScriptExceptions) {
   EXPECT_FALSE(S.IsRunning());
 }
 
+TEST(ScriptExhaustion, SizesBeyondMemoryRaiseOutOfMemory) {
+  // Refused before anything is allocated, so they end the same in a sanitizer build and on a
+  // system that would hand out the gigabytes.
+  const char* const Requests[] = {"SetLength(s, 2000000000)", "v := VarArrayCreate([0, 1000000000], varVariant)",
+                                  "s := Format('%*d', [1000000000, 1])", "s := Format('%.999999999d', [1])"};
+  for (const char* Request : Requests) {
+    SCOPED_TRACE(Request);
+    TfsScript S;
+    TOutcome R = RunScript(S, u"PascalScript",
+                           std::string("var s, m: String; v: Variant; begin try ") + Request +
+                               "; except m := ExceptionClassName + ': ' + ExceptionMessage; end; end.");
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"m"))), "EOutOfMemory: Out of memory");
+  }
+  const struct {
+    const char16_t* Language;
+    const char* Caught;  // the request inside try/except, its message in m
+    const char* Declared;  // a static array too large: a compile error
+  } Cases[] = {
+      {u"C++Script", "String s, m; { try { SetLength(s, 2000000000); } except { m = ExceptionMessage; } }",
+       "int a[1000000000]; { }"},
+      {u"BasicScript",
+       "dim s, m\r\ns = \"\"\r\ntry\r\n  s = Format(\"%*d\", [1000000000, 1])\r\ncatch\r\n  m = ExceptionMessage\r\n"
+       "end try\r\n",
+       "dim a[1000000000]\r\n"},
+      {u"JScript",
+       "var v, m; try { v = VarArrayCreate([0, 1000000000], varVariant); } except { m = ExceptionMessage; }",
+       "var a[1000000000];"},
+      {u"PascalScript", "var s, m: String; begin try SetLength(s, 2000000000); except m := ExceptionMessage; end; end.",
+       "var a: array[0..1000000000] of Integer; begin end."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Caught);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"m"))), "Out of memory");
+    TfsScript D;
+    R = RunScript(D, C.Language, C.Declared);
+    EXPECT_FALSE(R.Compiled);
+    EXPECT_EQ(R.Error, "Out of memory");
+    EXPECT_FALSE(D.ErrorPos().empty()) << "a position in the declaration";
+  }
+}
+
 TEST(StringAppends, InPlaceAppendsKeepTheValueOfTheGeneralPath) {
   const struct {
     const char16_t* Language;
@@ -228,6 +273,55 @@ TEST(StringAppends, InPlaceAppendsKeepTheValueOfTheGeneralPath) {
     ASSERT_EQ(R.Error, "");
     EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))), "xyyxyyxyy1xyyxyyxyy1");
     EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"v"))), "vwywywy2");
+  }
+}
+
+TEST(StringAppends, AnAddendThatWritesTheTargetSeesItAsItWas) {
+  // The sum takes the target as it was before the addend ran, whether the addend is a call
+  // that rewrites it (F), appends to it (G) or leaves it alone (IntToStr); BasicScript's "&"
+  // joins the same way.
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Cases[] = {
+      {u"PascalScript",
+       "var s: String; v: Variant; i: Integer;\r\n"
+       "function F: String; begin s := 'z'; Result := 'f'; end;\r\n"
+       "function G: String; begin s := s + 'g'; Result := 'h'; end;\r\n"
+       "function H: Variant; begin v := 'w'; Result := 'f'; end;\r\n"
+       "begin s := 'a'; s := s + F; s := s + G; s := s + IntToStr(7); v := 'b'; v := v + H; v := v + G;\r\n"
+       "i := 1; i := i + Length(s); end."},
+      {u"C++Script",
+       "String s; Variant v; int i;\r\n"
+       "String F() { s = \"z\"; return \"f\"; }\r\n"
+       "String G() { s += \"g\"; return \"h\"; }\r\n"
+       "Variant H() { v = \"w\"; return \"f\"; }\r\n"
+       "{ s = \"a\"; s = s + F(); s += G(); s = s + IntToStr(7); v = \"b\"; v += H(); v = v + G();\r\n"
+       "i = 1; i = i + Length(s); }"},
+      {u"BasicScript",
+       "dim s, v, i\r\n"
+       "function F\r\n  s = \"z\"\r\n  return \"f\"\r\nend function\r\n"
+       "function G\r\n  s = s & \"g\"\r\n  return \"h\"\r\nend function\r\n"
+       "function H\r\n  v = \"w\"\r\n  return \"f\"\r\nend function\r\n"
+       "s = \"a\"\r\ns = s & F\r\ns += G\r\ns = s & 7\r\nv = \"b\"\r\nv = v + H\r\nv = v & G\r\n"
+       "i = 1\r\ni = i + Length(s)\r\n"},
+      {u"JScript",
+       "var s, v, i;\r\n"
+       "function F() { s = \"z\"; return \"f\"; }\r\n"
+       "function G() { s += \"g\"; return \"h\"; }\r\n"
+       "function H() { v = \"w\"; return \"f\"; }\r\n"
+       "s = \"a\"; s = s + F(); s += G(); s = s + IntToStr(7); v = \"b\"; v += H(); v = v + G();\r\n"
+       "i = 1; i = i + Length(s);"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript S;
+    TOutcome R = RunScript(S, C.Language, C.Source);
+    ASSERT_EQ(R.Error, "");
+    // G's own append to s lands after the v line read it.
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))), "afh7g");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"v"))), "bfh");
+    EXPECT_EQ(fsToInt(S.GetVariables(u"i")), 6);
   }
 }
 
@@ -313,22 +407,63 @@ TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
 }
 
 TEST(ScriptObjects, NilReadsAndDoubleFreesRaise) {
+  // a: a member read through nil (a typed variable; in JScript a variable set to null);
+  // b: a method call on a variable never given an object; c: a member write through it;
+  // d: freeing an object twice.
   const struct {
     const char16_t* Language;
     const char* Source;
   } Cases[] = {
       {u"PascalScript",
-       "var l: TComponent; a, b, n: String; begin\r\n"
+       "var l: TComponent; v: Variant; o: TComponent; a, b, c, d, n: String; begin\r\n"
        "try n := l.Name; except a := ExceptionMessage; end;\r\n"
-       "l := TComponent.Create(nil); l.Free; try l.Free; except b := ExceptionMessage; end; end."},
+       "try v.Foo; except b := ExceptionMessage; end;\r\n"
+       "try v.Foo := 1; except c := ExceptionMessage; end;\r\n"
+       "o := TComponent.Create(nil); o.Free; try o.Free; except d := ExceptionMessage; end; end."},
+      {u"C++Script",
+       "TComponent l; Variant v; TComponent o; String a, b, c, d, n; {\r\n"
+       "try { n = l.Name; } except { a = ExceptionMessage; }\r\n"
+       "try { v.Foo(); } except { b = ExceptionMessage; }\r\n"
+       "try { v.Foo = 1; } except { c = ExceptionMessage; }\r\n"
+       "o = new TComponent(nil); delete o; try { delete o; } except { d = ExceptionMessage; } }"},
+      {u"BasicScript",
+       "dim l as TComponent, v, o, a, b, c, d, n\r\n"
+       "try\r\n  n = l.Name\r\ncatch\r\n  a = ExceptionMessage\r\nend try\r\n"
+       "try\r\n  v.Foo\r\ncatch\r\n  b = ExceptionMessage\r\nend try\r\n"
+       "try\r\n  v.Foo = 1\r\ncatch\r\n  c = ExceptionMessage\r\nend try\r\n"
+       "o = new TComponent(nil)\r\no.Free\r\ntry\r\n  o.Free\r\ncatch\r\n  d = ExceptionMessage\r\nend try\r\n"},
+      {u"JScript",
+       "var l = null, a, b, c, d, n;\r\n"
+       "try { n = l.Name; } except { a = ExceptionMessage; }\r\n"
+       "try { v.Foo(); } except { b = ExceptionMessage; }\r\n"
+       "try { v.Foo = 1; } except { c = ExceptionMessage; }\r\n"
+       "var o = new TComponent(nil); o.Free(); try { o.Free(); } except { d = ExceptionMessage; }"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(UnicodeToUtf8(C.Language));
     TfsScript S;
     TOutcome R = RunScript(S, C.Language, C.Source);
     EXPECT_EQ(R.Error, "");
-    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"a"))), "Cannot reach the member Name of a nil object");
-    EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"b"))),
-              "Invalid object reference: the object was freed or never existed");
+    auto Text = [&](const char16_t* Name) {
+      const Variant V = S.GetVariables(Name);
+      return fsIsNull(V) ? std::string("(nothing raised)") : UnicodeToUtf8(fsToStr(V));
+    };
+    EXPECT_EQ(Text(u"a"), "Cannot reach the member Name of a nil object");
+    EXPECT_EQ(Text(u"b"), "Cannot reach the member Foo of a nil object");
+    EXPECT_EQ(Text(u"c"), "Cannot reach the member Foo of a nil object");
+    EXPECT_EQ(Text(u"d"), "Invalid object reference: the object was freed or never existed");
   }
+  // Uncaught, the same ends Execute with the script error.
+  TfsScript S;
+  EXPECT_EQ(RunScript(S, u"JScript", "var x; x.Run();").Error, "Cannot reach the member Run of a nil object");
+}
+
+TEST(ScriptObjects, AMemberOfNilBindsOnceThereIsAnObject) {
+  // A late-bound path that met nil tries again on its next run instead of keeping nil.
+  TfsScript S;
+  TOutcome R = RunScript(S, u"JScript",
+                         "var v, n = \"\", i; for (i = 0; i < 2; i++) { if (i == 1) { v = new TComponent(nil); "
+                         "v.Tag = 7; } try { n = n + IntToStr(v.Tag); } except { n = n + \"-\"; } }");
+  EXPECT_EQ(R.Error, "");
+  EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"n"))), "-7");
 }

@@ -1,9 +1,18 @@
 // The format-string routine: "%[index:][-][width][.prec]type" over a list of variants.
 
+#include <new>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vemora {
+
+namespace {
+// Widths and zero-padding beyond this many characters are taken as more than memory can
+// hold (std::bad_alloc) before any is allocated: a sanitizer build cannot survive trying.
+constexpr int kMaxField = 1 << 26;
+}  // namespace
+
 
 namespace {
 
@@ -140,6 +149,7 @@ class TFormatter {
     if (i >= FFormat.size()) Invalid();
     const char16_t type = FFormat[i++];
     UnicodeString text = Convert(type, prec);
+    if (width > kMaxField) throw std::bad_alloc();
     if (width >= 0 && static_cast<int>(text.size()) < width) {
       const UnicodeString pad(static_cast<size_t>(width) - text.size(), u' ');
       text = left ? text + pad : pad + text;
@@ -180,6 +190,7 @@ class TFormatter {
           negative = v < 0;
           digits = UIntToStr(negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
         }
+        if (prec > kMaxField) throw std::bad_alloc();
         if (prec > 0 && static_cast<int>(digits.size()) < prec)
           digits.insert(0, static_cast<size_t>(prec) - digits.size(), u'0');
         return negative ? u"-" + digits : digits;
