@@ -250,6 +250,7 @@ bool TfrxPDFExport::Start() {
 
   ClearData();
   NewFileID();
+  FCreationTime = UtcNow();
   if (FProtection) {
     PrepareSecurity();
     FEmbeddedFonts = FEmbedProt || FEmbeddedFonts;

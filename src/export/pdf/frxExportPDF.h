@@ -222,8 +222,14 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   // Fixed-point text with two decimals and ".".
   static std::string FloatText(double v);
   static void AppendFloatText(std::string& Out, double v);
-  // "D:yyyymmddhhnnss" of the current clock.
-  static std::string DateText();
+  // The current clock's local time as UTC, in days since 1899-12-30 (the local zone's offset at
+  // that moment taken off).
+  static double UtcNow();
+  // "D:yyyymmddhhnnss+00'00'" of a UTC time in days since 1899-12-30.
+  static std::string DateText(double UtcDays);
+  // The moment of the export (taken at Start, UTC): the information dictionary and the XMP
+  // metadata state the same time.
+  double CreationTime() const { return FCreationTime; }
   // Picture registry of the current page.
   int32_t FindXObject(const std::array<uint8_t, 16>& Digest) const;
   int32_t AddXObject(int32_t Number, const std::array<uint8_t, 16>& Digest);
@@ -303,6 +309,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   int64_t FStartXRef = 0;
   int32_t FOutlineRoot = 0;  // the outline root's object number, 0 when none was written
   int32_t FMetaFileId = 0, FStructId = 0, FColorProfileId = 0;
+  double FCreationTime = 0;  // UTC, days since 1899-12-30
 
  private:
   void Init();

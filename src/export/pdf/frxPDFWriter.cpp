@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "export/pdf/frxExportPDF.h"
 #include "export/pdf/frxPDFFont.h"
@@ -342,11 +343,29 @@ std::string TfrxPDFExport::ColorText(int32_t Color) {
   return FLastColorResult;
 }
 
-std::string TfrxPDFExport::DateText() {
+double TfrxPDFExport::UtcNow() {
+  const double local = Now();
   uint16_t y, mo, d, h, mi, s, ms;
-  DecodeDateTime(Now(), y, mo, d, h, mi, s, ms);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02u", y, mo, d, h, mi, s);
+  DecodeDateTime(local, y, mo, d, h, mi, s, ms);
+  tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  t.tm_isdst = -1;
+  const time_t utc = mktime(&t);
+  if (utc == static_cast<time_t>(-1)) return local;
+  return static_cast<double>(utc) / 86400.0 + 25569.0 + ms / 86400000.0;
+}
+
+std::string TfrxPDFExport::DateText(double UtcDays) {
+  uint16_t y, mo, d, h, mi, s, ms;
+  // Whole seconds: a time a hair under the next second is written as that second.
+  DecodeDateTime(std::floor(UtcDays * 86400.0 + 0.5) / 86400.0, y, mo, d, h, mi, s, ms);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02u+00'00'", y, mo, d, h, mi, s);
   return buf;
 }
 
@@ -420,7 +439,7 @@ void TfrxPDFExport::WriteInfo(int32_t& Number) {
   s += "/Keywords " + TextString(FKeywords, FProtection, i) + "\r\n";
   s += "/Creator " + TextString(FCreator, FProtection, i) + "\r\n";
   s += "/Producer " + TextString(FProducer, FProtection, i) + "\r\n";
-  const std::string date = DateText();
+  const std::string date = DateText(FCreationTime);
   if (FProtection) {
     const UnicodeString d(date.begin(), date.end());
     s += "/CreationDate " + TextString(d, true, i) + "\r\n";
