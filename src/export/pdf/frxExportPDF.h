@@ -54,6 +54,11 @@ class TfrxCheckBoxView;
 class TfrxHyperlink;
 class TfrxCustomOutline;
 class TfrxPDFFont;
+}  // namespace vemora
+
+struct libdeflate_compressor;
+
+namespace vemora {
 
 // Permissions of a protected document; TfrxPDFEncBits is the set as bits 1 << value.
 enum TfrxPDFEncBit : uint8_t { ePrint, eModify, eCopy, eAnnot };
@@ -202,16 +207,23 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   // N as ten digits with leading zeros (longer numbers unchanged).
   static std::string XRefOffset(int64_t N);
   // Writes a stream object's dictionary end, data and "endobj" after its header line (see the
-  // file layer); deflates with zlib level 1 when Compress, encrypts with object Number's key
-  // when Encrypt. Data is consumed.
+  // file layer); deflates (zlib format, level kDeflateLevel) when Compress, encrypts with object
+  // Number's key when Encrypt. Data is consumed.
   void WriteStreamObject(TStream& Target, std::unique_ptr<TMemoryStream> Data, int32_t Number, bool Compress,
                          bool Encrypt, bool OpenDict, bool CloseDict);
+  void WriteStreamObject(TStream& Target, std::string_view Data, int32_t Number, bool Compress, bool Encrypt,
+                         bool OpenDict, bool CloseDict);
+  // The deflate level of every compressed stream. Page content is operators and numbers that
+  // repeat a lot: the fastest level already packs it about 9 to 1 (the 3,220-page sample: 34 MB;
+  // level 4 gives 27 MB for as much work again as all the rest of the deflating).
+  static constexpr int kDeflateLevel = 1;
   // A text string with delimiters: <FEFF...> when not protected, else an encrypted literal
   // of the UTF-16BE bytes with object Number's key.
   std::string TextString(UnicodeStringView Text, bool Protected, int32_t Number) const;
   static std::string TextStringBytes(UnicodeStringView Text);
   static std::string HexTextString(UnicodeStringView Text);
   static std::string HexText(UnicodeStringView Text);
+  static void AppendHexText(std::string& Out, UnicodeStringView Text);
   // Justified content string: see the text writer; Adjust is the spacing number per space.
   static std::string HexTextSpaced(UnicodeStringView Source, UnicodeStringView Glyphs, double Adjust);
   static std::string EscapeLiteral(std::string_view Bytes);
@@ -259,6 +271,9 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void WriteFrame();
   void WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1, std::string_view y1,
                       std::string_view x2, std::string_view y2);
+  // The same operators appended to s.
+  void AppendFrameLine(std::string& s, int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1,
+                       std::string_view y1, std::string_view x2, std::string_view y2);
   // Page coordinates of report pixels, as text.
   std::string XText(double x) const;
   std::string YText(double y) const;
@@ -343,6 +358,15 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   bool FSaveOriginalImages = true;
 
   std::unique_ptr<TStream> FOwnedPdf;
+  // The compressor and its output buffer, kept for the whole document: a page's stream is
+  // deflated in one call into the buffer, which grows to the largest stream.
+  struct TCompressorFree {
+    void operator()(libdeflate_compressor* c) const;
+  };
+  std::unique_ptr<libdeflate_compressor, TCompressorFree> FCompressor;
+  std::string FDeflated;
+  // The content buffer of the page written last, cleared, for the next page to fill.
+  std::unique_ptr<TMemoryStream> FSpareContent;
   int32_t FLastColor = 0;
   std::string FLastColorResult = "0 0 0";
   std::string FLineBuffer;
