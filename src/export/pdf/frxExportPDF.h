@@ -370,6 +370,12 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   int32_t FLastColor = 0;
   std::string FLastColorResult = "0 0 0";
   std::string FLineBuffer;
+  // The colour, dash and width lines of the last frame line and what they were made of.
+  std::string FFramePrefix;
+  int32_t FFramePrefixColor = 0;
+  TfrxFrameStyle FFramePrefixStyle = fsSolid;
+  double FFramePrefixWidth = 0;
+  bool FFramePrefixValid = false;
   bool FProtection = false;
   int32_t FEncBits = 0;
   std::string FFileID;

@@ -116,15 +116,25 @@ void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
 void TfrxPDFExport::AppendFrameLine(std::string& s, int32_t Color, TfrxFrameStyle Style, double Width,
                                     std::string_view x1, std::string_view y1, std::string_view x2,
                                     std::string_view y2) {
-  s += ColorText(Color);
-  s += " RG\r\n";
-  if (Style == fsDash || Style == fsDot || Style == fsDashDot || Style == fsDashDotDot)
-    s += DashPattern(Style, Width);
-  else
-    s += "[] 0 d";
-  s += "\r\n";
-  AppendFloatText(s, 0.75 * Width);
-  s += " w\r\n";
+  // Colour, dash and width of a frame line: the same three lines for nearly every line of a page,
+  // made once for each new combination.
+  if (!FFramePrefixValid || Color != FFramePrefixColor || Style != FFramePrefixStyle || Width != FFramePrefixWidth) {
+    std::string& p = FFramePrefix;
+    p = ColorText(Color);
+    p += " RG\r\n";
+    if (Style == fsDash || Style == fsDot || Style == fsDashDot || Style == fsDashDotDot)
+      p += DashPattern(Style, Width);
+    else
+      p += "[] 0 d";
+    p += "\r\n";
+    AppendFloatText(p, 0.75 * Width);
+    p += " w\r\n";
+    FFramePrefixColor = Color;
+    FFramePrefixStyle = Style;
+    FFramePrefixWidth = Width;
+    FFramePrefixValid = true;
+  }
+  s += FFramePrefix;
   s.append(x1).append(" ").append(y1).append(" m\r\n");
   s.append(x2).append(" ").append(y2).append(" l\r\nS\r\n");
 }
