@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,8 @@ void BM_SpecificationToPdf(benchmark::State& state) {
     std::ifstream f(out, std::ios::binary | std::ios::ate);
     bytes = static_cast<long long>(f.tellg());
   }
+  // VEMORA_BENCH_PDF_OUT keeps the written file there, to look at.
+  if (const char* keep = std::getenv("VEMORA_BENCH_PDF_OUT")) std::rename(out, keep);
   unlink(out);
   state.counters["rows"] = kRows;
   state.counters["pages"] = pages;

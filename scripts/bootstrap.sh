@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
-  libharfbuzz-dev liblcms2-dev qt6-base-dev libqt6printsupport6 libcups2-dev
+  libharfbuzz-dev liblcms2-dev libdeflate-dev qt6-base-dev libqt6printsupport6 libcups2-dev
   # the system MIME table the office exports look extensions up in
   media-types
   # Qt's own dialogs and buttons in Russian

@@ -57,7 +57,7 @@ std::recursive_mutex& PdfExportLock() {
 
 bool TfrxPDFFont::Matches(const TFont& Font) const {
   if (SourceFont.Name() != Font.Name()) return false;
-  return IsSimulatedStyleFont(Font.Name()) || (SourceFont.Style() & 0x0F) == (Font.Style() & 0x0F);
+  return FSimulatedStyle || (SourceFont.Style() & 0x0F) == (Font.Style() & 0x0F);
 }
 
 TfrxPDFFont::TfrxPDFFont(const TFont& Font) {
@@ -65,6 +65,7 @@ TfrxPDFFont::TfrxPDFFont(const TFont& Font) {
   // Measuring happens at one em = 1000 units; the size only matters for the copy's identity.
   SourceFont.SetPixelsPerInch(96);
   SourceFont.SetSize(750);
+  FSimulatedStyle = IsSimulatedStyleFont(SourceFont.Name());
 }
 
 TfrxPDFFont::~TfrxPDFFont() {
@@ -90,14 +91,13 @@ void TfrxPDFFont::FillOutlineTextMetrix() {
   if (auto arial = TTextShaper::ForFont(u"Arial", SourceFont.Style())) TextMetric = arial->Metrics();
 }
 
-UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
+const UnicodeString& TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
   LastRemappedStrWidth = 0;
   LastRemappedStrSpacesCount = 0;
-  UnicodeString result;
   const TTextShaper* shaper = Shaper();
   if (!shaper || Str.empty()) {
     GetFontFile();
-    return result;
+    return FNoGlyphs;
   }
   auto& cache = FShaped[RTL ? 1 : 0];
   if (auto hit = cache.find(Str); hit != cache.end()) {
@@ -122,6 +122,7 @@ UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
   const bool oneToOne = n == len;
   const bool dropsGlyph667 = SourceFont.Name() == u"Arial Unicode MS";
   if (FUsed.empty()) FUsed.assign(65536 / 8, 0);
+  UnicodeString result;
   result.reserve(n);
   for (size_t k = 0; k < n; ++k) {
     const uint16_t g = glyphs[k].Glyph;
@@ -142,8 +143,8 @@ UnicodeString TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
   }
   GetFontFile();
   if (cache.size() >= 20000) cache.clear();
-  cache.emplace(Str, TShaped{result, LastRemappedStrWidth, LastRemappedStrSpacesCount});
-  return result;
+  return cache.emplace(Str, TShaped{std::move(result), LastRemappedStrWidth, LastRemappedStrSpacesCount})
+      .first->second.Glyphs;
 }
 
 void TfrxPDFFont::GetFontFile() {

@@ -15,35 +15,34 @@
 namespace vemora {
 
 void AppendNumber(std::string& out, double value) {
-  // Most numbers are well away from a tie between two hundredths: they are rounded here, the
-  // rest by the exact conversion.
-  const double scaled = value * 100;
-  if (scaled > -1e15 && scaled < 1e15) {
-    const double rounded = std::nearbyint(scaled);
-    if (std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
-      int64_t n = static_cast<int64_t>(rounded);
-      if (n < 0) {
-        out += '-';
-        n = -n;
-      } else if (n == 0 && std::signbit(value)) {
-        out += '-';
-      }
+  // Page content holds hundreds of numbers per memo. Most are well away from a tie between two
+  // hundredths: value * 100 is then rounded here, halves up, which is what the exact conversion
+  // gives (the product is off by far less than 1e-6 below 1e15). Values next to a tie, and the
+  // huge ones, go to the exact conversion.
+  const double scaled = std::fabs(value) * 100;
+  if (scaled < 1e15) {
+    const auto cents = static_cast<uint64_t>(scaled + 0.5);
+    const double off = scaled - static_cast<double>(cents);  // in [-0.5, 0.5)
+    if (off > -0.5 + 1e-6 && off < 0.5 - 1e-6) {
       char buf[24];
       char* p = buf + sizeof buf;
-      const int64_t whole = n / 100, cents = n % 100;
-      *--p = static_cast<char>('0' + cents % 10);
-      *--p = static_cast<char>('0' + cents / 10);
+      uint64_t n = cents;
+      const auto last2 = static_cast<unsigned>(n % 100);
+      n /= 100;
+      *--p = static_cast<char>('0' + last2 % 10);
+      *--p = static_cast<char>('0' + last2 / 10);
       *--p = '.';
-      int64_t w = whole;
       do {
-        *--p = static_cast<char>('0' + w % 10);
-        w /= 10;
-      } while (w);
-      out.append(p, buf + sizeof buf);
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n != 0);
+      if (std::signbit(value)) *--p = '-';
+      out.append(p, static_cast<size_t>(buf + sizeof buf - p));
       return;
     }
   }
-  char buf[64];
+  // Room for the longest double in fixed notation (309 digits before the point).
+  char buf[352];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
   if (ec != std::errc()) {
     out += "0.00";
@@ -235,7 +234,15 @@ void TMemoTextWriter::Write() {
 
   if (M.Color() != clNone) {
     Text(Target.ColorText(M.Color()));
-    Text(" rg\r\n" + xL + " " + yB + " " + wS + " " + hS + " re\r\nf\r\n");
+    Text(" rg\r\n");
+    Text(xL);
+    Text(" ");
+    Text(yB);
+    Text(" ");
+    Text(wS);
+    Text(" ");
+    Text(hS);
+    Text(" re\r\nf\r\n");
   }
   Flush();
   Target.WriteFrame();
@@ -290,10 +297,12 @@ void TMemoTextWriter::Write() {
     FontColor = font.Color() == clNone ? clBlack : font.Color();
     SimBold = (font.Style() & (1 << fsBold)) && IsSimulatedStyleFont(font.Name());
     SimItalic = (font.Style() & (1 << fsItalic)) && IsSimulatedStyleFont(font.Name());
-    Text(F.Name + " ");
+    Text(F.Name);
+    Text(" ");
     // A little under the nominal size, so that lines measured by the layout's rounding fit.
     N(std::trunc((S - S * 0.00357) * 10) / 10) += " Tf\r\n";
-    Text(Target.ColorText(FontColor) + " rg\r\n");
+    Text(Target.ColorText(FontColor));
+    Text(" rg\r\n");
     Spc = 0.75 * M.CharSpacing();
     if (Spc != 0) N(Spc) += " Tc\r\n";
     for (int k = 0; k < n; ++k) {
@@ -309,7 +318,7 @@ void TMemoTextWriter::Write() {
 void TMemoTextWriter::WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k, int n, int flags, bool unwrapped) {
   const double g = unwrapped ? (k == 0 ? M.ParagraphGap() : 0) : ((flags & 1) ? M.ParagraphGap() : 0);
   const double spx = M.HAlign() == haRight ? Spc : 0;
-  const UnicodeString G = F.RemapString(line, M.RTLReading());
+  const UnicodeString& G = F.RemapString(line, M.RTLReading());
   const double len = static_cast<double>(line.size());
   Tw = std::round(F.LastRemappedStrWidth / 0.75 * 10000) / 10000 / 1000 * S;
   const int32_t rotation = M.Rotation();
@@ -345,7 +354,9 @@ void TMemoTextWriter::WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k
         (F.LastRemappedStrWidth - (aw - 2 * M.GapX() - M.CharSpacing() * (len - 1)) * 750 / S) / F.LastRemappedStrSpacesCount;
     Text("[<" + TfrxPDFExport::HexTextSpaced(line, G, adj) + ">] TJ\r\nET\r\n");
   } else {
-    Text("<" + TfrxPDFExport::HexText(G) + "> Tj\r\nET\r\n");
+    Text("<");
+    TfrxPDFExport::AppendHexText(Buf, G);
+    Text("> Tj\r\nET\r\n");
   }
   if (SimBold) Text("0 Tr\r\n");
   const TFontStyles style = M.Font()->Style();

@@ -109,6 +109,8 @@ void TfrxPDFExport::ClearData() {
   FXRef.clear();
   FPageAnnots.Clear();
   FPagesRef.clear();
+  FSpareContent.reset();
+  std::string().swap(FDeflated);
 }
 
 void TfrxPDFExport::AddPage(TfrxReportPage* Page) { FPages.push_back(TfrxPDFPage{Page->Height() * 0.75}); }
@@ -250,6 +252,7 @@ bool TfrxPDFExport::Start() {
 
   ClearData();
   NewFileID();
+  FCreationTime = UtcNow();
   if (FProtection) {
     PrepareSecurity();
     FEmbeddedFonts = FEmbedProt || FEmbeddedFonts;
@@ -272,8 +275,12 @@ void TfrxPDFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
   FHeight = Page->Height() * 0.75;
   FMarginLeft = Page->LeftMargin() * 0.05;
   FMarginTop = Page->TopMargin() * 0.05;
-  OutStream = std::make_unique<TMemoryStream>();
-  OutStream->DataString().reserve(64 * 1024);
+  if (FSpareContent) {
+    OutStream = std::move(FSpareContent);
+  } else {
+    OutStream = std::make_unique<TMemoryStream>();
+    OutStream->DataString().reserve(256 * 1024);
+  }
   if (Page->Color() != clNone) WritePageBackground(Page);
   TfrxFrame* frame = Page->Frame();
   if (frame->Typ() != 0 && frame->Color() != clNone) WritePageFrame(Page, Index);

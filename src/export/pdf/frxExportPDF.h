@@ -54,6 +54,11 @@ class TfrxCheckBoxView;
 class TfrxHyperlink;
 class TfrxCustomOutline;
 class TfrxPDFFont;
+}  // namespace vemora
+
+struct libdeflate_compressor;
+
+namespace vemora {
 
 // Permissions of a protected document; TfrxPDFEncBits is the set as bits 1 << value.
 enum TfrxPDFEncBit : uint8_t { ePrint, eModify, eCopy, eAnnot };
@@ -202,16 +207,23 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   // N as ten digits with leading zeros (longer numbers unchanged).
   static std::string XRefOffset(int64_t N);
   // Writes a stream object's dictionary end, data and "endobj" after its header line (see the
-  // file layer); deflates with zlib level 1 when Compress, encrypts with object Number's key
-  // when Encrypt. Data is consumed.
+  // file layer); deflates (zlib format, level kDeflateLevel) when Compress, encrypts with object
+  // Number's key when Encrypt. Data is consumed.
   void WriteStreamObject(TStream& Target, std::unique_ptr<TMemoryStream> Data, int32_t Number, bool Compress,
                          bool Encrypt, bool OpenDict, bool CloseDict);
+  void WriteStreamObject(TStream& Target, std::string_view Data, int32_t Number, bool Compress, bool Encrypt,
+                         bool OpenDict, bool CloseDict);
+  // The deflate level of every compressed stream. Page content is operators and numbers that
+  // repeat a lot: the fastest level already packs it about 9 to 1 (the 3,220-page sample: 34 MB;
+  // level 4 gives 27 MB for as much work again as all the rest of the deflating).
+  static constexpr int kDeflateLevel = 1;
   // A text string with delimiters: <FEFF...> when not protected, else an encrypted literal
   // of the UTF-16BE bytes with object Number's key.
   std::string TextString(UnicodeStringView Text, bool Protected, int32_t Number) const;
   static std::string TextStringBytes(UnicodeStringView Text);
   static std::string HexTextString(UnicodeStringView Text);
   static std::string HexText(UnicodeStringView Text);
+  static void AppendHexText(std::string& Out, UnicodeStringView Text);
   // Justified content string: see the text writer; Adjust is the spacing number per space.
   static std::string HexTextSpaced(UnicodeStringView Source, UnicodeStringView Glyphs, double Adjust);
   static std::string EscapeLiteral(std::string_view Bytes);
@@ -222,8 +234,14 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   // Fixed-point text with two decimals and ".".
   static std::string FloatText(double v);
   static void AppendFloatText(std::string& Out, double v);
-  // "D:yyyymmddhhnnss" of the current clock.
-  static std::string DateText();
+  // The current clock's local time as UTC, in days since 1899-12-30 (the local zone's offset at
+  // that moment taken off).
+  static double UtcNow();
+  // "D:yyyymmddhhnnss+00'00'" of a UTC time in days since 1899-12-30.
+  static std::string DateText(double UtcDays);
+  // The moment of the export (taken at Start, UTC): the information dictionary and the XMP
+  // metadata state the same time.
+  double CreationTime() const { return FCreationTime; }
   // Picture registry of the current page.
   int32_t FindXObject(const std::array<uint8_t, 16>& Digest) const;
   int32_t AddXObject(int32_t Number, const std::array<uint8_t, 16>& Digest);
@@ -253,6 +271,9 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void WriteFrame();
   void WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1, std::string_view y1,
                       std::string_view x2, std::string_view y2);
+  // The same operators appended to s.
+  void AppendFrameLine(std::string& s, int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1,
+                       std::string_view y1, std::string_view x2, std::string_view y2);
   // Page coordinates of report pixels, as text.
   std::string XText(double x) const;
   std::string YText(double y) const;
@@ -303,6 +324,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   int64_t FStartXRef = 0;
   int32_t FOutlineRoot = 0;  // the outline root's object number, 0 when none was written
   int32_t FMetaFileId = 0, FStructId = 0, FColorProfileId = 0;
+  double FCreationTime = 0;  // UTC, days since 1899-12-30
 
  private:
   void Init();
@@ -336,9 +358,24 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   bool FSaveOriginalImages = true;
 
   std::unique_ptr<TStream> FOwnedPdf;
+  // The compressor and its output buffer, kept for the whole document: a page's stream is
+  // deflated in one call into the buffer, which grows to the largest stream.
+  struct TCompressorFree {
+    void operator()(libdeflate_compressor* c) const;
+  };
+  std::unique_ptr<libdeflate_compressor, TCompressorFree> FCompressor;
+  std::string FDeflated;
+  // The content buffer of the page written last, cleared, for the next page to fill.
+  std::unique_ptr<TMemoryStream> FSpareContent;
   int32_t FLastColor = 0;
   std::string FLastColorResult = "0 0 0";
   std::string FLineBuffer;
+  // The colour, dash and width lines of the last frame line and what they were made of.
+  std::string FFramePrefix;
+  int32_t FFramePrefixColor = 0;
+  TfrxFrameStyle FFramePrefixStyle = fsSolid;
+  double FFramePrefixWidth = 0;
+  bool FFramePrefixValid = false;
   bool FProtection = false;
   int32_t FEncBits = 0;
   std::string FFileID;

@@ -64,12 +64,17 @@ bool TfrxPDFExport::HasHtmlTags(TfrxCustomMemoView* Memo) const {
 void TfrxPDFExport::BeginView(TfrxView* Obj) {
   FView = Obj;
   const double L = Obj->AbsLeft(), T = Obj->AbsTop(), W = Obj->Width(), H = Obj->Height();
-  xL = XText(L);
-  xR = XText(L + W);
-  yT = YText(T);
-  yB = YText(T + H);
-  wS = FloatText(0.75 * W);
-  hS = FloatText(0.75 * H);
+  // Filled in place: the strings keep their room from view to view.
+  auto set = [](std::string& s, double v) {
+    s.clear();
+    AppendFloatText(s, v);
+  };
+  set(xL, FMarginLeft + 0.75 * L);
+  set(xR, FMarginLeft + 0.75 * (L + W));
+  set(yT, FHeight - FMarginTop - 0.75 * T);
+  set(yB, FHeight - FMarginTop - 0.75 * (T + H));
+  set(wS, 0.75 * W);
+  set(hS, 0.75 * H);
 }
 
 void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
@@ -108,23 +113,38 @@ void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
 
 // ---- frames ----------------------------------------------------------------------------------
 
+void TfrxPDFExport::AppendFrameLine(std::string& s, int32_t Color, TfrxFrameStyle Style, double Width,
+                                    std::string_view x1, std::string_view y1, std::string_view x2,
+                                    std::string_view y2) {
+  // Colour, dash and width of a frame line: the same three lines for nearly every line of a page,
+  // made once for each new combination.
+  if (!FFramePrefixValid || Color != FFramePrefixColor || Style != FFramePrefixStyle || Width != FFramePrefixWidth) {
+    std::string& p = FFramePrefix;
+    p = ColorText(Color);
+    p += " RG\r\n";
+    if (Style == fsDash || Style == fsDot || Style == fsDashDot || Style == fsDashDotDot)
+      p += DashPattern(Style, Width);
+    else
+      p += "[] 0 d";
+    p += "\r\n";
+    AppendFloatText(p, 0.75 * Width);
+    p += " w\r\n";
+    FFramePrefixColor = Color;
+    FFramePrefixStyle = Style;
+    FFramePrefixWidth = Width;
+    FFramePrefixValid = true;
+  }
+  s += FFramePrefix;
+  s.append(x1).append(" ").append(y1).append(" m\r\n");
+  s.append(x2).append(" ").append(y2).append(" l\r\nS\r\n");
+}
+
 void TfrxPDFExport::WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1,
                                    std::string_view y1, std::string_view x2, std::string_view y2) {
   // One buffer for every frame line: a page holds thousands of them.
-  std::string& s = FLineBuffer;
-  s.clear();
-  s += ColorText(Color);
-  s += " RG\r\n";
-  if (Style == fsDash || Style == fsDot || Style == fsDashDot || Style == fsDashDotDot)
-    s += DashPattern(Style, Width);
-  else
-    s += "[] 0 d";
-  s += "\r\n";
-  AppendFloatText(s, 0.75 * Width);
-  s += " w\r\n";
-  s.append(x1).append(" ").append(y1).append(" m\r\n");
-  s.append(x2).append(" ").append(y2).append(" l\r\nS\r\n");
-  WriteAnsi(*OutStream, s);
+  FLineBuffer.clear();
+  AppendFrameLine(FLineBuffer, Color, Style, Width, x1, y1, x2, y2);
+  WriteAnsi(*OutStream, FLineBuffer);
 }
 
 void TfrxPDFExport::WriteFrame() {
@@ -139,25 +159,31 @@ void TfrxPDFExport::WriteFrame() {
   const bool shadow = f->DropShadow();
   const bool hasLeft = typ & frxFrameTypeBit(ftLeft), hasRight = typ & frxFrameTypeBit(ftRight);
   const bool hasTop = typ & frxFrameTypeBit(ftTop), hasBottom = typ & frxFrameTypeBit(ftBottom);
-  auto line = [&](TfrxFrameLine* fl, const std::string& x1, const std::string& y1, const std::string& x2,
-                  const std::string& y2) { WriteFrameLine(fl->Color(), fl->Style(), fl->Width(), x1, y1, x2, y2); };
+  // The sides go into one buffer, written once.
+  std::string& out = FLineBuffer;
+  out.clear();
+  auto line = [&](TfrxFrameLine* fl, std::string_view x1, std::string_view y1, std::string_view x2,
+                  std::string_view y2) { AppendFrameLine(out, fl->Color(), fl->Style(), fl->Width(), x1, y1, x2, y2); };
 
   // The single lines of the usual frame.
-  const std::string yEnd = S != 0 ? YText(T + H - S) : yB;
-  const std::string xEnd = S != 0 ? XText(L + W - S) : xR;
-  if (hasLeft && f->LeftLine()->Style() != fsDouble) line(f->LeftLine(), xL, yT, xL, yEnd);
+  const std::string yEnd = S != 0 ? YText(T + H - S) : std::string();
+  const std::string xEnd = S != 0 ? XText(L + W - S) : std::string();
+  const std::string_view yE = S != 0 ? std::string_view(yEnd) : std::string_view(yB);
+  const std::string_view xE = S != 0 ? std::string_view(xEnd) : std::string_view(xR);
+  if (hasLeft && f->LeftLine()->Style() != fsDouble) line(f->LeftLine(), xL, yT, xL, yE);
   const bool anyDouble = (hasLeft && f->LeftLine()->Style() == fsDouble) ||
                          (hasRight && f->RightLine()->Style() == fsDouble) ||
                          (hasTop && f->TopLine()->Style() == fsDouble) ||
                          (hasBottom && f->BottomLine()->Style() == fsDouble);
   if (!anyDouble) {
-    if (hasRight) line(f->RightLine(), xEnd, yT, xEnd, yEnd);
+    if (hasRight) line(f->RightLine(), xE, yT, xE, yE);
     if (hasTop || hasBottom) {
       const std::string x1 = lw != 0 ? XText(L - lw / 2) : xL;
       const std::string x2 = XText(L + W + rw / 2 - S);
       if (hasTop) line(f->TopLine(), x1, yT, x2, yT);
-      if (hasBottom) line(f->BottomLine(), x1, yEnd, x2, yEnd);
+      if (hasBottom) line(f->BottomLine(), x1, yE, x2, yE);
     }
+    WriteAnsi(*OutStream, out);
     return;
   }
 
@@ -178,7 +204,7 @@ void TfrxPDFExport::WriteFrame() {
   if (hasRight) {
     TfrxFrameLine* fl = f->RightLine();
     if (fl->Style() != fsDouble) {
-      line(fl, xEnd, yT, xEnd, yEnd);
+      line(fl, xE, yT, xE, yE);
     } else {
       line(fl, b1, c1, b1, d1);
       line(fl, b2, hasTop ? c2 : c1, b2, hasBottom ? d2 : d1);
@@ -197,12 +223,13 @@ void TfrxPDFExport::WriteFrame() {
   if (hasBottom) {
     TfrxFrameLine* fl = f->BottomLine();
     if (fl->Style() != fsDouble) {
-      line(fl, x1, yEnd, x2, yEnd);
+      line(fl, x1, yE, x2, yE);
     } else {
       line(fl, e1, d1, f1, d1);
       line(fl, hasLeft ? e2 : e1, d2, hasRight ? f2 : f1, d2);
     }
   }
+  WriteAnsi(*OutStream, out);
 }
 
 // ---- links -----------------------------------------------------------------------------------

@@ -30,8 +30,9 @@ class TfrxPDFFont {
   // The outline metrics of the font, or of "Arial" in the same style when the font has none.
   void FillOutlineTextMetrix();
   // Shapes Str into glyph numbers in visual order (one code unit per glyph), records new
-  // glyphs and sets LastRemappedStrWidth and LastRemappedStrSpacesCount.
-  UnicodeString RemapString(const UnicodeString& Str, bool RTL);
+  // glyphs and sets LastRemappedStrWidth and LastRemappedStrSpacesCount. The result stays valid
+  // until the next call.
+  const UnicodeString& RemapString(const UnicodeString& Str, bool RTL);
   // Reads and parses the font data, once.
   void GetFontFile();
   // Replaces FontData by the subset of the used glyphs and the widths by the font's own.
@@ -76,7 +77,9 @@ class TfrxPDFFont {
   bool FShaperTried = false;
   bool FFileRead = false;
   bool FPacked = false;
+  bool FSimulatedStyle = false;  // IsSimulatedStyleFont of the font's name
   AnsiString FPackedName;
+  UnicodeString FNoGlyphs;
   std::vector<uint8_t> FUsed;  // one bit per glyph number: membership of UsedAlphabet
   // Texts already shaped (left to right, right to left): report texts repeat a lot. Their
   // glyphs are recorded already; the cache is emptied when it grows large.

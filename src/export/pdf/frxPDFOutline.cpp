@@ -121,7 +121,7 @@ void TfrxPDFExport::WritePdfAObjects() {
   info.Keywords = Keywords();
   info.Producer = Producer();
   info.FileId = FileID();
-  info.UtcNow = static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;
+  info.UtcNow = FCreationTime;
   FMetaFileId = NewObject();
   WriteAnsiLn(*pdf, ObjHeader(FMetaFileId));
   WriteAnsiLn(*pdf, "<< /Type /Metadata /Subtype /XML ");

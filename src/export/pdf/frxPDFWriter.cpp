@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
+#include "export/pdf/PdfText.h"
 #include "export/pdf/frxExportPDF.h"
 #include "export/pdf/frxPDFFont.h"
 #include "export/pdf/frxPDFOutput_p.h"
@@ -164,26 +167,30 @@ std::string TfrxPDFExport::ObjRef(int32_t N) { return std::to_string(N) + " 0 R"
 
 // ---- streams ---------------------------------------------------------------------------------
 
+void TfrxPDFExport::TCompressorFree::operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+
 void TfrxPDFExport::WriteStreamObject(TStream& Target, std::unique_ptr<TMemoryStream> Data, int32_t Number,
                                       bool Compress, bool Encrypt, bool OpenDict, bool CloseDict) {
-  std::string deflated;
-  std::string_view bytes = Data->DataString();
+  WriteStreamObject(Target, std::string_view(Data->DataString()), Number, Compress, Encrypt, OpenDict, CloseDict);
+}
+
+void TfrxPDFExport::WriteStreamObject(TStream& Target, std::string_view Data, int32_t Number, bool Compress,
+                                      bool Encrypt, bool OpenDict, bool CloseDict) {
+  std::string_view bytes = Data;
   if (Compress) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    deflated.resize(size);
-    if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                  static_cast<uLong>(bytes.size()), 1) != Z_OK)
-      throw Exception("Stream compression failed");
-    deflated.resize(size);
-    bytes = deflated;
+    if (!FCompressor) FCompressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+    if (!FCompressor) throw Exception("Stream compression failed");
+    const size_t bound = libdeflate_zlib_compress_bound(FCompressor.get(), bytes.size());
+    if (FDeflated.size() < bound) FDeflated.resize(bound);
+    const size_t size =
+        libdeflate_zlib_compress(FCompressor.get(), bytes.data(), bytes.size(), FDeflated.data(), FDeflated.size());
+    if (size == 0) throw Exception("Stream compression failed");
+    bytes = std::string_view(FDeflated.data(), size);
   }
-  std::string head;
-  if (OpenDict) head += "<<";
-  head += "/Length " + std::to_string(bytes.size());
-  if (Compress) head += "/Filter/FlateDecode";
-  head += CloseDict ? "\r\n>>\r\n" : "\r\n\r\n";
-  head += "stream\r\n";
-  WriteAnsi(Target, head);
+  char head[96];
+  int n = std::snprintf(head, sizeof head, "%s/Length %zu%s%s", OpenDict ? "<<" : "", bytes.size(),
+                        Compress ? "/Filter/FlateDecode" : "", CloseDict ? "\r\n>>\r\nstream\r\n" : "\r\n\r\nstream\r\n");
+  WriteAnsi(Target, std::string_view(head, static_cast<size_t>(n)));
   if (Encrypt) {
     TMemoryStream plain{std::string(bytes)};
     CryptStream(plain, Target, Number);
@@ -221,9 +228,21 @@ std::string TfrxPDFExport::HexTextString(UnicodeStringView Text) { return "FEFF"
 
 std::string TfrxPDFExport::HexText(UnicodeStringView Text) {
   std::string s;
-  s.reserve(Text.size() * 4);
-  for (char16_t c : Text) AppendHex4(s, c);
+  AppendHexText(s, Text);
   return s;
+}
+
+void TfrxPDFExport::AppendHexText(std::string& Out, UnicodeStringView Text) {
+  const size_t at = Out.size();
+  Out.resize(at + Text.size() * 4);
+  char* p = Out.data() + at;
+  for (char16_t c : Text) {
+    p[0] = kHexUpper[(c >> 12) & 0xF];
+    p[1] = kHexUpper[(c >> 8) & 0xF];
+    p[2] = kHexUpper[(c >> 4) & 0xF];
+    p[3] = kHexUpper[c & 0xF];
+    p += 4;
+  }
 }
 
 std::string TfrxPDFExport::HexTextSpaced(UnicodeStringView Source, UnicodeStringView Glyphs, double Adjust) {
@@ -295,41 +314,7 @@ std::string TfrxPDFExport::FloatText(double v) {
   return s;
 }
 
-void TfrxPDFExport::AppendFloatText(std::string& Out, double v) {
-  // Page coordinates are written by the hundred thousand, and the general double formatter is the
-  // dearest part of that. Below 1e7 the product v * 100 is off by far less than 1e-6 from the exact
-  // one, so rounding it gives the formatter's digits unless the value lies next to a tie, which
-  // still goes to the formatter to keep its rounding exactly.
-  const double a = std::fabs(v);
-  if (a < 1e7) {
-    const double scaled = a * 100;
-    const double n = std::nearbyint(scaled);
-    if (std::fabs(std::fabs(scaled - n) - 0.5) > 1e-5) {
-      auto cents = static_cast<uint64_t>(n);
-      char digits[24];
-      char* p = digits + sizeof digits;
-      *--p = static_cast<char>('0' + cents % 10);
-      cents /= 10;
-      *--p = static_cast<char>('0' + cents % 10);
-      cents /= 10;
-      *--p = '.';
-      do {
-        *--p = static_cast<char>('0' + cents % 10);
-        cents /= 10;
-      } while (cents != 0);
-      if (std::signbit(v)) *--p = '-';
-      Out.append(p, digits + sizeof digits);
-      return;
-    }
-  }
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-  if (ec != std::errc()) {
-    Out += UnicodeToUtf8(frxFixedFloatText(v, 2, u'.'));
-    return;
-  }
-  Out.append(buf, end);
-}
+void TfrxPDFExport::AppendFloatText(std::string& Out, double v) { AppendNumber(Out, v); }
 
 std::string TfrxPDFExport::ColorText(int32_t Color) {
   if (Color == 0) return "0 0 0";
@@ -342,11 +327,29 @@ std::string TfrxPDFExport::ColorText(int32_t Color) {
   return FLastColorResult;
 }
 
-std::string TfrxPDFExport::DateText() {
+double TfrxPDFExport::UtcNow() {
+  const double local = Now();
   uint16_t y, mo, d, h, mi, s, ms;
-  DecodeDateTime(Now(), y, mo, d, h, mi, s, ms);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02u", y, mo, d, h, mi, s);
+  DecodeDateTime(local, y, mo, d, h, mi, s, ms);
+  tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  t.tm_isdst = -1;
+  const time_t utc = mktime(&t);
+  if (utc == static_cast<time_t>(-1)) return local;
+  return static_cast<double>(utc) / 86400.0 + 25569.0 + ms / 86400000.0;
+}
+
+std::string TfrxPDFExport::DateText(double UtcDays) {
+  uint16_t y, mo, d, h, mi, s, ms;
+  // Whole seconds: a time a hair under the next second is written as that second.
+  DecodeDateTime(std::floor(UtcDays * 86400.0 + 0.5) / 86400.0, y, mo, d, h, mi, s, ms);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "D:%04u%02u%02u%02u%02u%02u+00'00'", y, mo, d, h, mi, s);
   return buf;
 }
 
@@ -375,8 +378,9 @@ void TfrxPDFExport::ResetXObjects() {
 void TfrxPDFExport::WritePageObject() {
   const int32_t content = NewObject();
   WriteAnsiLn(*pdf, ObjHeader(content));
-  OutStream->SetPosition(0);
-  WriteStreamObject(*pdf, std::move(OutStream), content, FCompressed, FProtection, true, true);
+  WriteStreamObject(*pdf, std::string_view(OutStream->DataString()), content, FCompressed, FProtection, true, true);
+  OutStream->Clear();
+  FSpareContent = std::move(OutStream);
 
   for (TfrxPDFFont* font : FPageFonts) {
     if (!font->Saved) {
@@ -420,7 +424,7 @@ void TfrxPDFExport::WriteInfo(int32_t& Number) {
   s += "/Keywords " + TextString(FKeywords, FProtection, i) + "\r\n";
   s += "/Creator " + TextString(FCreator, FProtection, i) + "\r\n";
   s += "/Producer " + TextString(FProducer, FProtection, i) + "\r\n";
-  const std::string date = DateText();
+  const std::string date = DateText(FCreationTime);
   if (FProtection) {
     const UnicodeString d(date.begin(), date.end());
     s += "/CreationDate " + TextString(d, true, i) + "\r\n";

@@ -251,7 +251,19 @@ const TOutlineMetrics& TTextShaper::Metrics() const { return FFace->Metrics; }
 std::vector<TShapedGlyph> TTextShaper::Shape(UnicodeStringView text, bool rtl) const {
   std::vector<TShapedGlyph> out;
   if (text.empty()) return out;
-  std::vector<TBidiRun> runs = ItemizeBidi(text, rtl);
+  out.reserve(text.size());
+  // Left-to-right text with no code unit at or above the first right-to-left block is one run
+  // of level 0, as the itemizer would find: report texts are mostly such, and shaped by the
+  // thousand.
+  bool plain = !rtl;
+  for (char16_t c : text)
+    if (c >= 0x0590) {
+      plain = false;
+      break;
+    }
+  std::vector<TBidiRun> runs;
+  if (plain) runs.push_back(TBidiRun{0, static_cast<int32_t>(text.size()), 0});
+  else runs = ItemizeBidi(text, rtl);
   std::vector<uint8_t> levels;
   levels.reserve(runs.size());
   for (const auto& r : runs) levels.push_back(r.Level);

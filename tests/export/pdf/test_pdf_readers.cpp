@@ -240,14 +240,15 @@ TEST_F(PdfReaders, PicturesSharedWithinAPage) {
   EXPECT_NE(images[2].second, images[0].second);
 }
 
-// A three-page report: an outline item per page, a URL link and a link to page 3 on each.
+// A three-page report: an outline item per page ("Пункт 1" ...), a URL link and a link to page 3
+// on each. The declaration with "standalone" marks the current format, whose attribute text is UTF-8.
 const char* kLinkedReport =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"
     "<TfrxReport Version=\"5.6.18\" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">"
     "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" LeftMargin=\"10\""
     " RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
     "<TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\" Width=\"718\" RowCount=\"3\" StartNewPage=\"True\""
-    " OutlineText=\"'Item ' + IntToStr(&lt;Line&gt;)\">"
+    " OutlineText=\"'\xD0\x9F\xD1\x83\xD0\xBD\xD0\xBA\xD1\x82 ' + IntToStr(&lt;Line&gt;)\">"
     "<TfrxMemoView Name=\"mText\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Font.Name=\"Arial\""
     " Font.Height=\"-13\" Text=\"\xD0\xA1\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0 [Line]\"/>"
     "<TfrxMemoView Name=\"mLink\" Left=\"300\" Top=\"0\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\""
@@ -299,16 +300,63 @@ TEST_F(PdfReaders, OutlineLinksAndPdfAInPypdf) {
   TempFile check(".py");
   WriteBytes(check.Path(), script);
   int rc = -1;
-  const std::string out = RunCommand(py + " " + check.Path() + " " + file.Path() + " 2>&1", &rc);
+  const std::string out =
+      RunCommand("PYTHONIOENCODING=utf-8 " + py + " " + check.Path() + " " + file.Path() + " 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
-  EXPECT_NE(out.find("outline Item 1 0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("outline Item 3 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("outline \xD0\x9F\xD1\x83\xD0\xBD\xD0\xBA\xD1\x82 1 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("outline \xD0\x9F\xD1\x83\xD0\xBD\xD0\xBA\xD1\x82 3 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("uri 0 https://example.com/a?b=1 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("goto 0 2 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("goto 1 2 4\n"), std::string::npos) << out;
   EXPECT_NE(out.find("part True True\n"), std::string::npos) << out;
   EXPECT_NE(out.find("intent /GTS_PDFA1 True\n"), std::string::npos) << out;
   EXPECT_NE(out.find("encrypt False\n"), std::string::npos) << out;
+}
+
+// A Cyrillic string literal in an outline expression reaches the bookmark title in both template
+// formats: UTF-8 in the current one, the ANSI code page (1251) in the old one (a declaration of
+// version 1.0 without "standalone"), where only memo texts are stored as UTF-8.
+TEST_F(PdfReaders, CyrillicOutlineLiteralInBothTemplateFormats) {
+  const std::string py = Python();
+  if (py.empty()) GTEST_SKIP() << "pypdf not installed";
+  struct Case {
+    const char* Declaration;
+    const char* Literal;  // "Раздел №" in the document's encoding
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>",
+       "\xD0\xA0\xD0\xB0\xD0\xB7\xD0\xB4\xD0\xB5\xD0\xBB \xE2\x84\x96"},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "\xD0\xE0\xE7\xE4\xE5\xEB \xB9"},
+  };
+  for (const Case& c : cases) {
+    const std::string xml =
+        std::string(c.Declaration) +
+        "<TfrxReport Version=\"5.6.18\" ScriptLanguage=\"PascalScript\">"
+        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">"
+        "<TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\" Width=\"718\" RowCount=\"2\""
+        " OutlineText=\"'" + c.Literal + " ' + IntToStr(&lt;Line&gt;)\">"
+        "<TfrxMemoView Name=\"m\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Text=\"[Line]\"/>"
+        "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+    TfrxReport report(nullptr);
+    report.EngineOptions()->SetSilentMode(true);
+    TMemoryStream stream{xml};
+    report.LoadFromStream(stream);
+    ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
+    TfrxPDFExport pdf(TfrxNoRegister{});
+    pdf.SetOutline(true);
+    TempFile file(".pdf");
+    WriteBytes(file.Path(), Export(report, pdf));
+    int rc = -1;
+    const std::string out = RunCommand(
+        "PYTHONIOENCODING=utf-8 " + py +
+            " -c \"import sys; from pypdf import PdfReader; print([o.title for o in PdfReader(sys.argv[1]).outline])\" " +
+            file.Path() + " 2>&1",
+        &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "['\xD0\xA0\xD0\xB0\xD0\xB7\xD0\xB4\xD0\xB5\xD0\xBB \xE2\x84\x96 1', "
+                   "'\xD0\xA0\xD0\xB0\xD0\xB7\xD0\xB4\xD0\xB5\xD0\xBB \xE2\x84\x96 2']\n")
+        << c.Declaration;
+  }
 }
 
 // A URL with a backslash and Cyrillic letters in a protected document: decrypted, the link

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "PdfFixtures.h"
 #include "export/pdf/frxPDFOutput_p.h"
 #include "platform/rtl/Clock.h"
@@ -11,6 +14,25 @@ namespace vemora {
 namespace {
 
 using namespace pdf_testing;
+
+// The process's time zone for a scope (a POSIX TZ value such as "UTC0" or "MSK-3").
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* tz = std::getenv("TZ")) FSaved = tz, FHad = true;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (FHad) setenv("TZ", FSaved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string FSaved;
+  bool FHad = false;
+};
 
 std::unique_ptr<TfrxPDFExport> NewFilter(bool compressed = false) {
   auto f = frxCreateNoRegister<TfrxPDFExport>();
@@ -35,6 +57,7 @@ TEST(PdfWriter, HeaderAndEmptyDocument) {
 // The whole file of a document with one empty page, the file identifier masked: every object,
 // the cross-reference table and the trailer byte for byte.
 TEST(PdfWriter, WholeDocument) {
+  ScopedTimeZone zone("UTC0");
   TScopedClock clock(EncodeDateTime(2026, 3, 4, 5, 6, 7, 0));
   auto f = NewFilter();
   f->SetAuthor(u"A");
@@ -59,7 +82,7 @@ TEST(PdfWriter, WholeDocument) {
   object(4,
          "<<\r\n/Title <FEFF>\r\n/Author <FEFF0041>\r\n/Subject <FEFF>\r\n/Keywords <FEFF>\r\n"
          "/Creator <FEFF00560065006D006F00720061>\r\n/Producer <FEFF>\r\n"
-         "/CreationDate (D:20260304050607)\r\n/ModDate (D:20260304050607)\r\n>>\r\nendobj\r\n");
+         "/CreationDate (D:20260304050607+00'00')\r\n/ModDate (D:20260304050607+00'00')\r\n>>\r\nendobj\r\n");
   object(5,
          "<<\r\n/Type /Catalog\r\n/Version /1.5\r\n/Pages 1 0 R\r\n"
          "/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/PrintScaling false\r\n>>\r\n>>\r\nendobj\r\n");
@@ -152,6 +175,7 @@ TEST(PdfWriter, ColorText) {
 }
 
 TEST(PdfWriter, DocumentInformationAndDates) {
+  ScopedTimeZone zone("UTC0");
   TScopedClock clock(EncodeDateTime(2026, 3, 4, 5, 6, 7, 0));
   auto f = NewFilter();
   f->SetTitle(u"Отчёт");
@@ -161,10 +185,41 @@ TEST(PdfWriter, DocumentInformationAndDates) {
   EXPECT_NE(pdf.find("/Title <FEFF041E0442044704510442>\r\n/Author <FEFF00440061007A0065005A0069007A00650064"
                      "0069>\r\n"),
             std::string::npos);
-  EXPECT_NE(pdf.find("/CreationDate (D:20260304050607)\r\n/ModDate (D:20260304050607)\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("/CreationDate (D:20260304050607+00'00')\r\n/ModDate (D:20260304050607+00'00')\r\n"),
+            std::string::npos);
   EXPECT_NE(pdf.find("/DisplayDocTitle true\r\n/HideToolbar true\r\n>>"), std::string::npos);
   EXPECT_EQ(pdf.find("/PrintScaling"), std::string::npos);
   EXPECT_NE(pdf.find("/PageMode /UseNone\r\n"), std::string::npos);
+}
+
+// The dates are the clock's local time turned into UTC with the zone's offset of that day, and
+// carry the offset: the information dictionary and the XMP metadata state the same moment.
+TEST(PdfWriter, DatesAreUtcWithTheirOffset) {
+  struct Case {
+    const char* Zone;
+    double Local;
+    const char* Info;
+    const char* Xmp;
+  };
+  const Case cases[] = {
+      {"MSK-3", EncodeDateTime(2026, 12, 17, 21, 30, 0, 0), "D:20261217183000+00'00'", "2026-12-17T18:30:00+00:00"},
+      {"MSK-3", EncodeDateTime(2026, 1, 1, 1, 0, 0, 0), "D:20251231220000+00'00'", "2025-12-31T22:00:00+00:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", EncodeDateTime(2026, 7, 1, 12, 0, 59, 999), "D:20260701160100+00'00'",
+       "2026-07-01T16:01:00+00:00"},
+      {"UTC0", EncodeDateTime(2026, 3, 4, 5, 6, 7, 0), "D:20260304050607+00'00'", "2026-03-04T05:06:07+00:00"},
+  };
+  for (const Case& c : cases) {
+    ScopedTimeZone zone(c.Zone);
+    TScopedClock clock(c.Local);
+    auto f = NewFilter();
+    f->SetPdfA(true);
+    const std::string pdf = ExportPages(*f, {});
+    EXPECT_NE(pdf.find(std::string("/CreationDate (") + c.Info + ")\r\n/ModDate (" + c.Info + ")\r\n"),
+              std::string::npos)
+        << c.Zone;
+    EXPECT_NE(pdf.find(std::string("<xmp:CreateDate>") + c.Xmp + "</xmp:CreateDate>"), std::string::npos) << c.Zone;
+    EXPECT_NE(pdf.find(std::string("<xmp:ModifyDate>") + c.Xmp + "</xmp:ModifyDate>"), std::string::npos) << c.Zone;
+  }
 }
 
 TEST(PdfWriter, FileIdentifierIsNewForEveryExport) {
