@@ -45,6 +45,9 @@ UnicodeString Fixed2(double v) {
 
 UnicodeString Int(int64_t v) { return IntToStr(v); }
 
+// The sheet and shared-string bytes go to their files in pieces of about this size.
+constexpr size_t kFlushBytes = 1 << 20;
+
 // "FF" and the colour's red, green and blue bytes (the value's lowest byte is red).
 UnicodeString Argb(int32_t color) {
   char buf[16];
@@ -75,8 +78,142 @@ const char16_t* LineStyleName(TfrxFrameStyle s) {
 
 bool IsBlankOrControl(char16_t c) { return c <= 32; }
 
+// ---- appending to a UTF-8 buffer without temporaries --------------------------------------------
+
+void AppendInt(std::string& Out, int64_t Value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  Out.append(buf, r.ptr);
+}
+
+// Two decimals and "." whatever the locale.
+void AppendFixed2(std::string& Out, double Value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, 2);
+  Out.append(buf, r.ptr);
+}
+
+void AppendCodePoint(std::string& Out, char32_t Cp) {
+  if (Cp < 0x80) {
+    Out.push_back(static_cast<char>(Cp));
+  } else if (Cp < 0x800) {
+    const char b[2] = {static_cast<char>(0xC0 | (Cp >> 6)), static_cast<char>(0x80 | (Cp & 0x3F))};
+    Out.append(b, 2);
+  } else if (Cp < 0x10000) {
+    const char b[3] = {static_cast<char>(0xE0 | (Cp >> 12)), static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (Cp & 0x3F))};
+    Out.append(b, 3);
+  } else {
+    const char b[4] = {static_cast<char>(0xF0 | (Cp >> 18)), static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)),
+                       static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)), static_cast<char>(0x80 | (Cp & 0x3F))};
+    Out.append(b, 4);
+  }
+}
+
+// UTF-8 of UTF-16 text as UnicodeToUtf8 makes it (a lone surrogate becomes U+FFFD).
+void AppendUtf8(std::string& Out, UnicodeStringView S) {
+  const size_t n = S.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = S[i];
+    if (cp < 0x80) {
+      Out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendCodePoint(Out, cp);
+  }
+}
+
+// A shared string's entry in UTF-8: characters below 32 other than CR and LF are dropped, then
+// "&", '"', "<" and ">" become entities. Fed character by character (the lines of a memo and
+// the CR LF between them), so that a surrogate pair parted only by a dropped character still
+// joins, as it does when the dropping is done on the whole text first.
+class TEntryEncoder {
+ public:
+  explicit TEntryEncoder(std::string& Out) : FOut(Out) {}
+  void Put(char16_t C) {
+    if (C < 32 && C != 13 && C != 10) return;
+    if (FHigh != 0) {
+      const char16_t high = FHigh;
+      FHigh = 0;
+      if (C >= 0xDC00 && C <= 0xDFFF) {
+        AppendCodePoint(FOut, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (C - 0xDC00));
+        return;
+      }
+      AppendCodePoint(FOut, 0xFFFD);
+    }
+    if (C < 0x80) {
+      switch (C) {
+        case u'&': FOut.append("&amp;", 5); break;
+        case u'"': FOut.append("&quot;", 6); break;
+        case u'<': FOut.append("&lt;", 4); break;
+        case u'>': FOut.append("&gt;", 4); break;
+        default: FOut.push_back(static_cast<char>(C));
+      }
+    } else if (C >= 0xD800 && C <= 0xDBFF) {
+      FHigh = C;
+    } else if (C >= 0xDC00 && C <= 0xDFFF) {
+      AppendCodePoint(FOut, 0xFFFD);
+    } else {
+      AppendCodePoint(FOut, C);
+    }
+  }
+  void Put(UnicodeStringView S) {
+    for (char16_t c : S) Put(c);
+  }
+  void End() {
+    if (FHigh != 0) AppendCodePoint(FOut, 0xFFFD);
+    FHigh = 0;
+  }
+
+ private:
+  std::string& FOut;
+  char16_t FHigh = 0;
+};
+
+// A worksheet part: its bytes gather in a buffer kept from sheet to sheet and go to the file
+// about a megabyte at a time. Write takes the pieces the other parts' writers take.
+class TSheetPart {
+ public:
+  TSheetPart(const UnicodeString& FileName, std::string& Buffer) : FFile(FileName, fmCreate), FBuffer(Buffer) {
+    FBuffer.clear();
+    FBuffer.reserve(kFlushBytes + (kFlushBytes >> 2));
+  }
+  ~TSheetPart() { FBuffer.clear(); }
+  TSheetPart(const TSheetPart&) = delete;
+  TSheetPart& operator=(const TSheetPart&) = delete;
+
+  void Write(UnicodeStringView S, bool /*UTF8*/) {
+    AppendUtf8(FBuffer, S);
+    Spill();
+  }
+  void Write(std::initializer_list<UnicodeStringView> Texts, bool /*UTF8*/) {
+    for (UnicodeStringView s : Texts) AppendUtf8(FBuffer, s);
+    Spill();
+  }
+  // The buffer, for the cells appended straight into it; Spill after each row.
+  std::string& Bytes() { return FBuffer; }
+  void Spill() {
+    if (FBuffer.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    if (!FBuffer.empty()) FFile.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+    FBuffer.clear();
+  }
+
+ private:
+  TFileStream FFile;
+  std::string& FBuffer;
+};
+
 // [+-]digits[.digits][(e|E)[+-]digits] with at least one digit before the exponent.
-bool IsPlainNumber(const UnicodeString& s) {
+template <typename View>
+bool IsPlainNumber(const View& s) {
   size_t i = 0, n = s.size();
   if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
   size_t digits = 0;
@@ -128,6 +265,61 @@ const char16_t* MimeOfPictureType(TfrxPictureType t) {
 }
 
 }  // namespace
+
+// The shared strings: their escaped UTF-8 entries one after another in one buffer, found again
+// through an open-addressing table of entry indexes keyed by a hash of the bytes. A text is
+// held once, with no allocation of its own, so the table costs the distinct texts' bytes and
+// about 20 bytes per entry.
+class TfrxXLSXExport::TSharedStrings {
+ public:
+  // The entry's index; a new entry is appended.
+  int32_t Add(std::string_view Entry) {
+    if ((FEnds.size() + 1) * 2 > FSlots.size()) Grow();
+    const uint32_t hash = Hash(Entry);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      TSlot& slot = FSlots[i];
+      if (slot.Index < 0) {
+        slot.Hash = hash;
+        slot.Index = static_cast<int32_t>(FEnds.size());
+        FBytes.append(Entry);
+        FEnds.push_back(FBytes.size());
+        return slot.Index;
+      }
+      if (slot.Hash == hash && Get(slot.Index) == Entry) return slot.Index;
+    }
+  }
+  int32_t Count() const { return static_cast<int32_t>(FEnds.size()); }
+  std::string_view Get(int32_t Index) const {
+    const size_t begin = Index == 0 ? 0 : FEnds[static_cast<size_t>(Index) - 1];
+    return std::string_view(FBytes).substr(begin, FEnds[static_cast<size_t>(Index)] - begin);
+  }
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    int32_t Index = -1;
+  };
+  static uint32_t Hash(std::string_view S) {
+    const size_t h = std::hash<std::string_view>{}(S);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+  void Grow() {
+    std::vector<TSlot> slots(std::max<size_t>(1024, FSlots.size() * 2));
+    const size_t mask = slots.size() - 1;
+    for (const TSlot& old : FSlots) {
+      if (old.Index < 0) continue;
+      size_t i = old.Hash & mask;
+      while (slots[i].Index >= 0) i = (i + 1) & mask;
+      slots[i] = old;
+    }
+    FSlots.swap(slots);
+  }
+
+  std::string FBytes;
+  std::vector<size_t> FEnds;
+  std::vector<TSlot> FSlots;
+};
 
 // ---- creation and settings ---------------------------------------------------------------------
 
@@ -250,7 +442,7 @@ bool TfrxXLSXExport::Start() {
   FCellStyleXfs = std::make_unique<TfrxStrList>();
   FCellXfs = std::make_unique<TfrxStrList>();
   FNumFmts = std::make_unique<TfrxStrList>();
-  FStrings = std::make_unique<TfrxStrList>();
+  FStrings = std::make_unique<TSharedStrings>();
   FColors.clear();
   FStringsCount = 0;
   FPreviousNumFmtsCount = 0;
@@ -548,13 +740,21 @@ void TfrxXLSXExport::AddDefaultStyles() {
   FFonts->Add(u"<font><sz val=\"12\"/><color rgb=\"FF000000\"/><name val=\"Arial\"/></font>");
 }
 
-int32_t TfrxXLSXExport::AddSharedString(const UnicodeString& S) {
-  UnicodeString kept;
-  kept.reserve(S.size());
-  for (char16_t c : S)
-    if (c >= 32 || c == 13 || c == 10) kept += c;
+int32_t TfrxXLSXExport::AddSharedString(const TfrxWideStrings& Lines) {
+  // The entry holds the lines joined by CR LF: the CR LF that ends every line of a grid text is
+  // no part of the cell after the last line.
+  FEntry.clear();
+  TEntryEncoder entry(FEntry);
+  for (int i = 0; i < Lines.Count(); ++i) {
+    if (i > 0) {
+      entry.Put(u'\r');
+      entry.Put(u'\n');
+    }
+    entry.Put(Lines.Line(i));
+  }
+  entry.End();
   ++FStringsCount;
-  return FStrings->Add(frxEscapeXML(kept));
+  return FStrings->Add(FEntry);
 }
 
 void TfrxXLSXExport::WriteStyles() {
@@ -579,13 +779,21 @@ void TfrxXLSXExport::WriteSharedStrings() {
   FSharedStrings->Write({u"<sst xmlns=\"", kNsMain, u"\" count=\"", Int(FStringsCount), u"\" uniqueCount=\"",
                          Int(FStrings->Count()), u"\">"},
                         true);
-  for (int i = 0; i < FStrings->Count(); ++i) {
-    UnicodeString entry = FStrings->Get(i);
-    // Every non-empty grid text ends with a line break that is no part of the cell.
-    entry = entry.size() >= 2 ? entry.substr(0, entry.size() - 2) : UnicodeString();
-    FSharedStrings->Write({u"<si><t xml:space=\"preserve\">", entry, u"</t></si>"}, true);
+  TStream& out = *FSharedStrings->Stream();
+  std::string& buffer = FSheetBuffer;
+  buffer.clear();
+  for (int32_t i = 0; i < FStrings->Count(); ++i) {
+    buffer.append("<si><t xml:space=\"preserve\">");
+    buffer.append(FStrings->Get(i));
+    buffer.append("</t></si>");
+    if (buffer.size() >= kFlushBytes) {
+      out.WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+      buffer.clear();
+    }
   }
-  FSharedStrings->Write(u"</sst>", true);
+  buffer.append("</sst>");
+  out.WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+  buffer.clear();
 }
 
 // ---- the sheet writer --------------------------------------------------------------------------
@@ -604,26 +812,49 @@ bool TfrxXLSXExport::NumberValue(const UnicodeString& Text, const TfrxFormat& Fo
   const TFormatSettings& fs = FormatSettings();
   const char16_t thousand = !Format.ThousandSeparator().empty() ? Format.ThousandSeparator()[0] : fs.ThousandSeparator;
   const char16_t decimal = !Format.DecimalSeparator().empty() ? Format.DecimalSeparator()[0] : fs.DecimalSeparator;
+  std::string value;
+  if (!NumberValue(Text, thousand, decimal, value)) return false;
+  Value = Utf8ToUnicode(value);
+  return true;
+}
+
+bool TfrxXLSXExport::NumberValue(UnicodeStringView Text, char16_t Thousand, char16_t Decimal, std::string& Value) {
+  const TFormatSettings& fs = FormatSettings();
   size_t b = 0, e = Text.size();
   while (b < e && IsBlankOrControl(Text[b])) ++b;
   while (e > b && IsBlankOrControl(Text[e - 1])) --e;
-  UnicodeString candidate;
-  for (size_t i = b; i < e; ++i)
-    if (Text[i] != u' ') candidate += Text[i];
-  if (candidate.empty()) return false;
-  for (char16_t c : candidate) {
+  // The text without spaces, each character checked; thousand separators dropped and the first
+  // decimal separator made a point on the way.
+  const size_t start = Value.size();
+  bool any = false, point = false;
+  for (size_t i = b; i < e; ++i) {
+    const char16_t c = Text[i];
+    if (c == u' ') continue;
+    any = true;
     const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
-                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == decimal || c == thousand;
-    if (!ok) return false;
+                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == Decimal || c == Thousand;
+    if (!ok) {
+      Value.resize(start);
+      return false;
+    }
+    if (c == Thousand) continue;
+    if (c == Decimal && !point) {
+      Value.push_back('.');
+      point = true;
+      continue;
+    }
+    if (c >= 0x80) {
+      // A separator of the system's that is not the format's: no number.
+      Value.resize(start);
+      return false;
+    }
+    Value.push_back(static_cast<char>(c));
   }
-  UnicodeString value;
-  for (char16_t c : candidate)
-    if (c != thousand) value += c;
-  const size_t d = value.find(decimal);
-  if (d != UnicodeString::npos) value[d] = u'.';
   // Only a real number: "12-34" passes the character test but stays text.
-  if (!IsPlainNumber(value)) return false;
-  Value = value;
+  if (!any || !IsPlainNumber(std::string_view(Value).substr(start))) {
+    Value.resize(start);
+    return false;
+  }
   return true;
 }
 
@@ -641,7 +872,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
                          true);
     ++FSheetsWritten;
 
-    TfrxFileWriter sheet(FDocFolder + u"xl/worksheets/sheet" + n + u".xml");
+    TSheetPart sheet(FDocFolder + u"xl/worksheets/sheet" + n + u".xml", FSheetBuffer);
     const int32_t lastColumn = std::max(m.Width() - 2, 0);
     const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
     const UnicodeString lastRef = hasObjects ? ColumnName(lastColumn) + Int(lastRow + 1) : UnicodeString(u"A1");
@@ -760,12 +991,45 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
     std::vector<Box> boxes(static_cast<size_t>(m.ObjectsCount()));
     sheet.Write(u"<sheetData>", true);
     if (hasObjects) {
-      UnicodeString row;
+      // Made once per sheet: column letters, each cell format's s value, and the separators of
+      // each numeric style.
+      const int32_t columns = m.Width() - 1;
+      std::vector<std::string> columnName(static_cast<size_t>(columns));
+      for (int32_t x = 0; x < columns; ++x) AppendUtf8(columnName[static_cast<size_t>(x)], ColumnName(x));
+      std::vector<std::string> styleText(cellStyle.size());
+      for (size_t i = 0; i < cellStyle.size(); ++i) AppendInt(styleText[i], cellStyle[i]);
+      const std::string defaultStyleText = "0";
+      struct Separators {
+        const TfrxIEMStyle* style = nullptr;
+        char16_t thousand = 0, decimal = 0;
+      };
+      std::vector<Separators> separators(cellStyle.size());
+      const TFormatSettings& fs = FormatSettings();
+      auto separatorsOf = [&](int32_t index, const TfrxIEMStyle* st) {
+        Separators made;
+        Separators& cached = index >= 0 && index < static_cast<int32_t>(separators.size())
+                                 ? separators[static_cast<size_t>(index)]
+                                 : made;
+        if (cached.style != st) {
+          const TfrxFormat& format = *st->DisplayFormat();
+          cached.style = st;
+          cached.thousand = !format.ThousandSeparator().empty() ? format.ThousandSeparator()[0] : fs.ThousandSeparator;
+          cached.decimal = !format.DecimalSeparator().empty() ? format.DecimalSeparator()[0] : fs.DecimalSeparator;
+        }
+        return std::pair<char16_t, char16_t>(cached.thousand, cached.decimal);
+      };
+
+      std::string& out = sheet.Bytes();
+      char rowText[16];
       for (int32_t y = Map.FirstRow; y <= Map.LastRow; ++y) {
         const int32_t r = y - Map.FirstRow;
-        row = u"<row r=\"" + Int(r + 1) + u"\" ht=\"" + Fixed2((m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967) +
-              u"\" customHeight=\"1\">";
-        for (int32_t x = 0; x <= m.Width() - 2; ++x) {
+        const size_t rowLength = static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, r + 1).ptr - rowText);
+        out.append("<row r=\"");
+        out.append(rowText, rowLength);
+        out.append("\" ht=\"");
+        AppendFixed2(out, (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967);
+        out.append("\" customHeight=\"1\">");
+        for (int32_t x = 0; x < columns; ++x) {
           const int32_t k = m.GetCell(x, y);
           if (k < 0) continue;
           TfrxIEMObject* obj = m.GetObjectById(k);
@@ -774,25 +1038,48 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
           box.y0 = std::min(box.y0, r);
           box.x1 = std::max(box.x1, x);
           box.y1 = std::max(box.y1, r);
-          const UnicodeString ref = ColumnName(x) + Int(r + 1);
-          const int32_t s = obj->StyleIndex() >= 0 && obj->StyleIndex() < static_cast<int32_t>(cellStyle.size())
-                                ? cellStyle[static_cast<size_t>(obj->StyleIndex())]
-                                : 0;
+          const int32_t styleIndex = obj->StyleIndex();
+          out.append("<c r=\"");
+          out.append(columnName[static_cast<size_t>(x)]);
+          out.append(rowText, rowLength);
+          out.append("\" s=\"");
+          out.append(styleIndex >= 0 && styleIndex < static_cast<int32_t>(styleText.size())
+                         ? styleText[static_cast<size_t>(styleIndex)]
+                         : defaultStyleText);
           const TfrxIEMStyle* st = obj->Style();
-          UnicodeString value;
-          if (st && st->DisplayFormat()->Kind() == fkNumeric && obj->Counter() == 0 &&
-              NumberValue(obj->Memo()->Text(), *st->DisplayFormat(), value)) {
-            row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\"><v>" + value + u"</v>";
-            obj->SetCounter(obj->Counter() + 1);
-          } else {
-            const int32_t index = AddSharedString(obj->Memo()->Text());
-            row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\" t=\"s\"><v>" + Int(index) + u"</v>";
+          bool number = false;
+          if (st && st->DisplayFormat()->Kind() == fkNumeric && obj->Counter() == 0) {
+            const TfrxWideStrings& memo = *obj->Memo();
+            // One line reads as the text would: the CR LF after it is trimmed by the test.
+            UnicodeStringView text;
+            if (memo.Count() == 1) {
+              text = memo.Line(0);
+            } else if (memo.Count() > 1) {
+              FJoined = memo.Text();
+              text = FJoined;
+            }
+            const auto [thousand, decimal] = separatorsOf(styleIndex, st);
+            const size_t mark = out.size();
+            out.append("\"><v>");
+            if (NumberValue(text, thousand, decimal, out)) {
+              out.append("</v>");
+              obj->SetCounter(obj->Counter() + 1);
+              number = true;
+            } else {
+              out.resize(mark);
+            }
           }
-          row += u"</c>";
+          if (!number) {
+            const int32_t index = AddSharedString(*obj->Memo());
+            out.append("\" t=\"s\"><v>");
+            AppendInt(out, index);
+            out.append("</v>");
+          }
+          out.append("</c>");
           ++FCellsWritten;
         }
-        row += u"</row>";
-        sheet.Write(row, true);
+        out.append("</row>");
+        sheet.Spill();
       }
     }
     sheet.Write(u"</sheetData>", true);
@@ -922,7 +1209,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
     }
     if (!pictures.empty()) sheet.Write(u"<drawing r:id=\"rId1\"/>", true);
     sheet.Write(u"</worksheet>", true);
-    static_cast<TfrxBufferedFileStream*>(sheet.Stream())->Flush();
+    sheet.Flush();
   } catch (const Exception& E) {
     Fail(E);
   }

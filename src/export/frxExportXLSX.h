@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/Picture.h"
@@ -59,6 +60,9 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   static UnicodeString ConvertFormat(const UnicodeString& Format);
   // The value text of a cell written as a number, or false for a text that is no number.
   static bool NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value);
+  // The same test with the separators already chosen (Thousand, Decimal: the format's, else the
+  // system's); the value is appended to Value (ASCII) only for a number.
+  static bool NumberValue(UnicodeStringView Text, char16_t Thousand, char16_t Decimal, std::string& Value);
   // The palette index of a colour (Part of the style sheet's indexed colours).
   int32_t GetColorIndex(int32_t Color);
   const std::vector<int32_t>& Palette() const { return FColors; }
@@ -67,12 +71,15 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   int64_t CellsWritten() const { return FCellsWritten; }
 
  private:
+  class TSharedStrings;
+
   void Init();
   void Fail(const Exception& E);
   void WriteFixedParts();
   void AddDefaultStyles();
   void AddNumFmts();
-  int32_t AddSharedString(const UnicodeString& S);
+  // The shared-string index of a grid object's text (its lines joined by CR LF).
+  int32_t AddSharedString(const TfrxWideStrings& Lines);
   void WriteSheet(const TfrxMap& Map);
   void WriteStyles();
   void WriteSharedStrings();
@@ -85,7 +92,12 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   std::unique_ptr<TfrxIEMatrix> FMatrix;
   UnicodeString FDocFolder;
   std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
-  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs, FCellXfs, FNumFmts, FStrings;
+  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs, FCellXfs, FNumFmts;
+  std::unique_ptr<TSharedStrings> FStrings;
+  // Reused from cell to cell and sheet to sheet: the sheet's bytes before they go to its file,
+  // a shared string's entry, and a joined memo text.
+  std::string FSheetBuffer, FEntry;
+  UnicodeString FJoined;
   std::vector<int32_t> FColors;
   int32_t FPreviousNumFmtsCount = 0;
   int32_t FStringsCount = 0;
