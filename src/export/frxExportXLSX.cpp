@@ -3,8 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "export/PictureBitmap.h"
 #include "export/ZipArchive.h"
@@ -80,6 +82,12 @@ bool IsBlankOrControl(char16_t c) { return c <= 32; }
 
 // ---- appending to a UTF-8 buffer without temporaries --------------------------------------------
 
+// A literal's bytes, its length known when compiling.
+template <size_t N>
+void Put(std::string& Out, const char (&Literal)[N]) {
+  Out.append(Literal, N - 1);
+}
+
 void AppendInt(std::string& Out, int64_t Value) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, Value);
@@ -132,47 +140,75 @@ void AppendUtf8(std::string& Out, UnicodeStringView S) {
 // A shared string's entry in UTF-8: characters below 32 other than CR and LF are dropped, then
 // "&", '"', "<" and ">" become entities. Fed character by character (the lines of a memo and
 // the CR LF between them), so that a surrogate pair parted only by a dropped character still
-// joins, as it does when the dropping is done on the whole text first.
+// joins, as it does when the dropping is done on the whole text first. It writes through a raw
+// pointer into room made beforehand: kMaxBytesPerUnit bytes for each UTF-16 unit fed.
 class TEntryEncoder {
  public:
-  explicit TEntryEncoder(std::string& Out) : FOut(Out) {}
-  void Put(char16_t C) {
+  static constexpr size_t kMaxBytesPerUnit = 6;  // "&quot;"
+  explicit TEntryEncoder(char* Out) : FOut(Out) {}
+  char* End() {
+    if (FHigh != 0) Replacement();
+    FHigh = 0;
+    return FOut;
+  }
+  void Put(UnicodeStringView S) {
+    for (char16_t c : S) {
+      if (c >= 0x80 || FHigh != 0) {
+        PutWide(c);
+        continue;
+      }
+      switch (c) {
+        case u'&': Copy("&amp;", 5); break;
+        case u'"': Copy("&quot;", 6); break;
+        case u'<': Copy("&lt;", 4); break;
+        case u'>': Copy("&gt;", 4); break;
+        default:
+          if (c >= 32 || c == 13 || c == 10) *FOut++ = static_cast<char>(c);
+      }
+    }
+  }
+
+ private:
+  void Copy(const char* S, size_t N) {
+    std::memcpy(FOut, S, N);
+    FOut += N;
+  }
+  void Replacement() { Copy("\xEF\xBF\xBD", 3); }
+  void PutWide(char16_t C) {
     if (C < 32 && C != 13 && C != 10) return;
     if (FHigh != 0) {
       const char16_t high = FHigh;
       FHigh = 0;
       if (C >= 0xDC00 && C <= 0xDFFF) {
-        AppendCodePoint(FOut, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (C - 0xDC00));
+        const char32_t cp = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (C - 0xDC00);
+        *FOut++ = static_cast<char>(0xF0 | (cp >> 18));
+        *FOut++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *FOut++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *FOut++ = static_cast<char>(0x80 | (cp & 0x3F));
         return;
       }
-      AppendCodePoint(FOut, 0xFFFD);
-    }
-    if (C < 0x80) {
-      switch (C) {
-        case u'&': FOut.append("&amp;", 5); break;
-        case u'"': FOut.append("&quot;", 6); break;
-        case u'<': FOut.append("&lt;", 4); break;
-        case u'>': FOut.append("&gt;", 4); break;
-        default: FOut.push_back(static_cast<char>(C));
+      Replacement();
+      if (C < 0x80) {
+        const char16_t one[1] = {C};
+        Put(UnicodeStringView(one, 1));
+        return;
       }
+    }
+    if (C < 0x800) {
+      *FOut++ = static_cast<char>(0xC0 | (C >> 6));
+      *FOut++ = static_cast<char>(0x80 | (C & 0x3F));
     } else if (C >= 0xD800 && C <= 0xDBFF) {
       FHigh = C;
     } else if (C >= 0xDC00 && C <= 0xDFFF) {
-      AppendCodePoint(FOut, 0xFFFD);
+      Replacement();
     } else {
-      AppendCodePoint(FOut, C);
+      *FOut++ = static_cast<char>(0xE0 | (C >> 12));
+      *FOut++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      *FOut++ = static_cast<char>(0x80 | (C & 0x3F));
     }
   }
-  void Put(UnicodeStringView S) {
-    for (char16_t c : S) Put(c);
-  }
-  void End() {
-    if (FHigh != 0) AppendCodePoint(FOut, 0xFFFD);
-    FHigh = 0;
-  }
 
- private:
-  std::string& FOut;
+  char* FOut;
   char16_t FHigh = 0;
 };
 
@@ -443,6 +479,7 @@ bool TfrxXLSXExport::Start() {
   FCellXfs = std::make_unique<TfrxStrList>();
   FNumFmts = std::make_unique<TfrxStrList>();
   FStrings = std::make_unique<TSharedStrings>();
+  FConvertedStyles.clear();
   FColors.clear();
   FStringsCount = 0;
   FPreviousNumFmtsCount = 0;
@@ -743,18 +780,18 @@ void TfrxXLSXExport::AddDefaultStyles() {
 int32_t TfrxXLSXExport::AddSharedString(const TfrxWideStrings& Lines) {
   // The entry holds the lines joined by CR LF: the CR LF that ends every line of a grid text is
   // no part of the cell after the last line.
-  FEntry.clear();
-  TEntryEncoder entry(FEntry);
-  for (int i = 0; i < Lines.Count(); ++i) {
-    if (i > 0) {
-      entry.Put(u'\r');
-      entry.Put(u'\n');
-    }
+  const int count = Lines.Count();
+  size_t units = count > 0 ? static_cast<size_t>(count - 1) * 2 : 0;
+  for (int i = 0; i < count; ++i) units += Lines.Line(i).size();
+  if (FEntry.size() < units * TEntryEncoder::kMaxBytesPerUnit) FEntry.resize(units * TEntryEncoder::kMaxBytesPerUnit);
+  TEntryEncoder entry(FEntry.data());
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) entry.Put(u"\r\n");
     entry.Put(Lines.Line(i));
   }
-  entry.End();
+  const size_t length = static_cast<size_t>(entry.End() - FEntry.data());
   ++FStringsCount;
-  return FStrings->Add(FEntry);
+  return FStrings->Add(std::string_view(FEntry.data(), length));
 }
 
 void TfrxXLSXExport::WriteStyles() {
@@ -783,17 +820,134 @@ void TfrxXLSXExport::WriteSharedStrings() {
   std::string& buffer = FSheetBuffer;
   buffer.clear();
   for (int32_t i = 0; i < FStrings->Count(); ++i) {
-    buffer.append("<si><t xml:space=\"preserve\">");
+    Put(buffer, "<si><t xml:space=\"preserve\">");
     buffer.append(FStrings->Get(i));
-    buffer.append("</t></si>");
+    Put(buffer, "</t></si>");
     if (buffer.size() >= kFlushBytes) {
       out.WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
       buffer.clear();
     }
   }
-  buffer.append("</sst>");
+  Put(buffer, "</sst>");
   out.WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
   buffer.clear();
+}
+
+int32_t TfrxXLSXExport::CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt) {
+  const TfrxIEMStyle& st = Style;
+  // Every page of a report brings the same few styles again: their font, fill, border and
+  // alignment are made once and found again by what they are made of. The number format id
+  // of a numeric style changes from grid to grid, so only the other kinds keep their xf id.
+  UnicodeString& key = FStyleKey;
+  key.clear();
+  auto put = [&key](int64_t v) {
+    for (int shift = 0; shift < 64; shift += 16) key.push_back(static_cast<char16_t>(v >> shift));
+  };
+  const TfrxFrameLine* const lines[4] = {st.LeftLine.get(), st.RightLine.get(), st.TopLine.get(), st.BottomLine.get()};
+  put(st.DisplayFormat()->Kind());
+  put(st.Font->Style());
+  put(st.Font->Size());
+  put(st.Font->Color());
+  put(st.Font->Charset());
+  put(st.FrameTyp);
+  for (const TfrxFrameLine* line : lines) {
+    put(line->Style());
+    put(line->Color());
+  }
+  put(st.BrushStyle);
+  put(st.Color);
+  put(st.Rotation);
+  put(st.HAlign);
+  put(st.VAlign);
+  put(st.WordWrap ? 1 : 0);
+  key += st.Font->Name();
+  auto found = FConvertedStyles.find(key);
+  if (found == FConvertedStyles.end()) {
+    TConvertedStyle converted;
+    UnicodeString font = u"<font>";
+    const TFontStyles fst = st.Font->Style();
+    if (fst & (1u << fsBold)) font += u"<b/>";
+    if (fst & (1u << fsItalic)) font += u"<i/>";
+    if (fst & (1u << fsUnderline)) font += u"<u/>";
+    if (fst & (1u << fsStrikeOut)) font += u"<strike/>";
+    font += u"<sz val=\"" + Int(st.Font->Size()) + u"\"/><color rgb=\"" + Argb(st.Font->Color()) + u"\"/>" +
+            u"<name val=\"" + frxEscapeXML(st.Font->Name()) + u"\"/><charset val=\"" + Int(st.Font->Charset()) +
+            u"\"/></font>";
+    const int32_t fontId = FFonts->Add(font);
+
+    UnicodeString border = u"<border>";
+    struct Side {
+      const char16_t* name;
+      TfrxFrameType type;
+      const TfrxFrameLine* line;
+    };
+    for (const Side& side : {Side{u"left", ftLeft, st.LeftLine.get()}, Side{u"right", ftRight, st.RightLine.get()},
+                             Side{u"top", ftTop, st.TopLine.get()}, Side{u"bottom", ftBottom, st.BottomLine.get()}}) {
+      if (st.FrameTyp & frxFrameTypeBit(side.type))
+        border += UnicodeString(u"<") + side.name + u" style=\"" + LineStyleName(side.line->Style()) +
+                  u"\"><color rgb=\"" + Argb(side.line->Color()) + u"\"/></" + side.name + u">";
+      else
+        border += UnicodeString(u"<") + side.name + u"/>";
+    }
+    border += u"</border>";
+    const int32_t borderId = FBorders->Add(border);
+
+    const bool solid = st.BrushStyle == bsSolid || st.BrushStyle == bsClear;
+    const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
+                                       u"\"><fgColor indexed=\"" + Int(GetColorIndex(st.Color)) +
+                                       u"\"/></patternFill></fill>");
+
+    const int32_t rot = st.Rotation;
+    UnicodeString rotation;
+    if (rot != 0) {
+      int32_t value = rot;
+      if (rot >= 91 && rot <= 269) value = 0;
+      else if (rot >= 270) value = 450 - rot;
+      rotation = u" textRotation=\"" + Int(value) + u"\" ";
+    }
+    UnicodeString horizontal, vertical;
+    if (rot == 90 || rot == 270) {
+      switch (st.VAlign) {
+        case vaBottom: horizontal = rot == 90 ? u"right" : u"left"; break;
+        case vaCenter: horizontal = u"center"; break;
+        case vaTop: horizontal = rot == 90 ? u"left" : u"right"; break;
+      }
+      switch (st.HAlign) {
+        case haRight: vertical = rot == 90 ? u"top" : u"bottom"; break;
+        case haCenter: vertical = u"center"; break;
+        case haLeft:
+        case haBlock: vertical = rot == 90 ? u"bottom" : u"top"; break;
+      }
+    } else {
+      switch (st.HAlign) {
+        case haRight: horizontal = u"right"; break;
+        case haCenter: horizontal = u"center"; break;
+        case haLeft:
+        case haBlock: horizontal = u"left"; break;
+      }
+      switch (st.VAlign) {
+        case vaBottom: vertical = u"bottom"; break;
+        case vaCenter: vertical = u"center"; break;
+        case vaTop: vertical = u"top"; break;
+      }
+    }
+    converted.FontId = fontId;
+    converted.FillId = fillId;
+    converted.BorderId = borderId;
+    converted.Alignment = u"\" xfId=\"0\" applyNumberFormat=\"0\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" "
+                          u"applyAlignment=\"1\" applyProtection=\"1\"><alignment horizontal=\"" +
+                          horizontal + u"\" vertical=\"" + vertical + u"\" wrapText=\"" + Int(st.WordWrap ? 1 : 0) +
+                          u"\"" + rotation + u" readingOrder=\"1\"/></xf>";
+    found = FConvertedStyles.emplace(key, std::move(converted)).first;
+  }
+  TConvertedStyle& converted = found->second;
+  const bool fixedFormat = st.DisplayFormat()->Kind() != fkNumeric;
+  if (fixedFormat && converted.XfId >= 0) return converted.XfId;
+  const int32_t xf = FCellXfs->Add(u"<xf numFmtId=\"" + Int(NumFmt) + u"\" fontId=\"" + Int(converted.FontId) +
+                                   u"\" fillId=\"" + Int(converted.FillId) + u"\" borderId=\"" +
+                                   Int(converted.BorderId) + converted.Alignment);
+  if (fixedFormat) converted.XfId = xf;
+  return xf;
 }
 
 // ---- the sheet writer --------------------------------------------------------------------------
@@ -891,13 +1045,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
       sheet.Write(u"</cols>", true);
     }
 
-    // Styles of the grid as cell formats.
-    {
-      TfrxIEMStyle fresh;
-      const TfrxIEMStyle* first = m.StylesCount() > 0 ? m.GetStyleById(0) : &fresh;
-      (void)first;
-      FBorders->Add(u"<border><left/><right/><top/><bottom/></border>");
-    }
+    // Styles of the grid as cell formats; border 0 has no side.
+    FBorders->Add(u"<border><left/><right/><top/><bottom/></border>");
     std::vector<int32_t> cellStyle(static_cast<size_t>(m.StylesCount()), 0);
     for (int32_t i = 0; i < m.StylesCount(); ++i) {
       const TfrxIEMStyle* st = m.GetStyleById(i);
@@ -907,81 +1056,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
         case fkNumeric: numFmt = 166 + FPreviousNumFmtsCount + i; break;
         default: numFmt = 0;
       }
-      UnicodeString font = u"<font>";
-      const TFontStyles fst = st->Font->Style();
-      if (fst & (1u << fsBold)) font += u"<b/>";
-      if (fst & (1u << fsItalic)) font += u"<i/>";
-      if (fst & (1u << fsUnderline)) font += u"<u/>";
-      if (fst & (1u << fsStrikeOut)) font += u"<strike/>";
-      font += u"<sz val=\"" + Int(st->Font->Size()) + u"\"/><color rgb=\"" + Argb(st->Font->Color()) + u"\"/>" +
-              u"<name val=\"" + frxEscapeXML(st->Font->Name()) + u"\"/><charset val=\"" + Int(st->Font->Charset()) +
-              u"\"/></font>";
-      const int32_t fontId = FFonts->Add(font);
-
-      UnicodeString border = u"<border>";
-      struct Side {
-        const char16_t* name;
-        TfrxFrameType type;
-        const TfrxFrameLine* line;
-      };
-      for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
-                               Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}}) {
-        if (st->FrameTyp & frxFrameTypeBit(side.type))
-          border += UnicodeString(u"<") + side.name + u" style=\"" + LineStyleName(side.line->Style()) +
-                    u"\"><color rgb=\"" + Argb(side.line->Color()) + u"\"/></" + side.name + u">";
-        else
-          border += UnicodeString(u"<") + side.name + u"/>";
-      }
-      border += u"</border>";
-      const int32_t borderId = FBorders->Add(border);
-
-      const bool solid = st->BrushStyle == bsSolid || st->BrushStyle == bsClear;
-      const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
-                                         u"\"><fgColor indexed=\"" + Int(GetColorIndex(st->Color)) +
-                                         u"\"/></patternFill></fill>");
-
-      const int32_t rot = st->Rotation;
-      UnicodeString rotation;
-      if (rot != 0) {
-        int32_t value = rot;
-        if (rot >= 91 && rot <= 269) value = 0;
-        else if (rot >= 270) value = 450 - rot;
-        rotation = u" textRotation=\"" + Int(value) + u"\" ";
-      }
-      UnicodeString horizontal, vertical;
-      if (rot == 90 || rot == 270) {
-        switch (st->VAlign) {
-          case vaBottom: horizontal = rot == 90 ? u"right" : u"left"; break;
-          case vaCenter: horizontal = u"center"; break;
-          case vaTop: horizontal = rot == 90 ? u"left" : u"right"; break;
-        }
-        switch (st->HAlign) {
-          case haRight: vertical = rot == 90 ? u"top" : u"bottom"; break;
-          case haCenter: vertical = u"center"; break;
-          case haLeft:
-          case haBlock: vertical = rot == 90 ? u"bottom" : u"top"; break;
-        }
-      } else {
-        switch (st->HAlign) {
-          case haRight: horizontal = u"right"; break;
-          case haCenter: horizontal = u"center"; break;
-          case haLeft:
-          case haBlock: horizontal = u"left"; break;
-        }
-        switch (st->VAlign) {
-          case vaBottom: vertical = u"bottom"; break;
-          case vaCenter: vertical = u"center"; break;
-          case vaTop: vertical = u"top"; break;
-        }
-      }
-      const UnicodeString xf =
-          u"<xf numFmtId=\"" + Int(numFmt) + u"\" fontId=\"" + Int(fontId) + u"\" fillId=\"" + Int(fillId) +
-          u"\" borderId=\"" + Int(borderId) +
-          u"\" xfId=\"0\" applyNumberFormat=\"0\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" "
-          u"applyAlignment=\"1\" applyProtection=\"1\"><alignment horizontal=\"" +
-          horizontal + u"\" vertical=\"" + vertical + u"\" wrapText=\"" + Int(st->WordWrap ? 1 : 0) + u"\"" + rotation +
-          u" readingOrder=\"1\"/></xf>";
-      cellStyle[static_cast<size_t>(i)] = FCellXfs->Add(xf);
+      cellStyle[static_cast<size_t>(i)] = CellFormat(*st, numFmt);
     }
 
     // Cells.
@@ -1024,11 +1099,11 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
       for (int32_t y = Map.FirstRow; y <= Map.LastRow; ++y) {
         const int32_t r = y - Map.FirstRow;
         const size_t rowLength = static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, r + 1).ptr - rowText);
-        out.append("<row r=\"");
+        Put(out, "<row r=\"");
         out.append(rowText, rowLength);
-        out.append("\" ht=\"");
+        Put(out, "\" ht=\"");
         AppendFixed2(out, (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967);
-        out.append("\" customHeight=\"1\">");
+        Put(out, "\" customHeight=\"1\">");
         for (int32_t x = 0; x < columns; ++x) {
           const int32_t k = m.GetCell(x, y);
           if (k < 0) continue;
@@ -1039,10 +1114,10 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
           box.x1 = std::max(box.x1, x);
           box.y1 = std::max(box.y1, r);
           const int32_t styleIndex = obj->StyleIndex();
-          out.append("<c r=\"");
+          Put(out, "<c r=\"");
           out.append(columnName[static_cast<size_t>(x)]);
           out.append(rowText, rowLength);
-          out.append("\" s=\"");
+          Put(out, "\" s=\"");
           out.append(styleIndex >= 0 && styleIndex < static_cast<int32_t>(styleText.size())
                          ? styleText[static_cast<size_t>(styleIndex)]
                          : defaultStyleText);
@@ -1060,9 +1135,9 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
             }
             const auto [thousand, decimal] = separatorsOf(styleIndex, st);
             const size_t mark = out.size();
-            out.append("\"><v>");
+            Put(out, "\"><v>");
             if (NumberValue(text, thousand, decimal, out)) {
-              out.append("</v>");
+              Put(out, "</v>");
               obj->SetCounter(obj->Counter() + 1);
               number = true;
             } else {
@@ -1071,14 +1146,14 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
           }
           if (!number) {
             const int32_t index = AddSharedString(*obj->Memo());
-            out.append("\" t=\"s\"><v>");
+            Put(out, "\" t=\"s\"><v>");
             AppendInt(out, index);
-            out.append("</v>");
+            Put(out, "</v>");
           }
-          out.append("</c>");
+          Put(out, "</c>");
           ++FCellsWritten;
         }
-        out.append("</row>");
+        Put(out, "</row>");
         sheet.Spill();
       }
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "export/Picture.h"
@@ -81,6 +82,8 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   // The shared-string index of a grid object's text (its lines joined by CR LF).
   int32_t AddSharedString(const TfrxWideStrings& Lines);
   void WriteSheet(const TfrxMap& Map);
+  // The index in FCellXfs of a grid style's cell format with the number format NumFmt.
+  int32_t CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt);
   void WriteStyles();
   void WriteSharedStrings();
   void CloseParts();
@@ -94,6 +97,14 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
   std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs, FCellXfs, FNumFmts;
   std::unique_ptr<TSharedStrings> FStrings;
+  // A grid style's font, fill and border ids and the rest of its xf element, by what the style
+  // is made of; the xf id too when the number format does not change from grid to grid.
+  struct TConvertedStyle {
+    int32_t FontId = 0, FillId = 0, BorderId = 0, XfId = -1;
+    UnicodeString Alignment;
+  };
+  std::unordered_map<UnicodeString, TConvertedStyle> FConvertedStyles;
+  UnicodeString FStyleKey;
   // Reused from cell to cell and sheet to sheet: the sheet's bytes before they go to its file,
   // a shared string's entry, and a joined memo text.
   std::string FSheetBuffer, FEntry;
