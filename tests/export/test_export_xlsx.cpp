@@ -187,6 +187,68 @@ print(repr(ws["A1"].value), ws["A1"].number_format, ws["A1"].font.name)
   EXPECT_NE(out.find("1500.0 0.0E+0 \"<&>\" A&B <x>"), std::string::npos) << out;
 }
 
+TEST_F(XlsxTest, SharedStringsAreFilteredEscapedAndWrittenOnce) {
+  // Controls other than CR and LF are dropped (a surrogate pair parted by one still joins), the
+  // four XML specials become entities, lines are joined by CR LF, and equal texts share an entry.
+  const UnicodeString emoji = u"\U0001F600";
+  std::vector<TfrxView*> page = {Memo({0, 0, 100, 20, u"a&b<c>\"d'"}),
+                                 Memo({0, 20, 100, 20, UnicodeString(u"x") + char16_t(1) + u"y" + emoji.substr(0, 1) +
+                                                           char16_t(2) + emoji.substr(1)}),
+                                 Memo({0, 40, 100, 20, u"two\r\nlines"}), Memo({0, 60, 100, 20, u"a&b<c>\"d'"}),
+                                 Memo({0, 80, 100, 20, u"12-34", true}), Memo({0, 100, 100, 20, u"Счёт"})};
+  Export({page});
+  const std::string out = Check(R"py(
+import zipfile
+print(zipfile.ZipFile(sys.argv[1]).read("xl/sharedStrings.xml").split(b"?>", 1)[1])
+ws = wb["Page 1"]
+print([ws.cell(row=r, column=1).value for r in range(1, 7)])
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("b'<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"6\" "
+                     "uniqueCount=\"5\"><si><t xml:space=\"preserve\">a&amp;b&lt;c&gt;&quot;d\\'</t></si>"
+                     "<si><t xml:space=\"preserve\">xy\\xf0\\x9f\\x98\\x80</t></si>"
+                     "<si><t xml:space=\"preserve\">two\\r\\nlines</t></si>"
+                     "<si><t xml:space=\"preserve\">12-34</t></si>"
+                     "<si><t xml:space=\"preserve\">\\xd0\\xa1\\xd1\\x87\\xd1\\x91\\xd1\\x82</t></si></sst>'"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("['a&b<c>\"d\\'', 'xy\U0001F600', 'two\\nlines', 'a&b<c>\"d\\'', '12-34', 'Счёт']"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(XlsxTest, StylesRepeatedOnLaterPagesReuseTheirFontsFillsAndBorders) {
+  xlsx.SetSingleSheet(false);
+  auto styled = [&](const char16_t* text, const char16_t* font, bool bold, TColor color) {
+    TfrxMemoView* m = Memo({0, 0, 100, 20, text});
+    m->Font()->SetName(font);
+    m->Font()->SetStyle(bold ? TFontStyles(1u << fsBold) : TFontStyles(0));
+    m->SetColor(color);
+    return static_cast<TfrxView*>(m);
+  };
+  Export({{styled(u"p1", u"Arial", true, clRed)},
+          {styled(u"p2", u"Courier New", false, clRed)},
+          {styled(u"p3", u"Arial", true, clRed)},
+          {styled(u"p4", u"Arial", true, clBlue)}});
+  const std::string out = Check(R"py(
+import zipfile, re
+styles = zipfile.ZipFile(sys.argv[1]).read("xl/styles.xml").decode()
+fonts = re.findall(r"<font>.*?</font>", styles)
+print(len(fonts), len(set(fonts)))
+print([(ws["A1"].value, ws["A1"].font.name, ws["A1"].font.b, ws["A1"].fill.fgColor.index) for ws in wb.worksheets])
+xfs = re.search(r"<cellXfs count=\"(\d+)\">", styles).group(1)
+print("xfs", xfs)
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("3 3"), std::string::npos) << out;  // the default font, Arial bold, Courier New
+  // Red and blue fills by their palette index (red third, blue first after white).
+  EXPECT_NE(out.find("('p1', 'Arial', True, 3), ('p2', 'Courier New', False, 3), ('p3', 'Arial', True, 3), "
+                     "('p4', 'Arial', True, 1)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("xfs 4"), std::string::npos) << out;  // the default, page 1 = page 3, page 2, page 4
+}
+
 TEST_F(XlsxTest, ChunksCutTheGridIntoSheetsOfFixedRows) {
   xlsx.SetChunkSize(50);
   xlsx.SetSingleSheet(false);
