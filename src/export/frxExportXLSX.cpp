@@ -154,7 +154,14 @@ class TEntryEncoder {
   void Put(UnicodeStringView S) {
     for (char16_t c : S) {
       if (c >= 0x80 || FHigh != 0) {
-        PutWide(c);
+        if (c < 0x800 && FHigh == 0) {
+          // Cyrillic, Greek and the rest of the two-byte range: most report text.
+          FOut[0] = static_cast<char>(0xC0 | (c >> 6));
+          FOut[1] = static_cast<char>(0x80 | (c & 0x3F));
+          FOut += 2;
+        } else {
+          PutWide(c);
+        }
         continue;
       }
       switch (c) {
@@ -1096,13 +1103,22 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
 
       std::string& out = sheet.Bytes();
       char rowText[16];
+      double lastHeight = 0;
+      std::string lastHeightText;
       for (int32_t y = Map.FirstRow; y <= Map.LastRow; ++y) {
         const int32_t r = y - Map.FirstRow;
         const size_t rowLength = static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, r + 1).ptr - rowText);
         Put(out, "<row r=\"");
         out.append(rowText, rowLength);
         Put(out, "\" ht=\"");
-        AppendFixed2(out, (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967);
+        // Rows of a report come in a few heights: the last one's text is kept.
+        const double height = (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967;
+        if (height != lastHeight || lastHeightText.empty()) {
+          lastHeight = height;
+          lastHeightText.clear();
+          AppendFixed2(lastHeightText, height);
+        }
+        out.append(lastHeightText);
         Put(out, "\" customHeight=\"1\">");
         for (int32_t x = 0; x < columns; ++x) {
           const int32_t k = m.GetCell(x, y);

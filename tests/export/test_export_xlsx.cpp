@@ -310,6 +310,29 @@ print("image/png" in ct)
   EXPECT_NE(out.find("True"), std::string::npos) << out;
 }
 
+TEST_F(XlsxTest, EachPictureHasItsOwnDrawingIdAndName) {
+  std::vector<TfrxView*> page = {Memo({0, 0, 100, 20, u"a"})};
+  for (int i = 0; i < 2; ++i) {
+    auto shape = std::make_unique<TfrxShapeView>(nullptr);
+    shape->SetShape(skEllipse);
+    shape->SetColor(clRed);
+    shape->SetBounds(100 + i * 80, 20, 60, 40);
+    page.push_back(Add(std::move(shape)));
+  }
+  Export({page});
+  const std::string out = Check(R"py(
+import zipfile, re
+drawing = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
+print(re.findall(r'<xdr:cNvPr id="(\d+)" name="([^"]*)"', drawing))
+print(len(wb["Page 1"]._images))
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("[('1025', 'Picture 1'), ('1026', 'Picture 2'), ('1027', 'AutoShape 0'), ('1028', 'AutoShape 1')]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\n2"), std::string::npos) << out;
+}
+
 TEST_F(XlsxTest, ACallersStreamGetsThePackageAndNoFileIsWritten) {
   TMemoryStream stream;
   xlsx.SetStream(&stream);
