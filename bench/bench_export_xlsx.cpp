@@ -207,6 +207,8 @@ void BM_XlsxGrid(benchmark::State& state) {
   TGridOnlyExport grid;
   grid.SetShowDialog(false);
   grid.SetShowProgress(false);
+  const long rssBefore = StatusKb("VmRSS:");
+  ResetPeakRss();
   for (auto _ : state) {
     grid.Cells = 0;
     const double start = ProcessCpuSeconds();
@@ -220,6 +222,7 @@ void BM_XlsxGrid(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(grid.Cells);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(grid.Cells) * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
+  state.counters["peakRSSGrowthMB"] = static_cast<double>(StatusKb("VmHWM:") - rssBefore) / 1024.0;
 }
 
 // Argument: 1 one sheet per page, 0 one sheet for everything (the grid then holds all pages).

@@ -309,12 +309,18 @@ const char16_t* MimeOfPictureType(TfrxPictureType t) {
 
 }  // namespace
 
-// The shared strings: their escaped UTF-8 entries one after another in one buffer, found again
-// through an open-addressing table of entry indexes keyed by a hash of the bytes. A text is
-// held once, with no allocation of its own, so the table costs the distinct texts' bytes and
-// about 20 bytes per entry.
-class TfrxXLSXExport::TSharedStrings {
+// A list of UTF-8 entries that holds each text once (the shared strings, the cell formats and
+// the number formats, which grow with the pages): the entries lie one after another in one
+// buffer and are found again through an open-addressing table of entry indexes keyed by a hash
+// of the bytes. A text is held once, with no allocation of its own, so the list costs the
+// distinct texts' bytes and about 20 bytes per entry.
+class TfrxXLSXExport::TEntryTable {
  public:
+  int32_t Add(UnicodeStringView Text) {
+    FScratch.clear();
+    AppendUtf8(FScratch, Text);
+    return Add(std::string_view(FScratch));
+  }
   // The entry's index; a new entry is appended.
   int32_t Add(std::string_view Entry) {
     if ((FEnds.size() + 1) * 2 > FSlots.size()) Grow();
@@ -336,6 +342,27 @@ class TfrxXLSXExport::TSharedStrings {
   std::string_view Get(int32_t Index) const {
     const size_t begin = Index == 0 ? 0 : FEnds[static_cast<size_t>(Index) - 1];
     return std::string_view(FBytes).substr(begin, FEnds[static_cast<size_t>(Index)] - begin);
+  }
+  // <Name count="n">, each entry followed by CR LF, </Name>.
+  void WriteSection(TStream& Stream, std::string_view Name) const {
+    std::string out;
+    Put(out, "<");
+    out.append(Name);
+    Put(out, " count=\"");
+    AppendInt(out, Count());
+    Put(out, "\">");
+    for (int32_t i = 0; i < Count(); ++i) {
+      out.append(Get(i));
+      Put(out, "\r\n");
+      if (out.size() >= kFlushBytes) {
+        Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+        out.clear();
+      }
+    }
+    Put(out, "</");
+    out.append(Name);
+    Put(out, ">");
+    Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
   }
 
  private:
@@ -359,7 +386,7 @@ class TfrxXLSXExport::TSharedStrings {
     FSlots.swap(slots);
   }
 
-  std::string FBytes;
+  std::string FBytes, FScratch;
   std::vector<size_t> FEnds;
   std::vector<TSlot> FSlots;
 };
@@ -483,9 +510,9 @@ bool TfrxXLSXExport::Start() {
   FFills = std::make_unique<TfrxStrList>();
   FBorders = std::make_unique<TfrxStrList>();
   FCellStyleXfs = std::make_unique<TfrxStrList>();
-  FCellXfs = std::make_unique<TfrxStrList>();
-  FNumFmts = std::make_unique<TfrxStrList>();
-  FStrings = std::make_unique<TSharedStrings>();
+  FCellXfs = std::make_unique<TEntryTable>();
+  FNumFmts = std::make_unique<TEntryTable>();
+  FStrings = std::make_unique<TEntryTable>();
   FConvertedStyles.clear();
   FColors.clear();
   FStringsCount = 0;
@@ -804,12 +831,12 @@ int32_t TfrxXLSXExport::AddSharedString(const TfrxWideStrings& Lines) {
 void TfrxXLSXExport::WriteStyles() {
   FStyles->Write({u"<styleSheet xmlns=\"", kNsMain, u"\">"}, true);
   TStream& s = *FStyles->Stream();
-  frxWriteSection(s, u"numFmts", *FNumFmts);
+  FNumFmts->WriteSection(s, "numFmts");
   frxWriteSection(s, u"fonts", *FFonts);
   frxWriteSection(s, u"fills", *FFills);
   frxWriteSection(s, u"borders", *FBorders);
   frxWriteSection(s, u"cellStyleXfs", *FCellStyleXfs);
-  frxWriteSection(s, u"cellXfs", *FCellXfs);
+  FCellXfs->WriteSection(s, "cellXfs");
   FStyles->Write({u"<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
                   u"<dxfs count=\"0\"/>",
                   u"<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>",

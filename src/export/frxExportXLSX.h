@@ -72,7 +72,7 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   int64_t CellsWritten() const { return FCellsWritten; }
 
  private:
-  class TSharedStrings;
+  class TEntryTable;
 
   void Init();
   void Fail(const Exception& E);
@@ -95,8 +95,8 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   std::unique_ptr<TfrxIEMatrix> FMatrix;
   UnicodeString FDocFolder;
   std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
-  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs, FCellXfs, FNumFmts;
-  std::unique_ptr<TSharedStrings> FStrings;
+  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs;
+  std::unique_ptr<TEntryTable> FCellXfs, FNumFmts, FStrings;
   // A grid style's font, fill and border ids and the rest of its xf element, by what the style
   // is made of; the xf id too when the number format does not change from grid to grid.
   struct TConvertedStyle {
