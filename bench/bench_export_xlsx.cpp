@@ -15,12 +15,14 @@
 // - BM_LibXlsxWriterConstantMemory: libxlsxwriter writing as many cells, with the texts and
 //   numbers made before the timing, and packing its file: a writer from values already at hand,
 //   like ours from the grid. Both pack with zlib at the default level (6).
+// userS and sysS split the (best) export's CPU time into user and system seconds.
 //
 // VEMORA_BENCH_ROWS sets the rows (default 100,000); VEMORA_BENCH_KEEP_XLSX names a file that
 // keeps the last export's package.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -106,6 +108,17 @@ long StatusKb(const char* Field) {
   while (std::getline(status, line))
     if (line.compare(0, n, Field) == 0) return std::atol(line.c_str() + n + 1);
   return 0;
+}
+
+// User and system CPU seconds of the process so far, apart.
+struct TCpuSplit {
+  double user = 0, sys = 0;
+};
+TCpuSplit CpuSplit() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return {static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) * 1e-6,
+          static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) * 1e-6};
 }
 
 // Resets the peak resident size to the current one, so the peak after a run is that run's.
@@ -243,14 +256,20 @@ void BM_XlsxExport(benchmark::State& state) {
   const long rssBefore = StatusKb("VmRSS:");
   ResetPeakRss();
   double best = 0;
+  TCpuSplit bestSplit;
   for (auto _ : state) {
     const double start = ProcessCpuSeconds();
+    const TCpuSplit splitStart = CpuSplit();
     if (!sample.report.Export(&xlsx)) {
       state.SkipWithError("export failed");
       break;
     }
     const double spent = ProcessCpuSeconds() - start;
-    if (best == 0 || spent < best) best = spent;
+    const TCpuSplit splitEnd = CpuSplit();
+    if (best == 0 || spent < best) {
+      best = spent;
+      bestSplit = {splitEnd.user - splitStart.user, splitEnd.sys - splitStart.sys};
+    }
   }
   const long peak = StatusKb("VmHWM:");
   gReportCells = xlsx.CellsWritten();
@@ -263,6 +282,8 @@ void BM_XlsxExport(benchmark::State& state) {
     state.counters["writerCells/s"] = cells / (best - gBestGridSeconds);
   state.counters["xlsxMB"] = static_cast<double>(out.tellg()) / (1024.0 * 1024.0);
   state.counters["peakRSSGrowthMB"] = static_cast<double>(peak - rssBefore) / 1024.0;
+  state.counters["userS"] = bestSplit.user;
+  state.counters["sysS"] = bestSplit.sys;
   if (const char* keep = std::getenv("VEMORA_BENCH_KEEP_XLSX"))
     std::filesystem::copy_file(outName, keep, std::filesystem::copy_options::overwrite_existing);
   unlink(outName);
@@ -286,6 +307,7 @@ void BM_LibXlsxWriterConstantMemory(benchmark::State& state) {
   if (fd >= 0) close(fd);
   const long rssBefore = StatusKb("VmRSS:");
   ResetPeakRss();
+  const TCpuSplit splitStart = CpuSplit();
   for (auto _ : state) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
@@ -307,12 +329,15 @@ void BM_LibXlsxWriterConstantMemory(benchmark::State& state) {
     }
     workbook_close(wb);
   }
+  const TCpuSplit splitEnd = CpuSplit();
   std::ifstream out(outName, std::ios::binary | std::ios::ate);
   state.counters["cells"] = static_cast<double>(rows * 8);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(rows * 8) * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
   state.counters["xlsxMB"] = static_cast<double>(out.tellg()) / (1024.0 * 1024.0);
   state.counters["peakRSSGrowthMB"] = static_cast<double>(StatusKb("VmHWM:") - rssBefore) / 1024.0;
+  state.counters["userS"] = (splitEnd.user - splitStart.user) / static_cast<double>(state.iterations());
+  state.counters["sysS"] = (splitEnd.sys - splitStart.sys) / static_cast<double>(state.iterations());
   unlink(outName);
 }
 #endif
