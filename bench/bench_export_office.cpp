@@ -1,7 +1,9 @@
 // The word-processing and OpenDocument spreadsheet exports over the 100,000-row bill of
-// materials prepared from the shipped template (about 3,220 pages), after preparation. The
-// word-processing export holds one page's grid at a time; the spreadsheet export keeps the grid
-// of all pages until it writes the content.
+// materials prepared from the shipped template (about 3,220 pages), after preparation. Both
+// hold one page's grid at a time (a single ODS sheet, argument 1, keeps one grid over all
+// pages). BM_PageWalkAndGrid is the part the writers do not own: the pages rebuilt from the
+// prepared store and a grid made and prepared per page, nothing written; the writers' own
+// cost is the difference.
 // Goal: under 3 s each on one core.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,11 +22,13 @@
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
 #include "export/frxExportDOCX.h"
+#include "export/frxExportMatrix.h"
 #include "export/frxExportODF.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxReport.h"
 #include "report/frxReportClasses.h"
+#include "report/frxView.h"
 
 namespace {
 
@@ -115,8 +120,52 @@ void RunExport(benchmark::State& state, vemora::TfrxCustomExportFilter& filter) 
   state.counters["pages"] = static_cast<double>(report.PreviewPages()->Count());
   state.counters["fileMB"] = static_cast<double>(out.tellg()) / (1024.0 * 1024.0);
   state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
-  unlink(outName);
+  // VEMORA_BENCH_KEEP=1 keeps the exported file to look at; its name goes to stderr.
+  if (std::getenv("VEMORA_BENCH_KEEP"))
+    std::fprintf(stderr, "kept %s\n", outName);
+  else
+    unlink(outName);
   unlink(dbPath.c_str());
+}
+
+// Walks the pages and builds each page's grid as the word-processing export sets it up.
+class TGridOnlyFilter : public vemora::TfrxCustomExportFilter {
+ public:
+  TGridOnlyFilter() : vemora::TfrxCustomExportFilter(vemora::TfrxNoRegister{}) {}
+  void StartPage(vemora::TfrxReportPage*, int32_t) override {
+    FMatrix = std::make_unique<vemora::TfrxIEMatrix>(false, vemora::UnicodeString());
+    FMatrix->SetBackground(false);
+    FMatrix->SetBackgroundImage(false);
+    FMatrix->SetRichText(false);
+    FMatrix->SetPlainRich(false);
+    FMatrix->SetInaccuracy(2);
+    FMatrix->SetDeleteHTMLTags(false);
+    FMatrix->SetImages(true);
+    FMatrix->SetWrapText(false);
+    FMatrix->SetShowProgress(false);
+    FMatrix->SetEmptyLines(true);
+    FMatrix->SetBrushAsBitmap(false);
+    FMatrix->SetEMFPictures(true);
+    FMatrix->SetMaxCellWidth(500);
+    FMatrix->SetMaxCellHeight(500);
+  }
+  void ExportObject(vemora::TfrxComponent* Obj) override {
+    auto* view = dynamic_cast<vemora::TfrxView*>(Obj);
+    if (FMatrix && view && Obj->Name() != u"_pagebackground" && (view->Visibility() & (1u << vemora::vsExport)) != 0)
+      FMatrix->AddObject(view);
+  }
+  void FinishPage(vemora::TfrxReportPage*, int32_t) override {
+    if (FMatrix) FMatrix->Prepare();
+    FMatrix.reset();
+  }
+
+ private:
+  std::unique_ptr<vemora::TfrxIEMatrix> FMatrix;
+};
+
+void BM_PageWalkAndGrid(benchmark::State& state) {
+  TGridOnlyFilter grid;
+  RunExport(state, grid);
 }
 
 void BM_DocxExport(benchmark::State& state) {
@@ -134,4 +183,5 @@ void BM_OdsExport(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DocxExport)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OdsExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0);
+BENCHMARK(BM_OdsExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+BENCHMARK(BM_PageWalkAndGrid)->Unit(benchmark::kMillisecond)->Iterations(1);

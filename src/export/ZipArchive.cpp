@@ -161,7 +161,86 @@ TZipEntryData DeflateEntry(TStream& source, TStream& target, const AnsiString& p
   return result;
 }
 
+// Copies data deflated beforehand; the CRC and the size of what it unpacks to are known.
+TZipEntryData CopyDeflatedEntry(TStream& source, TStream& target, const AnsiString& path, uint32_t crc,
+                                uint64_t unpacked) {
+  TZipEntryData result;
+  if (unpacked > kZipLimit) TooLarge(path);
+  std::string buffer(kZipChunk, '\0');
+  for (;;) {
+    const int64_t got = source.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+    if (got <= 0) break;
+    result.Packed += static_cast<uint64_t>(got);
+    if (result.Packed > kZipLimit) TooLarge(path);
+    target.WriteBuffer(buffer.data(), got);
+  }
+  result.Crc = crc;
+  result.Unpacked = unpacked;
+  return result;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A part deflated while it is written
+
+TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName)
+    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)), FFileName(FileName), FZ(std::make_unique<z_stream>()) {
+  // The same parameters as the archive's own deflating, so the entry is what it would pack.
+  if (deflateInit2(FZ.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    FZ.reset();
+    throw Exception("Deflate initialisation failed");
+  }
+  FCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
+  FOut.resize(kZipChunk);
+}
+
+TfrxZipDeflateStream::~TfrxZipDeflateStream() {
+  if (FZ) deflateEnd(FZ.get());
+}
+
+int64_t TfrxZipDeflateStream::Read(void*, int64_t) { throw Exception("A deflating part cannot be read"); }
+
+int64_t TfrxZipDeflateStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (Origin == TSeekOrigin::soCurrent && Offset == 0) return static_cast<int64_t>(FUnpacked);
+  throw Exception("A deflating part cannot be repositioned");
+}
+
+int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
+  if (FFinished) throw Exception("A finished deflating part cannot be written");
+  if (Count <= 0) return 0;
+  FUnpacked += static_cast<uint64_t>(Count);
+  if (FUnpacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
+  FCrc = static_cast<uint32_t>(crc32_z(FCrc, static_cast<const Bytef*>(Buffer), static_cast<size_t>(Count)));
+  Deflate(Buffer, static_cast<size_t>(Count), Z_NO_FLUSH);
+  return Count;
+}
+
+void TfrxZipDeflateStream::Finish() {
+  if (FFinished) return;
+  Deflate(nullptr, 0, Z_FINISH);
+  FFinished = true;
+  FFile.reset();  // closed, so that the archive reads every byte
+}
+
+void TfrxZipDeflateStream::Deflate(const void* Data, size_t Count, int Flush) {
+  z_stream& z = *FZ;
+  z.next_in = static_cast<Bytef*>(const_cast<void*>(Data));
+  z.avail_in = static_cast<uInt>(Count);
+  int rc = Z_OK;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(FOut.data());
+    z.avail_out = static_cast<uInt>(FOut.size());
+    rc = deflate(&z, Flush);
+    if (rc == Z_STREAM_ERROR) throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "stream error"));
+    const size_t produced = FOut.size() - z.avail_out;
+    FPacked += produced;
+    if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
+    if (produced) FFile->WriteBuffer(FOut.data(), static_cast<int64_t>(produced));
+  } while (z.avail_out == 0 || z.avail_in > 0);
+  if (Flush == Z_FINISH && rc != Z_STREAM_END)
+    throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "unfinished stream"));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Headers
@@ -257,6 +336,7 @@ void TfrxZipLocalFile::SaveToStream(TStream& Stream) const {
 
 void TfrxZipArchive::Clear() {
   FErrors.clear();
+  FDeflated.clear();
   FFileList.clear();
   FRootFolder.clear();
   FComment.clear();
@@ -297,6 +377,10 @@ void TfrxZipArchive::AddDir(const AnsiString& Dir) {
   }
 }
 
+void TfrxZipArchive::SetDeflated(const AnsiString& FileName, uint32_t Crc32, uint64_t Size) {
+  FDeflated[FileName] = TDeflated{Crc32, Size};
+}
+
 AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
   AnsiString name = Path;
   if (!FRootFolder.empty()) {
@@ -325,13 +409,16 @@ void TfrxZipArchive::SaveToStream(TStream& Stream) {
     TFileStream file(Utf8ToUnicode(path), fmOpenRead | fmShareDenyWrite);
     const int64_t fileSize = file.Size();
     if (static_cast<uint64_t>(fileSize) > kZipLimit) TooLarge(path);
-    header.SetCompressionMethod(fileSize <= 128 ? 0 : 8);
+    const auto deflated = FDeflated.find(path);
+    header.SetCompressionMethod(deflated == FDeflated.end() && fileSize <= 128 ? 0 : 8);
     // The sizes and the CRC are known only after the data; the header is written first with
     // zeros and patched in place, so the entry keeps the plain layout without a data descriptor.
     entry->SaveToStream(Stream);
-    const TZipEntryData written = header.CompressionMethod() == 0
-                                      ? StoreEntry(file, Stream, path)
-                                      : DeflateEntry(file, Stream, path, Z_DEFAULT_COMPRESSION);
+    const TZipEntryData written =
+        deflated != FDeflated.end()
+            ? CopyDeflatedEntry(file, Stream, path, deflated->second.Crc, deflated->second.Size)
+        : header.CompressionMethod() == 0 ? StoreEntry(file, Stream, path)
+                                          : DeflateEntry(file, Stream, path, Z_DEFAULT_COMPRESSION);
     header.SetCrc32(written.Crc);
     header.SetCompressedSize(static_cast<uint32_t>(written.Packed));
     header.SetUnCompressedSize(static_cast<uint32_t>(written.Unpacked));

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/UnicodeString.h"
+
+struct z_stream_s;
 
 namespace vemora {
 
@@ -188,6 +191,37 @@ class TfrxZipLocalFile {
   uint32_t FOffset = 0;
 };
 
+// A part file written already deflated: what is written goes through raw deflate (the
+// archive's level, chunk by chunk) into the file, so a large part never lies on disk
+// uncompressed and is not read back to be packed. Finish ends the deflate data; the archive
+// then takes the file as it is (TfrxZipArchive::SetDeflated). Only writing and asking the
+// position (the count of bytes written) are supported.
+class TfrxZipDeflateStream : public TStream {
+ public:
+  // Creates (or truncates) the file; EFOpenError when it cannot be created.
+  explicit TfrxZipDeflateStream(const UnicodeString& FileName);
+  ~TfrxZipDeflateStream() override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  // Ends the deflate data, writes what is left and closes the file; later writes raise an error.
+  void Finish();
+  uint32_t Crc32() const { return FCrc; }
+  uint64_t UnpackedSize() const { return FUnpacked; }
+
+ private:
+  void Deflate(const void* Data, size_t Count, int Flush);
+
+  std::unique_ptr<TFileStream> FFile;
+  UnicodeString FFileName;
+  std::unique_ptr<::z_stream_s> FZ;
+  std::string FOut;
+  uint32_t FCrc = 0;
+  uint64_t FUnpacked = 0;
+  uint64_t FPacked = 0;
+  bool FFinished = false;
+};
+
 class TfrxZipArchive;
 using TfrxZipProgressEvent = std::function<void(TfrxZipArchive* Sender)>;
 // Gives the local time stamped on the entry of a file (path in its 8-bit form).
@@ -207,6 +241,9 @@ class TfrxZipArchive {
   // Queues every file below an existing folder, subfolders where they are met; a missing
   // folder adds nothing.
   void AddDir(const AnsiString& Dir);
+  // Marks a queued file as the raw deflate data of an entry of Size bytes with the CRC (as a
+  // finished TfrxZipDeflateStream leaves it): it is copied into the archive as it is.
+  void SetDeflated(const AnsiString& FileName, uint32_t Crc32, uint64_t Size);
   // Writes the whole archive at the stream's position; offsets count from the stream's start.
   void SaveToStream(TStream& Stream);
   // Creates or truncates the file and writes the archive into it.
@@ -238,6 +275,11 @@ class TfrxZipArchive {
   AnsiString FRootFolder;
   std::vector<AnsiString> FErrors;
   std::vector<AnsiString> FFileList;
+  struct TDeflated {
+    uint32_t Crc = 0;
+    uint64_t Size = 0;
+  };
+  std::map<AnsiString, TDeflated> FDeflated;
   AnsiString FComment;
   TfrxZipProgressEvent FProgress;
 };

@@ -56,37 +56,6 @@ const char16_t* BorderStyleName(TfrxFrameStyle s) {
   }
 }
 
-// The RGBA pixels of a metafile drawn at its size; what it does not paint stays transparent.
-TPlainBitmap RenderMetafile(const TMetafile& metafile) {
-  const int w = metafile.Width(), h = metafile.Height();
-  TBitmap bitmap(w, h);
-  TBitmapCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().SetColor(kPictureTransparentColor);
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.FillRect(TRect{0, 0, w, h});
-  metafile.DrawOn(canvas, TRect{0, 0, w, h});
-  TPlainBitmap out = TPlainBitmap::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (c == kPictureTransparentColor) continue;
-      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
-    }
-  return out;
-}
-
-const char16_t* MimeOfPictureType(TfrxPictureType t) {
-  switch (t) {
-    case gpPNG: return u"image/png";
-    case gpBMP: return u"image/bmp";
-    case gpEMF: return u"image/x-emf";
-    case gpWMF: return u"image/x-wmf";
-    case gpJPG: return u"image/jpeg";
-    case gpGIF: return u"image/gif";
-  }
-  return u"application/octet-stream";
-}
-
 // Run properties of a font at a vertical position.
 UnicodeString RunProperties(const TFont& font, TSubStyle sub) {
   const UnicodeString name = frxEscapeXML(font.Name());
@@ -231,6 +200,9 @@ TModalResult TfrxDOCXExport::ShowModal() {
 // ---- start -------------------------------------------------------------------------------------
 
 bool TfrxDOCXExport::Start() {
+  // What an export left behind (one that never reached Finish) goes first.
+  CloseParts();
+  RemoveFolder();
   if (!frxSettleExportFileName(*this, u".docx")) return false;
   FPicNum = 1;
   FURLNum = 1;
@@ -257,7 +229,7 @@ void TfrxDOCXExport::WriteFixedParts() {
   const UnicodeString ext = PictureTypeToExtension(FPictureType);
   UnicodeString pictureDefault;
   if (!ext.empty() && ext != u"xml" && ext != u"rels")
-    pictureDefault = u"<Default Extension=\"" + ext + u"\" ContentType=\"" + MimeOfPictureType(FPictureType) + u"\"/>";
+    pictureDefault = u"<Default Extension=\"" + ext + u"\" ContentType=\"" + frxMimeOfPictureType(FPictureType) + u"\"/>";
   WriteWhole(FDocFolder + u"[Content_Types].xml",
              {kDeclaration, u"<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">",
               pictureDefault,
@@ -318,7 +290,9 @@ void TfrxDOCXExport::WriteFixedParts() {
               FontEntry(u"Tahoma", u"020B0604030504040204", u"swiss"),
               FontEntry(u"Cambria", u"02040503050406030204", u"roman"), u"</w:fonts>"});
   WriteWhole(FDocFolder + u"word/settings.xml", {kDeclaration, kSettingsXml});
-  FDocument = std::make_unique<TfrxFileWriter>(FDocFolder + u"word/document.xml");
+  // The document is by far the largest part: it is deflated as it is written.
+  FDocPart = new TfrxZipDeflateStream(FDocFolder + u"word/document.xml");
+  FDocument = std::make_unique<TfrxWriter>(FDocPart, true);
   FDocument->Write({kDeclaration,
                     u"<w:document xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
                     u"xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:r=\"",
@@ -329,6 +303,7 @@ void TfrxDOCXExport::WriteFixedParts() {
                     u"xmlns:w10=\"urn:schemas-microsoft-com:office:word\" xmlns:w=\"",
                     kNsMain, u"\" xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\"><w:body>"},
                    true);
+  FOut = std::make_unique<TfrxUtf8Writer>(*FDocument->Stream());
 }
 
 // ---- pages -------------------------------------------------------------------------------------
@@ -372,12 +347,12 @@ void TfrxDOCXExport::StartPage(TfrxReportPage*, int32_t) {
 }
 
 void TfrxDOCXExport::WriteSectionBreak() {
-  FDocument->Write({u"<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
-                    u"<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
-                    u"<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
-                    u"w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>",
-                    SectionProperties(FLastPage), u"</w:pPr></w:p>"},
-                   true);
+  FOut->Raw("<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
+            "<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
+            "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
+            "w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>")
+      .Text(SectionProperties(FLastPage))
+      .Raw("</w:pPr></w:p>");
 }
 
 void TfrxDOCXExport::ExportObject(TfrxComponent* Obj) {
@@ -402,32 +377,35 @@ void TfrxDOCXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     for (int32_t i = 0; i < FMatrix->ObjectsCount(); ++i) FMatrix->GetObjectById(i)->SetCounter(0);
     WriteTable();
   } catch (const Exception& E) {
+    FStyleParts.clear();
     FMatrix.reset();
     Fail(E);
     return;
   }
+  // The parts were made for this page's styles, which go with its grid.
+  FStyleParts.clear();
   FMatrix.reset();
 }
 
 void TfrxDOCXExport::WriteTable() {
   TfrxIEMatrix& m = *FMatrix;
-  UnicodeString out = u"<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblInd w:w=\"15\" w:type=\"dxa\"/>"
-                      u"<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"15\" w:type=\"dxa\"/>"
-                      u"<w:right w:w=\"15\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"0000\"/></w:tblPr>"
-                      u"<w:tblGrid>";
+  TfrxUtf8Writer& out = *FOut;
+  out.Raw("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblInd w:w=\"15\" w:type=\"dxa\"/>"
+          "<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"15\" w:type=\"dxa\"/>"
+          "<w:right w:w=\"15\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"0000\"/></w:tblPr>"
+          "<w:tblGrid>");
   std::vector<int32_t> twips;
   for (int32_t c = 0; c <= m.Width() - 2; ++c) {
     twips.push_back(RoundHalfUp(15.5 * (m.GetXPosById(c + 1) - m.GetXPosById(c))));
-    out += u"<w:gridCol w:w=\"" + Int(twips.back()) + u"\"/>";
+    out.Raw("<w:gridCol w:w=\"").Int(twips.back()).Raw("\"/>");
   }
-  out += u"</w:tblGrid>";
-  FDocument->Write(out, true);
+  out.Raw("</w:tblGrid>");
   for (int32_t y = 0; y <= m.Height() - 2; ++y) {
     const int32_t height = RoundHalfUp(14.5 * (m.GetYPosById(y + 1) - m.GetYPosById(y)));
-    FDocument->Write({u"<w:tr><w:tblPrEx><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
-                      u"w:type=\"dxa\"/></w:tblCellMar></w:tblPrEx><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"",
-                      Int(height), u"\"/></w:trPr>"},
-                     true);
+    out.Raw("<w:tr><w:tblPrEx><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
+            "w:type=\"dxa\"/></w:tblCellMar></w:tblPrEx><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"")
+        .Int(height)
+        .Raw("\"/></w:trPr>");
     // Every column is written, also past the 63rd: dropping cells would lose report data, and
     // the readers of these files lay out wider tables.
     int32_t x = 0;
@@ -440,91 +418,102 @@ void TfrxDOCXExport::WriteTable() {
       WriteCell(obj, style, x, y, span, twips);
       x += span;
     }
-    FDocument->Write(u"</w:tr>", true);
+    out.Raw("</w:tr>");
   }
-  FDocument->Write(u"</w:tbl>", true);
+  out.Raw("</w:tbl>");
+}
+
+const TfrxDOCXExport::TStyleParts& TfrxDOCXExport::StyleParts(const TfrxIEMStyle& Style) {
+  auto found = FStyleParts.find(&Style);
+  if (found != FStyleParts.end()) return found->second;
+  TStyleParts parts;
+  const UnicodeString tb = Int(static_cast<int64_t>(std::trunc((Style.GapY - 1) / 96 * 1440)));
+  const UnicodeString lr = Int(static_cast<int64_t>(std::trunc(Style.GapX / 96 * 1440)));
+  frxAppendUtf8(parts.Margins, u"<w:tcMar><w:top w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:left w:w=\"" + lr +
+                                   u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"" +
+                                   lr + u"\" w:type=\"dxa\"/></w:tcMar>");
+  UnicodeString b = u"<w:tcBorders>";
+  struct Side {
+    const char16_t* name;
+    TfrxFrameType type;
+    const TfrxFrameLine* line;
+  };
+  for (const Side& side : {Side{u"top", ftTop, Style.TopLine.get()}, Side{u"left", ftLeft, Style.LeftLine.get()},
+                           Side{u"bottom", ftBottom, Style.BottomLine.get()},
+                           Side{u"right", ftRight, Style.RightLine.get()}}) {
+    if (Style.FrameTyp & frxFrameTypeBit(side.type))
+      b += UnicodeString(u"<w:") + side.name + u" w:val=\"" + BorderStyleName(side.line->Style()) +
+           u"\" w:sz=\"4\" w:space=\"0\" w:color=\"" + HexColor(side.line->Color()) + u"\"/>";
+    else
+      b += UnicodeString(u"<w:") + side.name + u" w:val=\"nil\"/>";
+  }
+  b += u"</w:tcBorders>";
+  frxAppendUtf8(parts.Borders, b);
+  UnicodeString fill;
+  if (Style.Color == 0)
+    fill = u"auto";
+  else if (Style.Color == clNone)
+    fill = u"#FFFFFF";
+  else
+    fill = HexColor(Style.Color);
+  UnicodeString f = u"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill + u"\"/>";
+  f += UnicodeString(u"<w:vAlign w:val=\"") +
+       (Style.VAlign == vaBottom ? u"bottom" : Style.VAlign == vaCenter ? u"center" : u"top") + u"\"/>";
+  if (Style.Rotation != 0)
+    f += UnicodeString(u"<w:textDirection w:val=\"") +
+         (Style.Rotation == 90 ? u"btLr" : Style.Rotation == 270 ? u"tbRlV" : u"lrTb") + u"\"/>";
+  frxAppendUtf8(parts.Fill, f);
+  UnicodeString j = UnicodeString(u"<w:jc w:val=\"") +
+                    (Style.HAlign == haRight    ? u"right"
+                     : Style.HAlign == haCenter ? u"center"
+                     : Style.HAlign == haBlock  ? u"both"
+                                                : u"left") +
+                    u"\"/>";
+  if (Style.Font) {
+    frxAppendUtf8(parts.RunProperties, u"<w:rPr>" + RunProperties(*Style.Font, ssNormal) + u"</w:rPr>");
+    j += u"<w:rPr>" + RunProperties(*Style.Font, ssNormal) + u"</w:rPr>";
+  }
+  frxAppendUtf8(parts.Paragraph, j);
+  return FStyleParts.emplace(&Style, std::move(parts)).first->second;
 }
 
 void TfrxDOCXExport::WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t x, int32_t y, int32_t Span,
                                const std::vector<int32_t>& ColumnTwips) {
   TfrxIEMatrix& m = *FMatrix;
+  TfrxUtf8Writer& out = *FOut;
+  const TStyleParts* parts = Style ? &StyleParts(*Style) : nullptr;
   int32_t width = 0;
   for (int32_t c = x; c < x + Span; ++c) width += ColumnTwips[static_cast<size_t>(c)];
-  UnicodeString s = u"<w:tc><w:tcPr><w:tcW w:w=\"" + Int(width) + u"\" w:type=\"dxa\"/>";
-  if (Span > 1) s += u"<w:gridSpan w:val=\"" + Int(Span) + u"\"/>";
-  if (Style) {
-    const UnicodeString tb = Int(static_cast<int64_t>(std::trunc((Style->GapY - 1) / 96 * 1440)));
-    const UnicodeString lr = Int(static_cast<int64_t>(std::trunc(Style->GapX / 96 * 1440)));
-    s += u"<w:tcMar><w:top w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:left w:w=\"" + lr +
-         u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"" + lr +
-         u"\" w:type=\"dxa\"/></w:tcMar>";
-  }
+  out.Raw("<w:tc><w:tcPr><w:tcW w:w=\"").Int(width).Raw("\" w:type=\"dxa\"/>");
+  if (Span > 1) out.Raw("<w:gridSpan w:val=\"").Int(Span).Raw("\"/>");
+  if (parts) out.Raw(parts->Margins);
   if (Obj) {
     const int32_t cell = m.GetCell(x, y);
     int32_t ox, oy, odx, ody;
     m.GetObjectPos(cell, ox, oy, odx, ody);
-    if (ody > 1) s += oy == y ? u"<w:vMerge w:val=\"restart\"/>" : u"<w:vMerge/>";
+    if (ody > 1) out.Raw(oy == y ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>");
   }
-  if (Style) {
-    s += u"<w:tcBorders>";
-    struct Side {
-      const char16_t* name;
-      TfrxFrameType type;
-      const TfrxFrameLine* line;
-    };
-    for (const Side& side : {Side{u"top", ftTop, Style->TopLine.get()}, Side{u"left", ftLeft, Style->LeftLine.get()},
-                             Side{u"bottom", ftBottom, Style->BottomLine.get()},
-                             Side{u"right", ftRight, Style->RightLine.get()}}) {
-      if (Style->FrameTyp & frxFrameTypeBit(side.type))
-        s += UnicodeString(u"<w:") + side.name + u" w:val=\"" + BorderStyleName(side.line->Style()) +
-             u"\" w:sz=\"4\" w:space=\"0\" w:color=\"" + HexColor(side.line->Color()) + u"\"/>";
-      else
-        s += UnicodeString(u"<w:") + side.name + u" w:val=\"nil\"/>";
-    }
-    s += u"</w:tcBorders>";
-  }
-  if (Obj && Style) {
-    UnicodeString fill;
-    if (Style->Color == 0)
-      fill = u"auto";
-    else if (Style->Color == clNone)
-      fill = u"#FFFFFF";
-    else
-      fill = HexColor(Style->Color);
-    s += u"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill + u"\"/>";
-    s += UnicodeString(u"<w:vAlign w:val=\"") +
-         (Style->VAlign == vaBottom ? u"bottom" : Style->VAlign == vaCenter ? u"center" : u"top") + u"\"/>";
-    if (Style->Rotation != 0)
-      s += UnicodeString(u"<w:textDirection w:val=\"") +
-           (Style->Rotation == 90 ? u"btLr" : Style->Rotation == 270 ? u"tbRlV" : u"lrTb") + u"\"/>";
-  }
-  s += u"</w:tcPr><w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/><w:autoSpaceDN w:val=\"0\"/>"
-       u"<w:adjustRightInd w:val=\"0\"/><w:spacing w:before=\"29\" w:after=\"0\" ";
+  if (parts) out.Raw(parts->Borders);
+  if (Obj && parts) out.Raw(parts->Fill);
+  out.Raw("</w:tcPr><w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/><w:autoSpaceDN w:val=\"0\"/>"
+          "<w:adjustRightInd w:val=\"0\"/><w:spacing w:before=\"29\" w:after=\"0\" ");
   if (Obj && Obj->IsText() && Style && Style->Font) {
     const double line = (Style->Font->Size() + (Obj->LineSpacing() - 1) * 0.95 / 96 * 72) * 20;
-    s += u"w:line=\"" + Int(static_cast<int64_t>(std::trunc(line))) + u"\" w:lineRule=\"exact\"/>";
+    out.Raw("w:line=\"").Int(static_cast<int64_t>(std::trunc(line))).Raw("\" w:lineRule=\"exact\"/>");
   } else {
-    s += u"w:line=\"213\" w:lineRule=\"auto\"/>";
+    out.Raw("w:line=\"213\" w:lineRule=\"auto\"/>");
   }
-  s += u"<w:ind w:left=\"15\"/>";
-  if (Obj && Style) {
-    s += UnicodeString(u"<w:jc w:val=\"") +
-         (Style->HAlign == haRight ? u"right" : Style->HAlign == haCenter ? u"center"
-                                            : Style->HAlign == haBlock   ? u"both"
-                                                                         : u"left") +
-         u"\"/>";
-    if (Style->Font) s += u"<w:rPr>" + RunProperties(*Style->Font, ssNormal) + u"</w:rPr>";
-  }
-  s += u"</w:pPr>";
-  FDocument->Write(s, true);
+  out.Raw("<w:ind w:left=\"15\"/>");
+  if (Obj && parts) out.Raw(parts->Paragraph);
+  out.Raw("</w:pPr>");
   if (Obj && Obj->Counter() == 0 && Style && Style->Font) {
     TMetafile* mf = Obj->IsText() ? nullptr : Obj->Metafile();
     if (mf && mf->Width() >= 1)
       WritePicture(Obj, Style);
     else
-      WriteText(Obj, Style);
+      WriteText(Obj, Style, *parts);
   }
-  FDocument->Write(u"</w:p></w:tc>", true);
+  out.Raw("</w:p></w:tc>");
   if (Obj) Obj->SetCounter(1);
 }
 
@@ -537,10 +526,10 @@ UnicodeString TfrxDOCXExport::AddHyperlink(const UnicodeString& URL) {
   return id;
 }
 
-void TfrxDOCXExport::WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
-  UnicodeString s;
+void TfrxDOCXExport::WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style, const TStyleParts& Parts) {
+  TfrxUtf8Writer& out = *FOut;
   const bool link = !Obj->URL().empty();
-  if (link) s += u"<w:hyperlink r:id=\"" + AddHyperlink(Obj->URL()) + u"\">";
+  if (link) out.Raw("<w:hyperlink r:id=\"").Text(AddHyperlink(Obj->URL())).Raw("\">");
   TfrxWideStrings& memo = *Obj->Memo();
   bool plain = true;
   if (Obj->HTMLTags()) {
@@ -556,6 +545,7 @@ void TfrxDOCXExport::WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
       for (int k = 0; k < tags[l]->Count(); ++k) runs.push_back(tags[l]->GetItems(k));
     if (!runs.empty() && runs.size() == stripped.size()) {
       plain = false;
+      UnicodeString s;
       TFont font;
       font.Assign(Style->Font.get());
       TFont breakFont;
@@ -590,19 +580,18 @@ void TfrxDOCXExport::WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
         gathered += stripped[i];
       }
       flush();
+      out.Text(s);
     }
   }
   if (plain) {
-    const UnicodeString props = u"<w:rPr>" + RunProperties(*Style->Font, ssNormal) + u"</w:rPr>";
     for (int i = 0; i < memo.Count(); ++i) {
-      s += u"<w:r>" + props;
-      if (i > 0) s += u"<w:br/>";
-      if (!memo.Line(i).empty()) s += u"<w:t xml:space=\"preserve\">" + frxEscapeXML(memo.Line(i)) + u"</w:t>";
-      s += u"</w:r>";
+      out.Raw("<w:r>").Raw(Parts.RunProperties);
+      if (i > 0) out.Raw("<w:br/>");
+      if (!memo.Line(i).empty()) out.Raw("<w:t xml:space=\"preserve\">").Escaped(memo.Line(i)).Raw("</w:t>");
+      out.Raw("</w:r>");
     }
   }
-  if (link) s += u"</w:hyperlink>";
-  FDocument->Write(s, true);
+  if (link) out.Raw("</w:hyperlink>");
 }
 
 void TfrxDOCXExport::WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
@@ -614,7 +603,7 @@ void TfrxDOCXExport::WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
   else
     docPr += u"/>";
   const UnicodeString media = u"image" + Int(FPicNum) + u"." + PictureTypeToExtension(FPictureType);
-  SaveGraphicToFile(RenderMetafile(*mf), FDocFolder + u"word/media/" + media, FPictureType);
+  SaveGraphicToFile(frxRenderGraphic(*mf), FDocFolder + u"word/media/" + media, FPictureType);
   const UnicodeString relId = u"picId" + Int(FPicNum);
   FDocRels->Write({u"<Relationship Id=\"", relId, u"\" Type=\"", Rel(u"image"), u"\" Target=\"media/", media, u"\"/>"},
                   true);
@@ -622,7 +611,7 @@ void TfrxDOCXExport::WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
   const UnicodeString cx = Int(static_cast<int64_t>(std::llround(mf->Width() * 360000 / 37.7953)));
   const UnicodeString cy = Int(static_cast<int64_t>(std::llround(mf->Height() * 360000 / 37.7953)));
   Obj->UnloadImage();
-  FDocument->Write(
+  FOut->Text(
       {u"<w:r><w:rPr>", RunProperties(*Style->Font, ssNormal),
        u"</w:rPr><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"", cx,
        u"\" cy=\"", cy, u"\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>", docPr,
@@ -639,8 +628,7 @@ void TfrxDOCXExport::WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style) {
        cx, u"\" cy=\"", cy,
        u"\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln w=\"9525\"><a:noFill/>"
        u"<a:miter lim=\"800000\"/><a:headEnd/><a:tailEnd/></a:ln></pic:spPr></pic:pic></a:graphicData></a:graphic>"
-       u"</wp:inline></w:drawing></w:r>"},
-      true);
+       u"</wp:inline></w:drawing></w:r>"});
 }
 
 // ---- finish ------------------------------------------------------------------------------------
@@ -652,13 +640,17 @@ void TfrxDOCXExport::Finish() {
   bool written = false;
   try {
     FDocRels->Write(u"</Relationships>", true);
-    FDocument->Write({u"<w:p/>", SectionProperties(FLastPage), u"</w:body></w:document>"}, true);
+    FOut->Raw("<w:p/>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
+    FOut->Flush();
+    FDocPart->Finish();
+    const uint32_t documentCrc = FDocPart->Crc32();
+    const uint64_t documentSize = FDocPart->UnpackedSize();
     static_cast<TfrxBufferedFileStream*>(FDocRels->Stream())->Flush();
-    static_cast<TfrxBufferedFileStream*>(FDocument->Stream())->Flush();
     CloseParts();
     TfrxZipArchive zip;
     zip.SetRootFolder(UnicodeToUtf8(FDocFolder));
     zip.AddDir(UnicodeToUtf8(FDocFolder));
+    zip.SetDeflated(UnicodeToUtf8(FDocFolder + u"word/document.xml"), documentCrc, documentSize);
     if (Stream()) {
       zip.SaveToStream(*Stream());
     } else {
@@ -682,7 +674,9 @@ void TfrxDOCXExport::Finish() {
 }
 
 void TfrxDOCXExport::CloseParts() {
+  FOut.reset();
   FDocument.reset();
+  FDocPart = nullptr;
   FDocRels.reset();
 }
 

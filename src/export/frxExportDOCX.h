@@ -2,13 +2,18 @@
 // The word-processing (Office Open XML) export. Each page becomes one fixed-layout table that
 // reproduces the page's export grid cell by cell, followed by a section break carrying the
 // page's size, orientation and margins. The package is built as files in a fresh temporary
-// folder, "word/document.xml" and its relationships written page by page; at the end the
-// folder is packed into the output and removed.
+// folder, "word/document.xml" and its relationships written page by page (the document, by
+// far the largest part, deflated as it is written); at the end the folder is packed into the
+// output and removed. One page's grid is held at a time.
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "export/Picture.h"
+#include "export/ZipArchive.h"
 #include "export/frxExportMatrix.h"
 #include "export/frxOfficeOpen.h"
 #include "report/frxExportFilter.h"
@@ -53,6 +58,13 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   static UnicodeString SectionProperties(const TfrxDocxPage& Page);
 
  private:
+  // The UTF-8 markup of one grid style, made once per page: the cell margins, borders, fill
+  // and alignment of the cell properties, the paragraph's alignment and run properties, and
+  // the run properties of its text.
+  struct TStyleParts {
+    std::string Margins, Borders, Fill, Paragraph, RunProperties;
+  };
+
   void Init();
   void Fail(const Exception& E);
   void WriteFixedParts();
@@ -60,7 +72,8 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   void WriteTable();
   void WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t x, int32_t y, int32_t Span,
                  const std::vector<int32_t>& ColumnTwips);
-  void WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style);
+  const TStyleParts& StyleParts(const TfrxIEMStyle& Style);
+  void WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style, const TStyleParts& Parts);
   void WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style);
   UnicodeString AddHyperlink(const UnicodeString& URL);
   void CloseParts();
@@ -69,8 +82,11 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   bool FOpenAfterExport = false;
   UnicodeString FDocFolder;  // ends with "/"
   std::unique_ptr<TfrxWriter> FDocument;
+  TfrxZipDeflateStream* FDocPart = nullptr;  // FDocument's stream
+  std::unique_ptr<TfrxUtf8Writer> FOut;  // the markup of "word/document.xml" after its header
   std::unique_ptr<TfrxWriter> FDocRels;
   std::unique_ptr<TfrxIEMatrix> FMatrix;
+  std::unordered_map<const TfrxIEMStyle*, TStyleParts> FStyleParts;
   TfrxDocxPage FLastPage;
   int32_t FPicNum = 1;
   int32_t FURLNum = 1;

@@ -78,41 +78,6 @@ UnicodeString UpperAscii(UnicodeString s) {
   return s;
 }
 
-const char16_t* MimeOfPictureType(TfrxPictureType t) {
-  switch (t) {
-    case gpPNG: return u"image/png";
-    case gpBMP: return u"image/bmp";
-    case gpEMF: return u"image/x-emf";
-    case gpWMF: return u"image/x-wmf";
-    case gpJPG: return u"image/jpeg";
-    case gpGIF: return u"image/gif";
-  }
-  return u"application/octet-stream";
-}
-
-// The pixels of a bitmap canvas; what equals the transparent key stays unpainted.
-TPlainBitmap CanvasPixels(TBitmapCanvas& canvas, int w, int h, bool keyTransparent) {
-  TPlainBitmap out = TPlainBitmap::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (keyTransparent && c == kPictureTransparentColor) continue;
-      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
-    }
-  return out;
-}
-
-TPlainBitmap RenderGraphic(const TGraphic& graphic) {
-  const int w = graphic.Width(), h = graphic.Height();
-  TBitmap bitmap(w, h);
-  TBitmapCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().SetColor(kPictureTransparentColor);
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.FillRect(TRect{0, 0, w, h});
-  graphic.DrawOn(canvas, TRect{0, 0, w, h});
-  return CanvasPixels(canvas, w, h, true);
-}
-
 // A whole-points font size.
 int32_t Points(const TFont& f) { return static_cast<int32_t>(f.Size()); }
 
@@ -143,7 +108,10 @@ const TClassInfo& TfrxODSExport::StaticClassInfo() {
 
 TfrxODFExport::TfrxODFExport(TComponent* AOwner) : TfrxCustomExportFilter(AOwner) { Init(); }
 TfrxODFExport::TfrxODFExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag) { Init(); }
-TfrxODFExport::~TfrxODFExport() { RemoveFolder(); }
+TfrxODFExport::~TfrxODFExport() {
+  CloseBody();
+  RemoveFolder();
+}
 
 void TfrxODFExport::Init() {
   frxRegisterExportResources();
@@ -222,9 +190,54 @@ TModalResult TfrxODFExport::ShowModal() {
 // ---- pages -------------------------------------------------------------------------------------
 
 bool TfrxODFExport::Start() {
+  // What an export left behind (one that never reached Finish) goes first.
+  CloseBody();
+  RemoveFolder();
+  FMatrix.reset();
+  FStarted = false;
   FThumbImage->SetSize(0, 0);
   if (!frxSettleExportFileName(*this, DefaultExt())) return false;
   FFirstPage = true;
+  FTablesWritten = 0;
+  FPicCount = 0;
+  FPageStyles.clear();
+  FPageStyleIds.clear();
+  FPageStyleOfPage.clear();
+  FCellStyleIds.clear();
+  FNumberStylesXml.clear();
+  FCellStylesXml.clear();
+  FFonts.clear();
+  FColumnWidths.clear();
+  FTableWidth = 0;
+  FHeaderText.clear();
+  FFooterText.clear();
+  FStyles.clear();
+  FSpanStyleIds.clear();
+  FStyleNode.clear();
+  FRowStyleNames.clear();
+  try {
+    std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
+    FTempFolder = Utf8ToUnicode(tmpl) + u"/";
+    frxCreateFolders(Utf8ToUnicode(tmpl), {u"Pictures", u"Thumbnails"});
+    // The tables are written here as their pages come; the styles they use are known only at
+    // the end, when the content part is put together.
+    FBody = std::make_unique<TfrxFileWriter>(FTempFolder + u"body.part");
+    FBodyOut = std::make_unique<TfrxUtf8Writer>(*FBody->Stream());
+  } catch (const Exception& E) {
+    CloseBody();
+    RemoveFolder();
+    Fail(E);
+    return false;
+  }
+  // A single sheet is one table over every page, so its grid spans them all; otherwise each
+  // page gets a grid of its own, written out and freed when the page ends.
+  if (FSingleSheet) CreateMatrix();
+  FStarted = true;
+  return true;
+}
+
+void TfrxODFExport::CreateMatrix() {
   const UnicodeString tempDir = Report() ? Report()->EngineOptions()->TempDir() : UnicodeString();
   FMatrix = std::make_unique<TfrxIEMatrix>(UseFileCache(), tempDir);
   FMatrix->SetRotatedAsImage(false);
@@ -239,12 +252,11 @@ bool TfrxODFExport::Start() {
   FMatrix->SetEMFPictures(true);
   FMatrix->SetInaccuracy(FWysiwyg ? 0.5 : 10);
   FMatrix->SetDeleteHTMLTags(false);
-  FPageStyle.clear();
-  return true;
 }
 
 void TfrxODFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
-  if (!FMatrix) return;
+  if (!FStarted) return;
+  if (!FSingleSheet) CreateMatrix();
   const double w = Page ? Page->Width() : 0, h = Page ? Page->Height() : 0;
   if (FFirstPage) {
     FPageWidth = w;
@@ -285,8 +297,30 @@ void TfrxODFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
                      Page->RightMargin(), Page->BottomMargin(), Page->MirrorMargins(), Index);
   else
     FMatrix->AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Index);
-  const TfrxIEMPage* page = FMatrix->GetIEPages(FMatrix->PagesCount() - 1);
-  if (page) FPageStyle.emplace(PageStyleKey(*page), page);
+  int32_t pageStyle = 0;
+  if (const TfrxIEMPage* page = FMatrix->GetIEPages(FMatrix->PagesCount() - 1)) {
+    const auto added = FPageStyleIds.emplace(PageStyleKey(*page), static_cast<int32_t>(FPageStyles.size()));
+    if (added.second) FPageStyles.push_back(*page);
+    pageStyle = added.first->second;
+  }
+  FPageStyleOfPage.push_back(pageStyle);
+  if (FSingleSheet) return;
+  try {
+    FMatrix->Prepare();
+    TakeGridStyles();
+    // Between two tables: the paragraph that breaks the page.
+    if (FTablesWritten > 0 && FExportPageBreaks) FBodyOut->Raw("<text:p text:style-name=\"pagebreak\"/>");
+    WriteTable(0, FMatrix->Height() - 2, FTablesWritten, pageStyle);
+    ++FTablesWritten;
+  } catch (const Exception& E) {
+    FMatrix.reset();
+    FStarted = false;
+    CloseBody();
+    RemoveFolder();
+    Fail(E);
+    return;
+  }
+  FMatrix.reset();
 }
 
 UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
@@ -296,25 +330,48 @@ UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
 }
 
 void TfrxODFExport::Finish() {
-  if (!FMatrix) return;
+  if (!FStarted) return;
+  FStarted = false;
+  bool written = false;
   try {
     if (ShowProgress()) FProgress = std::make_unique<TfrxProgress>(nullptr);
-    FMatrix->Prepare();
+    if (FSingleSheet && FMatrix) {
+      FMatrix->Prepare();
+      TakeGridStyles();
+      WriteBody();
+    }
+    FMatrix.reset();
+    FBodyOut->Flush();
+    static_cast<TfrxBufferedFileStream*>(FBody->Stream())->Flush();
+    CloseBody();
     if (Stream()) {
       WriteContentFile(*Stream());
     } else {
       TFileStream out(FileName(), fmCreate);
-      WriteContentFile(out);
+      try {
+        WriteContentFile(out);
+      } catch (...) {
+        std::remove(UnicodeToUtf8(FileName()).c_str());
+        throw;
+      }
     }
+    written = true;
   } catch (const Exception& E) {
     FProgress.reset();
     FMatrix.reset();
+    CloseBody();
     RemoveFolder();
     Fail(E);
+    return;
   }
   FProgress.reset();
-  FMatrix.reset();
-  if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
+  RemoveFolder();
+  if (written && FOpenAfterExport && !Stream()) ShellOpen(FileName());
+}
+
+void TfrxODFExport::CloseBody() {
+  FBodyOut.reset();
+  FBody.reset();
 }
 
 void TfrxODFExport::ProgressTick() {
@@ -332,12 +389,7 @@ void TfrxODFExport::RemoveFolder() {
 // ---- the package -------------------------------------------------------------------------------
 
 void TfrxODFExport::WriteContentFile(TStream& Output) {
-  if (FProgress) FProgress->Execute(FMatrix->Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
-  std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
-  if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
-  FTempFolder = Utf8ToUnicode(tmpl) + u"/";
-  frxCreateFolders(Utf8ToUnicode(tmpl), {u"Pictures", u"Thumbnails"});
-  FPicCount = 0;
+  const std::string tmpl = UnicodeToUtf8(FTempFolder.substr(0, FTempFolder.size() - 1));
   SaveThumbnail(FTempFolder + u"Thumbnails/thumbnail.jpg");
   WriteStylesFile();
   WriteContent();
@@ -376,7 +428,7 @@ void TfrxODFExport::SaveThumbnail(const UnicodeString& FileName) {
     c.Brush().SetStyle(bsSolid);
     c.FillRect(TRect{0, 0, w, h});
   }
-  SaveGraphicToFile(CanvasPixels(FThumbImage->Canvas(), w, h, false), FileName, gpJPG);
+  SaveGraphicToFile(frxCanvasPixels(FThumbImage->Canvas(), w, h, false), FileName, gpJPG);
 }
 
 void TfrxODFExport::WriteMimetypeFile(const UnicodeString& FileName, const UnicodeString& Kind) {
@@ -399,7 +451,7 @@ void TfrxODFExport::WriteManifestFile(const UnicodeString& FileName, int32_t Pic
   entry(u"text/xml", u"meta.xml");
   const UnicodeString ext = PictureTypeToExtension(FPictureType);
   UnicodeString mime = LookupMimeTypeOfExtension(u"." + ext);
-  if (mime.empty()) mime = MimeOfPictureType(FPictureType);
+  if (mime.empty()) mime = frxMimeOfPictureType(FPictureType);
   for (int32_t n = 0; n < PicCount; ++n) entry(mime, u"Pictures/Pic" + Int(n) + u"." + ext);
   s += u"</manifest:manifest>\r\n";
   w.Write(s, true);
@@ -423,17 +475,8 @@ void TfrxODFExport::WriteMetaFile(const UnicodeString& FileName, const UnicodeSt
 }
 
 void TfrxODFExport::WriteStylesFile() {
-  UnicodeString header, footer;
-  for (int32_t i = 0; i < FMatrix->ObjectsCount(); ++i) {
-    TfrxIEMObject* o = FMatrix->GetObjectById(i);
-    TfrxWideStrings& memo = *o->Memo();
-    for (int l = 0; l < memo.Count(); ++l) {
-      if (o->Header()) header += memo.Line(l) + u"\r\n";
-      if (o->Footer()) footer += memo.Line(l) + u"\r\n";
-    }
-  }
-  header = EscapeText(header);
-  footer = EscapeText(footer);
+  const UnicodeString header = EscapeText(FHeaderText);
+  const UnicodeString footer = EscapeText(FFooterText);
   const UnicodeString lo = LowerAscii(FLanguage), up = UpperAscii(FLanguage);
   UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-styles" + AddNamespaces() + u">";
   // "Standard" is the parent of the content's paragraph and cell styles.
@@ -448,19 +491,19 @@ void TfrxODFExport::WriteStylesFile() {
        Attr(lo) + u"\" style:country-complex=\"" + Attr(up) +
        u"\"/></style:default-style><style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
        u"<style:style style:name=\"Standard\" style:family=\"table-cell\"/></office:styles>";
-  if (!FPageStyle.empty()) {
+  if (!FPageStyles.empty()) {
     s += u"<office:automatic-styles>";
     int i = 0;
-    for (const auto& [key, page] : FPageStyle) {
+    for (const TfrxIEMPage& page : FPageStyles) {
       s += u"<style:page-layout style:name=\"pm" + Int(i++) +
-           u"\"><style:page-layout-properties fo:page-width=\"" + Fixed(page->Width / 37.8, 1) +
-           u"cm\" fo:page-height=\"" + Fixed(page->Height / 37.8, 1) + u"cm\" fo:margin-top=\"" +
-           Fixed(page->TopMargin / 10, 3) + u"cm\" fo:margin-bottom=\"" + Fixed(page->BottomMargin / 10, 3) +
-           u"cm\" fo:margin-left=\"" + Fixed(page->LeftMargin / 10, 3) + u"cm\" fo:margin-right=\"" +
-           Fixed(page->RightMargin / 10, 3) + u"cm\"/></style:page-layout>";
+           u"\"><style:page-layout-properties fo:page-width=\"" + Fixed(page.Width / 37.8, 1) +
+           u"cm\" fo:page-height=\"" + Fixed(page.Height / 37.8, 1) + u"cm\" fo:margin-top=\"" +
+           Fixed(page.TopMargin / 10, 3) + u"cm\" fo:margin-bottom=\"" + Fixed(page.BottomMargin / 10, 3) +
+           u"cm\" fo:margin-left=\"" + Fixed(page.LeftMargin / 10, 3) + u"cm\" fo:margin-right=\"" +
+           Fixed(page.RightMargin / 10, 3) + u"cm\"/></style:page-layout>";
     }
     s += u"</office:automatic-styles><office:master-styles>";
-    for (size_t k = 0; k < FPageStyle.size(); ++k)
+    for (size_t k = 0; k < FPageStyles.size(); ++k)
       s += u"<style:master-page style:name=\"PageDef" + Int(static_cast<int64_t>(k)) +
            u"\" style:page-layout-name=\"pm" + Int(static_cast<int64_t>(k)) + u"\"><style:header><text:p>" + header +
            u"</text:p></style:header><style:footer><text:p>" + footer + u"</text:p></style:footer></style:master-page>";
@@ -585,127 +628,135 @@ bool TfrxODFExport::IsRowEmpty(int32_t Row) const {
 }
 
 int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
-  if (PageIndex < 0 || PageIndex >= FMatrix->PagesCount()) return 0;
-  const TfrxIEMPage* page = FMatrix->GetIEPages(PageIndex);
-  if (!page) return 0;
-  const auto it = FPageStyle.find(PageStyleKey(*page));
-  return it == FPageStyle.end() ? 0 : static_cast<int32_t>(std::distance(FPageStyle.begin(), it));
+  if (PageIndex < 0 || PageIndex >= static_cast<int32_t>(FPageStyleOfPage.size())) return 0;
+  return FPageStyleOfPage[static_cast<size_t>(PageIndex)];
+}
+
+void TfrxODFExport::TakeGridStyles() {
+  TfrxIEMatrix& m = *FMatrix;
+  for (int32_t i = 0; i < m.ObjectsCount(); ++i) {
+    TfrxIEMObject* o = m.GetObjectById(i);
+    if (!o->Header() && !o->Footer()) continue;
+    TfrxWideStrings& memo = *o->Memo();
+    for (int l = 0; l < memo.Count(); ++l) {
+      if (o->Header()) FHeaderText += memo.Line(l) + u"\r\n";
+      if (o->Footer()) FFooterText += memo.Line(l) + u"\r\n";
+    }
+  }
+  FStyleMap.assign(static_cast<size_t>(m.StylesCount()), 0);
+  for (int32_t i = 0; i < m.StylesCount(); ++i) FStyleMap[static_cast<size_t>(i)] = CellStyleId(*m.GetStyleById(i));
+}
+
+int32_t TfrxODFExport::CellStyleId(const TfrxIEMStyle& Style) {
+  // The style's markup with "\x01" where its number goes: equal markup is one style, whichever
+  // page's grid it comes from.
+  const TfrxIEMStyle* st = &Style;
+  UnicodeString number;
+  const TfrxFormat* f = st->DisplayFormat();
+  const bool numberStyle = f->Kind() == fkNumeric && f->FormatStr() != u"%g";
+  if (numberStyle) {
+    const UnicodeString fs = f->FormatStr();
+    const bool grouping = !fs.empty() && (fs.back() == u'm' || fs.back() == u'n');
+    number = u"<number:number-style style:name=\"N\x01\"><number:number number:decimal-places=\"" +
+             NumberDecimals(fs) + u"\" number:min-integer-digits=\"1\"" +
+             (grouping ? u" number:grouping=\"true\"" : u"") + u"/></number:number-style>";
+  }
+  UnicodeString s = u"<style:style style:name=\"ce\x01\" style:family=\"table-cell\" style:parent-style-name=\"Standard\"";
+  if (numberStyle) s += u" style:data-style-name=\"N\x01\"";
+  s += u"><style:text-properties";
+  if (st->Font) {
+    const TFontStyles fst = st->Font->Style();
+    s += u" style:font-name=\"" + Attr(st->Font->Name()) + u"\" fo:font-size=\"" + Int(Points(*st->Font)) + u"pt\"";
+    if (fst & (1u << fsUnderline))
+      s += u" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+           u"style:text-underline-color=\"font-color\"";
+    if (fst & (1u << fsItalic)) s += u" fo:font-style=\"italic\"";
+    if (fst & (1u << fsBold)) s += u" fo:font-weight=\"bold\"";
+    s += u" fo:color=\"" + frxColorToHexRGB(st->Font->Color()) + u"\"";
+  }
+  const char16_t* textAlign;
+  const char16_t* verticalAlign;
+  if (st->Rotation == 90) {
+    textAlign = st->VAlign == vaTop ? u"start" : st->VAlign == vaBottom ? u"end" : u"center";
+    verticalAlign = st->HAlign == haRight ? u"top" : st->HAlign == haCenter ? u"middle" : u"bottom";
+  } else if (st->Rotation == 270) {
+    textAlign = st->VAlign == vaTop ? u"end" : st->VAlign == vaBottom ? u"start" : u"center";
+    verticalAlign = st->HAlign == haRight ? u"bottom" : st->HAlign == haCenter ? u"middle" : u"top";
+  } else {
+    textAlign = st->HAlign == haRight ? u"end" : st->HAlign == haCenter ? u"center" : u"start";
+    verticalAlign = st->VAlign == vaTop ? u"top" : st->VAlign == vaBottom ? u"bottom" : u"middle";
+  }
+  s += UnicodeString(u"/><style:paragraph-properties fo:text-align=\"") + textAlign + u"\"";
+  if (st->GapX != 0) {
+    const UnicodeString gap = Fixed(st->GapX / kPixelsPerCm * 0.5, 3) + u"cm";
+    s += u" fo:margin-left=\"" + gap + u"\" fo:margin-right=\"" + gap + u"\"";
+  }
+  s += u"/><style:table-cell-properties fo:background-color=\"" +
+       (st->Color == clNone ? UnicodeString(u"transparent") : frxColorToHexRGB(st->Color)) +
+       u"\" style:repeat-content=\"false\"";
+  if (st->Rotation > 0) s += u" style:rotation-angle=\"" + Int(st->Rotation) + u"\" style:rotation-align=\"none\"";
+  s += UnicodeString(u" style:vertical-align=\"") + verticalAlign + u"\"";
+  struct Side {
+    const char16_t* name;
+    TfrxFrameType type;
+    const TfrxFrameLine* line;
+  };
+  for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
+                           Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}})
+    if (st->FrameTyp & frxFrameTypeBit(side.type))
+      s += UnicodeString(u" fo:border-") + side.name + u"=\"" + Fixed(side.line->Width() / kPixelsPerCm, 3) + u"cm " +
+           (side.line->Style() == fsDouble ? u"double" : u"solid") + u" " + frxColorToHexRGB(side.line->Color()) +
+           u"\"";
+  if (st->WordWrap) s += u" fo:wrap-option=\"wrap\"";
+  s += u"/></style:style>";
+
+  const auto added = FCellStyleIds.emplace(number + s, static_cast<int32_t>(FCellStyleIds.size()));
+  if (!added.second) return added.first->second;
+  const UnicodeString id = Int(added.first->second);
+  auto numbered = [&id](const UnicodeString& text) {
+    UnicodeString r;
+    for (char16_t c : text)
+      if (c == u'\x01')
+        r += id;
+      else
+        r += c;
+    return r;
+  };
+  FNumberStylesXml += numbered(number);
+  FCellStylesXml += numbered(s);
+  if (st->Font) FFonts.emplace(AnsiUpperCase(st->Font->Name()), st->Font->Name());
+  return added.first->second;
 }
 
 void TfrxODFExport::WriteContent() {
-  TfrxIEMatrix& m = *FMatrix;
-  FStyles.clear();
-  FStyleNode.clear();
-  FRowStyleNames.clear();
-  // The body goes to a file first: the styles it needs are known only once it is written.
+  // The body went to a file first: the styles it needs were known only once it was written.
   const UnicodeString bodyName = FTempFolder + u"body.part";
-  {
-    TfrxFileWriter body(bodyName);
-    WriteBody(body);
-    static_cast<TfrxBufferedFileStream*>(body.Stream())->Flush();
-  }
-
   TfrxFileWriter w(FTempFolder + u"content.xml");
   UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-content" + AddNamespaces() +
                     u" office:version=\"1.0\"><office:scripts/><office:font-face-decls>";
-  std::map<UnicodeString, UnicodeString> fonts;  // upper-case name -> first spelling met
-  for (int32_t i = 0; i < m.StylesCount(); ++i) {
-    const TfrxIEMStyle* st = m.GetStyleById(i);
-    if (!st->Font) continue;
-    fonts.emplace(AnsiUpperCase(st->Font->Name()), st->Font->Name());
-  }
-  for (const auto& [key, name] : fonts)
+  for (const auto& [key, name] : FFonts)
     s += u"<style:font-face style:name=\"" + Attr(name) + u"\" svg:font-family=\"" + Attr(name) +
          u"\" style:font-pitch=\"variable\"/>";
   s += u"</office:font-face-decls><office:automatic-styles>"
        u"<style:style style:name=\"pagebreak\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
        u"<style:paragraph-properties fo:break-after=\"page\"/></style:style>"
        u"<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Standard\"/>";
-  double tableWidth = 0;
-  std::set<UnicodeString> widths;
-  for (int32_t i = 1; i <= m.Width() - 1; ++i) {
-    const double wcm = (m.GetXPosById(i) - m.GetXPosById(i - 1)) / kPixelsPerCm;
-    tableWidth += wcm;
-    widths.insert(Fixed(wcm, 3));
-  }
-  const size_t pageStyles = std::max<size_t>(FPageStyle.size(), 1);
+  const size_t pageStyles = std::max<size_t>(FPageStyles.size(), 1);
   for (size_t i = 0; i < pageStyles; ++i) {
     const UnicodeString name = u"PageDef" + Int(static_cast<int64_t>(i)) + u"ta1";
     s += u"<style:style style:name=\"" + name + u"\" style:family=\"table\" style:display-name=\"" + name + u"\"";
-    if (!FPageStyle.empty()) s += u" style:master-page-name=\"PageDef" + Int(static_cast<int64_t>(i)) + u"\"";
-    s += u"><style:table-properties table:display=\"true\" style:width=\"" + Fixed(tableWidth, 3) +
+    if (!FPageStyles.empty()) s += u" style:master-page-name=\"PageDef" + Int(static_cast<int64_t>(i)) + u"\"";
+    s += u"><style:table-properties table:display=\"true\" style:width=\"" + Fixed(FTableWidth, 3) +
          u"cm\" table:align=\"left\" style:writing-mode=\"lr-tb\"/></style:style>";
   }
-  for (const UnicodeString& wt : widths)
+  for (const UnicodeString& wt : FColumnWidths)
     s += u"<style:style style:name=\"co" + wt +
          u"\" style:family=\"table-column\"><style:table-column-properties fo:break-before=\"auto\" "
          u"style:column-width=\"" +
          wt + u"cm\"/></style:style>";
   s += u"<style:style style:name=\"ceb\" style:family=\"table-cell\" style:display=\"false\"/>";
-  std::vector<bool> numberStyle(static_cast<size_t>(m.StylesCount()), false);
-  for (int32_t i = 0; i < m.StylesCount(); ++i) {
-    const TfrxFormat* f = m.GetStyleById(i)->DisplayFormat();
-    if (f->Kind() != fkNumeric || f->FormatStr() == u"%g") continue;
-    numberStyle[static_cast<size_t>(i)] = true;
-    const UnicodeString fs = f->FormatStr();
-    const bool grouping = !fs.empty() && (fs.back() == u'm' || fs.back() == u'n');
-    s += u"<number:number-style style:name=\"N" + Int(i) + u"\"><number:number number:decimal-places=\"" +
-         NumberDecimals(fs) + u"\" number:min-integer-digits=\"1\"" + (grouping ? u" number:grouping=\"true\"" : u"") +
-         u"/></number:number-style>";
-  }
-  for (int32_t i = 0; i < m.StylesCount(); ++i) {
-    const TfrxIEMStyle* st = m.GetStyleById(i);
-    s += u"<style:style style:name=\"ce" + Int(i) +
-         u"\" style:family=\"table-cell\" style:parent-style-name=\"Standard\"";
-    if (numberStyle[static_cast<size_t>(i)]) s += u" style:data-style-name=\"N" + Int(i) + u"\"";
-    s += u"><style:text-properties";
-    if (st->Font) {
-      const TFontStyles fst = st->Font->Style();
-      s += u" style:font-name=\"" + Attr(st->Font->Name()) + u"\" fo:font-size=\"" + Int(Points(*st->Font)) + u"pt\"";
-      if (fst & (1u << fsUnderline))
-        s += u" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
-             u"style:text-underline-color=\"font-color\"";
-      if (fst & (1u << fsItalic)) s += u" fo:font-style=\"italic\"";
-      if (fst & (1u << fsBold)) s += u" fo:font-weight=\"bold\"";
-      s += u" fo:color=\"" + frxColorToHexRGB(st->Font->Color()) + u"\"";
-    }
-    const char16_t* textAlign;
-    const char16_t* verticalAlign;
-    if (st->Rotation == 90) {
-      textAlign = st->VAlign == vaTop ? u"start" : st->VAlign == vaBottom ? u"end" : u"center";
-      verticalAlign = st->HAlign == haRight ? u"top" : st->HAlign == haCenter ? u"middle" : u"bottom";
-    } else if (st->Rotation == 270) {
-      textAlign = st->VAlign == vaTop ? u"end" : st->VAlign == vaBottom ? u"start" : u"center";
-      verticalAlign = st->HAlign == haRight ? u"bottom" : st->HAlign == haCenter ? u"middle" : u"top";
-    } else {
-      textAlign = st->HAlign == haRight ? u"end" : st->HAlign == haCenter ? u"center" : u"start";
-      verticalAlign = st->VAlign == vaTop ? u"top" : st->VAlign == vaBottom ? u"bottom" : u"middle";
-    }
-    s += UnicodeString(u"/><style:paragraph-properties fo:text-align=\"") + textAlign + u"\"";
-    if (st->GapX != 0) {
-      const UnicodeString gap = Fixed(st->GapX / kPixelsPerCm * 0.5, 3) + u"cm";
-      s += u" fo:margin-left=\"" + gap + u"\" fo:margin-right=\"" + gap + u"\"";
-    }
-    s += u"/><style:table-cell-properties fo:background-color=\"" +
-         (st->Color == clNone ? UnicodeString(u"transparent") : frxColorToHexRGB(st->Color)) +
-         u"\" style:repeat-content=\"false\"";
-    if (st->Rotation > 0)
-      s += u" style:rotation-angle=\"" + Int(st->Rotation) + u"\" style:rotation-align=\"none\"";
-    s += UnicodeString(u" style:vertical-align=\"") + verticalAlign + u"\"";
-    struct Side {
-      const char16_t* name;
-      TfrxFrameType type;
-      const TfrxFrameLine* line;
-    };
-    for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
-                             Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}})
-      if (st->FrameTyp & frxFrameTypeBit(side.type))
-        s += UnicodeString(u" fo:border-") + side.name + u"=\"" + Fixed(side.line->Width() / kPixelsPerCm, 3) +
-             u"cm " + (side.line->Style() == fsDouble ? u"double" : u"solid") + u" " +
-             frxColorToHexRGB(side.line->Color()) + u"\"";
-    if (st->WordWrap) s += u" fo:wrap-option=\"wrap\"";
-    s += u"/></style:style>";
-  }
+  s += FNumberStylesXml;
+  s += FCellStylesXml;
   s += u"<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:stroke=\"none\" "
        u"draw:fill=\"none\" draw:textarea-horizontal-align=\"left\" draw:textarea-vertical-align=\"top\" "
        u"draw:color-mode=\"standard\" draw:luminance=\"0%\" draw:contrast=\"0%\" draw:gamma=\"100%\" "
@@ -727,49 +778,45 @@ void TfrxODFExport::WriteContent() {
   static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
   std::remove(UnicodeToUtf8(bodyName).c_str());
   FStyles.clear();
+  FSpanStyleIds.clear();
   FStyleNode.clear();
 }
 
-void TfrxODFExport::WriteBody(TfrxWriter& Body) {
+void TfrxODFExport::WriteBody() {
   TfrxIEMatrix& m = *FMatrix;
-  int32_t pageIndex = FSingleSheet ? FPageIndex : 0;
-  int32_t firstRow = 0;
-  if (!FSingleSheet) {
-    for (int32_t r = 0; r <= m.Height() - 2; ++r) {
-      if (pageIndex < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(pageIndex)) {
-        WriteTable(Body, firstRow, r - 1, pageIndex);
-        firstRow = r;
-        ++pageIndex;
-        if (FExportPageBreaks) Body.Write(u"<text:p text:style-name=\"pagebreak\"/>", true);
-        ProgressTick();
-        // Cancelled: the package is completed with the tables written so far.
-        if (IsTerminated()) break;
-      }
-    }
-  }
-  if (!IsTerminated()) WriteTable(Body, firstRow, m.Height() - 2, pageIndex);
+  if (FProgress) FProgress->Execute(m.Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
+  WriteTable(0, m.Height() - 2, FPageIndex, PageStyleIndex(FPageIndex));
   ProgressTick();
 }
 
-void TfrxODFExport::WriteTable(TfrxWriter& Body, int32_t FirstRow, int32_t LastRow, int32_t PageIndex) {
+void TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle) {
   TfrxIEMatrix& m = *FMatrix;
+  TfrxUtf8Writer& out = *FBodyOut;
   while (LastRow >= FirstRow && IsRowEmpty(LastRow)) --LastRow;
   while (LastRow >= FirstRow && IsRowEmpty(FirstRow)) ++FirstRow;
-  UnicodeString s = u"<table:table table:name=\"" + Attr(frxGet(8322) + u" " + Int(PageIndex + 1)) +
-                    u"\" table:style-name=\"PageDef" + Int(PageStyleIndex(PageIndex)) + u"ta1\" table:print=\"false\">";
-  for (int32_t c = 0; c <= m.Width() - 2; ++c)
-    s += u"<table:table-column table:style-name=\"co" +
-         Fixed((m.GetXPosById(c + 1) - m.GetXPosById(c)) / kPixelsPerCm, 3) + u"\"/>";
-  Body.Write(s, true);
+  out.Raw("<table:table table:name=\"")
+      .Escaped(frxGet(8322) + u" " + Int(PageIndex + 1))
+      .Raw("\" table:style-name=\"PageDef")
+      .Int(PageStyle)
+      .Raw("ta1\" table:print=\"false\">");
+  double width = 0;
+  for (int32_t c = 0; c <= m.Width() - 2; ++c) {
+    const double wcm = (m.GetXPosById(c + 1) - m.GetXPosById(c)) / kPixelsPerCm;
+    width += wcm;
+    const UnicodeString name = Fixed(wcm, 3);
+    FColumnWidths.insert(name);
+    out.Raw("<table:table-column table:style-name=\"co").Text(name).Raw("\"/>");
+  }
+  FTableWidth = std::max(FTableWidth, width);
+  // A single sheet marks where each page starts by a row style that breaks the page.
   int32_t page = PageIndex;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
-    UnicodeString row;
-    WriteRow(row, r, brk);
-    Body.Write(row, true);
+    WriteRow(r, brk);
     if (brk) ++page;
+    if (FProgress && IsTerminated()) break;
   }
-  Body.Write(u"</table:table>", true);
+  out.Raw("</table:table>");
 }
 
 UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
@@ -783,15 +830,16 @@ UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
   return name;
 }
 
-void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
+void TfrxODFExport::WriteRow(int32_t Row, bool PageBreak) {
   TfrxIEMatrix& m = *FMatrix;
-  Out += u"<table:table-row table:style-name=\"" + RowStyleName(Row, PageBreak) + u"\">";
+  TfrxUtf8Writer& out = *FBodyOut;
+  out.Raw("<table:table-row table:style-name=\"").Text(RowStyleName(Row, PageBreak)).Raw("\">");
   int32_t pending = 0;
   auto covered = [&] {
     if (pending <= 0) return;
-    Out += u"<table:covered-table-cell table:style-name=\"ceb\"";
-    if (pending > 1) Out += u" table:number-columns-repeated=\"" + Int(pending) + u"\"";
-    Out += u"/>";
+    out.Raw("<table:covered-table-cell table:style-name=\"ceb\"");
+    if (pending > 1) out.Raw(" table:number-columns-repeated=\"").Int(pending).Raw("\"");
+    out.Raw("/>");
     pending = 0;
   };
   for (int32_t c = 0; c <= m.Width() - 2; ++c) {
@@ -799,7 +847,7 @@ void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
     TfrxIEMObject* obj = cell >= 0 ? m.GetObjectById(cell) : nullptr;
     if (!obj) {
       covered();
-      Out += u"<table:table-cell/>";
+      out.Raw("<table:table-cell/>");
     } else if (obj->Counter() != 0) {
       ++pending;
     } else {
@@ -807,18 +855,36 @@ void TfrxODFExport::WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak) {
       obj->SetCounter(1);
       int32_t x, y, dx, dy;
       m.GetObjectPos(cell, x, y, dx, dy);
-      WriteCell(Out, obj, dy, dx);
+      WriteCell(obj, dy, dx);
     }
   }
   covered();
-  Out += u"</table:table-row>";
+  out.Raw("</table:table-row>");
 }
 
-void TfrxODFExport::WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
-  UnicodeString attrs = u" table:style-name=\"ce" + Int(Obj->StyleIndex()) + u"\"";
-  if (dy > 1 || dx > 1)
-    attrs += u" table:number-columns-spanned=\"" + Int(dx) + u"\" table:number-rows-spanned=\"" + Int(dy) + u"\"";
-  UnicodeString content;
+namespace {
+
+// A line the text helpers leave as it is: nothing to escape, no control character, tab or
+// line feed, and no space that needs a marker (leading, final, or one of a run).
+bool IsPlainLine(const UnicodeString& Line) {
+  if (Line.empty()) return true;
+  if (Line.front() == u' ' || Line.back() == u' ') return false;
+  char16_t previous = 0;
+  for (char16_t c : Line) {
+    if (c < 32 || c == u'&' || c == u'"' || c == u'<' || c == u'>' || (c == u' ' && previous == u' ')) return false;
+    previous = c;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
+  TfrxUtf8Writer& out = *FBodyOut;
+  UnicodeString& content = FCellContent;
+  content.clear();
+  const char* valueType = nullptr;
+  UnicodeString value;
   if (!Obj->IsText()) {
     TMetafile* mf = Obj->Metafile();
     if (Obj->Image() || (mf && mf->Width() > 0)) WritePictureFrame(content, Obj);
@@ -826,49 +892,68 @@ void TfrxODFExport::WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy
     TfrxWideStrings& memo = *Obj->Memo();
     const TfrxIEMStyle* st = Obj->Style();
     if (st && st->DisplayFormat()->Kind() == fkNumeric) {
-      UnicodeString value, type;
+      UnicodeString type;
       for (int l = 0; l < memo.Count(); ++l) {
-        if (memo.Line(l).empty()) continue;
-        UnicodeString line = EscapeText(memo.Line(l));
-        size_t b = 0, e = line.size();
-        while (b < e && line[b] <= 32) ++b;
-        while (e > b && line[e - 1] <= 32) --e;
-        line = ProcessControlSymbols(ProcessTabs(ProcessSpaces(line.substr(b, e - b))));
+        const UnicodeString& raw = memo.Line(l);
+        if (raw.empty()) continue;
+        content += u"<text:p>";
+        if (IsPlainLine(raw)) {
+          content += raw;
+        } else {
+          UnicodeString line = EscapeText(raw);
+          size_t b = 0, e = line.size();
+          while (b < e && line[b] <= 32) ++b;
+          while (e > b && line[e - 1] <= 32) --e;
+          content += ProcessControlSymbols(ProcessTabs(ProcessSpaces(line.substr(b, e - b))));
+        }
+        content += u"</text:p>";
         UnicodeString v;
         // A line without a number stays text: an empty float value is no number for readers.
-        if (NumberValue(memo.Line(l), st->DisplayFormat()->DecimalSeparator(), v)) {
+        if (NumberValue(raw, st->DisplayFormat()->DecimalSeparator(), v)) {
           value = v;
           type = u"float";
         } else if (type.empty()) {
           type = u"string";
         }
-        content += u"<text:p>" + line + u"</text:p>";
       }
       if (type == u"float")
-        attrs += u" office:value-type=\"float\" office:value=\"" + value + u"\"";
+        valueType = "float";
       else if (!type.empty())
-        attrs += u" office:value-type=\"string\"";
+        valueType = "string";
     } else {
+      const UnicodeString& url = Obj->URL();
+      const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';
       for (int l = 0; l < memo.Count(); ++l) {
         const UnicodeString& raw = memo.Line(l);
-        const UnicodeString& url = Obj->URL();
-        const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';
         content += u"<text:p>";
         if (link) content += u"<text:a xlink:href=\"" + Attr(url) + u"\">";
         if (Obj->HTMLTags())
           WriteSpans(content, Obj, raw);
+        else if (IsPlainLine(raw))
+          content += raw;
         else
           content += ProcessControlSymbols(ProcessTabs(ProcessSpaces(EscapeText(raw))));
         if (link) content += u"</text:a>";
         content += u"</text:p>";
       }
-      if (memo.Count() > 0) attrs += u" office:value-type=\"string\"";
+      if (memo.Count() > 0) valueType = "string";
     }
   }
-  if (content.empty())
-    Out += u"<table:table-cell" + attrs + u"/>";
-  else
-    Out += u"<table:table-cell" + attrs + u">" + content + u"</table:table-cell>";
+  const int32_t grid = Obj->StyleIndex();
+  const int32_t style =
+      grid >= 0 && grid < static_cast<int32_t>(FStyleMap.size()) ? FStyleMap[static_cast<size_t>(grid)] : 0;
+  out.Raw("<table:table-cell table:style-name=\"ce").Int(style).Raw("\"");
+  if (dy > 1 || dx > 1)
+    out.Raw(" table:number-columns-spanned=\"").Int(dx).Raw("\" table:number-rows-spanned=\"").Int(dy).Raw("\"");
+  if (valueType) {
+    out.Raw(" office:value-type=\"").Raw(valueType).Raw("\"");
+    if (std::string_view(valueType) == "float") out.Raw(" office:value=\"").Text(value).Raw("\"");
+  }
+  if (content.empty()) {
+    out.Raw("/>");
+  } else {
+    out.Raw(">").Text(content).Raw("</table:table-cell>");
+  }
 }
 
 void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
@@ -877,9 +962,9 @@ void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
   const UnicodeString file = FTempFolder + u"Pictures/" + name;
   TMetafile* mf = Obj->Metafile();
   if (mf && mf->Width() > 0 && mf->Height() > 0)
-    SaveGraphicToFile(RenderGraphic(*mf), file, FPictureType);
+    SaveGraphicToFile(frxRenderGraphic(*mf), file, FPictureType);
   else if (TBitmap* bmp = Obj->Image())
-    SaveGraphicToFile(RenderGraphic(*bmp), file, FPictureType);
+    SaveGraphicToFile(frxRenderGraphic(*bmp), file, FPictureType);
   Obj->UnloadImage();
   Out += u"<draw:frame draw:z-index=\"0\" draw:name=\"Picture" + Int(FPicCount) +
          u"\" draw:style-name=\"gr1\" draw:text-style-name=\"P1\" svg:width=\"" +
@@ -892,12 +977,14 @@ void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
 }
 
 UnicodeString TfrxODFExport::SpanStyleName(int32_t Color, TFontStyles Style) {
-  for (const TSpanStyle& s : FStyles)
-    if (s.Color == Color && s.Style == Style) return s.Name;
+  const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(Color)) << 32) | static_cast<uint32_t>(Style);
+  const auto found = FSpanStyleIds.find(key);
+  if (found != FSpanStyleIds.end()) return FStyles[found->second].Name;
   TSpanStyle added;
   added.Color = Color;
   added.Style = Style;
   added.Name = u"ss-" + Int(static_cast<int64_t>(FStyles.size() + 1));
+  FSpanStyleIds.emplace(key, FStyles.size());
   FStyles.push_back(added);
   UnicodeString p = u"<style:style style:name=\"" + added.Name +
                     u"\" style:family=\"text\"><style:text-properties fo:color=\"" + frxColorToHexRGB(Color) + u"\"";

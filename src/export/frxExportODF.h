@@ -1,8 +1,10 @@
 #pragma once
-// The OpenDocument export. The pages go into one export grid; at the end the grid is written
-// as a package built in a fresh temporary folder ("mimetype", manifest, meta data, styles,
-// content with one table per page or a single table, pictures and a thumbnail of the first
-// page), packed into the output with "mimetype" first and stored, and the folder removed.
+// The OpenDocument export. Each page goes into an export grid of its own, written as one table
+// when the page ends and then freed, so memory does not grow with the number of pages; a single
+// sheet is one table over every page and one grid for all of them. The package is built in a
+// fresh temporary folder ("mimetype", manifest, meta data, styles, content, pictures and a
+// thumbnail of the first page), packed into the output with "mimetype" first and stored, and
+// the folder removed.
 // TfrxODFExport holds everything for a document kind given as text; TfrxODSExport is the
 // spreadsheet kind.
 
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "export/Picture.h"
@@ -22,6 +25,7 @@ namespace vemora {
 
 class TBitmap;
 class TfrxIEMObject;
+class TfrxIEMStyle;
 class TfrxProgress;
 
 // One text-span style of the content: a colour and font style pair.
@@ -94,11 +98,17 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   void SaveThumbnail(const UnicodeString& FileName);
   // The content writer.
   void WriteContent();
-  void WriteBody(TfrxWriter& Body);
-  void WriteTable(TfrxWriter& Body, int32_t FirstRow, int32_t LastRow, int32_t PageIndex);
-  void WriteRow(UnicodeString& Out, int32_t Row, bool PageBreak);
+  void CreateMatrix();
+  // Takes the header and footer texts and the cell styles of the grid just prepared.
+  void TakeGridStyles();
+  // The number of the content's cell style ("ce<n>") of a grid style, added when new.
+  int32_t CellStyleId(const TfrxIEMStyle& Style);
+  void WriteBody();
+  void WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle);
+  void CloseBody();
+  void WriteRow(int32_t Row, bool PageBreak);
   UnicodeString RowStyleName(int32_t Row, bool PageBreak);
-  void WriteCell(UnicodeString& Out, TfrxIEMObject* Obj, int32_t dy, int32_t dx);
+  void WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx);
   void WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj);
   void WriteSpans(UnicodeString& Out, TfrxIEMObject* Obj, const UnicodeString& Line);
   UnicodeString SpanStyleName(int32_t Color, TFontStyles Style);
@@ -129,9 +139,26 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   std::unique_ptr<TfrxProgress> FProgress;
   UnicodeString FStyleNode;  // automatic styles added while the body is written
   std::vector<TSpanStyle> FStyles;
+  std::unordered_map<uint64_t, size_t> FSpanStyleIds;  // colour and font style -> FStyles index
   int32_t FPicCount = 0;
   std::set<UnicodeString> FRowStyleNames;
-  std::map<UnicodeString, const TfrxIEMPage*> FPageStyle;
+  bool FStarted = false;
+  int32_t FTablesWritten = 0;
+  std::unique_ptr<TfrxWriter> FBody;           // "body.part": the tables as they are written
+  std::unique_ptr<TfrxUtf8Writer> FBodyOut;    // over FBody's stream
+  // Page layouts in the order met, their keys, and the layout of every exported page.
+  std::vector<TfrxIEMPage> FPageStyles;
+  std::unordered_map<UnicodeString, int32_t> FPageStyleIds;
+  std::vector<int32_t> FPageStyleOfPage;
+  // Cell styles of the content by their markup, and the current grid's styles mapped to them.
+  std::unordered_map<UnicodeString, int32_t> FCellStyleIds;
+  std::vector<int32_t> FStyleMap;
+  UnicodeString FNumberStylesXml, FCellStylesXml;
+  std::map<UnicodeString, UnicodeString> FFonts;  // upper-case name -> first spelling met
+  std::set<UnicodeString> FColumnWidths;
+  double FTableWidth = 0;
+  UnicodeString FHeaderText, FFooterText;
+  UnicodeString FCellContent;  // one cell's paragraphs, reused
 };
 
 class TfrxODSExport : public TfrxODFExport {

@@ -276,37 +276,6 @@ bool IsPlainNumber(const View& s) {
   return i == n;
 }
 
-// The RGBA pixels of a metafile drawn at its size; what it does not paint stays transparent.
-TPlainBitmap RenderMetafile(const TMetafile& metafile) {
-  const int w = metafile.Width(), h = metafile.Height();
-  TBitmap bitmap(w, h);
-  TBitmapCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().SetColor(kPictureTransparentColor);
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.FillRect(TRect{0, 0, w, h});
-  metafile.DrawOn(canvas, TRect{0, 0, w, h});
-  TPlainBitmap out = TPlainBitmap::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (c == kPictureTransparentColor) continue;
-      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
-    }
-  return out;
-}
-
-const char16_t* MimeOfPictureType(TfrxPictureType t) {
-  switch (t) {
-    case gpPNG: return u"image/png";
-    case gpBMP: return u"image/bmp";
-    case gpEMF: return u"image/x-emf";
-    case gpWMF: return u"image/x-wmf";
-    case gpJPG: return u"image/jpeg";
-    case gpGIF: return u"image/gif";
-  }
-  return u"application/octet-stream";
-}
-
 }  // namespace
 
 // A list of UTF-8 entries that holds each text once (the shared strings, the cell formats and
@@ -1227,7 +1196,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
     if (!pictures.empty()) {
       const UnicodeString ext = PictureTypeToExtension(FPictureType);
       if (std::find(FMediaExtensions.begin(), FMediaExtensions.end(), ext) == FMediaExtensions.end()) {
-        FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", MimeOfPictureType(FPictureType), u"\"/>"},
+        FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", frxMimeOfPictureType(FPictureType), u"\"/>"},
                              true);
         FMediaExtensions.push_back(ext);
       }
@@ -1250,7 +1219,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
                       u"\" Target=\"../media/", media, u"\"/>"},
                      true);
           TfrxIEMObject* obj = m.GetObjectById(pictures[p]);
-          SaveGraphicToFile(RenderMetafile(*obj->Metafile()), FDocFolder + u"xl/media/" + media, FPictureType);
+          SaveGraphicToFile(frxRenderGraphic(*obj->Metafile()), FDocFolder + u"xl/media/" + media, FPictureType);
           obj->UnloadImage();
         }
         rels.Write(u"</Relationships>", true);

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -51,9 +53,103 @@ void frxCreateFolders(const UnicodeString& Folder, std::initializer_list<Unicode
   frxCreateFolders(Folder, std::vector<UnicodeString>(Names));
 }
 
+namespace {
+
+// Writes the UTF-8 bytes of S at p (room for three bytes per unit is there) and returns the end.
+// Escape: "&", '"', "<", ">" as entities (room for six bytes per unit).
+template <bool Escape>
+char* EncodeUtf8(char* p, std::u16string_view S) {
+  const size_t n = S.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = S[i];
+    if (cp < 0x80) {
+      if constexpr (Escape) {
+        switch (cp) {
+          case u'&': std::memcpy(p, "&amp;", 5); p += 5; continue;
+          case u'"': std::memcpy(p, "&quot;", 6); p += 6; continue;
+          case u'<': std::memcpy(p, "&lt;", 4); p += 4; continue;
+          case u'>': std::memcpy(p, "&gt;", 4); p += 4; continue;
+          default: break;
+        }
+      }
+      *p++ = static_cast<char>(cp);
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (cp >> 6));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *p++ = static_cast<char>(0xE0 | (cp >> 12));
+      *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      // Two units give four bytes: within the room of the pair.
+      *p++ = static_cast<char>(0xF0 | (cp >> 18));
+      *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return p;
+}
+
+template <bool Escape>
+void AppendUtf8(std::string& Out, std::u16string_view S) {
+  const size_t at = Out.size();
+  Out.resize(at + S.size() * (Escape ? 6 : 3));
+  char* end = EncodeUtf8<Escape>(Out.data() + at, S);
+  Out.resize(static_cast<size_t>(end - Out.data()));
+}
+
+}  // namespace
+
+void frxAppendUtf8(std::string& Out, std::u16string_view S) { AppendUtf8<false>(Out, S); }
+
+void frxAppendEscapedUtf8(std::string& Out, std::u16string_view S) { AppendUtf8<true>(Out, S); }
+
 void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8) {
   if (S.empty()) return;
-  Stream.WriteString(UTF8 ? UnicodeToUtf8(S) : UnicodeToAnsi(S, GetACP()));
+  if (!UTF8) {
+    Stream.WriteString(UnicodeToAnsi(S, GetACP()));
+    return;
+  }
+  std::string bytes;
+  frxAppendUtf8(bytes, S);
+  Stream.WriteString(bytes);
+}
+
+TfrxUtf8Writer::~TfrxUtf8Writer() {
+  try {
+    Flush();
+  } catch (const Exception&) {
+    // A destructor cannot report; writers that care call Flush first.
+  }
+}
+
+TfrxUtf8Writer& TfrxUtf8Writer::Int(int64_t Value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, Value);
+  FBuffer.append(digits, static_cast<size_t>(r.ptr - digits));
+  return Spill();
+}
+
+void TfrxUtf8Writer::Flush() {
+  if (FBuffer.empty()) return;
+  // Cleared first: a failing stream must not see the same bytes again from the destructor.
+  const std::string_view pending(FBuffer);
+  try {
+    FStream.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+  } catch (...) {
+    FBuffer.clear();
+    throw;
+  }
+  FBuffer.clear();
 }
 
 void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List) {
@@ -63,6 +159,40 @@ void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings&
     Stream.WriteString("\r\n");
   }
   frxWriteString(Stream, Format(u"</%s>", {Variant(Name)}), false);
+}
+
+TPlainBitmap frxCanvasPixels(TBitmapCanvas& Canvas, int Width, int Height, bool KeyTransparent) {
+  TPlainBitmap out = TPlainBitmap::Create(Width, Height);
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) {
+      const TColor c = Canvas.Pixel(x, y);
+      if (KeyTransparent && c == kPictureTransparentColor) continue;
+      out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
+    }
+  return out;
+}
+
+TPlainBitmap frxRenderGraphic(const TGraphic& Graphic) {
+  const int w = Graphic.Width(), h = Graphic.Height();
+  TBitmap bitmap(w, h);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, w, h});
+  Graphic.DrawOn(canvas, TRect{0, 0, w, h});
+  return frxCanvasPixels(canvas, w, h, true);
+}
+
+const char16_t* frxMimeOfPictureType(TfrxPictureType Type) {
+  switch (Type) {
+    case gpPNG: return u"image/png";
+    case gpBMP: return u"image/bmp";
+    case gpEMF: return u"image/x-emf";
+    case gpWMF: return u"image/x-wmf";
+    case gpJPG: return u"image/jpeg";
+    case gpGIF: return u"image/gif";
+  }
+  return u"application/octet-stream";
 }
 
 TfrxBufferedFileStream::TfrxBufferedFileStream(const UnicodeString& FileName)

@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "export/Picture.h"
+#include "export/PictureBitmap.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -23,6 +27,9 @@
 #include "report/Utils.h"
 
 namespace vemora {
+
+class TBitmapCanvas;
+class TGraphic;
 
 // A file-system operation of an export that failed (a folder that cannot be created); the
 // message names the path and the system's reason.
@@ -51,10 +58,23 @@ UnicodeString frxEscapeXML(const UnicodeString& S);
 // already exists) raises EInOutError naming it.
 void frxCreateFolders(const UnicodeString& Folder, std::initializer_list<UnicodeString> Names);
 void frxCreateFolders(const UnicodeString& Folder, const std::vector<UnicodeString>& Names);
+// Appends the UTF-8 bytes of the text to Out; an unpaired surrogate becomes U+FFFD.
+void frxAppendUtf8(std::string& Out, std::u16string_view S);
+// The same with "&", '"', "<" and ">" as entities (frxEscapeXML and frxAppendUtf8 in one pass).
+void frxAppendEscapedUtf8(std::string& Out, std::u16string_view S);
 // The text's UTF-8 bytes, or its bytes in the ANSI code page; nothing for an empty text.
 void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8);
 // <Name count="n">, each line followed by CR LF (UTF-8), </Name>.
 void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List);
+
+// The RGBA pixels of the canvas's top-left w x h; with KeyTransparent, pixels of the
+// transparent key colour stay unpainted (alpha 0).
+TPlainBitmap frxCanvasPixels(TBitmapCanvas& Canvas, int Width, int Height, bool KeyTransparent);
+// The RGBA pixels of a metafile or bitmap drawn at its own size; what it does not paint stays
+// transparent. The exports store pictures from these.
+TPlainBitmap frxRenderGraphic(const TGraphic& Graphic);
+// The media type of a picture type ("image/png"; "application/octet-stream" for none known).
+const char16_t* frxMimeOfPictureType(TfrxPictureType Type);
 
 // A file written through a buffer: part files are written in many small pieces. Reading or
 // moving the position writes the buffer out first; the destructor writes what is left (Flush
@@ -71,6 +91,52 @@ class TfrxBufferedFileStream : public TStream {
 
  private:
   std::unique_ptr<TFileStream> FFile;
+  std::string FBuffer;
+};
+
+// UTF-8 markup gathered in one reusable buffer and handed to the stream in large pieces: the
+// part writers emit a great many short fragments per cell, and neither a temporary string nor
+// a stream call per fragment. Flush before the stream is closed or moved; the destructor
+// flushes what is left without reporting errors.
+class TfrxUtf8Writer {
+ public:
+  explicit TfrxUtf8Writer(TStream& Stream) : FStream(Stream) { FBuffer.reserve(kChunk + 4096); }
+  ~TfrxUtf8Writer();
+  TfrxUtf8Writer(const TfrxUtf8Writer&) = delete;
+  TfrxUtf8Writer& operator=(const TfrxUtf8Writer&) = delete;
+
+  // Bytes as they are (markup literals, already encoded text).
+  TfrxUtf8Writer& Raw(std::string_view Bytes) {
+    FBuffer.append(Bytes);
+    return Spill();
+  }
+  // Decimal digits of the value.
+  TfrxUtf8Writer& Int(int64_t Value);
+  // The text in UTF-8.
+  TfrxUtf8Writer& Text(std::u16string_view S) {
+    frxAppendUtf8(FBuffer, S);
+    return Spill();
+  }
+  TfrxUtf8Writer& Text(std::initializer_list<std::u16string_view> Texts) {
+    for (std::u16string_view t : Texts) frxAppendUtf8(FBuffer, t);
+    return Spill();
+  }
+  // The text in UTF-8 with "&", '"', "<" and ">" as entities.
+  TfrxUtf8Writer& Escaped(std::u16string_view S) {
+    frxAppendEscapedUtf8(FBuffer, S);
+    return Spill();
+  }
+  void Flush();
+  TStream& Stream() const { return FStream; }
+
+ private:
+  static constexpr size_t kChunk = 1 << 16;
+  TfrxUtf8Writer& Spill() {
+    if (FBuffer.size() >= kChunk) Flush();
+    return *this;
+  }
+
+  TStream& FStream;
   std::string FBuffer;
 };
 

@@ -226,4 +226,75 @@ print('fo:break-before="page"' in xml)
   EXPECT_NE(out.find("1 ['one', 'two']\nTrue"), std::string::npos) << out;
 }
 
+// Each page has a grid of its own: its table has the page's own columns, and a cell style met
+// on several pages is one style of the content.
+TEST_F(OdsTest, EachPageHasItsOwnColumnsAndSharesTheCellStyles) {
+  Export({{Memo({0, 0, 300, 20, u"a"}), Memo({300, 0, 100, 20, u"b"})},
+          {Memo({0, 0, 100, 20, u"c"}), Memo({100, 0, 100, 20, u"d"}), Memo({200, 0, 200, 20, u"e"})}});
+  const std::string out = Check(R"py(
+tables = d.spreadsheet.getElementsByType(table.Table)
+print("columns", [len(t.getElementsByType(table.TableColumn)) for t in tables])
+print("styles", sorted({c.getAttribute("stylename") for t in tables for c in t.getElementsByType(table.TableCell) if c.getAttribute("stylename")}))
+print("defined", xml.count('style:name="ce0"'), xml.count('style:name="ce1"'))
+print("texts", [teletype.extractText(p) for t in tables for p in t.getElementsByType(text.P)])
+)py");
+  if (skipped) GTEST_SKIP() << "odfpy not installed";
+  EXPECT_NE(out.find("columns [2, 3]\nstyles ['ce0']\ndefined 1 0\ntexts ['a', 'b', 'c', 'd', 'e']"),
+            std::string::npos)
+      << out;
+}
+
+// Text with markup tags becomes spans; one colour and font style is one span style however
+// often it is met.
+TEST_F(OdsTest, TaggedTextBecomesSpansWithOneStylePerLook) {
+  TfrxMemoView* tagged = Memo({0, 0, 300, 20, u"<b>one</b> two <b>three</b>"});
+  tagged->SetAllowHTMLTags(true);
+  Export({{tagged}, {Memo({0, 0, 300, 20, u"plain"})}});
+  const std::string out = Check(R"py(
+spans = d.spreadsheet.getElementsByType(text.Span)
+print("spans", [(s.getAttribute("stylename"), teletype.extractText(s)) for s in spans])
+print("defined", xml.count('style:name="ss-1"'), xml.count('style:name="ss-2"'), xml.count('style:name="ss-3"'))
+print("bold", 'style:name="ss-1" style:family="text"><style:text-properties fo:color="#000000" fo:font-weight="bold"' in xml)
+)py");
+  if (skipped) GTEST_SKIP() << "odfpy not installed";
+  EXPECT_NE(out.find("spans [('ss-1', 'one'), ('ss-2', ' two '), ('ss-1', 'three')]\ndefined 1 1 0\nbold True"),
+            std::string::npos)
+      << out;
+}
+
+// A stream that refuses every byte, as a full disk would.
+class TRefusingStream : public TStream {
+ public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t) override { throw Exception(u"No space left on device"); }
+  int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+// The temporary folder goes also when the package cannot be written, and the error reaches the
+// caller.
+TEST_F(OdsTest, AFailedPackageLeavesNoTemporaryFolder) {
+  const std::string temp = folder + "/temp";
+  std::filesystem::create_directory(temp);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  TRefusingStream refusing;
+  ods.SetStream(&refusing);
+  TfrxView* cell = Memo({0, 0, 100, 20, u"a"});
+  bool failed = false;
+  try {
+    Export({{cell}, {cell}});
+  } catch (const Exception&) {
+    failed = true;
+  }
+  ods.SetStream(nullptr);
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(failed);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(temp))
+    if (e.path().filename() != "runtime-root") left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -88,6 +90,36 @@ TEST(OfficeExportDialogs, OkTakesTheChoicesAndTheChosenFile) {
   });
   EXPECT_EQ(docx.ShowModal(), mrCancel);
   EXPECT_TRUE(docx.OpenAfterExport());
+}
+
+// The dialogs as the exports show them, saved for the documentation (VEMORA_SCREENSHOT_DIR, else
+// the temporary folder).
+TEST(OfficeExportDialogs, Screenshots) {
+  const char* dir = std::getenv("VEMORA_SCREENSHOT_DIR");
+  const std::filesystem::path folder(dir ? dir : std::filesystem::temp_directory_path().string());
+  auto grab = [](TForm& d, const std::filesystem::path& path, TButton* cancel) {
+    ProcessMessages();
+    const bool saved = d.SaveScreenshot(Utf8ToUnicode(path.string()));
+    cancel->Click();
+    return saved;
+  };
+  bool docxSaved = false, odsSaved = false;
+  {
+    TfrxDOCXExport docx(TfrxNoRegister{});
+    auto timer = WhenDialogShown<TfrxDOCXExportDialog>(
+        [&](TfrxDOCXExportDialog& d) { docxSaved = grab(d, folder / "docx-export-dialog.png", d.CancelB); });
+    EXPECT_EQ(docx.ShowModal(), mrCancel);
+  }
+  {
+    TfrxODSExport ods(TfrxNoRegister{});
+    auto timer = WhenDialogShown<TfrxODFExportDialog>(
+        [&](TfrxODFExportDialog& d) { odsSaved = grab(d, folder / "ods-export-dialog.png", d.CancelB); });
+    EXPECT_EQ(ods.ShowModal(), mrCancel);
+  }
+  EXPECT_TRUE(docxSaved);
+  EXPECT_TRUE(odsSaved);
+  EXPECT_GT(std::filesystem::file_size(folder / "docx-export-dialog.png"), 1000u);
+  EXPECT_GT(std::filesystem::file_size(folder / "ods-export-dialog.png"), 1000u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "export/frxFileUtils.h"
 #include "export/frxOfficeOpen.h"
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/Exception.h"
 
 using namespace vemora;
@@ -125,6 +126,65 @@ TEST(OfficeOpen, MimeTypesComeFromTheSystemTable) {
   EXPECT_EQ(LookupMimeTypeOfExtension(u".PNG"), u"image/png");
   EXPECT_EQ(LookupMimeTypeOfExtension(u".no-such-extension"), u"");
   EXPECT_EQ(LookupMimeTypeOfExtension(u"png"), u"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OfficeOpen, PictureTypesHaveTheirMediaTypes) {
+  struct Case {
+    TfrxPictureType type;
+    const char16_t* mime;
+  };
+  for (const Case& c : {Case{gpPNG, u"image/png"}, Case{gpBMP, u"image/bmp"}, Case{gpEMF, u"image/x-emf"},
+                        Case{gpWMF, u"image/x-wmf"}, Case{gpJPG, u"image/jpeg"}, Case{gpGIF, u"image/gif"}})
+    EXPECT_EQ(UnicodeString(frxMimeOfPictureType(c.type)), c.mime) << int(c.type);
+}
+
+TEST(OfficeOpen, AGraphicRendersItsPaintedPixelsAndLeavesTheRestTransparent) {
+  TBitmap bitmap(3, 2);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(kPictureTransparentColor);
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, 3, 2});
+  canvas.SetPixel(1, 0, 0x0000FF);  // red as the platform stores it
+  canvas.SetPixel(2, 1, clWhite);
+  const TPlainBitmap out = frxRenderGraphic(bitmap);
+  ASSERT_EQ(out.Width, 3);
+  ASSERT_EQ(out.Height, 2);
+  EXPECT_EQ(out.Pixel(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(out.Pixel(2, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(out.Pixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(out.Pixel(0, 1) >> 24, 0u);
+  // The thumbnail takes every pixel, the key colour included.
+  const TPlainBitmap whole = frxCanvasPixels(canvas, 3, 2, false);
+  EXPECT_EQ(whole.Pixel(0, 0) >> 24, 0xFFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OfficeOpen, Utf8WriterEncodesEscapesAndNumbersInOrder) {
+  const std::string expected =
+      "<a n=\"-1234567890123\">\xD0\xA9\xE2\x82\xAC&<a&amp;b&quot;c&lt;d&gt;e'\xD0\x96"
+      "\xF0\x9F\x98\x80\xEF\xBF\xBDxy";
+  TMemoryStream out;
+  {
+    TfrxUtf8Writer w(out);
+    w.Raw("<a n=\"").Int(-1234567890123).Raw("\">").Text(u"Щ€&<").Escaped(u"a&b\"c<d>e'Ж");
+    // A pair gives one four-byte character; a lone surrogate becomes U+FFFD.
+    w.Text(u"\U0001F600").Text(std::u16string(1, char16_t(0xD800))).Text({u"x", u"y"});
+    w.Flush();
+    EXPECT_EQ(Bytes(out), expected);
+    w.Raw(std::string(70000, 'z'));  // past the chunk: written out without a Flush
+    EXPECT_GE(out.Size(), 70000);
+  }
+  EXPECT_EQ(out.Size(), static_cast<int64_t>(70000 + expected.size()));
+  std::string appended = "=";
+  frxAppendEscapedUtf8(appended, u"<\u00E9>");
+  EXPECT_EQ(appended, "=&lt;\xC3\xA9&gt;");
 }
 
 }  // namespace

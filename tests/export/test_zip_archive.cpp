@@ -350,3 +350,39 @@ TEST(ZipDosTime, ConvertsLocalTimeAndClampsToTheDosRange) {
   EXPECT_EQ(TfrxZipArchive::DosDate(t), (0 << 9) | (1 << 5) | 1);
   EXPECT_EQ(TfrxZipArchive::DosTime(t), 0);
 }
+
+namespace {
+
+// A part deflated while written, in pieces of any size, packs to the very bytes of the same
+// file deflated by the archive itself.
+TEST_F(ZipArchiveTest, APartDeflatedWhileWrittenPacksLikeTheArchivesOwnDeflating) {
+  const std::string content = XmlText(300001) + "Ünïcödé";
+  const std::string plainPath = folder.Put("plain/part.xml", content);
+  const std::string packedPath = folder.Path() + "packed/part.xml";
+  ::mkdir((folder.Path() + "packed").c_str(), 0700);
+  {
+    TfrxZipDeflateStream part(Utf8ToUnicode(packedPath));
+    size_t at = 0;
+    for (size_t piece : {size_t(1), size_t(7), size_t(70000), size_t(5), size_t(131072)}) {
+      part.WriteBuffer(content.data() + at, static_cast<int64_t>(piece));
+      at += piece;
+    }
+    part.WriteBuffer(content.data() + at, static_cast<int64_t>(content.size() - at));
+    EXPECT_EQ(part.Position(), static_cast<int64_t>(content.size()));
+    part.Finish();
+    EXPECT_EQ(part.Crc32(),
+              uint32_t(crc32(0, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size()))));
+    EXPECT_EQ(part.UnpackedSize(), content.size());
+    EXPECT_THROW(part.WriteBuffer("x", 1), Exception);
+    TfrxZipArchive packed;
+    packed.SetRootFolder(folder.Path() + "packed/");
+    packed.AddFile(packedPath);
+    packed.SetDeflated(packedPath, part.Crc32(), part.UnpackedSize());
+    TfrxZipArchive plain;
+    plain.SetRootFolder(folder.Path() + "plain/");
+    plain.AddFile(plainPath);
+    EXPECT_EQ(Pack(packed), Pack(plain));
+  }
+}
+
+}  // namespace
