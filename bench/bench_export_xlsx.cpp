@@ -272,6 +272,8 @@ void BM_XlsxExport(benchmark::State& state) {
     }
   }
   const long peak = StatusKb("VmHWM:");
+  // An export that could not start reports no error to the bench; it writes no cells.
+  if (xlsx.CellsWritten() == 0) state.SkipWithError("nothing exported");
   gReportCells = xlsx.CellsWritten();
   std::ifstream out(outName, std::ios::binary | std::ios::ate);
   const auto cells = static_cast<double>(xlsx.CellsWritten());

@@ -219,11 +219,12 @@ class TEntryEncoder {
   char16_t FHigh = 0;
 };
 
-// A worksheet part: its bytes gather in a buffer kept from sheet to sheet and go to the file
-// about a megabyte at a time. Write takes the pieces the other parts' writers take.
+// A worksheet part: its bytes gather in a buffer kept from sheet to sheet and go to the
+// package's entry (deflated straight into the output) about a megabyte at a time. Write takes
+// the pieces the other parts' writers take.
 class TSheetPart {
  public:
-  TSheetPart(const UnicodeString& FileName, std::string& Buffer) : FFile(FileName, fmCreate), FBuffer(Buffer) {
+  TSheetPart(TStream& Entry, std::string& Buffer) : FEntry(Entry), FBuffer(Buffer) {
     FBuffer.clear();
     FBuffer.reserve(kFlushBytes + (kFlushBytes >> 2));
   }
@@ -245,12 +246,12 @@ class TSheetPart {
     if (FBuffer.size() >= kFlushBytes) Flush();
   }
   void Flush() {
-    if (!FBuffer.empty()) FFile.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+    if (!FBuffer.empty()) FEntry.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
     FBuffer.clear();
   }
 
  private:
-  TFileStream FFile;
+  TStream& FEntry;
   std::string& FBuffer;
 };
 
@@ -383,6 +384,7 @@ TfrxXLSXExport::TfrxXLSXExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag)
 TfrxXLSXExport::~TfrxXLSXExport() {
   CloseParts();
   RemoveFolder();
+  CloseOutput(false);
 }
 
 void TfrxXLSXExport::Init() {
@@ -489,22 +491,40 @@ bool TfrxXLSXExport::Start() {
   FSheetsWritten = 0;
   FCellsWritten = 0;
   FMediaExtensions.clear();
+  FBroken = false;
 
   try {
     std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
     if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
     FDocFolder = Utf8ToUnicode(tmpl) + u"/";
-    frxCreateFolders(Utf8ToUnicode(tmpl), {u"xl", u"xl/_rels", u"_rels", u"xl/worksheets", u"xl/worksheets/_rels",
-                                           u"xl/drawings", u"xl/drawings/_rels", u"xl/media", u"docProps"});
+    frxCreateFolders(Utf8ToUnicode(tmpl), {u"xl", u"xl/_rels", u"xl/worksheets", u"xl/worksheets/_rels", u"xl/drawings",
+                                           u"xl/drawings/_rels", u"xl/media"});
+    // The sheets go into the package as they are written, so the output is open from here on.
+    FZip = std::make_unique<TfrxZipArchive>();
+    if (Stream()) {
+      FOut = Stream();
+    } else {
+      FOutFile = std::make_unique<TFileStream>(FileName(), fmCreate);
+      FOut = FOutFile.get();
+    }
     WriteFixedParts();
   } catch (const Exception& E) {
     CloseParts();
     RemoveFolder();
+    CloseOutput(false);
     FMatrix.reset();
     Fail(E);
     return false;
   }
   return true;
+}
+
+void TfrxXLSXExport::CloseOutput(bool Keep) {
+  FZip.reset();
+  FOut = nullptr;
+  if (!FOutFile) return;
+  FOutFile.reset();
+  if (!Keep) std::remove(UnicodeToUtf8(FileName()).c_str());
 }
 
 void TfrxXLSXExport::WriteFixedParts() {
@@ -519,17 +539,19 @@ void TfrxXLSXExport::WriteFixedParts() {
                         u"<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"},
                        true);
   FMediaExtensions.push_back(u"emf");
+  // The package relationships and the core properties lead the package, before the sheets,
+  // as readers that sniff a file's type by its first entries expect.
   {
-    TfrxFileWriter rels(FDocFolder + u"_rels/.rels");
+    TfrxWriter rels(&FZip->BeginEntry(*FOut, "_rels/.rels"), false);
     rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">",
                 u"<Relationship Id=\"rId4000_\" Type=\"", Rel(u"officeDocument"), u"\" Target=\"xl/workbook.xml\"/>",
                 u"<Relationship Id=\"rId5000_\" Type=\"", kRelCore, u"\" Target=\"docProps/core.xml\"/>",
                 u"</Relationships>"},
                true);
-    static_cast<TfrxBufferedFileStream*>(rels.Stream())->Flush();
+    FZip->EndEntry();
   }
   {
-    TfrxFileWriter core(FDocFolder + u"docProps/core.xml");
+    TfrxWriter core(&FZip->BeginEntry(*FOut, "docProps/core.xml"), false);
     const UnicodeString author = Report() ? Report()->ReportOptions()->FAuthor : UnicodeString();
     core.Write({kDeclaration,
                 u"<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
@@ -537,7 +559,7 @@ void TfrxXLSXExport::WriteFixedParts() {
                 u"xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
                 u"<dc:creator>", frxEscapeXML(author), u"</dc:creator></cp:coreProperties>"},
                true);
-    static_cast<TfrxBufferedFileStream*>(core.Stream())->Flush();
+    FZip->EndEntry();
   }
   FWorkbook = std::make_unique<TfrxFileWriter>(FDocFolder + u"xl/workbook.xml");
   FWorkbook->Write({kDeclaration, u"<workbook xmlns=\"", kNsMain, u"\" xmlns:r=\"", kNsOfficeRels, u"\">",
@@ -592,35 +614,46 @@ void TfrxXLSXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
 
 void TfrxXLSXExport::Finish() {
   if (!FMatrix) return;
+  if (FBroken) {
+    // A sheet failed half-way into the package (and was reported): no valid file can follow.
+    FMatrix.reset();
+    CloseParts();
+    RemoveFolder();
+    CloseOutput(false);
+    return;
+  }
   try {
     if (FSingleSheet || FChunkSize > 0 || FSheetsWritten == 0) {
       FMatrix->Prepare();
       AddDefaultStyles();
+      std::vector<TfrxMap> maps;
+      TfrxMap map = FLastPage;
+      map.FirstRow = 0;
+      map.Index = 1;
       if (FSingleSheet || FChunkSize <= 0) {
         // One sheet with everything; also the one sheet a workbook needs when no page made any.
-        TfrxMap map = FLastPage;
-        map.FirstRow = 0;
         map.LastRow = FMatrix->Height() - 2;
-        map.Index = 1;
-        WriteSheet(map);
+        maps.push_back(map);
       } else {
-        TfrxMap map = FLastPage;
-        map.FirstRow = 0;
-        map.Index = 1;
         while (map.FirstRow < FMatrix->Height() - 1) {
           map.LastRow = std::min(map.FirstRow + FChunkSize - 1, FMatrix->Height() - 2);
-          WriteSheet(map);
+          maps.push_back(map);
           map.FirstRow += FChunkSize;
           ++map.Index;
         }
-        if (FSheetsWritten == 0) {
+        if (maps.empty()) {
           // A grid without rows: one empty sheet keeps the workbook valid.
           map.FirstRow = 0;
           map.LastRow = -1;
           map.Index = 1;
-          WriteSheet(map);
+          maps.push_back(map);
         }
       }
+      // Every sheet is known here, so the small parts that list them go into the package
+      // before the sheets.
+      for (const TfrxMap& sheet : maps) DeclareSheet(sheet, !SheetPictures(sheet).empty());
+      PackDeclarations();
+      for (const TfrxMap& sheet : maps) WriteSheet(sheet, true);
       FPreviousNumFmtsCount += FMatrix->StylesCount();
       FMatrix->Clear();
     }
@@ -628,51 +661,43 @@ void TfrxXLSXExport::Finish() {
     FMatrix.reset();
     CloseParts();
     RemoveFolder();
+    CloseOutput(false);
     Fail(E);
     return;
   }
   FMatrix.reset();
+  if (FBroken) {
+    CloseParts();
+    RemoveFolder();
+    CloseOutput(false);
+    return;
+  }
 
   bool written = false;
   try {
-    FContentTypes->Write(u"</Types>", true);
-    FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+    if (FContentTypes) {
+      FContentTypes->Write(u"</Types>", true);
+      FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+      FWorkbookRels->Write(u"</Relationships>", true);
+    }
     WriteStyles();
     WriteSharedStrings();
-    FWorkbookRels->Write(u"</Relationships>", true);
     for (auto* part : {&FContentTypes, &FWorkbook, &FStyles, &FSharedStrings, &FWorkbookRels})
-      static_cast<TfrxBufferedFileStream*>((*part)->Stream())->Flush();
+      if (*part) static_cast<TfrxBufferedFileStream*>((*part)->Stream())->Flush();
     CloseParts();
 
-    TfrxZipArchive zip;
-    zip.SetRootFolder(UnicodeToUtf8(FDocFolder));
-    zip.AddDir(UnicodeToUtf8(FDocFolder));
-    if (Stream()) {
-      zip.SaveToStream(*Stream());
-      written = true;
-    } else {
-      std::unique_ptr<TFileStream> out;
-      try {
-        out = std::make_unique<TFileStream>(FileName(), fmCreate);
-      } catch (const EFOpenError&) {
-        // The user learns which file could not be made and why, below.
-        throw;
-      }
-      try {
-        zip.SaveToStream(*out);
-      } catch (...) {
-        out.reset();
-        std::remove(UnicodeToUtf8(FileName()).c_str());
-        throw;
-      }
-      written = true;
-    }
+    FZip->SetRootFolder(UnicodeToUtf8(FDocFolder));
+    FZip->AddDir(UnicodeToUtf8(FDocFolder));
+    FZip->SaveToStream(*FOut);
+    written = true;
   } catch (const Exception& E) {
     CloseParts();
     RemoveFolder();
+    CloseOutput(false);
     Fail(E);
     return;
   }
+  CloseOutput(true);
   RemoveFolder();
   FFonts.reset();
   FFills.reset();
@@ -1015,21 +1040,74 @@ bool TfrxXLSXExport::NumberValue(UnicodeStringView Text, char16_t Thousand, char
   return true;
 }
 
-void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
+void TfrxXLSXExport::PackDeclarations() {
+  FContentTypes->Write(u"</Types>", true);
+  FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+  FWorkbookRels->Write(u"</Relationships>", true);
+  // In the order the folder would pack them.
+  const std::pair<std::unique_ptr<TfrxWriter>*, const char*> parts[] = {
+      {&FContentTypes, "[Content_Types].xml"}, {&FWorkbookRels, "xl/_rels/workbook.xml.rels"}, {&FWorkbook, "xl/workbook.xml"}};
+  for (const auto& [writer, name] : parts) {
+    static_cast<TfrxBufferedFileStream*>((*writer)->Stream())->Flush();
+    writer->reset();
+    const UnicodeString path = FDocFolder + Utf8ToUnicode(name);
+    const std::string bytes = ReadFileBytes(path);
+    FZip->BeginEntry(*FOut, name).WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    FZip->EndEntry();
+    DeleteFile(path);
+  }
+}
+
+std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
+  TfrxIEMatrix& m = *FMatrix;
+  // Metafile objects wholly within the sheet's rows.
+  std::vector<int32_t> pictures;
+  for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
+    TfrxIEMObject* obj = m.GetObjectById(k);
+    if (obj->IsText() || !obj->HasPicture()) continue;
+    TMetafile* mf = obj->Metafile();
+    if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
+    int32_t px, py, pdx, pdy;
+    m.GetObjectPos(k, px, py, pdx, pdy);
+    if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
+  }
+  return pictures;
+}
+
+void TfrxXLSXExport::DeclareSheet(const TfrxMap& Map, bool HasPictures) {
+  const UnicodeString n = Int(Map.Index);
+  FContentTypes->Write({u"<Override PartName=\"/xl/worksheets/sheet", n,
+                        u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"},
+                       true);
+  FWorkbook->Write({u"<sheet name=\"Page ", n, u"\" sheetId=\"", n, u"\" r:id=\"rId", n, u"\"/>"}, true);
+  FWorkbookRels->Write({u"<Relationship Id=\"rId", n, u"\" Type=\"", Rel(u"worksheet"), u"\" Target=\"worksheets/sheet",
+                        n, u".xml\"/>"},
+                       true);
+  if (HasPictures) {
+    const UnicodeString ext = PictureTypeToExtension(FPictureType);
+    if (std::find(FMediaExtensions.begin(), FMediaExtensions.end(), ext) == FMediaExtensions.end()) {
+      FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", frxMimeOfPictureType(FPictureType), u"\"/>"},
+                           true);
+      FMediaExtensions.push_back(ext);
+    }
+    FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
+                          u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
+                         true);
+  }
+}
+
+void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
+  // After a sheet failed half-way the package cannot be finished; the failure was reported once.
+  if (FBroken) return;
   TfrxIEMatrix& m = *FMatrix;
   const UnicodeString n = Int(Map.Index);
   const bool hasObjects = m.ObjectsCount() > 0 && m.Width() > 1;
   try {
-    FContentTypes->Write({u"<Override PartName=\"/xl/worksheets/sheet", n,
-                          u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"},
-                         true);
-    FWorkbook->Write({u"<sheet name=\"Page ", n, u"\" sheetId=\"", n, u"\" r:id=\"rId", n, u"\"/>"}, true);
-    FWorkbookRels->Write({u"<Relationship Id=\"rId", n, u"\" Type=\"", Rel(u"worksheet"), u"\" Target=\"worksheets/sheet",
-                          n, u".xml\"/>"},
-                         true);
+    const std::vector<int32_t> pictures = SheetPictures(Map);
+    if (!Declared) DeclareSheet(Map, !pictures.empty());
     ++FSheetsWritten;
 
-    TSheetPart sheet(FDocFolder + u"xl/worksheets/sheet" + n + u".xml", FSheetBuffer);
+    TSheetPart sheet(FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + n + u".xml")), FSheetBuffer);
     const int32_t lastColumn = std::max(m.Width() - 2, 0);
     const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
     const UnicodeString lastRef = hasObjects ? ColumnName(lastColumn) + Int(lastRow + 1) : UnicodeString(u"A1");
@@ -1182,27 +1260,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
       sheet.Write(u"</mergeCells>", true);
     }
 
-    // Pictures: metafile objects wholly within the sheet's rows.
-    std::vector<int32_t> pictures;
-    for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
-      TfrxIEMObject* obj = m.GetObjectById(k);
-      if (obj->IsText() || !obj->HasPicture()) continue;
-      TMetafile* mf = obj->Metafile();
-      if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
-      int32_t px, py, pdx, pdy;
-      m.GetObjectPos(k, px, py, pdx, pdy);
-      if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
-    }
     if (!pictures.empty()) {
       const UnicodeString ext = PictureTypeToExtension(FPictureType);
-      if (std::find(FMediaExtensions.begin(), FMediaExtensions.end(), ext) == FMediaExtensions.end()) {
-        FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", frxMimeOfPictureType(FPictureType), u"\"/>"},
-                             true);
-        FMediaExtensions.push_back(ext);
-      }
-      FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
-                            u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
-                           true);
       {
         TfrxFileWriter rels(FDocFolder + u"xl/worksheets/_rels/sheet" + n + u".xml.rels");
         rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">", u"<Relationship Id=\"rId1\" Type=\"",
@@ -1297,7 +1356,9 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
     if (!pictures.empty()) sheet.Write(u"<drawing r:id=\"rId1\"/>", true);
     sheet.Write(u"</worksheet>", true);
     sheet.Flush();
+    FZip->EndEntry();
   } catch (const Exception& E) {
+    FBroken = true;
     Fail(E);
   }
 }

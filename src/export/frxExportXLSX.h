@@ -1,7 +1,8 @@
 #pragma once
 // The spreadsheet (Office Open XML) export. The pages go into the export grid; the grid is
-// written as worksheets of one package built as files in a fresh temporary folder, which is
-// packed into the output at the end and removed.
+// written as worksheets deflated straight into the package at the output as each is made; the
+// parts that grow until the end are files in a fresh temporary folder, packed after the sheets
+// and removed.
 //
 // Sheets: one per report page (SingleSheet off, ChunkSize 0), one for everything (SingleSheet
 // on, the default) or consecutive sheets of ChunkSize rows (ChunkSize > 0). Styles, fonts,
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "export/Picture.h"
+#include "export/ZipArchive.h"
 #include "export/frxExportMatrix.h"
 #include "export/frxOfficeOpen.h"
 #include "report/frxExportFilter.h"
@@ -81,19 +83,38 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   void AddNumFmts();
   // The shared-string index of a grid object's text (its lines joined by CR LF).
   int32_t AddSharedString(const TfrxWideStrings& Lines);
-  void WriteSheet(const TfrxMap& Map);
+  // The grid objects drawn as pictures on a sheet.
+  std::vector<int32_t> SheetPictures(const TfrxMap& Map) const;
+  // The sheet's entries in the content types, the workbook and its relationships (and its
+  // drawing's, with pictures).
+  void DeclareSheet(const TfrxMap& Map, bool HasPictures);
+  // Declared: DeclareSheet was called for it beforehand.
+  void WriteSheet(const TfrxMap& Map, bool Declared = false);
+  // Ends the content types, the workbook and its relationships and puts them into the package
+  // now, when every sheet is declared.
+  void PackDeclarations();
   // The index in FCellXfs of a grid style's cell format with the number format NumFmt.
   int32_t CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt);
   void WriteStyles();
   void WriteSharedStrings();
   void CloseParts();
   void RemoveFolder();
+  // Drops the package and closes the output file made by Start, which is removed unless Keep.
+  void CloseOutput(bool Keep);
 
   bool FExportPageBreaks = true;
   bool FEmptyLines = true;
   bool FOpenAfterExport = false;
   std::unique_ptr<TfrxIEMatrix> FMatrix;
+  // The parts that grow until the end (content types, workbook, styles, shared strings) and
+  // the pictures' parts are files in this folder, packed last; the sheets and the fixed parts
+  // go into the package (FZip) at the output (FOut: the caller's stream or FOutFile) as they
+  // are written, so a sheet never lies on disk unpacked. FBroken: a sheet failed half-way.
   UnicodeString FDocFolder;
+  std::unique_ptr<TfrxZipArchive> FZip;
+  std::unique_ptr<TFileStream> FOutFile;
+  TStream* FOut = nullptr;
+  bool FBroken = false;
   std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
   std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs;
   std::unique_ptr<TEntryTable> FCellXfs, FNumFmts, FStrings;

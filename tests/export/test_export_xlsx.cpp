@@ -356,4 +356,63 @@ TEST_F(XlsxTest, TheTemporaryFolderIsRemoved) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/out.xlsx"));
 }
 
+// Sheets go into the package at the output as they are written, never into the temporary
+// folder; the package opens with its relationships and core properties, and where every sheet
+// is known beforehand (one sheet, chunks) with the content types and the workbook too, so
+// that readers sniffing the first entries see the spreadsheet.
+TEST_F(XlsxTest, SheetsGoStraightIntoThePackageWhichOpensWithItsSmallParts) {
+  struct Case {
+    bool single;
+    int32_t chunk;
+    const char* leading;
+  };
+  const std::string heads = "['_rels/.rels', 'docProps/core.xml', ";
+  const std::string declared = "'[Content_Types].xml', 'xl/_rels/workbook.xml.rels', 'xl/workbook.xml', ";
+  for (const Case& c : {Case{true, 0, "'xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml'"},
+                        Case{false, 2, "'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml', 'xl/sharedStrings.xml'"},
+                        Case{false, 0, "'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml', '[Content_Types].xml'"}}) {
+    SCOPED_TRACE(c.leading);
+    TfrxXLSXExport x(TfrxNoRegister{});
+    x.SetFileName(Utf8ToUnicode(folder + "/out.xlsx"));
+    x.SetSingleSheet(c.single);
+    x.SetChunkSize(c.chunk);
+    const std::string temp = folder + "/temp";
+    std::filesystem::create_directory(temp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    ASSERT_TRUE(x.Start());
+    for (int p = 0; p < 2; ++p) {
+      x.ExportObject(Memo({0, 0, 100, 20, u"top"}));
+      x.ExportObject(Memo({0, 20, 100, 20, u"bottom"}));
+      x.FinishPage(nullptr, p);
+      for (const auto& e : std::filesystem::recursive_directory_iterator(temp))
+        EXPECT_EQ(e.path().filename().string().rfind("sheet", 0), std::string::npos) << e.path();
+    }
+    x.Finish();
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    std::filesystem::remove(temp);
+    const std::string out = Check("import zipfile\nprint(zipfile.ZipFile(sys.argv[1]).namelist())\n");
+    if (skipped) GTEST_SKIP() << "openpyxl not installed";
+    const std::string expected = heads + (c.single || c.chunk > 0 ? declared : std::string()) + c.leading;
+    EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
+  }
+}
+
+TEST_F(XlsxTest, AnOutputThatCannotBeCreatedFailsAtTheStartAndLeavesNothing) {
+  const std::string temp = folder + "/temp";
+  std::filesystem::create_directory(temp);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  xlsx.SetFileName(Utf8ToUnicode(folder + "/missing/out.xlsx"));
+  EXPECT_ANY_THROW(xlsx.Start());
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
+}
+
 }  // namespace
