@@ -195,6 +195,16 @@ TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName)
   FOut.resize(kZipChunk);
 }
 
+TfrxZipDeflateStream::TfrxZipDeflateStream(TStream& Target, const AnsiString& Name)
+    : FTarget(&Target), FFileName(Utf8ToUnicode(Name)), FZ(std::make_unique<z_stream>()) {
+  if (deflateInit2(FZ.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    FZ.reset();
+    throw Exception("Deflate initialisation failed");
+  }
+  FCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
+  FOut.resize(kZipChunk);
+}
+
 TfrxZipDeflateStream::~TfrxZipDeflateStream() {
   if (FZ) deflateEnd(FZ.get());
 }
@@ -236,7 +246,7 @@ void TfrxZipDeflateStream::Deflate(const void* Data, size_t Count, int Flush) {
     const size_t produced = FOut.size() - z.avail_out;
     FPacked += produced;
     if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-    if (produced) FFile->WriteBuffer(FOut.data(), static_cast<int64_t>(produced));
+    if (produced) (FFile ? static_cast<TStream&>(*FFile) : *FTarget).WriteBuffer(FOut.data(), static_cast<int64_t>(produced));
   } while (z.avail_out == 0 || z.avail_in > 0);
   if (Flush == Z_FINISH && rc != Z_STREAM_END)
     throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "unfinished stream"));
@@ -335,6 +345,9 @@ void TfrxZipLocalFile::SaveToStream(TStream& Stream) const {
 // Archive
 
 void TfrxZipArchive::Clear() {
+  FEntryData.reset();
+  FEntryTarget = nullptr;
+  FWritten.clear();
   FErrors.clear();
   FDeflated.clear();
   FFileList.clear();
@@ -381,6 +394,55 @@ void TfrxZipArchive::SetDeflated(const AnsiString& FileName, uint32_t Crc32, uin
   FDeflated[FileName] = TDeflated{Crc32, Size};
 }
 
+TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName) {
+  if (FEntryData) throw Exception("An entry of the ZIP archive is still being written");
+  TWritten entry;
+  entry.Header.SetFileName(EntryName);
+  entry.Header.SetCompressionMethod(8);
+  std::tm stamp{};
+  TfrxZipFileTimeSource source;
+  {
+    std::lock_guard<std::mutex> guard(TimeSourceLock());
+    source = TimeSource();
+  }
+  if (source) {
+    stamp = source(EntryName);
+  } else {
+    const time_t now = ::time(nullptr);
+    localtime_r(&now, &stamp);
+  }
+  entry.Header.SetLastModFileDate(DosDate(stamp));
+  entry.Header.SetLastModFileTime(DosTime(stamp));
+  const int64_t headerAt = Stream.Position();
+  if (static_cast<uint64_t>(headerAt) > kZipLimit || FWritten.size() >= 0xFFFF)
+    throw Exception("The ZIP archive is too large (4 GB or more, or over 65535 entries) to hold " + EntryName);
+  entry.Offset = static_cast<uint32_t>(headerAt);
+  // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
+  entry.Header.SaveToStream(Stream);
+  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
+  FEntryTarget = &Stream;
+  FWritten.push_back(std::move(entry));
+  return *FEntryData;
+}
+
+void TfrxZipArchive::EndEntry() {
+  if (!FEntryData) return;
+  FEntryData->Finish();
+  TWritten& entry = FWritten.back();
+  entry.Header.SetCrc32(FEntryData->Crc32());
+  entry.Header.SetCompressedSize(static_cast<uint32_t>(FEntryData->PackedSize()));
+  entry.Header.SetUnCompressedSize(static_cast<uint32_t>(FEntryData->UnpackedSize()));
+  FEntryData.reset();
+  TStream& Stream = *FEntryTarget;
+  FEntryTarget = nullptr;
+  const int64_t dataEnd = Stream.Position();
+  Stream.SetPosition(entry.Offset + 14);
+  PutU32(Stream, entry.Header.Crc32());
+  PutU32(Stream, entry.Header.CompressedSize());
+  PutU32(Stream, entry.Header.UnCompressedSize());
+  Stream.SetPosition(dataEnd);
+}
+
 AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
   AnsiString name = Path;
   if (!FRootFolder.empty()) {
@@ -391,6 +453,7 @@ AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
 }
 
 void TfrxZipArchive::SaveToStream(TStream& Stream) {
+  if (FEntryData) throw Exception("An entry of the ZIP archive is still being written");
   std::vector<std::unique_ptr<TfrxZipLocalFile>> entries;
   entries.reserve(FFileList.size());
   for (const AnsiString& path : FFileList) {
@@ -433,10 +496,10 @@ void TfrxZipArchive::SaveToStream(TStream& Stream) {
   }
 
   const int64_t centralStart = Stream.Position();
-  if (static_cast<uint64_t>(centralStart) > kZipLimit || entries.size() > 0xFFFF)
+  const size_t total = FWritten.size() + entries.size();
+  if (static_cast<uint64_t>(centralStart) > kZipLimit || total > 0xFFFF)
     throw Exception("The ZIP archive is too large (4 GB or more, or over 65535 entries)");
-  for (auto& entry : entries) {
-    const TfrxZipLocalFileHeader& local = entry->LocalFileHeader();
+  const auto saveCentral = [&Stream](const TfrxZipLocalFileHeader& local, uint32_t offset) {
     TfrxZipFileHeader central;
     central.SetCompressionMethod(local.CompressionMethod());
     central.SetLastModFileTime(local.LastModFileTime());
@@ -446,14 +509,18 @@ void TfrxZipArchive::SaveToStream(TStream& Stream) {
     central.SetCompressedSize(local.CompressedSize());
     central.SetUnCompressedSize(local.UnCompressedSize());
     central.SetFileName(local.FileName());
-    central.SetRelativeOffsetLocalHeader(entry->Offset());
+    central.SetRelativeOffsetLocalHeader(offset);
     central.SaveToStream(Stream);
+  };
+  for (const TWritten& entry : FWritten) saveCentral(entry.Header, entry.Offset);
+  for (auto& entry : entries) {
+    saveCentral(entry->LocalFileHeader(), entry->Offset());
     entry.reset();
   }
 
   TfrxZipCentralDirectory end;
-  end.SetTotalOfEntriesCentralDirOnDisk(static_cast<uint16_t>(entries.size()));
-  end.SetTotalOfEntriesCentralDir(static_cast<uint16_t>(entries.size()));
+  end.SetTotalOfEntriesCentralDirOnDisk(static_cast<uint16_t>(total));
+  end.SetTotalOfEntriesCentralDir(static_cast<uint16_t>(total));
   end.SetSizeOfCentralDir(static_cast<uint32_t>(Stream.Position() - centralStart));
   end.SetOffsetStartingDiskDir(static_cast<uint32_t>(centralStart));
   end.SaveToStream(Stream);

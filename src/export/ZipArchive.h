@@ -1,6 +1,7 @@
 #pragma once
 // The ZIP container of the office documents. Write-only: files are queued with AddFile/AddDir
-// and packed by SaveToStream, entries of at most 128 bytes stored, larger ones deflated, and a
+// and packed by SaveToStream (parts made piece by piece may go straight into the output
+// first, BeginEntry/EndEntry), entries of at most 128 bytes stored, larger ones deflated, and a
 // file deflated while it was written (TfrxZipDeflateStream, SetDeflated) copied as it is. One
 // disk, no encryption, no data descriptors, no ZIP64, no comments written. Files are read and
 // deflated in chunks, so memory does not grow with their size; an entry or archive too large
@@ -201,6 +202,9 @@ class TfrxZipDeflateStream : public TStream {
  public:
   // Creates (or truncates) the file; EFOpenError when it cannot be created.
   explicit TfrxZipDeflateStream(const UnicodeString& FileName);
+  // Deflates into Target at its position instead of a file of its own (Target is not owned
+  // and stays open); Name is the entry's, for the errors.
+  TfrxZipDeflateStream(TStream& Target, const AnsiString& Name);
   ~TfrxZipDeflateStream() override;
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
@@ -209,11 +213,13 @@ class TfrxZipDeflateStream : public TStream {
   void Finish();
   uint32_t Crc32() const { return FCrc; }
   uint64_t UnpackedSize() const { return FUnpacked; }
+  uint64_t PackedSize() const { return FPacked; }
 
  private:
   void Deflate(const void* Data, size_t Count, int Flush);
 
   std::unique_ptr<TFileStream> FFile;
+  TStream* FTarget = nullptr;
   UnicodeString FFileName;
   std::unique_ptr<::z_stream_s> FZ;
   std::string FOut;
@@ -245,7 +251,16 @@ class TfrxZipArchive {
   // Marks a queued file as the raw deflate data of an entry of Size bytes with the CRC (as a
   // finished TfrxZipDeflateStream leaves it): it is copied into the archive as it is.
   void SetDeflated(const AnsiString& FileName, uint32_t Crc32, uint64_t Size);
-  // Writes the whole archive at the stream's position; offsets count from the stream's start.
+  // Writes one entry straight into Stream at its position, before the rest of the archive is
+  // saved into the same stream after it: what is written to the returned stream is deflated
+  // into Stream, so a part made piece by piece is neither kept whole nor put on disk first.
+  // EndEntry finishes it; SaveToStream then lists it first in the central directory. The
+  // stamp is the time source's for the entry name, else the time now.
+  TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName);
+  // Ends the deflate data of the entry begun and fills its header's CRC and sizes in place.
+  void EndEntry();
+  // Writes the whole archive at the stream's position (after the entries written straight
+  // into it, if any); offsets count from the stream's start.
   void SaveToStream(TStream& Stream);
   // Creates or truncates the file and writes the archive into it.
   void SaveToFile(const UnicodeString& FileName);
@@ -281,6 +296,15 @@ class TfrxZipArchive {
     uint64_t Size = 0;
   };
   std::map<AnsiString, TDeflated> FDeflated;
+  // Entries already in the output (BeginEntry), with their local header's offset, and the one
+  // being written.
+  struct TWritten {
+    TfrxZipLocalFileHeader Header;
+    uint32_t Offset = 0;
+  };
+  std::vector<TWritten> FWritten;
+  std::unique_ptr<TfrxZipDeflateStream> FEntryData;
+  TStream* FEntryTarget = nullptr;
   AnsiString FComment;
   TfrxZipProgressEvent FProgress;
 };

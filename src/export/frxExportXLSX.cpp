@@ -3,8 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "export/PictureBitmap.h"
 #include "export/ZipArchive.h"
@@ -45,6 +47,9 @@ UnicodeString Fixed2(double v) {
 
 UnicodeString Int(int64_t v) { return IntToStr(v); }
 
+// The sheet and shared-string bytes go to their files in pieces of about this size.
+constexpr size_t kFlushBytes = 1 << 20;
+
 // "FF" and the colour's red, green and blue bytes (the value's lowest byte is red).
 UnicodeString Argb(int32_t color) {
   char buf[16];
@@ -75,8 +80,184 @@ const char16_t* LineStyleName(TfrxFrameStyle s) {
 
 bool IsBlankOrControl(char16_t c) { return c <= 32; }
 
+// ---- appending to a UTF-8 buffer without temporaries --------------------------------------------
+
+// A literal's bytes, its length known when compiling.
+template <size_t N>
+void Put(std::string& Out, const char (&Literal)[N]) {
+  Out.append(Literal, N - 1);
+}
+
+void AppendInt(std::string& Out, int64_t Value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  Out.append(buf, r.ptr);
+}
+
+// Two decimals and "." whatever the locale.
+void AppendFixed2(std::string& Out, double Value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, 2);
+  Out.append(buf, r.ptr);
+}
+
+void AppendCodePoint(std::string& Out, char32_t Cp) {
+  if (Cp < 0x80) {
+    Out.push_back(static_cast<char>(Cp));
+  } else if (Cp < 0x800) {
+    const char b[2] = {static_cast<char>(0xC0 | (Cp >> 6)), static_cast<char>(0x80 | (Cp & 0x3F))};
+    Out.append(b, 2);
+  } else if (Cp < 0x10000) {
+    const char b[3] = {static_cast<char>(0xE0 | (Cp >> 12)), static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (Cp & 0x3F))};
+    Out.append(b, 3);
+  } else {
+    const char b[4] = {static_cast<char>(0xF0 | (Cp >> 18)), static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)),
+                       static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)), static_cast<char>(0x80 | (Cp & 0x3F))};
+    Out.append(b, 4);
+  }
+}
+
+// UTF-8 of UTF-16 text as UnicodeToUtf8 makes it (a lone surrogate becomes U+FFFD).
+void AppendUtf8(std::string& Out, UnicodeStringView S) {
+  const size_t n = S.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = S[i];
+    if (cp < 0x80) {
+      Out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendCodePoint(Out, cp);
+  }
+}
+
+// A shared string's entry in UTF-8: characters below 32 other than CR and LF are dropped, then
+// "&", '"', "<" and ">" become entities. Fed character by character (the lines of a memo and
+// the CR LF between them), so that a surrogate pair parted only by a dropped character still
+// joins, as it does when the dropping is done on the whole text first. It writes through a raw
+// pointer into room made beforehand: kMaxBytesPerUnit bytes for each UTF-16 unit fed.
+class TEntryEncoder {
+ public:
+  static constexpr size_t kMaxBytesPerUnit = 6;  // "&quot;"
+  explicit TEntryEncoder(char* Out) : FOut(Out) {}
+  char* End() {
+    if (FHigh != 0) Replacement();
+    FHigh = 0;
+    return FOut;
+  }
+  void Put(UnicodeStringView S) {
+    for (char16_t c : S) {
+      if (c >= 0x80 || FHigh != 0) {
+        if (c < 0x800 && FHigh == 0) {
+          // Cyrillic, Greek and the rest of the two-byte range: most report text.
+          FOut[0] = static_cast<char>(0xC0 | (c >> 6));
+          FOut[1] = static_cast<char>(0x80 | (c & 0x3F));
+          FOut += 2;
+        } else {
+          PutWide(c);
+        }
+        continue;
+      }
+      switch (c) {
+        case u'&': Copy("&amp;", 5); break;
+        case u'"': Copy("&quot;", 6); break;
+        case u'<': Copy("&lt;", 4); break;
+        case u'>': Copy("&gt;", 4); break;
+        default:
+          if (c >= 32 || c == 13 || c == 10) *FOut++ = static_cast<char>(c);
+      }
+    }
+  }
+
+ private:
+  void Copy(const char* S, size_t N) {
+    std::memcpy(FOut, S, N);
+    FOut += N;
+  }
+  void Replacement() { Copy("\xEF\xBF\xBD", 3); }
+  void PutWide(char16_t C) {
+    if (C < 32 && C != 13 && C != 10) return;
+    if (FHigh != 0) {
+      const char16_t high = FHigh;
+      FHigh = 0;
+      if (C >= 0xDC00 && C <= 0xDFFF) {
+        const char32_t cp = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (C - 0xDC00);
+        *FOut++ = static_cast<char>(0xF0 | (cp >> 18));
+        *FOut++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *FOut++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *FOut++ = static_cast<char>(0x80 | (cp & 0x3F));
+        return;
+      }
+      Replacement();
+      if (C < 0x80) {
+        const char16_t one[1] = {C};
+        Put(UnicodeStringView(one, 1));
+        return;
+      }
+    }
+    if (C < 0x800) {
+      *FOut++ = static_cast<char>(0xC0 | (C >> 6));
+      *FOut++ = static_cast<char>(0x80 | (C & 0x3F));
+    } else if (C >= 0xD800 && C <= 0xDBFF) {
+      FHigh = C;
+    } else if (C >= 0xDC00 && C <= 0xDFFF) {
+      Replacement();
+    } else {
+      *FOut++ = static_cast<char>(0xE0 | (C >> 12));
+      *FOut++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      *FOut++ = static_cast<char>(0x80 | (C & 0x3F));
+    }
+  }
+
+  char* FOut;
+  char16_t FHigh = 0;
+};
+
+// A worksheet part: its bytes gather in a buffer kept from sheet to sheet and go to the
+// package's entry (deflated straight into the output) about a megabyte at a time. Write takes
+// the pieces the other parts' writers take.
+class TSheetPart {
+ public:
+  TSheetPart(TStream& Entry, std::string& Buffer) : FEntry(Entry), FBuffer(Buffer) {
+    FBuffer.clear();
+    FBuffer.reserve(kFlushBytes + (kFlushBytes >> 2));
+  }
+  ~TSheetPart() { FBuffer.clear(); }
+  TSheetPart(const TSheetPart&) = delete;
+  TSheetPart& operator=(const TSheetPart&) = delete;
+
+  void Write(UnicodeStringView S, bool /*UTF8*/) {
+    AppendUtf8(FBuffer, S);
+    Spill();
+  }
+  void Write(std::initializer_list<UnicodeStringView> Texts, bool /*UTF8*/) {
+    for (UnicodeStringView s : Texts) AppendUtf8(FBuffer, s);
+    Spill();
+  }
+  // The buffer, for the cells appended straight into it; Spill after each row.
+  std::string& Bytes() { return FBuffer; }
+  void Spill() {
+    if (FBuffer.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    if (!FBuffer.empty()) FEntry.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+    FBuffer.clear();
+  }
+
+ private:
+  TStream& FEntry;
+  std::string& FBuffer;
+};
+
 // [+-]digits[.digits][(e|E)[+-]digits] with at least one digit before the exponent.
-bool IsPlainNumber(const UnicodeString& s) {
+template <typename View>
+bool IsPlainNumber(const View& s) {
   size_t i = 0, n = s.size();
   if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
   size_t digits = 0;
@@ -97,6 +278,88 @@ bool IsPlainNumber(const UnicodeString& s) {
 }
 
 }  // namespace
+
+// A list of UTF-8 entries that holds each text once (the shared strings, the cell formats and
+// the number formats, which grow with the pages): the entries lie one after another in one
+// buffer and are found again through an open-addressing table of entry indexes keyed by a hash
+// of the bytes. A text is held once, with no allocation of its own, so the list costs the
+// distinct texts' bytes and about 20 bytes per entry.
+class TfrxXLSXExport::TEntryTable {
+ public:
+  int32_t Add(UnicodeStringView Text) {
+    FScratch.clear();
+    AppendUtf8(FScratch, Text);
+    return Add(std::string_view(FScratch));
+  }
+  // The entry's index; a new entry is appended.
+  int32_t Add(std::string_view Entry) {
+    if ((FEnds.size() + 1) * 2 > FSlots.size()) Grow();
+    const uint32_t hash = Hash(Entry);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      TSlot& slot = FSlots[i];
+      if (slot.Index < 0) {
+        slot.Hash = hash;
+        slot.Index = static_cast<int32_t>(FEnds.size());
+        FBytes.append(Entry);
+        FEnds.push_back(FBytes.size());
+        return slot.Index;
+      }
+      if (slot.Hash == hash && Get(slot.Index) == Entry) return slot.Index;
+    }
+  }
+  int32_t Count() const { return static_cast<int32_t>(FEnds.size()); }
+  std::string_view Get(int32_t Index) const {
+    const size_t begin = Index == 0 ? 0 : FEnds[static_cast<size_t>(Index) - 1];
+    return std::string_view(FBytes).substr(begin, FEnds[static_cast<size_t>(Index)] - begin);
+  }
+  // <Name count="n">, each entry followed by CR LF, </Name>.
+  void WriteSection(TStream& Stream, std::string_view Name) const {
+    std::string out;
+    Put(out, "<");
+    out.append(Name);
+    Put(out, " count=\"");
+    AppendInt(out, Count());
+    Put(out, "\">");
+    for (int32_t i = 0; i < Count(); ++i) {
+      out.append(Get(i));
+      Put(out, "\r\n");
+      if (out.size() >= kFlushBytes) {
+        Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+        out.clear();
+      }
+    }
+    Put(out, "</");
+    out.append(Name);
+    Put(out, ">");
+    Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  }
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    int32_t Index = -1;
+  };
+  static uint32_t Hash(std::string_view S) {
+    const size_t h = std::hash<std::string_view>{}(S);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+  void Grow() {
+    std::vector<TSlot> slots(std::max<size_t>(1024, FSlots.size() * 2));
+    const size_t mask = slots.size() - 1;
+    for (const TSlot& old : FSlots) {
+      if (old.Index < 0) continue;
+      size_t i = old.Hash & mask;
+      while (slots[i].Index >= 0) i = (i + 1) & mask;
+      slots[i] = old;
+    }
+    FSlots.swap(slots);
+  }
+
+  std::string FBytes, FScratch;
+  std::vector<size_t> FEnds;
+  std::vector<TSlot> FSlots;
+};
 
 // ---- creation and settings ---------------------------------------------------------------------
 
@@ -121,6 +384,7 @@ TfrxXLSXExport::TfrxXLSXExport(TfrxNoRegister tag) : TfrxCustomExportFilter(tag)
 TfrxXLSXExport::~TfrxXLSXExport() {
   CloseParts();
   RemoveFolder();
+  CloseOutput(false);
 }
 
 void TfrxXLSXExport::Init() {
@@ -217,31 +481,50 @@ bool TfrxXLSXExport::Start() {
   FFills = std::make_unique<TfrxStrList>();
   FBorders = std::make_unique<TfrxStrList>();
   FCellStyleXfs = std::make_unique<TfrxStrList>();
-  FCellXfs = std::make_unique<TfrxStrList>();
-  FNumFmts = std::make_unique<TfrxStrList>();
-  FStrings = std::make_unique<TfrxStrList>();
+  FCellXfs = std::make_unique<TEntryTable>();
+  FNumFmts = std::make_unique<TEntryTable>();
+  FStrings = std::make_unique<TEntryTable>();
+  FConvertedStyles.clear();
   FColors.clear();
   FStringsCount = 0;
   FPreviousNumFmtsCount = 0;
   FSheetsWritten = 0;
   FCellsWritten = 0;
   FMediaExtensions.clear();
+  FBroken = false;
 
   try {
     std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
     if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
     FDocFolder = Utf8ToUnicode(tmpl) + u"/";
-    frxCreateFolders(Utf8ToUnicode(tmpl), {u"xl", u"xl/_rels", u"_rels", u"xl/worksheets", u"xl/worksheets/_rels",
-                                           u"xl/drawings", u"xl/drawings/_rels", u"xl/media", u"docProps"});
+    frxCreateFolders(Utf8ToUnicode(tmpl), {u"xl", u"xl/_rels", u"xl/worksheets", u"xl/worksheets/_rels", u"xl/drawings",
+                                           u"xl/drawings/_rels", u"xl/media"});
+    // The sheets go into the package as they are written, so the output is open from here on.
+    FZip = std::make_unique<TfrxZipArchive>();
+    if (Stream()) {
+      FOut = Stream();
+    } else {
+      FOutFile = std::make_unique<TFileStream>(FileName(), fmCreate);
+      FOut = FOutFile.get();
+    }
     WriteFixedParts();
   } catch (const Exception& E) {
     CloseParts();
     RemoveFolder();
+    CloseOutput(false);
     FMatrix.reset();
     Fail(E);
     return false;
   }
   return true;
+}
+
+void TfrxXLSXExport::CloseOutput(bool Keep) {
+  FZip.reset();
+  FOut = nullptr;
+  if (!FOutFile) return;
+  FOutFile.reset();
+  if (!Keep) std::remove(UnicodeToUtf8(FileName()).c_str());
 }
 
 void TfrxXLSXExport::WriteFixedParts() {
@@ -256,17 +539,19 @@ void TfrxXLSXExport::WriteFixedParts() {
                         u"<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"},
                        true);
   FMediaExtensions.push_back(u"emf");
+  // The package relationships and the core properties lead the package, before the sheets,
+  // as readers that sniff a file's type by its first entries expect.
   {
-    TfrxFileWriter rels(FDocFolder + u"_rels/.rels");
+    TfrxWriter rels(&FZip->BeginEntry(*FOut, "_rels/.rels"), false);
     rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">",
                 u"<Relationship Id=\"rId4000_\" Type=\"", Rel(u"officeDocument"), u"\" Target=\"xl/workbook.xml\"/>",
                 u"<Relationship Id=\"rId5000_\" Type=\"", kRelCore, u"\" Target=\"docProps/core.xml\"/>",
                 u"</Relationships>"},
                true);
-    static_cast<TfrxBufferedFileStream*>(rels.Stream())->Flush();
+    FZip->EndEntry();
   }
   {
-    TfrxFileWriter core(FDocFolder + u"docProps/core.xml");
+    TfrxWriter core(&FZip->BeginEntry(*FOut, "docProps/core.xml"), false);
     const UnicodeString author = Report() ? Report()->ReportOptions()->FAuthor : UnicodeString();
     core.Write({kDeclaration,
                 u"<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
@@ -274,7 +559,7 @@ void TfrxXLSXExport::WriteFixedParts() {
                 u"xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">",
                 u"<dc:creator>", frxEscapeXML(author), u"</dc:creator></cp:coreProperties>"},
                true);
-    static_cast<TfrxBufferedFileStream*>(core.Stream())->Flush();
+    FZip->EndEntry();
   }
   FWorkbook = std::make_unique<TfrxFileWriter>(FDocFolder + u"xl/workbook.xml");
   FWorkbook->Write({kDeclaration, u"<workbook xmlns=\"", kNsMain, u"\" xmlns:r=\"", kNsOfficeRels, u"\">",
@@ -329,35 +614,46 @@ void TfrxXLSXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
 
 void TfrxXLSXExport::Finish() {
   if (!FMatrix) return;
+  if (FBroken) {
+    // A sheet failed half-way into the package (and was reported): no valid file can follow.
+    FMatrix.reset();
+    CloseParts();
+    RemoveFolder();
+    CloseOutput(false);
+    return;
+  }
   try {
     if (FSingleSheet || FChunkSize > 0 || FSheetsWritten == 0) {
       FMatrix->Prepare();
       AddDefaultStyles();
+      std::vector<TfrxMap> maps;
+      TfrxMap map = FLastPage;
+      map.FirstRow = 0;
+      map.Index = 1;
       if (FSingleSheet || FChunkSize <= 0) {
         // One sheet with everything; also the one sheet a workbook needs when no page made any.
-        TfrxMap map = FLastPage;
-        map.FirstRow = 0;
         map.LastRow = FMatrix->Height() - 2;
-        map.Index = 1;
-        WriteSheet(map);
+        maps.push_back(map);
       } else {
-        TfrxMap map = FLastPage;
-        map.FirstRow = 0;
-        map.Index = 1;
         while (map.FirstRow < FMatrix->Height() - 1) {
           map.LastRow = std::min(map.FirstRow + FChunkSize - 1, FMatrix->Height() - 2);
-          WriteSheet(map);
+          maps.push_back(map);
           map.FirstRow += FChunkSize;
           ++map.Index;
         }
-        if (FSheetsWritten == 0) {
+        if (maps.empty()) {
           // A grid without rows: one empty sheet keeps the workbook valid.
           map.FirstRow = 0;
           map.LastRow = -1;
           map.Index = 1;
-          WriteSheet(map);
+          maps.push_back(map);
         }
       }
+      // Every sheet is known here, so the small parts that list them go into the package
+      // before the sheets.
+      for (const TfrxMap& sheet : maps) DeclareSheet(sheet, !SheetPictures(sheet).empty());
+      PackDeclarations();
+      for (const TfrxMap& sheet : maps) WriteSheet(sheet, true);
       FPreviousNumFmtsCount += FMatrix->StylesCount();
       FMatrix->Clear();
     }
@@ -365,51 +661,43 @@ void TfrxXLSXExport::Finish() {
     FMatrix.reset();
     CloseParts();
     RemoveFolder();
+    CloseOutput(false);
     Fail(E);
     return;
   }
   FMatrix.reset();
+  if (FBroken) {
+    CloseParts();
+    RemoveFolder();
+    CloseOutput(false);
+    return;
+  }
 
   bool written = false;
   try {
-    FContentTypes->Write(u"</Types>", true);
-    FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+    if (FContentTypes) {
+      FContentTypes->Write(u"</Types>", true);
+      FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+      FWorkbookRels->Write(u"</Relationships>", true);
+    }
     WriteStyles();
     WriteSharedStrings();
-    FWorkbookRels->Write(u"</Relationships>", true);
     for (auto* part : {&FContentTypes, &FWorkbook, &FStyles, &FSharedStrings, &FWorkbookRels})
-      static_cast<TfrxBufferedFileStream*>((*part)->Stream())->Flush();
+      if (*part) static_cast<TfrxBufferedFileStream*>((*part)->Stream())->Flush();
     CloseParts();
 
-    TfrxZipArchive zip;
-    zip.SetRootFolder(UnicodeToUtf8(FDocFolder));
-    zip.AddDir(UnicodeToUtf8(FDocFolder));
-    if (Stream()) {
-      zip.SaveToStream(*Stream());
-      written = true;
-    } else {
-      std::unique_ptr<TFileStream> out;
-      try {
-        out = std::make_unique<TFileStream>(FileName(), fmCreate);
-      } catch (const EFOpenError&) {
-        // The user learns which file could not be made and why, below.
-        throw;
-      }
-      try {
-        zip.SaveToStream(*out);
-      } catch (...) {
-        out.reset();
-        std::remove(UnicodeToUtf8(FileName()).c_str());
-        throw;
-      }
-      written = true;
-    }
+    FZip->SetRootFolder(UnicodeToUtf8(FDocFolder));
+    FZip->AddDir(UnicodeToUtf8(FDocFolder));
+    FZip->SaveToStream(*FOut);
+    written = true;
   } catch (const Exception& E) {
     CloseParts();
     RemoveFolder();
+    CloseOutput(false);
     Fail(E);
     return;
   }
+  CloseOutput(true);
   RemoveFolder();
   FFonts.reset();
   FFills.reset();
@@ -517,24 +805,32 @@ void TfrxXLSXExport::AddDefaultStyles() {
   FFonts->Add(u"<font><sz val=\"12\"/><color rgb=\"FF000000\"/><name val=\"Arial\"/></font>");
 }
 
-int32_t TfrxXLSXExport::AddSharedString(const UnicodeString& S) {
-  UnicodeString kept;
-  kept.reserve(S.size());
-  for (char16_t c : S)
-    if (c >= 32 || c == 13 || c == 10) kept += c;
+int32_t TfrxXLSXExport::AddSharedString(const TfrxWideStrings& Lines) {
+  // The entry holds the lines joined by CR LF: the CR LF that ends every line of a grid text is
+  // no part of the cell after the last line.
+  const int count = Lines.Count();
+  size_t units = count > 0 ? static_cast<size_t>(count - 1) * 2 : 0;
+  for (int i = 0; i < count; ++i) units += Lines.Line(i).size();
+  if (FEntry.size() < units * TEntryEncoder::kMaxBytesPerUnit) FEntry.resize(units * TEntryEncoder::kMaxBytesPerUnit);
+  TEntryEncoder entry(FEntry.data());
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) entry.Put(u"\r\n");
+    entry.Put(Lines.Line(i));
+  }
+  const size_t length = static_cast<size_t>(entry.End() - FEntry.data());
   ++FStringsCount;
-  return FStrings->Add(frxEscapeXML(kept));
+  return FStrings->Add(std::string_view(FEntry.data(), length));
 }
 
 void TfrxXLSXExport::WriteStyles() {
   FStyles->Write({u"<styleSheet xmlns=\"", kNsMain, u"\">"}, true);
   TStream& s = *FStyles->Stream();
-  frxWriteSection(s, u"numFmts", *FNumFmts);
+  FNumFmts->WriteSection(s, "numFmts");
   frxWriteSection(s, u"fonts", *FFonts);
   frxWriteSection(s, u"fills", *FFills);
   frxWriteSection(s, u"borders", *FBorders);
   frxWriteSection(s, u"cellStyleXfs", *FCellStyleXfs);
-  frxWriteSection(s, u"cellXfs", *FCellXfs);
+  FCellXfs->WriteSection(s, "cellXfs");
   FStyles->Write({u"<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
                   u"<dxfs count=\"0\"/>",
                   u"<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>",
@@ -548,13 +844,138 @@ void TfrxXLSXExport::WriteSharedStrings() {
   FSharedStrings->Write({u"<sst xmlns=\"", kNsMain, u"\" count=\"", Int(FStringsCount), u"\" uniqueCount=\"",
                          Int(FStrings->Count()), u"\">"},
                         true);
-  for (int i = 0; i < FStrings->Count(); ++i) {
-    UnicodeString entry = FStrings->Get(i);
-    // Every non-empty grid text ends with a line break that is no part of the cell.
-    entry = entry.size() >= 2 ? entry.substr(0, entry.size() - 2) : UnicodeString();
-    FSharedStrings->Write({u"<si><t xml:space=\"preserve\">", entry, u"</t></si>"}, true);
+  TStream& out = *FSharedStrings->Stream();
+  std::string& buffer = FSheetBuffer;
+  buffer.clear();
+  for (int32_t i = 0; i < FStrings->Count(); ++i) {
+    Put(buffer, "<si><t xml:space=\"preserve\">");
+    buffer.append(FStrings->Get(i));
+    Put(buffer, "</t></si>");
+    if (buffer.size() >= kFlushBytes) {
+      out.WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+      buffer.clear();
+    }
   }
-  FSharedStrings->Write(u"</sst>", true);
+  Put(buffer, "</sst>");
+  out.WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
+  buffer.clear();
+}
+
+int32_t TfrxXLSXExport::CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt) {
+  const TfrxIEMStyle& st = Style;
+  // Every page of a report brings the same few styles again: their font, fill, border and
+  // alignment are made once and found again by what they are made of. The number format id
+  // of a numeric style changes from grid to grid, so only the other kinds keep their xf id.
+  UnicodeString& key = FStyleKey;
+  key.clear();
+  auto put = [&key](int64_t v) {
+    for (int shift = 0; shift < 64; shift += 16) key.push_back(static_cast<char16_t>(v >> shift));
+  };
+  const TfrxFrameLine* const lines[4] = {st.LeftLine.get(), st.RightLine.get(), st.TopLine.get(), st.BottomLine.get()};
+  put(st.DisplayFormat()->Kind());
+  put(st.Font->Style());
+  put(st.Font->Size());
+  put(st.Font->Color());
+  put(st.Font->Charset());
+  put(st.FrameTyp);
+  for (const TfrxFrameLine* line : lines) {
+    put(line->Style());
+    put(line->Color());
+  }
+  put(st.BrushStyle);
+  put(st.Color);
+  put(st.Rotation);
+  put(st.HAlign);
+  put(st.VAlign);
+  put(st.WordWrap ? 1 : 0);
+  key += st.Font->Name();
+  auto found = FConvertedStyles.find(key);
+  if (found == FConvertedStyles.end()) {
+    TConvertedStyle converted;
+    UnicodeString font = u"<font>";
+    const TFontStyles fst = st.Font->Style();
+    if (fst & (1u << fsBold)) font += u"<b/>";
+    if (fst & (1u << fsItalic)) font += u"<i/>";
+    if (fst & (1u << fsUnderline)) font += u"<u/>";
+    if (fst & (1u << fsStrikeOut)) font += u"<strike/>";
+    font += u"<sz val=\"" + Int(st.Font->Size()) + u"\"/><color rgb=\"" + Argb(st.Font->Color()) + u"\"/>" +
+            u"<name val=\"" + frxEscapeXML(st.Font->Name()) + u"\"/><charset val=\"" + Int(st.Font->Charset()) +
+            u"\"/></font>";
+    const int32_t fontId = FFonts->Add(font);
+
+    UnicodeString border = u"<border>";
+    struct Side {
+      const char16_t* name;
+      TfrxFrameType type;
+      const TfrxFrameLine* line;
+    };
+    for (const Side& side : {Side{u"left", ftLeft, st.LeftLine.get()}, Side{u"right", ftRight, st.RightLine.get()},
+                             Side{u"top", ftTop, st.TopLine.get()}, Side{u"bottom", ftBottom, st.BottomLine.get()}}) {
+      if (st.FrameTyp & frxFrameTypeBit(side.type))
+        border += UnicodeString(u"<") + side.name + u" style=\"" + LineStyleName(side.line->Style()) +
+                  u"\"><color rgb=\"" + Argb(side.line->Color()) + u"\"/></" + side.name + u">";
+      else
+        border += UnicodeString(u"<") + side.name + u"/>";
+    }
+    border += u"</border>";
+    const int32_t borderId = FBorders->Add(border);
+
+    const bool solid = st.BrushStyle == bsSolid || st.BrushStyle == bsClear;
+    const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
+                                       u"\"><fgColor indexed=\"" + Int(GetColorIndex(st.Color)) +
+                                       u"\"/></patternFill></fill>");
+
+    const int32_t rot = st.Rotation;
+    UnicodeString rotation;
+    if (rot != 0) {
+      int32_t value = rot;
+      if (rot >= 91 && rot <= 269) value = 0;
+      else if (rot >= 270) value = 450 - rot;
+      rotation = u" textRotation=\"" + Int(value) + u"\" ";
+    }
+    UnicodeString horizontal, vertical;
+    if (rot == 90 || rot == 270) {
+      switch (st.VAlign) {
+        case vaBottom: horizontal = rot == 90 ? u"right" : u"left"; break;
+        case vaCenter: horizontal = u"center"; break;
+        case vaTop: horizontal = rot == 90 ? u"left" : u"right"; break;
+      }
+      switch (st.HAlign) {
+        case haRight: vertical = rot == 90 ? u"top" : u"bottom"; break;
+        case haCenter: vertical = u"center"; break;
+        case haLeft:
+        case haBlock: vertical = rot == 90 ? u"bottom" : u"top"; break;
+      }
+    } else {
+      switch (st.HAlign) {
+        case haRight: horizontal = u"right"; break;
+        case haCenter: horizontal = u"center"; break;
+        case haLeft:
+        case haBlock: horizontal = u"left"; break;
+      }
+      switch (st.VAlign) {
+        case vaBottom: vertical = u"bottom"; break;
+        case vaCenter: vertical = u"center"; break;
+        case vaTop: vertical = u"top"; break;
+      }
+    }
+    converted.FontId = fontId;
+    converted.FillId = fillId;
+    converted.BorderId = borderId;
+    converted.Alignment = u"\" xfId=\"0\" applyNumberFormat=\"0\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" "
+                          u"applyAlignment=\"1\" applyProtection=\"1\"><alignment horizontal=\"" +
+                          horizontal + u"\" vertical=\"" + vertical + u"\" wrapText=\"" + Int(st.WordWrap ? 1 : 0) +
+                          u"\"" + rotation + u" readingOrder=\"1\"/></xf>";
+    found = FConvertedStyles.emplace(key, std::move(converted)).first;
+  }
+  TConvertedStyle& converted = found->second;
+  const bool fixedFormat = st.DisplayFormat()->Kind() != fkNumeric;
+  if (fixedFormat && converted.XfId >= 0) return converted.XfId;
+  const int32_t xf = FCellXfs->Add(u"<xf numFmtId=\"" + Int(NumFmt) + u"\" fontId=\"" + Int(converted.FontId) +
+                                   u"\" fillId=\"" + Int(converted.FillId) + u"\" borderId=\"" +
+                                   Int(converted.BorderId) + converted.Alignment);
+  if (fixedFormat) converted.XfId = xf;
+  return xf;
 }
 
 // ---- the sheet writer --------------------------------------------------------------------------
@@ -573,44 +994,120 @@ bool TfrxXLSXExport::NumberValue(const UnicodeString& Text, const TfrxFormat& Fo
   const TFormatSettings& fs = FormatSettings();
   const char16_t thousand = !Format.ThousandSeparator().empty() ? Format.ThousandSeparator()[0] : fs.ThousandSeparator;
   const char16_t decimal = !Format.DecimalSeparator().empty() ? Format.DecimalSeparator()[0] : fs.DecimalSeparator;
-  size_t b = 0, e = Text.size();
-  while (b < e && IsBlankOrControl(Text[b])) ++b;
-  while (e > b && IsBlankOrControl(Text[e - 1])) --e;
-  UnicodeString candidate;
-  for (size_t i = b; i < e; ++i)
-    if (Text[i] != u' ') candidate += Text[i];
-  if (candidate.empty()) return false;
-  for (char16_t c : candidate) {
-    const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
-                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == decimal || c == thousand;
-    if (!ok) return false;
-  }
-  UnicodeString value;
-  for (char16_t c : candidate)
-    if (c != thousand) value += c;
-  const size_t d = value.find(decimal);
-  if (d != UnicodeString::npos) value[d] = u'.';
-  // Only a real number: "12-34" passes the character test but stays text.
-  if (!IsPlainNumber(value)) return false;
-  Value = value;
+  std::string value;
+  if (!NumberValue(Text, thousand, decimal, value)) return false;
+  Value = Utf8ToUnicode(value);
   return true;
 }
 
-void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
+bool TfrxXLSXExport::NumberValue(UnicodeStringView Text, char16_t Thousand, char16_t Decimal, std::string& Value) {
+  const TFormatSettings& fs = FormatSettings();
+  size_t b = 0, e = Text.size();
+  while (b < e && IsBlankOrControl(Text[b])) ++b;
+  while (e > b && IsBlankOrControl(Text[e - 1])) --e;
+  // The text without spaces, each character checked; thousand separators dropped and the first
+  // decimal separator made a point on the way.
+  const size_t start = Value.size();
+  bool any = false, point = false;
+  for (size_t i = b; i < e; ++i) {
+    const char16_t c = Text[i];
+    if (c == u' ') continue;
+    any = true;
+    const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
+                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == Decimal || c == Thousand;
+    if (!ok) {
+      Value.resize(start);
+      return false;
+    }
+    if (c == Thousand) continue;
+    if (c == Decimal && !point) {
+      Value.push_back('.');
+      point = true;
+      continue;
+    }
+    if (c >= 0x80) {
+      // A separator of the system's that is not the format's: no number.
+      Value.resize(start);
+      return false;
+    }
+    Value.push_back(static_cast<char>(c));
+  }
+  // Only a real number: "12-34" passes the character test but stays text.
+  if (!any || !IsPlainNumber(std::string_view(Value).substr(start))) {
+    Value.resize(start);
+    return false;
+  }
+  return true;
+}
+
+void TfrxXLSXExport::PackDeclarations() {
+  FContentTypes->Write(u"</Types>", true);
+  FWorkbook->Write(u"</sheets><calcPr calcId=\"124519\"/></workbook>", true);
+  FWorkbookRels->Write(u"</Relationships>", true);
+  // In the order the folder would pack them.
+  const std::pair<std::unique_ptr<TfrxWriter>*, const char*> parts[] = {
+      {&FContentTypes, "[Content_Types].xml"}, {&FWorkbookRels, "xl/_rels/workbook.xml.rels"}, {&FWorkbook, "xl/workbook.xml"}};
+  for (const auto& [writer, name] : parts) {
+    static_cast<TfrxBufferedFileStream*>((*writer)->Stream())->Flush();
+    writer->reset();
+    const UnicodeString path = FDocFolder + Utf8ToUnicode(name);
+    const std::string bytes = ReadFileBytes(path);
+    FZip->BeginEntry(*FOut, name).WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    FZip->EndEntry();
+    DeleteFile(path);
+  }
+}
+
+std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
+  TfrxIEMatrix& m = *FMatrix;
+  // Metafile objects wholly within the sheet's rows.
+  std::vector<int32_t> pictures;
+  for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
+    TfrxIEMObject* obj = m.GetObjectById(k);
+    if (obj->IsText() || !obj->HasPicture()) continue;
+    TMetafile* mf = obj->Metafile();
+    if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
+    int32_t px, py, pdx, pdy;
+    m.GetObjectPos(k, px, py, pdx, pdy);
+    if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
+  }
+  return pictures;
+}
+
+void TfrxXLSXExport::DeclareSheet(const TfrxMap& Map, bool HasPictures) {
+  const UnicodeString n = Int(Map.Index);
+  FContentTypes->Write({u"<Override PartName=\"/xl/worksheets/sheet", n,
+                        u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"},
+                       true);
+  FWorkbook->Write({u"<sheet name=\"Page ", n, u"\" sheetId=\"", n, u"\" r:id=\"rId", n, u"\"/>"}, true);
+  FWorkbookRels->Write({u"<Relationship Id=\"rId", n, u"\" Type=\"", Rel(u"worksheet"), u"\" Target=\"worksheets/sheet",
+                        n, u".xml\"/>"},
+                       true);
+  if (HasPictures) {
+    const UnicodeString ext = PictureTypeToExtension(FPictureType);
+    if (std::find(FMediaExtensions.begin(), FMediaExtensions.end(), ext) == FMediaExtensions.end()) {
+      FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", frxMimeOfPictureType(FPictureType), u"\"/>"},
+                           true);
+      FMediaExtensions.push_back(ext);
+    }
+    FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
+                          u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
+                         true);
+  }
+}
+
+void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
+  // After a sheet failed half-way the package cannot be finished; the failure was reported once.
+  if (FBroken) return;
   TfrxIEMatrix& m = *FMatrix;
   const UnicodeString n = Int(Map.Index);
   const bool hasObjects = m.ObjectsCount() > 0 && m.Width() > 1;
   try {
-    FContentTypes->Write({u"<Override PartName=\"/xl/worksheets/sheet", n,
-                          u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"},
-                         true);
-    FWorkbook->Write({u"<sheet name=\"Page ", n, u"\" sheetId=\"", n, u"\" r:id=\"rId", n, u"\"/>"}, true);
-    FWorkbookRels->Write({u"<Relationship Id=\"rId", n, u"\" Type=\"", Rel(u"worksheet"), u"\" Target=\"worksheets/sheet",
-                          n, u".xml\"/>"},
-                         true);
+    const std::vector<int32_t> pictures = SheetPictures(Map);
+    if (!Declared) DeclareSheet(Map, !pictures.empty());
     ++FSheetsWritten;
 
-    TfrxFileWriter sheet(FDocFolder + u"xl/worksheets/sheet" + n + u".xml");
+    TSheetPart sheet(FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + n + u".xml")), FSheetBuffer);
     const int32_t lastColumn = std::max(m.Width() - 2, 0);
     const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
     const UnicodeString lastRef = hasObjects ? ColumnName(lastColumn) + Int(lastRow + 1) : UnicodeString(u"A1");
@@ -629,13 +1126,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
       sheet.Write(u"</cols>", true);
     }
 
-    // Styles of the grid as cell formats.
-    {
-      TfrxIEMStyle fresh;
-      const TfrxIEMStyle* first = m.StylesCount() > 0 ? m.GetStyleById(0) : &fresh;
-      (void)first;
-      FBorders->Add(u"<border><left/><right/><top/><bottom/></border>");
-    }
+    // Styles of the grid as cell formats; border 0 has no side.
+    FBorders->Add(u"<border><left/><right/><top/><bottom/></border>");
     std::vector<int32_t> cellStyle(static_cast<size_t>(m.StylesCount()), 0);
     for (int32_t i = 0; i < m.StylesCount(); ++i) {
       const TfrxIEMStyle* st = m.GetStyleById(i);
@@ -645,81 +1137,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
         case fkNumeric: numFmt = 166 + FPreviousNumFmtsCount + i; break;
         default: numFmt = 0;
       }
-      UnicodeString font = u"<font>";
-      const TFontStyles fst = st->Font->Style();
-      if (fst & (1u << fsBold)) font += u"<b/>";
-      if (fst & (1u << fsItalic)) font += u"<i/>";
-      if (fst & (1u << fsUnderline)) font += u"<u/>";
-      if (fst & (1u << fsStrikeOut)) font += u"<strike/>";
-      font += u"<sz val=\"" + Int(st->Font->Size()) + u"\"/><color rgb=\"" + Argb(st->Font->Color()) + u"\"/>" +
-              u"<name val=\"" + frxEscapeXML(st->Font->Name()) + u"\"/><charset val=\"" + Int(st->Font->Charset()) +
-              u"\"/></font>";
-      const int32_t fontId = FFonts->Add(font);
-
-      UnicodeString border = u"<border>";
-      struct Side {
-        const char16_t* name;
-        TfrxFrameType type;
-        const TfrxFrameLine* line;
-      };
-      for (const Side& side : {Side{u"left", ftLeft, st->LeftLine.get()}, Side{u"right", ftRight, st->RightLine.get()},
-                               Side{u"top", ftTop, st->TopLine.get()}, Side{u"bottom", ftBottom, st->BottomLine.get()}}) {
-        if (st->FrameTyp & frxFrameTypeBit(side.type))
-          border += UnicodeString(u"<") + side.name + u" style=\"" + LineStyleName(side.line->Style()) +
-                    u"\"><color rgb=\"" + Argb(side.line->Color()) + u"\"/></" + side.name + u">";
-        else
-          border += UnicodeString(u"<") + side.name + u"/>";
-      }
-      border += u"</border>";
-      const int32_t borderId = FBorders->Add(border);
-
-      const bool solid = st->BrushStyle == bsSolid || st->BrushStyle == bsClear;
-      const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
-                                         u"\"><fgColor indexed=\"" + Int(GetColorIndex(st->Color)) +
-                                         u"\"/></patternFill></fill>");
-
-      const int32_t rot = st->Rotation;
-      UnicodeString rotation;
-      if (rot != 0) {
-        int32_t value = rot;
-        if (rot >= 91 && rot <= 269) value = 0;
-        else if (rot >= 270) value = 450 - rot;
-        rotation = u" textRotation=\"" + Int(value) + u"\" ";
-      }
-      UnicodeString horizontal, vertical;
-      if (rot == 90 || rot == 270) {
-        switch (st->VAlign) {
-          case vaBottom: horizontal = rot == 90 ? u"right" : u"left"; break;
-          case vaCenter: horizontal = u"center"; break;
-          case vaTop: horizontal = rot == 90 ? u"left" : u"right"; break;
-        }
-        switch (st->HAlign) {
-          case haRight: vertical = rot == 90 ? u"top" : u"bottom"; break;
-          case haCenter: vertical = u"center"; break;
-          case haLeft:
-          case haBlock: vertical = rot == 90 ? u"bottom" : u"top"; break;
-        }
-      } else {
-        switch (st->HAlign) {
-          case haRight: horizontal = u"right"; break;
-          case haCenter: horizontal = u"center"; break;
-          case haLeft:
-          case haBlock: horizontal = u"left"; break;
-        }
-        switch (st->VAlign) {
-          case vaBottom: vertical = u"bottom"; break;
-          case vaCenter: vertical = u"center"; break;
-          case vaTop: vertical = u"top"; break;
-        }
-      }
-      const UnicodeString xf =
-          u"<xf numFmtId=\"" + Int(numFmt) + u"\" fontId=\"" + Int(fontId) + u"\" fillId=\"" + Int(fillId) +
-          u"\" borderId=\"" + Int(borderId) +
-          u"\" xfId=\"0\" applyNumberFormat=\"0\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" "
-          u"applyAlignment=\"1\" applyProtection=\"1\"><alignment horizontal=\"" +
-          horizontal + u"\" vertical=\"" + vertical + u"\" wrapText=\"" + Int(st->WordWrap ? 1 : 0) + u"\"" + rotation +
-          u" readingOrder=\"1\"/></xf>";
-      cellStyle[static_cast<size_t>(i)] = FCellXfs->Add(xf);
+      cellStyle[static_cast<size_t>(i)] = CellFormat(*st, numFmt);
     }
 
     // Cells.
@@ -729,12 +1147,54 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
     std::vector<Box> boxes(static_cast<size_t>(m.ObjectsCount()));
     sheet.Write(u"<sheetData>", true);
     if (hasObjects) {
-      UnicodeString row;
+      // Made once per sheet: column letters, each cell format's s value, and the separators of
+      // each numeric style.
+      const int32_t columns = m.Width() - 1;
+      std::vector<std::string> columnName(static_cast<size_t>(columns));
+      for (int32_t x = 0; x < columns; ++x) AppendUtf8(columnName[static_cast<size_t>(x)], ColumnName(x));
+      std::vector<std::string> styleText(cellStyle.size());
+      for (size_t i = 0; i < cellStyle.size(); ++i) AppendInt(styleText[i], cellStyle[i]);
+      const std::string defaultStyleText = "0";
+      struct Separators {
+        const TfrxIEMStyle* style = nullptr;
+        char16_t thousand = 0, decimal = 0;
+      };
+      std::vector<Separators> separators(cellStyle.size());
+      const TFormatSettings& fs = FormatSettings();
+      auto separatorsOf = [&](int32_t index, const TfrxIEMStyle* st) {
+        Separators made;
+        Separators& cached = index >= 0 && index < static_cast<int32_t>(separators.size())
+                                 ? separators[static_cast<size_t>(index)]
+                                 : made;
+        if (cached.style != st) {
+          const TfrxFormat& format = *st->DisplayFormat();
+          cached.style = st;
+          cached.thousand = !format.ThousandSeparator().empty() ? format.ThousandSeparator()[0] : fs.ThousandSeparator;
+          cached.decimal = !format.DecimalSeparator().empty() ? format.DecimalSeparator()[0] : fs.DecimalSeparator;
+        }
+        return std::pair<char16_t, char16_t>(cached.thousand, cached.decimal);
+      };
+
+      std::string& out = sheet.Bytes();
+      char rowText[16];
+      double lastHeight = 0;
+      std::string lastHeightText;
       for (int32_t y = Map.FirstRow; y <= Map.LastRow; ++y) {
         const int32_t r = y - Map.FirstRow;
-        row = u"<row r=\"" + Int(r + 1) + u"\" ht=\"" + Fixed2((m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967) +
-              u"\" customHeight=\"1\">";
-        for (int32_t x = 0; x <= m.Width() - 2; ++x) {
+        const size_t rowLength = static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, r + 1).ptr - rowText);
+        Put(out, "<row r=\"");
+        out.append(rowText, rowLength);
+        Put(out, "\" ht=\"");
+        // Rows of a report come in a few heights: the last one's text is kept.
+        const double height = (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967;
+        if (height != lastHeight || lastHeightText.empty()) {
+          lastHeight = height;
+          lastHeightText.clear();
+          AppendFixed2(lastHeightText, height);
+        }
+        out.append(lastHeightText);
+        Put(out, "\" customHeight=\"1\">");
+        for (int32_t x = 0; x < columns; ++x) {
           const int32_t k = m.GetCell(x, y);
           if (k < 0) continue;
           TfrxIEMObject* obj = m.GetObjectById(k);
@@ -743,25 +1203,48 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
           box.y0 = std::min(box.y0, r);
           box.x1 = std::max(box.x1, x);
           box.y1 = std::max(box.y1, r);
-          const UnicodeString ref = ColumnName(x) + Int(r + 1);
-          const int32_t s = obj->StyleIndex() >= 0 && obj->StyleIndex() < static_cast<int32_t>(cellStyle.size())
-                                ? cellStyle[static_cast<size_t>(obj->StyleIndex())]
-                                : 0;
+          const int32_t styleIndex = obj->StyleIndex();
+          Put(out, "<c r=\"");
+          out.append(columnName[static_cast<size_t>(x)]);
+          out.append(rowText, rowLength);
+          Put(out, "\" s=\"");
+          out.append(styleIndex >= 0 && styleIndex < static_cast<int32_t>(styleText.size())
+                         ? styleText[static_cast<size_t>(styleIndex)]
+                         : defaultStyleText);
           const TfrxIEMStyle* st = obj->Style();
-          UnicodeString value;
-          if (st && st->DisplayFormat()->Kind() == fkNumeric && obj->Counter() == 0 &&
-              NumberValue(obj->Memo()->Text(), *st->DisplayFormat(), value)) {
-            row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\"><v>" + value + u"</v>";
-            obj->SetCounter(obj->Counter() + 1);
-          } else {
-            const int32_t index = AddSharedString(obj->Memo()->Text());
-            row += u"<c r=\"" + ref + u"\" s=\"" + Int(s) + u"\" t=\"s\"><v>" + Int(index) + u"</v>";
+          bool number = false;
+          if (st && st->DisplayFormat()->Kind() == fkNumeric && obj->Counter() == 0) {
+            const TfrxWideStrings& memo = *obj->Memo();
+            // One line reads as the text would: the CR LF after it is trimmed by the test.
+            UnicodeStringView text;
+            if (memo.Count() == 1) {
+              text = memo.Line(0);
+            } else if (memo.Count() > 1) {
+              FJoined = memo.Text();
+              text = FJoined;
+            }
+            const auto [thousand, decimal] = separatorsOf(styleIndex, st);
+            const size_t mark = out.size();
+            Put(out, "\"><v>");
+            if (NumberValue(text, thousand, decimal, out)) {
+              Put(out, "</v>");
+              obj->SetCounter(obj->Counter() + 1);
+              number = true;
+            } else {
+              out.resize(mark);
+            }
           }
-          row += u"</c>";
+          if (!number) {
+            const int32_t index = AddSharedString(*obj->Memo());
+            Put(out, "\" t=\"s\"><v>");
+            AppendInt(out, index);
+            Put(out, "</v>");
+          }
+          Put(out, "</c>");
           ++FCellsWritten;
         }
-        row += u"</row>";
-        sheet.Write(row, true);
+        Put(out, "</row>");
+        sheet.Spill();
       }
     }
     sheet.Write(u"</sheetData>", true);
@@ -777,27 +1260,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
       sheet.Write(u"</mergeCells>", true);
     }
 
-    // Pictures: metafile objects wholly within the sheet's rows.
-    std::vector<int32_t> pictures;
-    for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
-      TfrxIEMObject* obj = m.GetObjectById(k);
-      if (obj->IsText() || !obj->HasPicture()) continue;
-      TMetafile* mf = obj->Metafile();
-      if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
-      int32_t px, py, pdx, pdy;
-      m.GetObjectPos(k, px, py, pdx, pdy);
-      if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
-    }
     if (!pictures.empty()) {
       const UnicodeString ext = PictureTypeToExtension(FPictureType);
-      if (std::find(FMediaExtensions.begin(), FMediaExtensions.end(), ext) == FMediaExtensions.end()) {
-        FContentTypes->Write({u"<Default Extension=\"", ext, u"\" ContentType=\"", frxMimeOfPictureType(FPictureType), u"\"/>"},
-                             true);
-        FMediaExtensions.push_back(ext);
-      }
-      FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
-                            u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
-                           true);
       {
         TfrxFileWriter rels(FDocFolder + u"xl/worksheets/_rels/sheet" + n + u".xml.rels");
         rels.Write({kDeclaration, u"<Relationships xmlns=\"", kNsPackageRels, u"\">", u"<Relationship Id=\"rId1\" Type=\"",
@@ -891,8 +1355,10 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map) {
     }
     if (!pictures.empty()) sheet.Write(u"<drawing r:id=\"rId1\"/>", true);
     sheet.Write(u"</worksheet>", true);
-    static_cast<TfrxBufferedFileStream*>(sheet.Stream())->Flush();
+    sheet.Flush();
+    FZip->EndEntry();
   } catch (const Exception& E) {
+    FBroken = true;
     Fail(E);
   }
 }

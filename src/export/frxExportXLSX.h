@@ -1,7 +1,8 @@
 #pragma once
 // The spreadsheet (Office Open XML) export. The pages go into the export grid; the grid is
-// written as worksheets of one package built as files in a fresh temporary folder, which is
-// packed into the output at the end and removed.
+// written as worksheets deflated straight into the package at the output as each is made; the
+// parts that grow until the end are files in a fresh temporary folder, packed after the sheets
+// and removed.
 //
 // Sheets: one per report page (SingleSheet off, ChunkSize 0), one for everything (SingleSheet
 // on, the default) or consecutive sheets of ChunkSize rows (ChunkSize > 0). Styles, fonts,
@@ -10,9 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "export/Picture.h"
+#include "export/ZipArchive.h"
 #include "export/frxExportMatrix.h"
 #include "export/frxOfficeOpen.h"
 #include "report/frxExportFilter.h"
@@ -59,6 +63,9 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   static UnicodeString ConvertFormat(const UnicodeString& Format);
   // The value text of a cell written as a number, or false for a text that is no number.
   static bool NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value);
+  // The same test with the separators already chosen (Thousand, Decimal: the format's, else the
+  // system's); the value is appended to Value (ASCII) only for a number.
+  static bool NumberValue(UnicodeStringView Text, char16_t Thousand, char16_t Decimal, std::string& Value);
   // The palette index of a colour (Part of the style sheet's indexed colours).
   int32_t GetColorIndex(int32_t Color);
   const std::vector<int32_t>& Palette() const { return FColors; }
@@ -67,25 +74,62 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   int64_t CellsWritten() const { return FCellsWritten; }
 
  private:
+  class TEntryTable;
+
   void Init();
   void Fail(const Exception& E);
   void WriteFixedParts();
   void AddDefaultStyles();
   void AddNumFmts();
-  int32_t AddSharedString(const UnicodeString& S);
-  void WriteSheet(const TfrxMap& Map);
+  // The shared-string index of a grid object's text (its lines joined by CR LF).
+  int32_t AddSharedString(const TfrxWideStrings& Lines);
+  // The grid objects drawn as pictures on a sheet.
+  std::vector<int32_t> SheetPictures(const TfrxMap& Map) const;
+  // The sheet's entries in the content types, the workbook and its relationships (and its
+  // drawing's, with pictures).
+  void DeclareSheet(const TfrxMap& Map, bool HasPictures);
+  // Declared: DeclareSheet was called for it beforehand.
+  void WriteSheet(const TfrxMap& Map, bool Declared = false);
+  // Ends the content types, the workbook and its relationships and puts them into the package
+  // now, when every sheet is declared.
+  void PackDeclarations();
+  // The index in FCellXfs of a grid style's cell format with the number format NumFmt.
+  int32_t CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt);
   void WriteStyles();
   void WriteSharedStrings();
   void CloseParts();
   void RemoveFolder();
+  // Drops the package and closes the output file made by Start, which is removed unless Keep.
+  void CloseOutput(bool Keep);
 
   bool FExportPageBreaks = true;
   bool FEmptyLines = true;
   bool FOpenAfterExport = false;
   std::unique_ptr<TfrxIEMatrix> FMatrix;
+  // The parts that grow until the end (content types, workbook, styles, shared strings) and
+  // the pictures' parts are files in this folder, packed last; the sheets and the fixed parts
+  // go into the package (FZip) at the output (FOut: the caller's stream or FOutFile) as they
+  // are written, so a sheet never lies on disk unpacked. FBroken: a sheet failed half-way.
   UnicodeString FDocFolder;
+  std::unique_ptr<TfrxZipArchive> FZip;
+  std::unique_ptr<TFileStream> FOutFile;
+  TStream* FOut = nullptr;
+  bool FBroken = false;
   std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
-  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs, FCellXfs, FNumFmts, FStrings;
+  std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs;
+  std::unique_ptr<TEntryTable> FCellXfs, FNumFmts, FStrings;
+  // A grid style's font, fill and border ids and the rest of its xf element, by what the style
+  // is made of; the xf id too when the number format does not change from grid to grid.
+  struct TConvertedStyle {
+    int32_t FontId = 0, FillId = 0, BorderId = 0, XfId = -1;
+    UnicodeString Alignment;
+  };
+  std::unordered_map<UnicodeString, TConvertedStyle> FConvertedStyles;
+  UnicodeString FStyleKey;
+  // Reused from cell to cell and sheet to sheet: the sheet's bytes before they go to its file,
+  // a shared string's entry, and a joined memo text.
+  std::string FSheetBuffer, FEntry;
+  UnicodeString FJoined;
   std::vector<int32_t> FColors;
   int32_t FPreviousNumFmtsCount = 0;
   int32_t FStringsCount = 0;

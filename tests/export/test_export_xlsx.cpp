@@ -187,6 +187,68 @@ print(repr(ws["A1"].value), ws["A1"].number_format, ws["A1"].font.name)
   EXPECT_NE(out.find("1500.0 0.0E+0 \"<&>\" A&B <x>"), std::string::npos) << out;
 }
 
+TEST_F(XlsxTest, SharedStringsAreFilteredEscapedAndWrittenOnce) {
+  // Controls other than CR and LF are dropped (a surrogate pair parted by one still joins), the
+  // four XML specials become entities, lines are joined by CR LF, and equal texts share an entry.
+  const UnicodeString emoji = u"\U0001F600";
+  std::vector<TfrxView*> page = {Memo({0, 0, 100, 20, u"a&b<c>\"d'"}),
+                                 Memo({0, 20, 100, 20, UnicodeString(u"x") + char16_t(1) + u"y" + emoji.substr(0, 1) +
+                                                           char16_t(2) + emoji.substr(1)}),
+                                 Memo({0, 40, 100, 20, u"two\r\nlines"}), Memo({0, 60, 100, 20, u"a&b<c>\"d'"}),
+                                 Memo({0, 80, 100, 20, u"12-34", true}), Memo({0, 100, 100, 20, u"Счёт"})};
+  Export({page});
+  const std::string out = Check(R"py(
+import zipfile
+print(zipfile.ZipFile(sys.argv[1]).read("xl/sharedStrings.xml").split(b"?>", 1)[1])
+ws = wb["Page 1"]
+print([ws.cell(row=r, column=1).value for r in range(1, 7)])
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("b'<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"6\" "
+                     "uniqueCount=\"5\"><si><t xml:space=\"preserve\">a&amp;b&lt;c&gt;&quot;d\\'</t></si>"
+                     "<si><t xml:space=\"preserve\">xy\\xf0\\x9f\\x98\\x80</t></si>"
+                     "<si><t xml:space=\"preserve\">two\\r\\nlines</t></si>"
+                     "<si><t xml:space=\"preserve\">12-34</t></si>"
+                     "<si><t xml:space=\"preserve\">\\xd0\\xa1\\xd1\\x87\\xd1\\x91\\xd1\\x82</t></si></sst>'"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("['a&b<c>\"d\\'', 'xy\U0001F600', 'two\\nlines', 'a&b<c>\"d\\'', '12-34', 'Счёт']"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(XlsxTest, StylesRepeatedOnLaterPagesReuseTheirFontsFillsAndBorders) {
+  xlsx.SetSingleSheet(false);
+  auto styled = [&](const char16_t* text, const char16_t* font, bool bold, TColor color) {
+    TfrxMemoView* m = Memo({0, 0, 100, 20, text});
+    m->Font()->SetName(font);
+    m->Font()->SetStyle(bold ? TFontStyles(1u << fsBold) : TFontStyles(0));
+    m->SetColor(color);
+    return static_cast<TfrxView*>(m);
+  };
+  Export({{styled(u"p1", u"Arial", true, clRed)},
+          {styled(u"p2", u"Courier New", false, clRed)},
+          {styled(u"p3", u"Arial", true, clRed)},
+          {styled(u"p4", u"Arial", true, clBlue)}});
+  const std::string out = Check(R"py(
+import zipfile, re
+styles = zipfile.ZipFile(sys.argv[1]).read("xl/styles.xml").decode()
+fonts = re.findall(r"<font>.*?</font>", styles)
+print(len(fonts), len(set(fonts)))
+print([(ws["A1"].value, ws["A1"].font.name, ws["A1"].font.b, ws["A1"].fill.fgColor.index) for ws in wb.worksheets])
+xfs = re.search(r"<cellXfs count=\"(\d+)\">", styles).group(1)
+print("xfs", xfs)
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("3 3"), std::string::npos) << out;  // the default font, Arial bold, Courier New
+  // Red and blue fills by their palette index (red third, blue first after white).
+  EXPECT_NE(out.find("('p1', 'Arial', True, 3), ('p2', 'Courier New', False, 3), ('p3', 'Arial', True, 3), "
+                     "('p4', 'Arial', True, 1)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("xfs 4"), std::string::npos) << out;  // the default, page 1 = page 3, page 2, page 4
+}
+
 TEST_F(XlsxTest, ChunksCutTheGridIntoSheetsOfFixedRows) {
   xlsx.SetChunkSize(50);
   xlsx.SetSingleSheet(false);
@@ -248,6 +310,29 @@ print("image/png" in ct)
   EXPECT_NE(out.find("True"), std::string::npos) << out;
 }
 
+TEST_F(XlsxTest, EachPictureHasItsOwnDrawingIdAndName) {
+  std::vector<TfrxView*> page = {Memo({0, 0, 100, 20, u"a"})};
+  for (int i = 0; i < 2; ++i) {
+    auto shape = std::make_unique<TfrxShapeView>(nullptr);
+    shape->SetShape(skEllipse);
+    shape->SetColor(clRed);
+    shape->SetBounds(100 + i * 80, 20, 60, 40);
+    page.push_back(Add(std::move(shape)));
+  }
+  Export({page});
+  const std::string out = Check(R"py(
+import zipfile, re
+drawing = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
+print(re.findall(r'<xdr:cNvPr id="(\d+)" name="([^"]*)"', drawing))
+print(len(wb["Page 1"]._images))
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("[('1025', 'Picture 1'), ('1026', 'Picture 2'), ('1027', 'AutoShape 0'), ('1028', 'AutoShape 1')]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\n2"), std::string::npos) << out;
+}
+
 TEST_F(XlsxTest, ACallersStreamGetsThePackageAndNoFileIsWritten) {
   TMemoryStream stream;
   xlsx.SetStream(&stream);
@@ -269,6 +354,65 @@ TEST_F(XlsxTest, TheTemporaryFolderIsRemoved) {
   else unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(temp));
   EXPECT_TRUE(std::filesystem::exists(folder + "/out.xlsx"));
+}
+
+// Sheets go into the package at the output as they are written, never into the temporary
+// folder; the package opens with its relationships and core properties, and where every sheet
+// is known beforehand (one sheet, chunks) with the content types and the workbook too, so
+// that readers sniffing the first entries see the spreadsheet.
+TEST_F(XlsxTest, SheetsGoStraightIntoThePackageWhichOpensWithItsSmallParts) {
+  struct Case {
+    bool single;
+    int32_t chunk;
+    const char* leading;
+  };
+  const std::string heads = "['_rels/.rels', 'docProps/core.xml', ";
+  const std::string declared = "'[Content_Types].xml', 'xl/_rels/workbook.xml.rels', 'xl/workbook.xml', ";
+  for (const Case& c : {Case{true, 0, "'xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml'"},
+                        Case{false, 2, "'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml', 'xl/sharedStrings.xml'"},
+                        Case{false, 0, "'xl/worksheets/sheet1.xml', 'xl/worksheets/sheet2.xml', '[Content_Types].xml'"}}) {
+    SCOPED_TRACE(c.leading);
+    TfrxXLSXExport x(TfrxNoRegister{});
+    x.SetFileName(Utf8ToUnicode(folder + "/out.xlsx"));
+    x.SetSingleSheet(c.single);
+    x.SetChunkSize(c.chunk);
+    const std::string temp = folder + "/temp";
+    std::filesystem::create_directory(temp);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    ASSERT_TRUE(x.Start());
+    for (int p = 0; p < 2; ++p) {
+      x.ExportObject(Memo({0, 0, 100, 20, u"top"}));
+      x.ExportObject(Memo({0, 20, 100, 20, u"bottom"}));
+      x.FinishPage(nullptr, p);
+      for (const auto& e : std::filesystem::recursive_directory_iterator(temp))
+        EXPECT_EQ(e.path().filename().string().rfind("sheet", 0), std::string::npos) << e.path();
+    }
+    x.Finish();
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    std::filesystem::remove(temp);
+    const std::string out = Check("import zipfile\nprint(zipfile.ZipFile(sys.argv[1]).namelist())\n");
+    if (skipped) GTEST_SKIP() << "openpyxl not installed";
+    const std::string expected = heads + (c.single || c.chunk > 0 ? declared : std::string()) + c.leading;
+    EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
+  }
+}
+
+TEST_F(XlsxTest, AnOutputThatCannotBeCreatedFailsAtTheStartAndLeavesNothing) {
+  const std::string temp = folder + "/temp";
+  std::filesystem::create_directory(temp);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  xlsx.SetFileName(Utf8ToUnicode(folder + "/missing/out.xlsx"));
+  EXPECT_ANY_THROW(xlsx.Start());
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -386,3 +387,36 @@ TEST_F(ZipArchiveTest, APartDeflatedWhileWrittenPacksLikeTheArchivesOwnDeflating
 }
 
 }  // namespace
+
+// Entries written straight into the output come first and pack to the very bytes the archive
+// makes of the same files, offsets counted from the stream's start; the queued files follow.
+TEST_F(ZipArchiveTest, EntriesWrittenStraightIntoTheOutputPackLikeQueuedFiles) {
+  const std::string first = XmlText(200003), second = XmlText(300), last = XmlText(5000);
+  TfrxZipArchive plain;
+  plain.SetRootFolder(folder.Path() + "plain/");
+  plain.AddFile(folder.Put("plain/xl/first.xml", first));
+  plain.AddFile(folder.Put("plain/second.xml", second));
+  plain.AddFile(folder.Put("plain/last.xml", last));
+  TMemoryStream expected;
+  expected.WriteBuffer("lead", 4);
+  plain.SaveToStream(expected);
+
+  TfrxZipArchive streamed;
+  TMemoryStream out;
+  out.WriteBuffer("lead", 4);
+  TStream& entry = streamed.BeginEntry(out, "xl/first.xml");
+  EXPECT_THROW(streamed.BeginEntry(out, "other.xml"), Exception);
+  EXPECT_THROW(streamed.SaveToStream(out), Exception);
+  for (size_t at = 0; at < first.size(); at += 65537)
+    entry.WriteBuffer(first.data() + at, static_cast<int64_t>(std::min<size_t>(65537, first.size() - at)));
+  streamed.EndEntry();
+  streamed.BeginEntry(out, "second.xml").WriteBuffer(second.data(), static_cast<int64_t>(second.size()));
+  streamed.EndEntry();
+  streamed.SetRootFolder(folder.Path() + "queued/");
+  streamed.AddFile(folder.Put("queued/last.xml", last));
+  streamed.SaveToStream(out);
+  const std::string bytes = out.DataString();
+  const std::string want = expected.DataString();
+  EXPECT_EQ(bytes.size(), want.size());
+  EXPECT_TRUE(bytes == want);
+}
