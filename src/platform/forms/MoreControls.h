@@ -12,6 +12,7 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TMemo : public TControl {
  public:
+  VEMORA_CLASS_INFO(TMemo)
   explicit TMemo(TWinControl* AParent);
   // The lines joined by CR LF.
   UnicodeString Text() const;
