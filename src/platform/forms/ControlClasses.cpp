@@ -32,7 +32,6 @@ TPersistent* MakeComboBox(TPersistent* owner) {
 const TEnumNames kComboBoxStyles = {u"csDropDown", u"csSimple", u"csDropDownList", u"csOwnerDrawFixed",
                                     u"csOwnerDrawVariable"};
 const TEnumNames kScrollStyles = {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"};
-const TEnumNames kAligns = {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient"};
 const TEnumNames kPositions = {u"poDesigned",     u"poDefault",       u"poDefaultPosOnly",  u"poDefaultSizeOnly",
                                u"poScreenCenter", u"poDesktopCenter", u"poMainFormCenter", u"poOwnerFormCenter"};
 const TEnumNames kWindowStates = {u"wsNormal", u"wsMinimized", u"wsMaximized"};
@@ -151,16 +150,6 @@ const TClassInfo& TGroupBox::StaticClassInfo() {
   static const TClassInfo* info = TClassBuilder<T>("TGroupBox", &TWinControl::StaticClassInfo())
                                       .Factory(MakeControl<T>)
                                       .String<&T::Caption, &T::SetCaption>("Caption")
-                                      .Build();
-  return *info;
-}
-
-const TClassInfo& TPanel::StaticClassInfo() {
-  using T = TPanel;
-  static const TClassInfo* info = TClassBuilder<T>("TPanel", &TWinControl::StaticClassInfo())
-                                      .Factory(MakeControl<T>)
-                                      .String<&T::Caption, &T::SetCaption>("Caption")
-                                      .Enum<&T::Align, &T::SetAlign>("Align", kAligns, alNone)
                                       .Build();
   return *info;
 }

@@ -188,7 +188,6 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TPanel : public TWinControl {
  public:
-  VEMORA_CLASS_INFO(TPanel)
   explicit TPanel(TWinControl* AParent);
   UnicodeString Caption() const;
   void SetCaption(const UnicodeString& v);

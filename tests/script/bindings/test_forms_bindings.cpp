@@ -13,6 +13,7 @@
 #include "BuilderHarness.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/CommonDialogs.h"
+#include "platform/forms/ControlEvents.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/StdCtrls.h"
@@ -176,6 +177,80 @@ TEST(FormsBindings, ControlAndFormEventsRunScriptProcedures) {
   EXPECT_FALSE(fsToBool(B.Get(u"sel0")));
   EXPECT_EQ(fsToInt(B.Get(u"selCount")), 2);
   EXPECT_EQ(fsToInt(B.Get(u"idx")), 2);
+}
+
+// Each row: statements on a form F with the control C, and the expression whose text is expected.
+TEST(FormsBindings, PropertiesOfTheControlsAsScriptsSetAndReadThem) {
+  struct Row {
+    const char* Class;
+    const char* Statements;
+    const char* Result;
+    const char* Expected;
+  };
+  const Row Rows[] = {
+      {"TLabel", "C.Caption := 'Имя:'; C.SetBounds(5, 6, 70, 13);",
+       "C.Caption + ' ' + IntToStr(C.Left) + ' ' + IntToStr(C.Top) + ' ' + IntToStr(C.Width)", "Имя: 5 6 70"},
+      {"TEdit", "C.Text := 'abc'; C.MaxLength := 5; C.ReadOnly := True; C.Hint := 'подсказка';",
+       "C.Text + ' ' + IntToStr(C.MaxLength) + ' ' + BoolToStr(C.ReadOnly) + ' ' + C.Hint", "abc 5 -1 подсказка"},
+      {"TMemo", "C.Text := 'a' + #13#10 + 'b'; C.WordWrap := False; C.ScrollBars := ssBoth;",
+       "IntToStr(Length(C.Text)) + ' ' + BoolToStr(C.WordWrap) + ' ' + IntToStr(C.ScrollBars)", "4 0 3"},
+      {"TCheckBox", "C.Caption := 'Итоги'; C.Checked := True;", "C.Caption + ' ' + BoolToStr(C.Checked)",
+       "Итоги -1"},
+      {"TRadioButton", "C.Checked := True;", "BoolToStr(C.Checked)", "-1"},
+      {"TButton", "C.Default := True; C.Cancel := True; C.ModalResult := mrCancel; C.Enabled := False;",
+       "BoolToStr(C.Default) + ' ' + BoolToStr(C.Cancel) + ' ' + IntToStr(C.ModalResult) + ' ' + BoolToStr(C.Enabled)",
+       "-1 -1 2 0"},
+      {"TComboBox", "C.Items.Text := 'a' + #13#10 + 'b' + #13#10 + 'c'; C.DropDownCount := 5; C.ItemIndex := 2;",
+       "C.Text + ' ' + IntToStr(C.DropDownCount) + ' ' + IntToStr(C.Style) + ' ' + IntToStr(C.Items.Count)",
+       "c 5 0 3"},
+      {"TListBox", "C.Items.Add('x'); C.Items.Add('y'); C.ItemIndex := 1;",
+       "IntToStr(C.ItemIndex) + ' ' + IntToStr(C.Items.Count) + ' ' + BoolToStr(C.MultiSelect)", "1 2 0"},
+      {"TGroupBox", "C.Caption := 'Группа'; C.Visible := False;", "C.Caption + ' ' + BoolToStr(C.Visible)",
+       "Группа 0"},
+      {"TScrollBox", "C.SetBounds(0, 0, 50, 50);", "IntToStr(C.Width) + ' ' + C.ClassName", "50 TScrollBox"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Class);
+    BindingScript B;
+    ASSERT_TRUE(B.Run(std::string("var F: TForm; C: ") + R.Class + "; s: String; p: Boolean;\r\n" +
+                      "begin F := TForm.Create(nil); C := " + R.Class + ".Create(F); C.Parent := F;\r\n  " +
+                      R.Statements + "\r\n  s := " + R.Result + "; p := C.Parent = F; F.Free; end."));
+    EXPECT_EQ(Str(B.Get(u"s")), R.Expected);
+    EXPECT_TRUE(fsToBool(B.Get(u"p")));
+  }
+}
+
+TEST(FormsBindings, ComboBoxDropsDownAndClosesUpWithItsEvents) {
+  Application().Initialize();
+  BindingScript B;
+  ASSERT_TRUE(B.Run("var F: TForm; C: TComboBox; log: String; isDown, isUp: Boolean;\r\n"
+                    "procedure Down(Sender: TObject); begin log := log + 'down '; end;\r\n"
+                    "procedure Up(Sender: TObject); begin log := log + 'up '; end;\r\n"
+                    "begin F := TForm.Create(nil); C := TComboBox.Create(F); C.Parent := F; C.Items.Add('a');\r\n"
+                    "  C.OnDropDown := 'Down'; C.OnCloseUp := 'Up'; F.Show;\r\n"
+                    "  C.DroppedDown := True; isDown := C.DroppedDown; C.DroppedDown := False; isUp := C.DroppedDown;\r\n"
+                    "  F.Free; end."));
+  EXPECT_EQ(Str(B.Get(u"log")), "down up ");
+  EXPECT_TRUE(fsToBool(B.Get(u"isDown")));
+  EXPECT_FALSE(fsToBool(B.Get(u"isUp")));
+}
+
+TEST(FormsBindings, MouseAndClickEventsOfAnyControlReachTheScript) {
+  BindingScript B;
+  ASSERT_TRUE(B.Run("var F: TForm; L: TLabel; log: String;\r\n"
+                    "procedure Click(Sender: TObject); begin log := log + 'click '; end;\r\n"
+                    "procedure Down(Sender: TObject; Button: TMouseButton; Shift: Integer; X, Y: Integer);\r\n"
+                    "begin log := log + IntToStr(Button) + ' ' + IntToStr(Shift) + ' ' + IntToStr(X) + ' '; end;\r\n"
+                    "begin F := TForm.Create(nil); L := TLabel.Create(F); L.Parent := F;\r\n"
+                    "  L.OnClick := 'Click'; L.OnMouseDown := 'Down'; end."));
+  auto* F = dynamic_cast<TForm*>(TfsObjectRegistry::Instance().GetPersistent(fsToInt64(B.Get(u"F"))));
+  ASSERT_NE(F, nullptr);
+  TLabel* L = FindOwned<TLabel>(*F);
+  ASSERT_NE(L, nullptr);
+  L->Events().OnMouseDown(L, mbLeft, ssCtrl | ssLeft, 7, 3);
+  L->Events().OnClick(L);
+  EXPECT_EQ(Str(B.Get(u"log")), "0 12 7 click ");
+  delete F;
 }
 
 TEST(FormsBindings, KeyPressHandlerReplacesTheCharacterTyped) {
