@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -276,12 +277,21 @@ TEST(FormsBindings, KeyPressHandlerReplacesTheCharacterTyped) {
 TEST(FormsBindings, ApplicationObjectAndFormCanvas) {
   BindingScript B;
   ASSERT_TRUE(B.Run("var exe: String; w: Integer; F: TForm; painted: Integer;\r\n"
-                    "procedure Paint(Sender: TObject); begin painted := painted + 1; F.Canvas.Rectangle(0, 0, 10, 10); end;\r\n"
+                    "procedure Paint(Sender: TObject);\r\n"
+                    "begin painted := painted + 1; F.Canvas.Brush.Color := clRed; F.Canvas.Rectangle(0, 0, 10, 10); end;\r\n"
                     "begin Application.ProcessMessages; exe := Application.ExeName; Application.ExeName := 'x';\r\n"
                     "  F := TForm.Create(Application); F.Width := 50; F.Height := 40; F.OnPaint := 'Paint';\r\n"
-                    "  w := F.Canvas.TextWidth('ab'); F.Free; end."));
+                    "  w := F.Canvas.TextWidth('ab'); with TButton.Create(F) do begin Parent := F; Caption := 'OK'; SetBounds(12, 12, 30, 20); end; end."));
   EXPECT_NE(Str(B.Get(u"exe")).find("test_script_bindings"), std::string::npos) << Str(B.Get(u"exe"));
   EXPECT_GT(fsToInt(B.Get(u"w")), 0);
+  // drawing the window runs OnPaint, whose drawing on the canvas shows under the controls
+  auto* F = dynamic_cast<TForm*>(TfsObjectRegistry::Instance().GetPersistent(fsToInt64(B.Get(u"F"))));
+  ASSERT_NE(F, nullptr);
+  const std::string File = ::testing::TempDir() + "form_paint.png";
+  ASSERT_TRUE(F->SaveScreenshot(Utf8ToUnicode(File)));
+  EXPECT_GE(fsToInt(B.Get(u"painted")), 1);
+  delete F;
+  std::remove(File.c_str());
 }
 
 struct DialogHook {
