@@ -77,12 +77,9 @@ class TForm : public TWinControl {
   TCloseEvent OnClose;
   // Runs when the form is being freed, its controls still there.
   TNotifyEvent OnDestroy;
-  // Runs when the form was made with a handler already set (a form class that sets it in its
-  // constructor calls DoCreate); a handler set later never runs, as on the platform.
+  // The form has been created. A form made in code exists before a handler can be set, so a
+  // handler set afterwards never runs (scripts may still assign one).
   TNotifyEvent OnCreate;
-  void DoCreate() {
-    if (OnCreate) OnCreate(this);
-  }
   // Runs each time the window is painted, after its background: what it draws on Canvas shows.
   TNotifyEvent OnPaint;
   // The drawing surface of the client area, its size; OnPaint's drawing shows on the window.
