@@ -232,7 +232,12 @@ class TfsFormsModule : public TfsBindingModule {
         {u"TGroupBox", u"TWinControl", fsInfoOf<TGroupBox>},
         {u"TLabel", u"TControl", fsInfoOf<TLabel>},
         {u"TEdit", u"TWinControl", fsInfoOf<TEdit>},
-        {u"TMemo", u"TWinControl", fsInfoOf<TMemo>},
+        {u"TMemo", u"TWinControl", fsInfoOf<TMemo>,
+         // the lines, a published property on the platform
+         {fsProp(u"Lines", u"TStrings",
+                 [](TfsCall& C) {
+                   return fsNativeResult(&C.Self<TMemo>()->Lines(), u"TStrings", fsHandle(C.Instance));
+                 })}},
         {u"TCustomComboBox", u"TWinControl", nullptr,
          {fsProp(u"DroppedDown", u"Boolean", ComboDroppedDown, SetComboDroppedDown),
           fsProp(u"ItemIndex", u"Integer", ComboItemIndex, SetComboItemIndex),

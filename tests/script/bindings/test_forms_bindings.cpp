@@ -195,6 +195,8 @@ TEST(FormsBindings, PropertiesOfTheControlsAsScriptsSetAndReadThem) {
        "C.Text + ' ' + IntToStr(C.MaxLength) + ' ' + BoolToStr(C.ReadOnly) + ' ' + C.Hint", "abc 5 -1 подсказка"},
       {"TMemo", "C.Text := 'a' + #13#10 + 'b'; C.WordWrap := False; C.ScrollBars := ssBoth;",
        "IntToStr(Length(C.Text)) + ' ' + BoolToStr(C.WordWrap) + ' ' + IntToStr(C.ScrollBars)", "4 0 3"},
+      {"TMemo", "C.Lines.Add('первая'); C.Lines.Add('вторая'); C.Lines[0] := 'x'; C.Lines.Insert(1, 'y');",
+       "IntToStr(C.Lines.Count) + ' ' + C.Lines.CommaText + ' ' + IntToStr(Length(C.Text))", "3 x,y,вторая 12"},
       {"TCheckBox", "C.Caption := 'Итоги'; C.Checked := True;", "C.Caption + ' ' + BoolToStr(C.Checked)",
        "Итоги -1"},
       {"TRadioButton", "C.Checked := True;", "BoolToStr(C.Checked)", "-1"},
