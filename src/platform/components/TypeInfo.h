@@ -325,6 +325,13 @@ template <class T> class TClassBuilder {
     return *this;
   }
 
+  // How objects of the class are made, for classes whose constructor the builder cannot call
+  // (controls, created inside a parent).
+  TClassBuilder& Factory(TObjectFactory factory) {
+    FInfo->FFactory = factory;
+    return *this;
+  }
+
   const TClassInfo* Build() {
     FInfo->Seal();
     return FInfo.release();

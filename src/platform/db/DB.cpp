@@ -186,7 +186,13 @@ Variant TField::Value() const {
 }
 
 UnicodeString TField::AsString() const { return CellText(Cell()); }
-UnicodeString TField::DisplayText() const { return AsString(); }
+UnicodeString TField::FormatDisplayText() const { return AsString(); }
+
+UnicodeString TField::DisplayText() const {
+  UnicodeString Text = FormatDisplayText();
+  if (OnGetText) OnGetText(const_cast<TField*>(this), Text, true);
+  return Text;
+}
 
 int32_t TField::AsInteger() const {
   const int64_t v = AsLargeInt();
@@ -222,7 +228,7 @@ Variant TIntegerField::Value() const {
   return Variant(AsInteger());
 }
 
-UnicodeString TIntegerField::DisplayText() const {
+UnicodeString TIntegerField::FormatDisplayText() const {
   if (IsNull()) return {};
   if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), static_cast<double>(AsLargeInt()));
   return IntToStr(AsLargeInt());
@@ -233,7 +239,7 @@ Variant TLargeintField::Value() const {
   return Variant(static_cast<long long>(AsLargeInt()));
 }
 
-UnicodeString TLargeintField::DisplayText() const {
+UnicodeString TLargeintField::FormatDisplayText() const {
   if (IsNull()) return {};
   if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), static_cast<double>(AsLargeInt()));
   return IntToStr(AsLargeInt());
@@ -246,7 +252,7 @@ Variant TFloatField::Value() const {
   return Variant(CellFloat(c));
 }
 
-UnicodeString TFloatField::DisplayText() const {
+UnicodeString TFloatField::FormatDisplayText() const {
   if (IsNull()) return {};
   if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), AsFloat());
   return FloatToStr(AsFloat());
@@ -257,7 +263,7 @@ Variant TBooleanField::Value() const {
   return Variant(AsBoolean());
 }
 
-UnicodeString TBooleanField::DisplayText() const {
+UnicodeString TBooleanField::FormatDisplayText() const {
   if (IsNull()) return {};
   return AsBoolean() ? u"True" : u"False";
 }
@@ -267,25 +273,25 @@ Variant TDateTimeField::Value() const {
   return Variant::FromDate(AsDateTime());
 }
 
-UnicodeString TDateTimeField::DisplayText() const {
+UnicodeString TDateTimeField::FormatDisplayText() const {
   if (IsNull()) return {};
   if (!DisplayFormat().empty()) return FormatDateTime(DisplayFormat(), AsDateTime());
   return DateTimeToStr(AsDateTime());
 }
 
-UnicodeString TDateField::DisplayText() const {
+UnicodeString TDateField::FormatDisplayText() const {
   if (IsNull()) return {};
   if (!DisplayFormat().empty()) return FormatDateTime(DisplayFormat(), AsDateTime());
   return DateToStr(AsDateTime());
 }
 
-UnicodeString TTimeField::DisplayText() const {
+UnicodeString TTimeField::FormatDisplayText() const {
   if (IsNull()) return {};
   if (!DisplayFormat().empty()) return FormatDateTime(DisplayFormat(), AsDateTime());
   return TimeToStr(AsDateTime());
 }
 
-UnicodeString TVariantField::DisplayText() const {
+UnicodeString TVariantField::FormatDisplayText() const {
   const TFieldCell& c = Cell();
   if (!DisplayFormat().empty() && (c.kind == TFieldCell::Int || c.kind == TFieldCell::Float))
     return FormatFloat(DisplayFormat(), CellFloat(c));
@@ -307,7 +313,7 @@ Variant TBlobField::Value() const {
 UnicodeString TBlobField::AsString() const { return AnsiToUnicode(AsBytes()); }
 
 // A grid shows the kind of a blob, not its bytes.
-UnicodeString TBlobField::DisplayText() const { return IsNull() ? u"(BLOB)" : u"(BLOB)"; }
+UnicodeString TBlobField::FormatDisplayText() const { return IsNull() ? u"(BLOB)" : u"(BLOB)"; }
 
 void TBlobField::SaveToStream(TStream& stream) const { stream.WriteString(AsBytes()); }
 
@@ -703,6 +709,10 @@ void TDataSet::SetForwardOnly(bool v) {
 
 void TDataSet::FetchAll() { FetchTo(INT64_MAX - 1); }
 
+void TDataSet::Scrolling() {
+  if (BeforeScroll && FActive) BeforeScroll(this);
+}
+
 void TDataSet::Scrolled() {
   if (AfterScroll && FActive) AfterScroll(this);
   for (TDataSource* s : FSources) s->MasterChanged();
@@ -710,6 +720,7 @@ void TDataSet::Scrolled() {
 
 void TDataSet::First() {
   CheckActive();
+  Scrolling();
   if (FRowBase > 0) {
     // The first rows are gone: the statement runs again.
     Requery();
@@ -725,6 +736,7 @@ void TDataSet::First() {
 void TDataSet::Next() {
   CheckActive();
   if (FEof) return;
+  Scrolling();
   if (FetchTo(FCurrent + 1)) {
     ++FCurrent;
     FBof = false;
@@ -737,6 +749,7 @@ void TDataSet::Next() {
 
 void TDataSet::Prior() {
   CheckActive();
+  if (!FBof) Scrolling();
   if (FCurrent > 0) {
     if (FCurrent - 1 < FRowBase)
       throw EDatabaseError(UnicodeToUtf8(FName) + ": Operation not allowed on a forward-only dataset");
@@ -750,6 +763,7 @@ void TDataSet::Prior() {
 
 void TDataSet::Last() {
   CheckActive();
+  Scrolling();
   FetchAll();
   FCurrent = RowEnd() - 1;
   FEof = true;
@@ -822,6 +836,7 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckActive();
   if (!BookmarkValid(bookmark)) throw EDatabaseError("Record not found");
+  Scrolling();
   std::memcpy(&FCurrent, bookmark.data(), sizeof FCurrent);
   FEof = false;
   FBof = false;

@@ -115,8 +115,12 @@ class TField {
   virtual bool IsBlob() const { return false; }
   // The typed value: Null for a null cell.
   virtual Variant Value() const;
-  // The text a user sees, with the format settings (and DisplayFormat where set); "" for null.
-  virtual UnicodeString DisplayText() const;
+  // The text a user sees: the formatted value (FormatDisplayText), as OnGetText leaves it when
+  // that is assigned.
+  UnicodeString DisplayText() const;
+  // May change the text shown for the field (DisplayText true) or edited (false); Text arrives
+  // as the formatted value.
+  std::function<void(TField* Sender, UnicodeString& Text, bool DisplayText)> OnGetText;
   virtual UnicodeString AsString() const;
   int32_t AsInteger() const;
   int64_t AsLargeInt() const;
@@ -126,6 +130,8 @@ class TField {
 
  protected:
   virtual int DefaultDisplayWidth() const { return 10; }
+  // The value with the format settings (and DisplayFormat where set); "" for null.
+  virtual UnicodeString FormatDisplayText() const;
   const TFieldCell& Cell() const;
 
  private:
@@ -155,7 +161,7 @@ class TIntegerField : public TNumericField {
  public:
   using TNumericField::TNumericField;
   Variant Value() const override;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
  protected:
   int DefaultDisplayWidth() const override { return 11; }
 };
@@ -168,7 +174,7 @@ class TLargeintField : public TNumericField {
  public:
   using TNumericField::TNumericField;
   Variant Value() const override;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
  protected:
   int DefaultDisplayWidth() const override { return 15; }
 };
@@ -176,7 +182,7 @@ class TFloatField : public TNumericField {
  public:
   using TNumericField::TNumericField;
   Variant Value() const override;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
 };
 // Decimal columns (NUMERIC/DECIMAL); the value is a double.
 class TFMTBCDField : public TFloatField { using TFloatField::TFloatField; };
@@ -184,7 +190,7 @@ class TBooleanField : public TField {
  public:
   using TField::TField;
   Variant Value() const override;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
  protected:
   int DefaultDisplayWidth() const override { return 5; }
 };
@@ -192,21 +198,21 @@ class TDateTimeField : public TField {
  public:
   using TField::TField;
   Variant Value() const override;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
  protected:
   int DefaultDisplayWidth() const override { return 20; }
 };
 class TDateField : public TDateTimeField {
  public:
   using TDateTimeField::TDateTimeField;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
  protected:
   int DefaultDisplayWidth() const override { return 10; }
 };
 class TTimeField : public TDateTimeField {
  public:
   using TDateTimeField::TDateTimeField;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
  protected:
   int DefaultDisplayWidth() const override { return 8; }
 };
@@ -220,7 +226,7 @@ class TBlobField : public TField {
   // Raw bytes as 8-bit text in the ANSI code page.
   Variant Value() const override;
   UnicodeString AsString() const override;
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
   // The stored bytes; empty for null.
   std::string AsBytes() const;
   void SaveToStream(TStream& stream) const;
@@ -241,7 +247,7 @@ class TVariantField : public TField {
  public:
   using TField::TField;
   // Numbers in DisplayFormat where one is set; otherwise the value's own text.
-  UnicodeString DisplayText() const override;
+  UnicodeString FormatDisplayText() const override;
 };
 
 class TFields {
@@ -421,6 +427,9 @@ class TDataSet {
 
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeRefresh, AfterRefresh,
       AfterScroll;
+  // Before a move that may change the current record (First, Last, GotoBookmark; Next unless at
+  // the end, Prior unless at the beginning).
+  TDataSetNotifyEvent BeforeScroll;
   // While Filtered, asked for every row as it is fetched, with that row current: a row whose
   // Accept comes back false is left out (Accept starts true).
   std::function<void(TDataSet*, bool& Accept)> OnFilterRecord;
@@ -452,6 +461,7 @@ class TDataSet {
   // Asks OnFilterRecord about the row fetched last.
   bool AcceptRow();
   void FetchAll();
+  void Scrolling();
   void Scrolled();
   // Forward-only: drops the rows before the one behind the current row, keeping their storage
   // for the rows still to come.

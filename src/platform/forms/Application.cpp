@@ -6,8 +6,10 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <exception>
 
@@ -112,6 +114,24 @@ void TApplication::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void TApplication::Minimize() {
+  if (qApp == nullptr) return;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isWindow()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+}
+
+void TApplication::Restore() {
+  if (qApp == nullptr) return;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isWindow()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
+UnicodeString TApplication::ExeName() const {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? UnicodeString() : Utf8ToUnicode(p.string());
+}
+
 int TApplication::ScreenPixelsPerInch() {
   Initialize();
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -125,8 +145,20 @@ void TApplication::PopModalForm(TForm* form) {
   if (it != FModalForms.rend()) FModalForms.erase(std::next(it).base());
 }
 
+const TClassInfo& TApplication::StaticClassInfo() {
+  static const TClassInfo* info =
+      TClassBuilder<TApplication>("TApplication", &TComponent::StaticClassInfo()).Factory(nullptr).Build();
+  return *info;
+}
+
+TApplication& ApplicationObject() {
+  // Never destroyed: the windows it owns may outlive the Qt application at exit.
+  static TApplication* app = new TApplication();
+  return *app;
+}
+
 TApplication& Application() {
-  static TApplication app;
+  TApplication& app = ApplicationObject();
   app.Initialize();
   return app;
 }

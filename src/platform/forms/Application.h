@@ -11,14 +11,19 @@
 #include <functional>
 #include <vector>
 
+#include "platform/components/Component.h"
 #include "platform/rtl/UnicodeString.h"
 
 namespace vemora {
 
 class TForm;
 
-class TApplication {
+// A component, so that forms and other components can be given it as their owner; the one
+// object lives until the process ends, and so do the components it owns.
+class TApplication : public TComponent {
  public:
+  VEMORA_CLASS_INFO(TApplication)
+  TApplication() : TComponent(nullptr) {}
   // Creates the Qt application when the process has none. Without a display (no DISPLAY,
   // WAYLAND_DISPLAY or QT_QPA_PLATFORM) the offscreen platform is chosen, so that printing
   // and drawing work in headless processes instead of aborting.
@@ -26,6 +31,11 @@ class TApplication {
   // Lets the message queue run: pending events, timers and repaints are handled, then it
   // returns without waiting.
   void ProcessMessages();
+  // Minimizes every top-level window of the application / shows them again as they were.
+  void Minimize();
+  void Restore();
+  // The full path of the running program.
+  UnicodeString ExeName() const;
   // Dots per inch of the primary screen (96 when there is no screen).
   int ScreenPixelsPerInch();
   // The innermost form shown modally, or null.
@@ -56,6 +66,8 @@ class TApplication {
 
 // The process-wide application object, initialised.
 TApplication& Application();
+// The same object without starting the Qt application (for naming it, as scripts do).
+TApplication& ApplicationObject();
 // Application().ProcessMessages().
 void ProcessMessages();
 

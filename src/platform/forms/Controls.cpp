@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/ControlEvents.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/QtText_p.h"
 
@@ -21,6 +22,7 @@ TControl::TControl(TWinControl* AParent) : TComponent(AParent), FParent(AParent)
 }
 
 TControl::~TControl() {
+  FEvents.reset();
   // Qt frees the widgets of the controls inside together with this one; their objects find
   // their guards empty when the owner frees them afterwards.
   delete FGuard->widget.data();
@@ -28,6 +30,11 @@ TControl::~TControl() {
 }
 
 QWidget* TControl::Widget() const { return FGuard->widget.data(); }
+
+TControlEvents& TControl::Events() {
+  if (!FEvents) FEvents = std::make_unique<TControlEvents>(this);
+  return *FEvents;
+}
 
 TForm* TControl::ParentForm() const {
   const TControl* c = this;
@@ -78,6 +85,14 @@ void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QWidget* w = Widget();
   if (w == nullptr) return;
+  if (OnCanResize && (AWidth != w->width() || AHeight != w->height())) {
+    bool resize = true;
+    OnCanResize(this, AWidth, AHeight, resize);
+    if (!resize) {
+      AWidth = w->width();
+      AHeight = w->height();
+    }
+  }
   // A control placed in a tool bar keeps the size it is given against the bar's layout.
   if (w->property("vemoraBarItem").toBool()) w->setFixedSize(AWidth < 0 ? 0 : AWidth, AHeight < 0 ? 0 : AHeight);
   w->setGeometry(ALeft, ATop, AWidth < 0 ? 0 : AWidth, AHeight < 0 ? 0 : AHeight);

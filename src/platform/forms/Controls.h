@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/components/Component.h"
 #include "platform/rtl/UnicodeString.h"
@@ -17,6 +18,7 @@ namespace vemora {
 
 class TForm;
 class TWinControl;
+class TControlEvents;
 
 // Bits of the shift-state byte: ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble.
 enum TShiftStateBit : uint8_t {
@@ -40,6 +42,7 @@ using TCanResizeEvent = std::function<void(TComponent* Sender, int& NewWidth, in
 
 class TControl : public TComponent {
  public:
+  VEMORA_CLASS_INFO(TControl)
   // Created inside AParent (null for a top-level form), which owns it.
   explicit TControl(TWinControl* AParent);
   // Frees the widget (and with it the widgets of the controls inside).
@@ -60,6 +63,7 @@ class TControl : public TComponent {
   void SetTop(int v);
   void SetWidth(int v);
   void SetHeight(int v);
+  // A change of size asks OnCanResize first, which may change the new size or refuse it.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   // The width the control needs to show its whole content (a check box: box and caption).
   int NaturalWidth() const;
@@ -81,6 +85,11 @@ class TControl : public TComponent {
   // resolution.
   void SetFont(const UnicodeString& name, int sizePoints);
 
+  // The mouse, click, focus and key events of the control, watched from the first use on and
+  // freed with the control (for code that binds itself to a control it did not make).
+  TControlEvents& Events();
+  TCanResizeEvent OnCanResize;
+
   // The widget; for the platform layer (and for taking screenshots in tests).
   QWidget* Widget() const;
   // Writes a picture of the control as it is drawn now to a PNG file; false when it fails.
@@ -94,11 +103,13 @@ class TControl : public TComponent {
   TWinControl* FParent;
   struct Guard;
   Guard* FGuard = nullptr;  // the widget, watched for deletion by Qt
+  std::unique_ptr<TControlEvents> FEvents;
 };
 
 // A control that holds other controls.
 class TWinControl : public TControl {
  public:
+  VEMORA_CLASS_INFO(TWinControl)
   using TControl::TControl;
   // The widget that child controls are placed in (the group box's or panel's inner area).
   virtual QWidget* ClientWidget() const { return Widget(); }

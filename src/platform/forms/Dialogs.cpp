@@ -88,7 +88,7 @@ void ShowMessage(const UnicodeString& text) {
   MessageBox(text, FromQString(QCoreApplication::applicationName()), MB_OK);
 }
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 
 bool TOpenDialog::Execute() {
   if (FileDialogHook()) return FileDialogHook()(*this);

@@ -33,7 +33,15 @@ enum TOpenOption : uint32_t {
   ofFileMustExist = 1u << 3, ofAllowMultiSelect = 1u << 4, ofNoChangeDir = 1u << 5,
 };
 
-class TOpenDialog : public TComponent {
+// The base of the common dialogs: Execute shows the dialog modally and says whether the user
+// confirmed it.
+class TCommonDialog : public TComponent {
+ public:
+  using TComponent::TComponent;
+  virtual bool Execute() = 0;
+};
+
+class TOpenDialog : public TCommonDialog {
  public:
   explicit TOpenDialog(TComponent* AOwner);
   // "Description|*.ext;*.ext2|Description|*.ext" pairs.
@@ -46,7 +54,7 @@ class TOpenDialog : public TComponent {
   UnicodeString Title;
   uint32_t Options = ofHideReadOnly;
   // Runs the dialog; true with FileName set when the user chose a file.
-  virtual bool Execute();
+  bool Execute() override;
 
  protected:
   virtual bool IsSave() const { return false; }

@@ -1,10 +1,14 @@
 #include "platform/forms/Form.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QWheelEvent>
@@ -13,6 +17,8 @@
 #include "platform/forms/KeyCodes_p.h"
 #include "platform/forms/QtText_p.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/GraphicsPrivate_p.h"
 
 namespace vemora {
 
@@ -87,6 +93,16 @@ class FormWidget : public QDialog {
     if (e->type() == QEvent::WindowActivate) FForm->DoActivate();
     return QDialog::event(e);
   }
+  void paintEvent(QPaintEvent* e) override {
+    QDialog::paintEvent(e);
+    const QColor bg = palette().color(backgroundRole());
+    const uint32_t color = static_cast<uint32_t>(bg.red()) | (static_cast<uint32_t>(bg.green()) << 8) |
+                           (static_cast<uint32_t>(bg.blue()) << 16);
+    if (TBitmapCanvas* canvas = FForm->DoPaint(color)) {
+      QPainter p(this);
+      p.drawImage(0, 0, canvas->Impl().Image);
+    }
+  }
   void wheelEvent(QWheelEvent* e) override {
     const QPoint d = e->angleDelta();
     const int delta = d.y() != 0 ? d.y() : d.x();
@@ -145,8 +161,29 @@ TForm::TForm(TComponent* AOwner) : TWinControl(nullptr) {
 }
 
 TForm::~TForm() {
+  if (OnDestroy) OnDestroy(this);
   // Controls are freed (and their widgets with them) before the window goes.
   DestroyComponents();
+}
+
+TCanvas& TForm::Canvas() {
+  const int w = std::max(1, Width()), h = std::max(1, Height());
+  if (!FCanvas)
+    FCanvas = std::make_unique<TBitmapCanvas>(w, h);
+  else if (FCanvas->DeviceSize() != TSize{w, h})
+    FCanvas->Resize(w, h);
+  return *FCanvas;
+}
+
+TBitmapCanvas* TForm::DoPaint(uint32_t BackgroundColor) {
+  if (!OnPaint) return nullptr;
+  TCanvas& canvas = Canvas();
+  canvas.Brush().SetColor(static_cast<TColor>(BackgroundColor));
+  canvas.Brush().SetStyle(bsSolid);
+  const TSize size = canvas.DeviceSize();
+  canvas.FillRect(TRect{0, 0, size.cx, size.cy});
+  OnPaint(this);
+  return FCanvas.get();
 }
 
 UnicodeString TForm::Caption() const { return Widget() ? FromQString(Widget()->windowTitle()) : UnicodeString(); }
@@ -226,6 +263,9 @@ void TForm::Close() {
 }
 
 bool TForm::DoCloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return false;
   TCloseAction action = caHide;
   if (OnClose) OnClose(this, action);
   if (action == caNone) return false;

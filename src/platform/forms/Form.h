@@ -8,6 +8,9 @@
 
 namespace vemora {
 
+class TCanvas;
+class TBitmapCanvas;
+
 // Modal results.
 enum TModalResult : int {
   mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
@@ -31,6 +34,7 @@ using TMouseWheelEvent =
 
 class TForm : public TWinControl {
  public:
+  VEMORA_CLASS_INFO(TForm)
   // AOwner frees the form when it is freed itself (null: whoever creates it frees it).
   explicit TForm(TComponent* AOwner = nullptr);
   ~TForm() override;
@@ -68,7 +72,21 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
+  // Asked first when the form is to close; CanClose set to False keeps it open.
+  TCloseQueryEvent OnCloseQuery;
   TCloseEvent OnClose;
+  // Runs when the form is being freed, its controls still there.
+  TNotifyEvent OnDestroy;
+  // The form has been created. A form made in code exists before a handler can be set, so a
+  // handler set afterwards never runs (scripts may still assign one).
+  TNotifyEvent OnCreate;
+  // Runs each time the window is painted, after its background: what it draws on Canvas shows.
+  TNotifyEvent OnPaint;
+  // The drawing surface of the client area, its size; OnPaint's drawing shows on the window.
+  TCanvas& Canvas();
+  // Called by the layer when the window paints; the picture to draw over the background, or
+  // null when nothing is drawn.
+  TBitmapCanvas* DoPaint(uint32_t BackgroundColor);
   // Key events of the form itself (when it holds the focus), and of every control with KeyPreview.
   TKeyEvent OnKeyDown;
   // The window became the active window of the application.
@@ -101,6 +119,7 @@ class TForm : public TWinControl {
   bool FKeyPreview = false;
   int FModalResult = mrNone;
   bool FInModalLoop = false;
+  std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
 }  // namespace vemora

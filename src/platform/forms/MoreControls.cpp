@@ -1,11 +1,15 @@
 #include "platform/forms/MoreControls.h"
 
+#include <string>
+#include <vector>
+
 #include <QDateEdit>
 #include <QFrame>
 #include <QPainter>
 #include <QPlainTextEdit>
 
 #include "platform/forms/QtText_p.h"
+#include "platform/rtl/Exception.h"
 
 namespace vemora {
 
@@ -20,6 +24,75 @@ TMemo::TMemo(TWinControl* AParent) : TControl(AParent) {
     if (OnChange) OnChange(this);
   });
   SetWidget(w);
+}
+
+namespace {
+
+// The memo's text as a list of lines: a line break ends each line, and a text that ends with
+// one has no empty line after it.
+class TMemoLines : public TStrings {
+ public:
+  explicit TMemoLines(TMemo* memo) : FMemo(memo) {}
+  int Count() const override { return static_cast<int>(Read().size()); }
+  UnicodeString Get(int index) const override {
+    const std::vector<UnicodeString> lines = Read();
+    Check(index, static_cast<int>(lines.size()) - 1);
+    return lines[static_cast<size_t>(index)];
+  }
+  void Put(int index, const UnicodeString& s) override {
+    std::vector<UnicodeString> lines = Read();
+    Check(index, static_cast<int>(lines.size()) - 1);
+    lines[static_cast<size_t>(index)] = s;
+    Write(lines);
+  }
+  void Insert(int index, const UnicodeString& s) override {
+    std::vector<UnicodeString> lines = Read();
+    Check(index, static_cast<int>(lines.size()));
+    lines.insert(lines.begin() + index, s);
+    Write(lines);
+  }
+  void Delete(int index) override {
+    std::vector<UnicodeString> lines = Read();
+    Check(index, static_cast<int>(lines.size()) - 1);
+    lines.erase(lines.begin() + index);
+    Write(lines);
+  }
+  void Clear() override { FMemo->SetText(UnicodeString()); }
+
+ private:
+  static void Check(int index, int last) {
+    if (index < 0 || index > last) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  std::vector<UnicodeString> Read() const {
+    std::vector<UnicodeString> lines;
+    const UnicodeString text = FMemo->Text();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find(u"\r\n", start);
+      if (end == UnicodeString::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+  void Write(const std::vector<UnicodeString>& lines) {
+    UnicodeString text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) text += u"\r\n";
+      text += lines[i];
+    }
+    FMemo->SetText(text);
+  }
+  TMemo* FMemo;
+};
+
+}  // namespace
+
+TMemo::~TMemo() = default;
+
+TStrings& TMemo::Lines() {
+  if (!FLines) FLines = std::make_unique<TMemoLines>(this);
+  return *FLines;
 }
 
 UnicodeString TMemo::Text() const {

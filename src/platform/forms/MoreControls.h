@@ -3,6 +3,7 @@
 // several lines, a date edit with a drop-down calendar and a bevel (a framed line or box).
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/forms/StdCtrls.h"
 
@@ -12,7 +13,11 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TMemo : public TControl {
  public:
+  VEMORA_CLASS_INFO(TMemo)
   explicit TMemo(TWinControl* AParent);
+  ~TMemo() override;
+  // The lines of the text, one entry each; changing the list changes the text at once.
+  TStrings& Lines();
   // The lines joined by CR LF.
   UnicodeString Text() const;
   void SetText(const UnicodeString& v);
@@ -26,6 +31,7 @@ class TMemo : public TControl {
 
  private:
   TScrollStyle FScrollBars = ssNone;
+  std::unique_ptr<TStrings> FLines;
 };
 
 // A date as days since 30.12.1899 (the fraction of the day is dropped).

@@ -209,6 +209,16 @@ void TEdit::SetReadOnly(bool v) {
   if (auto* w = static_cast<QLineEdit*>(Widget())) w->setReadOnly(v);
 }
 
+bool TEdit::ReadOnly() const {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  return w != nullptr && w->isReadOnly();
+}
+
+int TEdit::MaxLength() const {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  return w == nullptr || w->maxLength() >= 32767 ? 0 : w->maxLength();
+}
+
 void TEdit::SetMaxLength(int v) {
   if (auto* w = static_cast<QLineEdit*>(Widget())) w->setMaxLength(v > 0 ? v : 32767);
 }
@@ -289,10 +299,28 @@ class FixedHeightDelegate : public QStyledItemDelegate {
   int FHeight;
 };
 
+// Tells its control when the list is shown and closed.
+class ComboWidget : public QComboBox {
+ public:
+  explicit ComboWidget(TComboBox* owner) : FOwner(owner) {}
+  void showPopup() override {
+    if (FOwner->OnDropDown) FOwner->OnDropDown(FOwner);
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    const bool shown = view() != nullptr && view()->isVisible();
+    QComboBox::hidePopup();
+    if (shown && FOwner->OnCloseUp) FOwner->OnCloseUp(FOwner);
+  }
+
+ private:
+  TComboBox* FOwner;
+};
+
 }  // namespace
 
-TComboBox::TComboBox(TWinControl* AParent, TComboBoxStyle AStyle) : TControl(AParent) {
-  auto* w = new QComboBox;
+TComboBox::TComboBox(TWinControl* AParent, TComboBoxStyle AStyle) : TControl(AParent), FStyle(AStyle) {
+  auto* w = new ComboWidget(this);
   w->setEditable(AStyle == csDropDown || AStyle == csSimple);
   w->setMaxVisibleItems(8);
   FItems = std::make_unique<TItemStrings>(w, nullptr);
@@ -301,14 +329,36 @@ TComboBox::TComboBox(TWinControl* AParent, TComboBoxStyle AStyle) : TControl(APa
     if (OnClick) OnClick(this);
     if (OnChange) OnChange(this);
   });
-  if (w->isEditable())
-    QObject::connect(w, &QComboBox::editTextChanged, w, [this] {
-      if (OnChange && !FSelecting) OnChange(this);
-    });
+  QObject::connect(w, &QComboBox::editTextChanged, w, [this, w] {
+    if (OnChange && !FSelecting && w->isEditable()) OnChange(this);
+  });
   SetWidget(w);
 }
 
 TComboBox::~TComboBox() = default;
+
+void TComboBox::SetStyle(TComboBoxStyle v) {
+  FStyle = v;
+  auto* w = static_cast<QComboBox*>(Widget());
+  if (w == nullptr) return;
+  FSelecting = true;
+  w->setEditable(v == csDropDown || v == csSimple);
+  FSelecting = false;
+}
+
+bool TComboBox::DroppedDown() const {
+  auto* w = static_cast<QComboBox*>(Widget());
+  return w != nullptr && w->view() != nullptr && w->view()->isVisible();
+}
+
+void TComboBox::SetDroppedDown(bool v) {
+  auto* w = static_cast<QComboBox*>(Widget());
+  if (w == nullptr || v == DroppedDown()) return;
+  if (v)
+    w->showPopup();
+  else
+    w->hidePopup();
+}
 
 TStrings& TComboBox::Items() {
   if (Widget() == nullptr) FItems->Detach();
@@ -409,6 +459,33 @@ int TListBox::ItemIndex() const {
 
 void TListBox::SetItemIndex(int v) {
   if (auto* w = static_cast<QListWidget*>(Widget())) w->setCurrentRow(v);
+}
+
+bool TListBox::MultiSelect() const {
+  auto* w = static_cast<QListWidget*>(Widget());
+  return w != nullptr && w->selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+void TListBox::SetMultiSelect(bool v) {
+  if (auto* w = static_cast<QListWidget*>(Widget()))
+    w->setSelectionMode(v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+int TListBox::SelCount() const {
+  auto* w = static_cast<QListWidget*>(Widget());
+  return w ? static_cast<int>(w->selectedItems().size()) : 0;
+}
+
+bool TListBox::Selected(int index) const {
+  auto* w = static_cast<QListWidget*>(Widget());
+  if (w == nullptr || index < 0 || index >= w->count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return w->item(index)->isSelected();
+}
+
+void TListBox::SetSelected(int index, bool v) {
+  auto* w = static_cast<QListWidget*>(Widget());
+  if (w == nullptr || index < 0 || index >= w->count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  w->item(index)->setSelected(v);
 }
 
 // ---- group box and panel

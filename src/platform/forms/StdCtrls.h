@@ -15,10 +15,12 @@ class TItemStrings;
 
 class TLabel : public TControl {
  public:
+  VEMORA_CLASS_INFO(TLabel)
   explicit TLabel(TWinControl* AParent);
   UnicodeString Caption() const;
   void SetCaption(const UnicodeString& v);
   // Sized to its text (the default) or fixed.
+  bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v);
   void SetWordWrap(bool v);
   // Pressing the label's accelerator focuses this control.
@@ -30,6 +32,7 @@ class TLabel : public TControl {
 
 class TButton : public TControl {
  public:
+  VEMORA_CLASS_INFO(TButton)
   explicit TButton(TWinControl* AParent);
   UnicodeString Caption() const;
   void SetCaption(const UnicodeString& v);
@@ -55,13 +58,16 @@ class TButton : public TControl {
 
 class TEdit : public TControl {
  public:
+  VEMORA_CLASS_INFO(TEdit)
   explicit TEdit(TWinControl* AParent);
   UnicodeString Text() const;
   // Sets the text (OnChange runs).
   void SetText(const UnicodeString& v);
   // Only the digits 0-9 can be typed.
   void SetNumbersOnly(bool v);
+  bool ReadOnly() const;
   void SetReadOnly(bool v);
+  int MaxLength() const;
   void SetMaxLength(int v);
   // A character other than 0 masks what is typed (the password form); 0 shows the text.
   void SetPasswordChar(char16_t v);
@@ -77,6 +83,7 @@ class TEdit : public TControl {
 // Check box and radio button; radio buttons with the same parent exclude one another.
 class TButtonControl : public TControl {
  public:
+  VEMORA_CLASS_INFO(TButtonControl)
   using TControl::TControl;
   UnicodeString Caption() const;
   void SetCaption(const UnicodeString& v);
@@ -89,11 +96,13 @@ class TButtonControl : public TControl {
 
 class TCheckBox : public TButtonControl {
  public:
+  VEMORA_CLASS_INFO(TCheckBox)
   explicit TCheckBox(TWinControl* AParent);
 };
 
 class TRadioButton : public TButtonControl {
  public:
+  VEMORA_CLASS_INFO(TRadioButton)
   explicit TRadioButton(TWinControl* AParent);
 };
 
@@ -101,8 +110,16 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 
 class TComboBox : public TControl {
  public:
+  VEMORA_CLASS_INFO(TComboBox)
   explicit TComboBox(TWinControl* AParent, TComboBoxStyle AStyle = csDropDownList);
   ~TComboBox() override;
+  // csDropDown and csSimple have an edit field; the others choose from the list only (the
+  // owner-drawn styles draw as csDropDownList).
+  TComboBoxStyle Style() const { return FStyle; }
+  void SetStyle(TComboBoxStyle v);
+  // The list is shown under the control.
+  bool DroppedDown() const;
+  void SetDroppedDown(bool v);
   // The item list; changing it changes the control at once.
   TStrings& Items();
   int ItemIndex() const;
@@ -124,19 +141,31 @@ class TComboBox : public TControl {
   TNotifyEvent OnChange;
   // Acts as the user choosing item index: selects it and runs OnClick and OnChange.
   void SelectItem(int index);
+  // The list is about to be shown / was closed.
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
 
  private:
   std::unique_ptr<TItemStrings> FItems;
   bool FSelecting = false;
+  TComboBoxStyle FStyle;
 };
 
 class TListBox : public TControl {
  public:
+  VEMORA_CLASS_INFO(TListBox)
   explicit TListBox(TWinControl* AParent);
   ~TListBox() override;
   TStrings& Items();
   int ItemIndex() const;
   void SetItemIndex(int v);
+  // Several entries may be selected at once.
+  bool MultiSelect() const;
+  void SetMultiSelect(bool v);
+  int SelCount() const;
+  bool Selected(int index) const;
+  // Raises EListError for an index outside the items.
+  void SetSelected(int index, bool v);
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
 
@@ -146,6 +175,7 @@ class TListBox : public TControl {
 
 class TGroupBox : public TWinControl {
  public:
+  VEMORA_CLASS_INFO(TGroupBox)
   explicit TGroupBox(TWinControl* AParent);
   UnicodeString Caption() const;
   void SetCaption(const UnicodeString& v);

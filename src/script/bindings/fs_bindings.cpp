@@ -301,14 +301,14 @@ void fsInstallBindingModules() {
     else
       List.push_back(fsNewClassesModule);
     List.insert(List.begin() + 2, fsNewGraphicsModule);
-    // The forms and controls belong here.
-    List.insert(List.begin() + 3, frxNewClassModule);
-    List.insert(List.begin() + 4, fsNewDialogsModule);
-    List.insert(List.begin() + 5, fsNewIniModule);
-    List.insert(List.begin() + 6, frxNewCheckBoxModule);
-    List.insert(List.begin() + 7, fsNewDBModule);
-    List.insert(List.begin() + 8, frxNewCustomDBModule);
-    List.insert(List.begin() + 9, frxNewDBXModule);
+    List.insert(List.begin() + 3, fsNewFormsModule);
+    List.insert(List.begin() + 4, frxNewClassModule);
+    List.insert(List.begin() + 5, fsNewDialogsModule);
+    List.insert(List.begin() + 6, fsNewIniModule);
+    List.insert(List.begin() + 7, frxNewCheckBoxModule);
+    List.insert(List.begin() + 8, fsNewDBModule);
+    List.insert(List.begin() + 9, frxNewCustomDBModule);
+    List.insert(List.begin() + 10, frxNewDBXModule);
     return true;
   }();
   (void)Installed;

@@ -244,7 +244,7 @@ T* TfsCall::Self() const {
 // ---- the module list
 
 // Puts the binding modules into fsBindingModuleClasses in their order: the built-in library, the
-// platform base classes, graphics, the report model, the dialogs, the ini files, the check box, data access, the
+// platform base classes, graphics, forms and controls, the report model, the dialogs, the ini files, the check box, data access, the
 // report datasets, the SQL components. Scripts made afterwards receive them
 // all (AddRTTI). Runs once; later calls do nothing.
 void fsInstallBindingModules();

@@ -11,6 +11,7 @@ namespace vemora {
 
 TfsRTTIModule* fsNewClassesModule(TfsScript* AScript);
 TfsRTTIModule* fsNewGraphicsModule(TfsScript* AScript);
+TfsRTTIModule* fsNewFormsModule(TfsScript* AScript);
 TfsRTTIModule* frxNewClassModule(TfsScript* AScript);
 TfsRTTIModule* frxNewCheckBoxModule(TfsScript* AScript);
 TfsRTTIModule* fsNewIniModule(TfsScript* AScript);

@@ -136,7 +136,13 @@ class TfsDBModule : public TfsBindingModule {
       fsPublishEvent<TDataSet, &TDataSet::AfterOpen>(u"AfterOpen", u"TDataSet");
       fsPublishEvent<TDataSet, &TDataSet::BeforeClose>(u"BeforeClose", u"TDataSet");
       fsPublishEvent<TDataSet, &TDataSet::AfterClose>(u"AfterClose", u"TDataSet");
+      fsPublishEvent<TDataSet, &TDataSet::BeforeScroll>(u"BeforeScroll", u"TDataSet");
       fsPublishEvent<TDataSet, &TDataSet::AfterScroll>(u"AfterScroll", u"TDataSet");
+      // fields travel under the name of their own class
+      for (const char16_t* Name : {u"TField", u"TStringField", u"TNumericField", u"TIntegerField", u"TSmallintField",
+                                   u"TFloatField", u"TBooleanField", u"TDateTimeField", u"TDateField", u"TTimeField",
+                                   u"TBlobField", u"TMemoField"})
+        fsPublishEvent<TField, &TField::OnGetText>(u"OnGetText", Name);
       fsPublishEvent<TDataSet, &TDataSet::OnFilterRecord>(u"OnFilterRecord", u"TDataSet");
       // The datasets behind reports never insert, edit, post, cancel, delete or calculate: a
       // handler of these events is accepted and never runs.
@@ -176,6 +182,7 @@ class TfsDBModule : public TfsBindingModule {
                [](TfsCall& C) { return Field(C)->SetDisplayWidth(fsToInt(C.Written())), Done(); }),
         fsProp(u"Visible", u"Boolean", [](TfsCall& C) { return V(Field(C)->Visible()); },
                [](TfsCall& C) { return Field(C)->SetVisible(fsToBool(C.Written())), Done(); }),
+        fsEvent(u"OnGetText", fsEventClass<TfsFieldGetTextEvent>()),
     };
   }
 
@@ -278,6 +285,7 @@ class TfsDBModule : public TfsBindingModule {
         fsEvent(u"AfterCancel", fsEventClass<TfsDatasetNotifyEvent>()),
         fsEvent(u"BeforeDelete", fsEventClass<TfsDatasetNotifyEvent>()),
         fsEvent(u"AfterDelete", fsEventClass<TfsDatasetNotifyEvent>()),
+        fsEvent(u"BeforeScroll", fsEventClass<TfsDatasetNotifyEvent>()),
         fsEvent(u"AfterScroll", fsEventClass<TfsDatasetNotifyEvent>()),
         fsEvent(u"OnCalcFields", fsEventClass<TfsDatasetNotifyEvent>()),
         fsEvent(u"OnNewRecord", fsEventClass<TfsDatasetNotifyEvent>()),

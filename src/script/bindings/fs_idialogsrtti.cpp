@@ -2,6 +2,7 @@
 // InputQuery. The questions go through the platform's hooks, so a run without a user is answered
 // instead of waiting.
 
+#include "platform/forms/CommonDialogs.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/MessageDialogs.h"
 #include "script/bindings/fs_bindings.h"
@@ -15,18 +16,81 @@ using V = Variant;
 
 V Done() { return V(0); }
 
-TOpenDialog* Dialog(TfsCall& C) {
+// Every dialog a script makes is kept as a TCommonDialog pointer under its class name.
+template <size_t N>
+TCommonDialog* DialogOf(TfsCall& C, const char16_t* const (&Names)[N], const char* Expected) {
   const TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(fsHandle(C.Instance));
-  if (Info.ClassName != u"TOpenDialog" && Info.ClassName != u"TSaveDialog")
-    throw EConvertError(u"Invalid class typecast: TOpenDialog expected, " + Info.ClassName + u" given");
-  return static_cast<TOpenDialog*>(Info.Object);
+  if (!Info.Persistent)
+    for (const char16_t* Name : Names)
+      if (Info.ClassName == Name) return static_cast<TCommonDialog*>(Info.Object);
+  throw EConvertError(Utf8ToUnicode(std::string("Invalid class typecast: ") + Expected + " expected, ") +
+                      Info.ClassName + u" given");
+}
+
+const char16_t* const kCommonDialogs[] = {u"TOpenDialog",  u"TSaveDialog",  u"TColorDialog",
+                                          u"TFontDialog",  u"TPrintDialog", u"TPrinterSetupDialog"};
+const char16_t* const kFileDialogs[] = {u"TOpenDialog", u"TSaveDialog"};
+const char16_t* const kColorDialogs[] = {u"TColorDialog"};
+const char16_t* const kFontDialogs[] = {u"TFontDialog"};
+const char16_t* const kPrintDialogs[] = {u"TPrintDialog"};
+
+TCommonDialog* Common(TfsCall& C) { return DialogOf(C, kCommonDialogs, "TCommonDialog"); }
+TOpenDialog* Dialog(TfsCall& C) { return static_cast<TOpenDialog*>(DialogOf(C, kFileDialogs, "TOpenDialog")); }
+TColorDialog* ColorDialog(TfsCall& C) {
+  return static_cast<TColorDialog*>(DialogOf(C, kColorDialogs, "TColorDialog"));
+}
+TFontDialog* FontDialog(TfsCall& C) { return static_cast<TFontDialog*>(DialogOf(C, kFontDialogs, "TFontDialog")); }
+TPrintDialog* PrintDialog(TfsCall& C) {
+  return static_cast<TPrintDialog*>(DialogOf(C, kPrintDialogs, "TPrintDialog"));
 }
 
 template <class T>
 void* MakeDialog() {
-  return static_cast<TOpenDialog*>(new T(nullptr));
+  return static_cast<TCommonDialog*>(new T(nullptr));
 }
-void DeleteDialog(void* P) { delete static_cast<TOpenDialog*>(P); }
+void DeleteDialog(void* P) { delete static_cast<TCommonDialog*>(P); }
+
+// An integer field of a dialog as a read-write property.
+template <class D, D* (*Get)(TfsCall&), auto Field>
+TfsMember IntField(const char16_t* Name, const char16_t* Type = u"Integer") {
+  return fsProp(
+      Name, Type, [](TfsCall& C) { return V(static_cast<int32_t>(Get(C)->*Field)); },
+      [](TfsCall& C) {
+        using F = std::remove_reference_t<decltype(Get(C)->*Field)>;
+        return Get(C)->*Field = static_cast<F>(fsToInt(C.Written())), Done();
+      });
+}
+template <class D, D* (*Get)(TfsCall&), auto Field>
+TfsMember BoolField(const char16_t* Name) {
+  return fsProp(
+      Name, u"Boolean", [](TfsCall& C) { return V(static_cast<bool>(Get(C)->*Field)); },
+      [](TfsCall& C) { return Get(C)->*Field = fsToBool(C.Written()), Done(); });
+}
+
+// The colour, font and print dialogs' own settings (published properties on the platform).
+std::vector<TfsMember> ColorDialogMembers() {
+  return {IntField<TColorDialog, ColorDialog, &TColorDialog::Color>(u"Color", u"TColor"),
+          IntField<TColorDialog, ColorDialog, &TColorDialog::Options>(u"Options", u"TColorDialogOptions")};
+}
+std::vector<TfsMember> FontDialogMembers() {
+  return {fsProp(u"Font", u"TFont",
+                 [](TfsCall& C) { return fsObjectResult(&FontDialog(C)->Font(), fsHandle(C.Instance)); }),
+          IntField<TFontDialog, FontDialog, &TFontDialog::Options>(u"Options", u"TFontDialogOptions"),
+          IntField<TFontDialog, FontDialog, &TFontDialog::Device>(u"Device", u"TFontDialogDevice"),
+          IntField<TFontDialog, FontDialog, &TFontDialog::MinFontSize>(u"MinFontSize"),
+          IntField<TFontDialog, FontDialog, &TFontDialog::MaxFontSize>(u"MaxFontSize")};
+}
+std::vector<TfsMember> PrintDialogMembers() {
+  return {IntField<TPrintDialog, PrintDialog, &TPrintDialog::Copies>(u"Copies"),
+          BoolField<TPrintDialog, PrintDialog, &TPrintDialog::Collate>(u"Collate"),
+          IntField<TPrintDialog, PrintDialog, &TPrintDialog::FromPage>(u"FromPage"),
+          IntField<TPrintDialog, PrintDialog, &TPrintDialog::ToPage>(u"ToPage"),
+          IntField<TPrintDialog, PrintDialog, &TPrintDialog::MinPage>(u"MinPage"),
+          IntField<TPrintDialog, PrintDialog, &TPrintDialog::MaxPage>(u"MaxPage"),
+          IntField<TPrintDialog, PrintDialog, &TPrintDialog::PrintRange>(u"PrintRange", u"TPrintRange"),
+          BoolField<TPrintDialog, PrintDialog, &TPrintDialog::PrintToFile>(u"PrintToFile"),
+          IntField<TPrintDialog, PrintDialog, &TPrintDialog::Options>(u"Options", u"TPrintDialogOptions")};
+}
 
 // Script bit of TOpenOptions -> the platform's option, for the options the platform has.
 struct TOptionBit {
@@ -96,9 +160,13 @@ class TfsDialogsModule : public TfsBindingModule {
         {u"TCommonDialog", u"TComponent", nullptr,
          // The dialog belongs to the script, which frees it; an owner is not needed to keep it.
          {fsCtor(u"constructor Create(AOwner: TComponent)", fsConstructed),
-          fsMethod(u"function Execute: Boolean", [](TfsCall& C) { return V(Dialog(C)->Execute()); })}},
+          fsMethod(u"function Execute: Boolean", [](TfsCall& C) { return V(Common(C)->Execute()); })}},
         {u"TOpenDialog", u"TCommonDialog", nullptr, FileDialogMembers(), MakeDialog<TOpenDialog>, DeleteDialog},
         {u"TSaveDialog", u"TCommonDialog", nullptr, FileDialogMembers(), MakeDialog<TSaveDialog>, DeleteDialog},
+        {u"TColorDialog", u"TCommonDialog", nullptr, ColorDialogMembers(), MakeDialog<TColorDialog>, DeleteDialog},
+        {u"TFontDialog", u"TCommonDialog", nullptr, FontDialogMembers(), MakeDialog<TFontDialog>, DeleteDialog},
+        {u"TPrintDialog", u"TCommonDialog", nullptr, PrintDialogMembers(), MakeDialog<TPrintDialog>, DeleteDialog},
+        {u"TPrinterSetupDialog", u"TCommonDialog", nullptr, {}, MakeDialog<TPrinterSetupDialog>, DeleteDialog},
     });
     AddFunction(u"function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
                 [](TfsCall& C) {

@@ -207,6 +207,26 @@ TEST_F(DBBindings, FilterRecordAndNotifyEventsRunScriptProcedures) {
   EXPECT_EQ(Str(B.Get(u"all")), "123");
 }
 
+TEST_F(DBBindings, BeforeScrollAndGetTextRunScriptProcedures) {
+  Query(u"Q", u"SELECT ID, NAME FROM Names ORDER BY ID");
+  ASSERT_TRUE(B.Run("var log, shown, plain, kept: String; D: TDataSet;\r\n"
+                    "procedure Before(DataSet: TDataSet); begin log := log + 'b' + DataSet.FieldByName('ID').AsString; end;\r\n"
+                    "procedure After(DataSet: TDataSet); begin log := log + 'a' + DataSet.FieldByName('ID').AsString + ' '; end;\r\n"
+                    "procedure NameText(Sender: TField; var Text: String; DisplayText: Boolean);\r\n"
+                    "begin if DisplayText then Text := '<' + Text + '>'; end;\r\n"
+                    "procedure Untouched(Sender: TField; var Text: String; DisplayText: Boolean); begin end;\r\n"
+                    "begin D := Q.DataSet; Q.Open; D.BeforeScroll := 'Before'; D.AfterScroll := 'After';\r\n"
+                    "  D.Next; D.Last; D.Next; D.First; D.Prior;\r\n"
+                    "  D.FieldByName('NAME').OnGetText := 'NameText'; shown := D.FieldByName('NAME').DisplayText;\r\n"
+                    "  plain := D.FieldByName('NAME').AsString;\r\n"
+                    "  D.FieldByName('ID').OnGetText := 'Untouched'; kept := D.FieldByName('ID').DisplayText; end."));
+  // Next at the end and Prior at the beginning move nothing and raise neither event
+  EXPECT_EQ(Str(B.Get(u"log")), "b1a2 b2a3 b3a1 ");
+  EXPECT_EQ(Str(B.Get(u"shown")), "<xyz>");
+  EXPECT_EQ(Str(B.Get(u"plain")), "xyz");
+  EXPECT_EQ(Str(B.Get(u"kept")), "1");
+}
+
 }  // namespace
 
 namespace {

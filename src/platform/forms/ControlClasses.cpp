@@ -1,0 +1,184 @@
+// The class information of the controls and forms: names, parents, how scripts make them and
+// their published properties (what type information shows of them to scripts).
+
+#include "platform/components/TypeInfo.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MoreControls.h"
+#include "platform/forms/ScrollBox.h"
+#include "platform/forms/StdCtrls.h"
+
+namespace vemora {
+
+namespace {
+
+// A control made by class name: inside its owner when that is a windowed control, else
+// outside every window (a script gives it its parent afterwards) and owned by the owner.
+template <class T>
+TPersistent* MakeControl(TPersistent* owner) {
+  TComponent* component = AsComponentOwner(owner);
+  auto* parent = dynamic_cast<TWinControl*>(component);
+  auto* control = new T(parent);
+  if (!parent && component) component->InsertComponent(control);
+  return control;
+}
+
+// A combo box made by class name has an edit field, as on the platform.
+TPersistent* MakeComboBox(TPersistent* owner) {
+  auto* box = static_cast<TComboBox*>(MakeControl<TComboBox>(owner));
+  box->SetStyle(csDropDown);
+  return box;
+}
+
+const TEnumNames kComboBoxStyles = {u"csDropDown", u"csSimple", u"csDropDownList", u"csOwnerDrawFixed",
+                                    u"csOwnerDrawVariable"};
+const TEnumNames kScrollStyles = {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"};
+const TEnumNames kPositions = {u"poDesigned",     u"poDefault",       u"poDefaultPosOnly",  u"poDefaultSizeOnly",
+                               u"poScreenCenter", u"poDesktopCenter", u"poMainFormCenter", u"poOwnerFormCenter"};
+const TEnumNames kWindowStates = {u"wsNormal", u"wsMinimized", u"wsMaximized"};
+
+}  // namespace
+
+const TClassInfo& TControl::StaticClassInfo() {
+  using T = TControl;
+  static const TClassInfo* info = TClassBuilder<T>("TControl", &TComponent::StaticClassInfo())
+                                      .Int<&T::Left, &T::SetLeft>("Left")
+                                      .Int<&T::Top, &T::SetTop>("Top")
+                                      .Int<&T::Width, &T::SetWidth>("Width")
+                                      .Int<&T::Height, &T::SetHeight>("Height")
+                                      .Bool<&T::Enabled, &T::SetEnabled>("Enabled", true)
+                                      .Bool<&T::Visible, &T::SetVisible>("Visible", true)
+                                      .String<&T::Hint, &T::SetHint>("Hint")
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TWinControl::StaticClassInfo() {
+  static const TClassInfo* info = TClassBuilder<TWinControl>("TWinControl", &TControl::StaticClassInfo()).Build();
+  return *info;
+}
+
+const TClassInfo& TLabel::StaticClassInfo() {
+  using T = TLabel;
+  static const TClassInfo* info = TClassBuilder<T>("TLabel", &TControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .String<&T::Caption, &T::SetCaption>("Caption")
+                                      .Bool<&T::AutoSize, &T::SetAutoSize>("AutoSize", true)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TButton::StaticClassInfo() {
+  using T = TButton;
+  static const TClassInfo* info = TClassBuilder<T>("TButton", &TControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .String<&T::Caption, &T::SetCaption>("Caption")
+                                      .Int<&T::ModalResult, &T::SetModalResult>("ModalResult", 0)
+                                      .Bool<&T::Default, &T::SetDefault>("Default", false)
+                                      .Bool<&T::Cancel, &T::SetCancel>("Cancel", false)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TEdit::StaticClassInfo() {
+  using T = TEdit;
+  static const TClassInfo* info = TClassBuilder<T>("TEdit", &TControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .String<&T::Text, &T::SetText>("Text")
+                                      .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
+                                      .Int<&T::MaxLength, &T::SetMaxLength>("MaxLength", 0)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TMemo::StaticClassInfo() {
+  using T = TMemo;
+  static const TClassInfo* info = TClassBuilder<T>("TMemo", &TControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .String<&T::Text, &T::SetText>("Text")
+                                      .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
+                                      .Bool<&T::WordWrap, &T::SetWordWrap>("WordWrap", true)
+                                      .Enum<&T::ScrollBars, &T::SetScrollBars>("ScrollBars", kScrollStyles, ssNone)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TButtonControl::StaticClassInfo() {
+  using T = TButtonControl;
+  static const TClassInfo* info = TClassBuilder<T>("TButtonControl", &TControl::StaticClassInfo())
+                                      .String<&T::Caption, &T::SetCaption>("Caption")
+                                      .Bool<&T::Checked, &T::SetChecked>("Checked", false)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TCheckBox::StaticClassInfo() {
+  static const TClassInfo* info = TClassBuilder<TCheckBox>("TCheckBox", &TButtonControl::StaticClassInfo())
+                                      .Factory(MakeControl<TCheckBox>)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TRadioButton::StaticClassInfo() {
+  static const TClassInfo* info = TClassBuilder<TRadioButton>("TRadioButton", &TButtonControl::StaticClassInfo())
+                                      .Factory(MakeControl<TRadioButton>)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TComboBox::StaticClassInfo() {
+  using T = TComboBox;
+  static const TClassInfo* info = TClassBuilder<T>("TComboBox", &TControl::StaticClassInfo())
+                                      .Factory(MakeComboBox)
+                                      .String<&T::Text, &T::SetText>("Text")
+                                      .Enum<&T::Style, &T::SetStyle>("Style", kComboBoxStyles, csDropDown)
+                                      .Int<&T::DropDownCount, &T::SetDropDownCount>("DropDownCount", 8)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TListBox::StaticClassInfo() {
+  using T = TListBox;
+  static const TClassInfo* info = TClassBuilder<T>("TListBox", &TControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .Bool<&T::MultiSelect, &T::SetMultiSelect>("MultiSelect", false)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TGroupBox::StaticClassInfo() {
+  using T = TGroupBox;
+  static const TClassInfo* info = TClassBuilder<T>("TGroupBox", &TWinControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .String<&T::Caption, &T::SetCaption>("Caption")
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TScrollBox::StaticClassInfo() {
+  static const TClassInfo* info = TClassBuilder<TScrollBox>("TScrollBox", &TWinControl::StaticClassInfo())
+                                      .Factory(MakeControl<TScrollBox>)
+                                      .Build();
+  return *info;
+}
+
+const TClassInfo& TDataModule::StaticClassInfo() {
+  static const TClassInfo* info =
+      TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo()).Build();
+  return *info;
+}
+
+const TClassInfo& TForm::StaticClassInfo() {
+  using T = TForm;
+  static const TClassInfo* info = TClassBuilder<T>("TForm", &TWinControl::StaticClassInfo())
+                                      .String<&T::Caption, &T::SetCaption>("Caption")
+                                      .Int<&T::ClientWidth, &T::SetClientWidth>("ClientWidth")
+                                      .Int<&T::ClientHeight, &T::SetClientHeight>("ClientHeight")
+                                      .Int<&T::BorderStyle, &T::SetBorderStyle>("BorderStyle", bsSizeable)
+                                      .Enum<&T::Position, &T::SetPosition>("Position", kPositions, poDesigned)
+                                      .Enum<&T::WindowState, &T::SetWindowState>("WindowState", kWindowStates, wsNormal)
+                                      .Bool<&T::KeyPreview, &T::SetKeyPreview>("KeyPreview", false)
+                                      .Build();
+  return *info;
+}
+
+}  // namespace vemora

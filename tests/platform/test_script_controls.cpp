@@ -1,0 +1,142 @@
+// What the controls offer to code that did not make them (the script bindings): class names and
+// published properties, the scroll box, a memo's lines, list-box selection, the form's close
+// query, destroy and paint events, and the size a control may refuse.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MoreControls.h"
+#include "platform/forms/ScrollBox.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/rtl/Exception.h"
+
+namespace vemora {
+namespace {
+
+TEST(ScriptControls, ClassNamesParentsAndFactories) {
+  Application().Initialize();
+  struct Row {
+    const TClassInfo& Info;
+    const char16_t* Name;
+    const char16_t* Parent;
+  };
+  const Row Rows[] = {{TControl::StaticClassInfo(), u"TControl", u"TComponent"},
+                      {TWinControl::StaticClassInfo(), u"TWinControl", u"TControl"},
+                      {TEdit::StaticClassInfo(), u"TEdit", u"TControl"},
+                      {TCheckBox::StaticClassInfo(), u"TCheckBox", u"TButtonControl"},
+                      {TForm::StaticClassInfo(), u"TForm", u"TWinControl"},
+                      {TScrollBox::StaticClassInfo(), u"TScrollBox", u"TWinControl"},
+                      {TDataModule::StaticClassInfo(), u"TDataModule", u"TComponent"},
+                      {TApplication::StaticClassInfo(), u"TApplication", u"TComponent"}};
+  for (const Row& R : Rows) {
+    EXPECT_EQ(R.Info.Name(), R.Name);
+    ASSERT_NE(R.Info.Parent(), nullptr);
+    EXPECT_EQ(R.Info.Parent()->Name(), R.Parent);
+  }
+  // a control made by class name inside a windowed owner lies in it; the application makes none
+  TForm form;
+  TPersistent* made = TEdit::StaticClassInfo().Create(&form);
+  auto* edit = dynamic_cast<TEdit*>(made);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Parent(), &form);
+  EXPECT_EQ(edit->Owner(), &form);
+  EXPECT_EQ(edit->ClassName(), u"TEdit");
+  EXPECT_EQ(TApplication::StaticClassInfo().Factory(), nullptr);
+  // published properties are read and written through the table
+  const TPropInfo* text = TEdit::StaticClassInfo().FindProp(u"Text");
+  ASSERT_NE(text, nullptr);
+  text->SetStr(edit, u"abc");
+  EXPECT_EQ(edit->Text(), u"abc");
+  EXPECT_NE(TEdit::StaticClassInfo().FindProp(u"Left"), nullptr);
+}
+
+TEST(ScriptControls, AScrollBoxGrowsItsAreaToTheControlsInIt) {
+  TForm form;
+  TScrollBox box(&form);
+  box.SetBounds(0, 0, 100, 80);
+  TButton button(&box);
+  button.SetBounds(10, 200, 60, 25);
+  Application().ProcessMessages();
+  ASSERT_NE(box.ClientWidget(), nullptr);
+  EXPECT_GE(box.ClientWidget()->height(), 225);
+  EXPECT_EQ(button.Widget()->parentWidget(), box.ClientWidget());
+}
+
+TEST(ScriptControls, MemoLinesFollowTheText) {
+  TForm form;
+  TMemo memo(&form);
+  struct Row {
+    const char16_t* Text;
+    int Count;
+  };
+  const Row Rows[] = {{u"", 0}, {u"a", 1}, {u"a\r\n", 1}, {u"a\r\nb", 2}, {u"a\r\n\r\nb", 3}, {u"\r\n", 1}};
+  for (const Row& R : Rows) {
+    memo.SetText(R.Text);
+    EXPECT_EQ(memo.Lines().Count(), R.Count) << UnicodeToUtf8(R.Text);
+  }
+  memo.Lines().Clear();
+  memo.Lines().Add(u"один");
+  memo.Lines().Add(u"два");
+  memo.Lines().Delete(0);
+  memo.Lines().Insert(0, u"ноль");
+  EXPECT_EQ(memo.Text(), u"ноль\r\nдва");
+  EXPECT_THROW(memo.Lines().Get(5), EListError);
+}
+
+TEST(ScriptControls, ListBoxSelectionAndItsBounds) {
+  TForm form;
+  TListBox list(&form);
+  list.Items().Add(u"a");
+  list.Items().Add(u"b");
+  list.Items().Add(u"c");
+  list.SetMultiSelect(true);
+  list.SetSelected(0, true);
+  list.SetSelected(2, true);
+  EXPECT_EQ(list.SelCount(), 2);
+  EXPECT_TRUE(list.Selected(2));
+  EXPECT_FALSE(list.Selected(1));
+  EXPECT_THROW(list.Selected(3), EListError);
+  EXPECT_THROW(list.SetSelected(-1, true), EListError);
+}
+
+TEST(ScriptControls, CloseQueryDestroyAndRefusedSizes) {
+  std::vector<std::string> log;
+  bool allow = false;
+  auto* form = new TForm(nullptr);
+  form->OnCloseQuery = [&](TComponent*, bool& canClose) {
+    log.push_back("query");
+    canClose = allow;
+  };
+  form->OnClose = [&](TComponent*, TCloseAction&) { log.push_back("close"); };
+  form->OnDestroy = [&](TComponent*) { log.push_back("destroy"); };
+  form->Show();
+  form->Close();
+  EXPECT_TRUE(form->Showing());
+  allow = true;
+  form->Close();
+  EXPECT_FALSE(form->Showing());
+
+  TEdit edit(form);
+  edit.SetBounds(0, 0, 80, 20);
+  edit.OnCanResize = [](TComponent*, int& w, int&, bool& resize) { resize = w <= 100; };
+  edit.SetWidth(90);
+  EXPECT_EQ(edit.Width(), 90);
+  edit.SetWidth(150);
+  EXPECT_EQ(edit.Width(), 90);
+  edit.SetLeft(5);  // a move alone asks nothing
+  EXPECT_EQ(edit.Left(), 5);
+  edit.SetParent(nullptr);
+  form->RemoveComponent(&edit);
+  delete form;
+  EXPECT_EQ(log, (std::vector<std::string>{"query", "query", "close", "destroy"}));
+}
+
+}  // namespace
+}  // namespace vemora
