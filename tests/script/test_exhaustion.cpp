@@ -425,6 +425,29 @@ TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
   TfsScript S;
   TOutcome R = RunScript(S, u"JScript", "var x = Exp(709);");
   EXPECT_EQ(R.Error, "");
+  // The same classes in the other languages.
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Others[] = {
+      {u"C++Script",
+       "Variant x; String c, d; { try { x = Exp(1000); } except { c = ExceptionClassName; }"
+       " try { x = Sqrt(-1); } except { d = ExceptionClassName; } }"},
+      {u"BasicScript",
+       "dim x, c, d\r\ntry\r\n  x = Exp(1000)\r\ncatch\r\n  c = ExceptionClassName\r\nend try\r\n"
+       "try\r\n  x = Sqrt(-1)\r\ncatch\r\n  d = ExceptionClassName\r\nend try\r\n"},
+      {u"JScript",
+       "var x, c, d; try { x = Exp(1000); } except { c = ExceptionClassName; }"
+       " try { x = Sqrt(-1); } except { d = ExceptionClassName; }"},
+  };
+  for (const auto& C : Others) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript O;
+    R = RunScript(O, C.Language, C.Source);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(O.GetVariables(u"c"))), "EOverflow");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(O.GetVariables(u"d"))), "EInvalidOp");
+  }
 }
 
 TEST(ScriptObjects, NilReadsAndDoubleFreesRaise) {
