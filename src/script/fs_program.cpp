@@ -38,7 +38,17 @@ void TfsItemList::Remove(TfsItemList* Item) {
 // ---------------------------------------------------------------- TfsCustomVariable
 
 TfsCustomVariable::TfsCustomVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
-    : FName(AName), FTyp(ATyp), FTypeName(ATypeName), FUppercaseName(fsUpperName(AName)), FValue(fsNull()) {}
+    : FName(AName), FTypeName(ATypeName), FUppercaseName(fsUpperName(AName)), FValue(fsNull()), FTyp(ATyp) {}
+
+const UnicodeString& TfsCustomVariable::SourceUnit() const {
+  static const UnicodeString None;
+  return FCold ? FCold->SourceUnit : None;
+}
+
+const TfsGetVariableValueEvent& TfsCustomVariable::OnGetVarValue() const {
+  static const TfsGetVariableValueEvent None;
+  return FCold ? FCold->OnGetVarValue : None;
+}
 
 void TfsCustomVariable::SetValue(const Variant& Value) {
   if (!FIsReadOnly) FValue = Value;
@@ -115,15 +125,15 @@ void TfsVariable::SetValue(const Variant& Value) {
 }
 
 Variant TfsVariable::GetValue() {
-  if (FOnGetVarValue) {
-    Variant Result = FOnGetVarValue(FName, FTyp, FValue);
+  if (HasGetter()) {
+    Variant Result = FCold->OnGetVarValue(FName, FTyp, FValue);
     if (!fsIsNull(Result)) return Result;
   }
   return FValue;
 }
 
 bool TfsVariable::AppendInPlace(UnicodeStringView Text) {
-  if (FIsReadOnly || FOnGetVarValue || FValue.VType() != varUString) return false;
+  if (FIsReadOnly || HasGetter() || FValue.VType() != varUString) return false;
   if (FTyp != fvtVariant && FTyp != fvtString) return false;
   Touch();
   FValue.AppendToUString(Text);
@@ -141,7 +151,7 @@ void TfsStringVariable::SetValue(const Variant& Value) {
 }
 
 bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
-  if (FIsReadOnly || FOnGetVarValue) return false;
+  if (FIsReadOnly || HasGetter()) return false;
   Touch();
   FStr.append(Text);
   return true;
@@ -149,8 +159,8 @@ bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
 
 Variant TfsStringVariable::GetValue() {
   Variant Stored(FStr);
-  if (FOnGetVarValue) {
-    Variant Result = FOnGetVarValue(FName, FTyp, Stored);
+  if (HasGetter()) {
+    Variant Result = FCold->OnGetVarValue(FName, FTyp, Stored);
     if (!fsIsNull(Result)) return Result;
   }
   return Stored;

@@ -65,8 +65,10 @@ class TfsCustomVariable : public TfsItemList {
   // done) when the variable cannot, and the caller takes the general path.
   virtual bool AppendInPlace(UnicodeStringView Text) { return false; }
 
-  void* AddedBy() const { return FAddedBy; }
-  void SetAddedBy(void* Value) { FAddedBy = Value; }
+  void* AddedBy() const { return FCold ? FCold->AddedBy : nullptr; }
+  void SetAddedBy(void* Value) {
+    if (Value || FCold) Cold().AddedBy = Value;
+  }
   bool IsMacro() const { return FIsMacro; }
   void SetIsMacro(bool Value) { FIsMacro = Value; }
   bool IsReadOnly() const { return FIsReadOnly; }
@@ -81,14 +83,18 @@ class TfsCustomVariable : public TfsItemList {
   void SetRefItem(TfsCustomVariable* Value) { FRefItem = Value; }
   const UnicodeString& SourcePos() const { return FSourcePos; }
   void SetSourcePos(const UnicodeString& Value) { FSourcePos = Value; }
-  const UnicodeString& SourceUnit() const { return FSourceUnit; }
-  void SetSourceUnit(const UnicodeString& Value) { FSourceUnit = Value; }
+  const UnicodeString& SourceUnit() const;
+  void SetSourceUnit(const UnicodeString& Value) {
+    if (!Value.empty() || FCold) Cold().SourceUnit = Value;
+  }
   TfsVarType Typ() const { return FTyp; }
   void SetTyp(TfsVarType Value) { FTyp = Value; }
   const UnicodeString& TypeName() const { return FTypeName; }
   void SetTypeName(const UnicodeString& Value) { FTypeName = Value; }
-  const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
-  void SetOnGetVarValue(TfsGetVariableValueEvent Value) { FOnGetVarValue = std::move(Value); }
+  const TfsGetVariableValueEvent& OnGetVarValue() const;
+  void SetOnGetVarValue(TfsGetVariableValueEvent Value) {
+    if (Value || FCold) Cold().OnGetVarValue = std::move(Value);
+  }
 
   // What kind of item this is, without a dynamic_cast on the evaluation paths.
   enum : uint8_t { ikVariable = 1, ikParam = 2, ikProc = 4, ikHelper = 8, ikDesignator = 16 };
@@ -100,19 +106,32 @@ class TfsCustomVariable : public TfsItemList {
   int GetNumberOfRequiredParams() const;
 
  protected:
-  void* FAddedBy = nullptr;
-  bool FIsMacro = false;
-  bool FIsReadOnly = false;
+  // A host getter supplies the value (TfsGetVariableValueEvent).
+  bool HasGetter() const { return FCold && FCold->OnGetVarValue; }
+
+  // Members that few items have are kept apart: a long program has millions of items
+  // (every expression node is one), and each stays small without them.
+  struct TCold {
+    void* AddedBy = nullptr;
+    UnicodeString SourceUnit;
+    TfsGetVariableValueEvent OnGetVarValue;
+  };
+  TCold& Cold() {
+    if (!FCold) FCold = std::make_unique<TCold>();
+    return *FCold;
+  }
+
   UnicodeString FName;
-  bool FNeedResult = true;
   TfsCustomVariable* FRefItem = nullptr;
   UnicodeString FSourcePos;
-  UnicodeString FSourceUnit;
-  TfsVarType FTyp;
   UnicodeString FTypeName;
   UnicodeString FUppercaseName;
   Variant FValue;
-  TfsGetVariableValueEvent FOnGetVarValue;
+  std::unique_ptr<TCold> FCold;
+  TfsVarType FTyp;
+  bool FIsMacro = false;
+  bool FIsReadOnly = false;
+  bool FNeedResult = true;
   uint8_t FItemKind = 0;
 };
 
@@ -125,7 +144,7 @@ class TfsVariable : public TfsCustomVariable {
   }
   void SetValue(const Variant& Value) override;
   Variant GetValue() override;
-  const Variant* PeekValue() override { return FOnGetVarValue ? nullptr : &FValue; }
+  const Variant* PeekValue() override { return HasGetter() ? nullptr : &FValue; }
   bool AppendInPlace(UnicodeStringView Text) override;
 
   // Holds on to the value the variable has when the keeper is made, should anything write
@@ -180,7 +199,7 @@ class TfsStringVariable : public TfsVariable {
   const Variant* PeekValue() override { return nullptr; }
   bool AppendInPlace(UnicodeStringView Text) override;
   // The text when reading it runs nothing (no host getter), else null.
-  const UnicodeString* PeekStr() const { return FOnGetVarValue ? nullptr : &FStr; }
+  const UnicodeString* PeekStr() const { return HasGetter() ? nullptr : &FStr; }
   const UnicodeString& StoredStr() const { return FStr; }
   // The text, for writing it in place.
   UnicodeString& Str() {

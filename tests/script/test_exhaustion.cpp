@@ -116,24 +116,45 @@ TEST(ScriptExhaustion, ShortChainsStillRunOnSmallStacks) {
 
 TEST(ScriptExhaustion, RecursionWithNestedBlocksStopsWithStackOverflow) {
   // Each call nests twelve try blocks and a for loop: the call count limit alone is far off.
-  std::string Tries, Ends;
+  std::string PasTry, PasEnd, CTry, CEnd, BasTry, BasEnd;
   for (int i = 0; i < 12; ++i) {
-    Tries += "try ";
-    Ends += " finally end;";
+    PasTry += "try ";
+    PasEnd += " finally end;";
+    CTry += "try { ";
+    CEnd += " } finally { }";
+    BasTry += "try\r\n";
+    BasEnd += "finally\r\nend try\r\n";
   }
-  const std::string Pascal = "var n: Integer; m: String;\r\nprocedure P; var i: Integer; begin n := n + 1; " + Tries +
-                             "for i := 1 to 1 do P;" + Ends +
-                             " end;\r\nbegin try P; except m := ExceptionMessage; end; end.";
-  for (size_t Stack : {kSmallStack, size_t(8) * 1024 * 1024}) {
-    TOutcome R;
-    std::string Message;
-    OnThread(Stack, [&] {
-      TfsScript S;
-      R = RunScript(S, u"PascalScript", Pascal);
-      Message = UnicodeToUtf8(fsToStr(S.GetVariables(u"m")));
-    });
-    EXPECT_EQ(R.Error, "");
-    EXPECT_EQ(Message, "Stack overflow");
+  const struct {
+    const char16_t* Language;
+    std::string Source;
+  } Cases[] = {
+      {u"PascalScript", "var n: Integer; m: String;\r\nprocedure P; var i: Integer; begin n := n + 1; " + PasTry +
+                            "for i := 1 to 1 do P;" + PasEnd +
+                            " end;\r\nbegin try P; except m := ExceptionMessage; end; end."},
+      {u"C++Script", "int n; String m;\r\nvoid P() { int i; n++; " + CTry + "for (i = 0; i < 1; i++) P();" + CEnd +
+                         " }\r\n{ try { P(); } except { m = ExceptionMessage; } }"},
+      {u"BasicScript", "dim n, m\r\nn = 0\r\nsub P\r\n  dim i\r\n  n = n + 1\r\n" + BasTry +
+                           "for i = 1 to 1\r\n  P\r\nnext\r\n" + BasEnd +
+                           "end sub\r\ntry\r\n  P\r\ncatch\r\n  m = ExceptionMessage\r\nend try\r\n"},
+      {u"JScript", "var n = 0, m;\r\nfunction P() { var i; n++; " + CTry + "for (i = 0; i < 1; i++) P();" + CEnd +
+                       " }\r\ntry { P(); } except { m = ExceptionMessage; }"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    // A worker thread's small stack in every language; a main thread's 8 MB once.
+    for (size_t Stack : {kSmallStack, size_t(8) * 1024 * 1024}) {
+      if (Stack != kSmallStack && std::u16string(C.Language) != u"PascalScript") continue;
+      TOutcome R;
+      std::string Message;
+      OnThread(Stack, [&] {
+        TfsScript S;
+        R = RunScript(S, C.Language, C.Source);
+        Message = UnicodeToUtf8(fsToStr(S.GetVariables(u"m")));
+      });
+      EXPECT_EQ(R.Error, "");
+      EXPECT_EQ(Message, "Stack overflow");
+    }
   }
 }
 
@@ -404,6 +425,29 @@ TEST(ScriptMath, OverflowAndInvalidOperationsRaiseTheirClasses) {
   TfsScript S;
   TOutcome R = RunScript(S, u"JScript", "var x = Exp(709);");
   EXPECT_EQ(R.Error, "");
+  // The same classes in the other languages.
+  const struct {
+    const char16_t* Language;
+    const char* Source;
+  } Others[] = {
+      {u"C++Script",
+       "Variant x; String c, d; { try { x = Exp(1000); } except { c = ExceptionClassName; }"
+       " try { x = Sqrt(-1); } except { d = ExceptionClassName; } }"},
+      {u"BasicScript",
+       "dim x, c, d\r\ntry\r\n  x = Exp(1000)\r\ncatch\r\n  c = ExceptionClassName\r\nend try\r\n"
+       "try\r\n  x = Sqrt(-1)\r\ncatch\r\n  d = ExceptionClassName\r\nend try\r\n"},
+      {u"JScript",
+       "var x, c, d; try { x = Exp(1000); } except { c = ExceptionClassName; }"
+       " try { x = Sqrt(-1); } except { d = ExceptionClassName; }"},
+  };
+  for (const auto& C : Others) {
+    SCOPED_TRACE(UnicodeToUtf8(C.Language));
+    TfsScript O;
+    R = RunScript(O, C.Language, C.Source);
+    EXPECT_EQ(R.Error, "");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(O.GetVariables(u"c"))), "EOverflow");
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(O.GetVariables(u"d"))), "EInvalidOp");
+  }
 }
 
 TEST(ScriptObjects, NilReadsAndDoubleFreesRaise) {
