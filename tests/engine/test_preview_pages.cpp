@@ -29,6 +29,23 @@ TEST(Dictionary, AliasesContinueAfterNineteen) {
   EXPECT_EQ(d.AddUnique(u"m", u"Page0.Memo21", nullptr), u"m21");
 }
 
+// Lookups answered from the recent answers stay right when the dictionary changes under them.
+TEST(Dictionary, LookupsFollowAddAndClear) {
+  TfrxDictionary d;
+  TfrxMemoView a(nullptr), b(nullptr);
+  EXPECT_EQ(d.GetObject(u"m1"), nullptr);
+  d.Add(u"m1", u"Page0.A", &a);
+  EXPECT_EQ(d.GetObject(u"m1"), &a);
+  EXPECT_EQ(d.GetObject(u"M1"), &a);
+  EXPECT_EQ(d.GetObject(u"m1"), &a);
+  for (int i = 2; i < 200; ++i) d.Add(u"m" + IntToStr(i), u"Page0.X", i % 2 ? &a : &b);
+  for (int i = 1; i < 200; ++i) EXPECT_EQ(d.GetObject(u"m" + IntToStr(i)), i % 2 ? &a : &b) << i;
+  d.Clear();
+  EXPECT_EQ(d.GetObject(u"m1"), nullptr);
+  d.Add(u"m1", u"Page0.B", &b);
+  EXPECT_EQ(d.GetObject(u"m1"), &b);
+}
+
 TEST(Dictionary, NamesIgnoreLetterCaseAndStaySorted) {
   TfrxDictionary d;
   int dummy = 0;
