@@ -25,6 +25,14 @@ void TfrxDictionary::Add(const UnicodeString& Name, const UnicodeString& SourceN
   const int index = FSourceNames.AddObject(SourceName, Obj);
   FNames.AddObject(Name, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
   FIndex.emplace(FoldAscii(Name), index);  // a duplicate keeps its first entry, as the sorted list finds it
+  ForgetRecent();
+}
+
+void TfrxDictionary::ForgetRecent() {
+  for (TRecent& r : FRecent) {
+    r.Set = false;
+    r.Name.clear();
+  }
 }
 
 UnicodeString TfrxDictionary::AddUnique(const UnicodeString& Base, const UnicodeString& SourceName,
@@ -52,7 +60,18 @@ int TfrxDictionary::IndexOf(UnicodeStringView Name) const {
 }
 
 TfrxComponent* TfrxDictionary::GetObject(UnicodeStringView Name) const {
-  const int i = IndexOf(Name);
+  size_t hash = Name.size();
+  for (char16_t c : Name) hash = hash * 31 + c;
+  TRecent& recent = FRecent[hash % kRecentSlots];
+  int i;
+  if (recent.Set && recent.Name == Name) {
+    i = recent.Index;
+  } else {
+    i = IndexOf(Name);
+    recent.Set = true;
+    recent.Index = i;
+    recent.Name.assign(Name);
+  }
   return i < 0 ? nullptr : static_cast<TfrxComponent*>(FSourceNames.Objects(i));
 }
 
@@ -65,6 +84,7 @@ void TfrxDictionary::Clear() {
   FNames.Clear();
   FSourceNames.Clear();
   FIndex.clear();
+  ForgetRecent();
 }
 
 }  // namespace vemora

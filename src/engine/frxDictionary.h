@@ -4,6 +4,7 @@
 // letter case; each of its entries points at the entry of SourceNames (in registration order)
 // that holds the source name ("Page<n>.<object name>") and the source object.
 
+#include <array>
 #include <unordered_map>
 
 #include "platform/rtl/Classes.h"
@@ -44,6 +45,17 @@ class TfrxDictionary {
   // Names with ASCII letters folded -> index into SourceNames: the lookup every rebuilt object
   // makes, kept off the sorted list's comparisons.
   std::unordered_map<UnicodeString, int> FIndex;
+  // The answers to the last lookups, by their exact spelling in a slot chosen by a hash of it:
+  // every object of a rebuilt page asks for its alias, and the same few aliases come again and
+  // again. Emptied by Add and Clear.
+  struct TRecent {
+    bool Set = false;
+    int Index = -1;
+    UnicodeString Name;
+  };
+  static constexpr size_t kRecentSlots = 64;
+  mutable std::array<TRecent, kRecentSlots> FRecent;
+  void ForgetRecent();
 };
 
 }  // namespace vemora

@@ -73,6 +73,12 @@ UnicodeString FullPropertyText(TfrxComponent* Obj, TfrxComponent* Page) {
   return serializer.WriteComponentStr(Obj);
 }
 
+// Whether a difference text has the attribute "u", the text of a memo. Values never hold a bare
+// quote, so the name followed by '="' starts an attribute wherever it stands.
+bool SetsMemoText(UnicodeStringView Text) {
+  return Text.starts_with(u"u=\"") || Text.find(u" u=\"") != UnicodeStringView::npos;
+}
+
 UnicodeString LowerFirst(const UnicodeString& s) { return s.empty() ? s : LowerCase(s.substr(0, 1)); }
 
 }  // namespace
@@ -473,7 +479,7 @@ const TfrxPreviewPages::TSourcePageText& TfrxPreviewPages::SourcePageText(TfrxRe
   const TfrxXMLItem* root = doc->Root();
   if (root->Count() == 0 && !doc->OldVersion() && GetClass(root->Name()) == &Source->ClassInfo()) {
     TfrxXMLSerializer serializer;
-    text.Values = serializer.ParseAttributes(Source->ClassInfo(), root->Text());
+    text.Values = serializer.ParseAttributes(Source->ClassInfo(), root->Text(), Source);
   } else {
     text.Doc = std::move(doc);
   }
@@ -499,7 +505,10 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
         obj->Loaded();
       }
     } end{obj};
-    if (!attributes.empty()) Serializer.ReadPersistentValues(Page, obj, attributes);
+    // A prepared memo's difference always holds its text: the template text set before it
+    // would only be replaced.
+    const bool textFollows = obj->InheritsFrom(TfrxCustomMemoView::StaticClassInfo()) && SetsMemoText(Item->Text());
+    if (!attributes.empty()) Serializer.ReadPersistentValues(Page, obj, attributes, textFollows);
     if (!Item->Text().empty()) Serializer.ReadPersistentStr(Page, obj, Item->Text());
   } else {
     obj = Serializer.ReadComponentStr(Page, Item->Name() + u' ' + Item->Text());
@@ -524,7 +533,8 @@ const TfrxAttributeValues& TfrxPreviewPages::SourceAttributes(TfrxComponent* Sou
   const UnicodeString text = Source->BaseName();
   const size_t blank = text.find(u' ');
   const UnicodeString attributes = blank == UnicodeString::npos ? UnicodeString() : text.substr(blank + 1);
-  return FSourceAttributes.emplace(Source, Serializer.ParseAttributes(Source->ClassInfo(), attributes)).first->second;
+  return FSourceAttributes.emplace(Source, Serializer.ParseAttributes(Source->ClassInfo(), attributes, Source))
+      .first->second;
 }
 
 TPoint TfrxPreviewPages::GetPageSize(int32_t Index) {

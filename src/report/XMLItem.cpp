@@ -22,6 +22,18 @@ namespace {
 
 TfrxXMLItem::TfrxXMLItem() = default;
 
+const UnicodeString& TfrxXMLItem::EmptyValue() {
+  static const UnicodeString empty;
+  return empty;
+}
+
+void TfrxXMLItem::SetValue(UnicodeString Value) {
+  if (Value.empty())
+    FValue.reset();
+  else
+    FValue = std::make_unique<UnicodeString>(std::move(Value));
+}
+
 TfrxXMLItem::~TfrxXMLItem() {
   Clear();
   if (FParent) FParent->RemoveChild(this);

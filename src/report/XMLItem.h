@@ -4,6 +4,7 @@
 // and written on demand inside the raw text, which keeps loading of big documents cheap.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/UnicodeString.h"
@@ -72,8 +73,8 @@ class TfrxXMLItem {
   bool Unloadable() const { return FUnloadable; }
   void SetUnloadable(bool Value) { FUnloadable = Value; }
   // Element content; written between the tags of a childless item, never filled by reading.
-  const UnicodeString& Value() const { return FValue; }
-  void SetValue(UnicodeString Value) { FValue = std::move(Value); }
+  const UnicodeString& Value() const { return FValue ? *FValue : EmptyValue(); }
+  void SetValue(UnicodeString Value);
   // Stream position where reading of the item starts; 40 bits are kept (up to 2^40 - 1).
   int64_t Offset() const { return (static_cast<int64_t>(FHiOffset) << 32) | FLoOffset; }
   void SetOffset(int64_t Value) {
@@ -95,7 +96,9 @@ class TfrxXMLItem {
   TfrxXMLItem* FParent = nullptr;
   UnicodeString FName;
   UnicodeString FText;
-  UnicodeString FValue;
+  // Held apart: almost no item has content, and a prepared report holds millions of items.
+  std::unique_ptr<UnicodeString> FValue;
+  static const UnicodeString& EmptyValue();
   uint32_t FLoOffset = 0;
   uint8_t FHiOffset = 0;
   bool FLoaded = true;

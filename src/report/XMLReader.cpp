@@ -44,7 +44,8 @@ TfrxXMLReader::TfrxXMLReader(TStream& Stream) : FStream(Stream) {
   FSize = FStream.Size();
   // No bigger than what is left to read: short documents (an object copied through its
   // template form) are read very often, and a whole block would be cleared for each.
-  FBuffer.resize(static_cast<size_t>(std::clamp<int64_t>(FSize - FBufStart, 1, kBlockSize)));
+  FBufferSize = static_cast<size_t>(std::clamp<int64_t>(FSize - FBufStart, 1, kBlockSize));
+  FBuffer.reset(new char[FBufferSize]);
 }
 
 TfrxXMLReader::~TfrxXMLReader() {
@@ -68,7 +69,7 @@ bool TfrxXMLReader::Fill() {
   FBufStart += static_cast<int64_t>(FBufEnd);
   FBufPos = FBufEnd = 0;
   if (FEof) return false;
-  const int64_t n = FStream.Read(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+  const int64_t n = FStream.Read(FBuffer.get(), static_cast<int64_t>(FBufferSize));
   if (n <= 0) {
     FEof = true;
     return false;
@@ -79,7 +80,7 @@ bool TfrxXMLReader::Fill() {
 
 void TfrxXMLReader::ReadTag(std::string_view& Name, std::string_view& Attrs) {
   Name = Attrs = {};
-  const char* b = FBuffer.data();
+  const char* b = FBuffer.get();
   for (;;) {
     // Outside a tag: text, line breaks and a byte-order mark are skipped.
     if (FBufPos == FBufEnd && !Fill()) return;

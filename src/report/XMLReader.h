@@ -4,6 +4,7 @@
 // UTF-8 (ANSI in an old-format document).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,9 @@ class TfrxXMLReader {
   bool Fill();
 
   TStream& FStream;
-  std::vector<char> FBuffer;
+  // Not cleared when made: a page read back from the temporary file makes a reader each time.
+  std::unique_ptr<char[]> FBuffer;
+  size_t FBufferSize = 0;
   size_t FBufPos = 0;
   size_t FBufEnd = 0;
   int64_t FBufStart = 0;  // stream position of FBuffer[0]

@@ -119,7 +119,7 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
   // by 3 bytes per unit of text or value.
   const size_t indent = FAutoIndent ? static_cast<size_t>(Level) : 0;
   const bool hasChildren = !Item->FItems.empty();
-  const size_t valueUnits = hasChildren ? 0 : Item->FValue.size();
+  const size_t valueUnits = hasChildren ? 0 : Item->Value().size();
   char* const start = Room(indent + 2 * nameBytes + 3 * (Item->FText.size() + valueUnits) + 20);
   char* d = start;
   std::memset(d, ' ', indent);
@@ -138,7 +138,7 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
     *d++ = '>';
   } else if (valueUnits != 0) {
     *d++ = '>';
-    d = xml_detail::WriteUnicodeAsUtf8(d, Item->FValue);
+    d = xml_detail::WriteUnicodeAsUtf8(d, Item->Value());
     *d++ = '<';
     *d++ = '/';
     d = putName(d);

@@ -125,11 +125,16 @@ class TExportRun {
   }
 
  private:
-  void Object(TfrxComponent* O, int32_t PageCount) {
-    if (FFilter.DataOnly() && !dynamic_cast<TfrxDataBand*>(O->Parent())) return;
-    auto* view = dynamic_cast<TfrxView*>(O);
+  // Kept out of line: inlined for the page background, the compiler warns about the memo
+  // branch it cannot rule out for a picture.
+  [[gnu::noinline]] void Object(TfrxComponent* O, int32_t PageCount) {
+    // Asked for every object of every page: the class information answers without the
+    // type-name comparisons of a dynamic cast.
+    if (FFilter.DataOnly() && !(O->Parent() && O->Parent()->InheritsFrom(TfrxDataBand::StaticClassInfo()))) return;
+    auto* view = O->InheritsFrom(TfrxView::StaticClassInfo()) ? static_cast<TfrxView*>(O) : nullptr;
     if (view && (view->Visibility() & (1 << vsExport)) == 0) return;
-    if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(O)) {
+    if (view && O->InheritsFrom(TfrxCustomMemoView::StaticClassInfo())) {
+      auto* memo = static_cast<TfrxCustomMemoView*>(O);
       memo->TotalPages = PageCount;
       memo->CopyNo = 1;
       memo->ExtractMacros();

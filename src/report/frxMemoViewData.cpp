@@ -316,6 +316,11 @@ UnicodeString TfrxCustomMemoView::FormatData(const Variant& Value, TfrxFormat* A
 
 void TfrxCustomMemoView::ExtractMacros() {
   if (!FAllowExpressions) return;
+  // Both macros end with '#': a text without one (nearly every text) has nothing to replace,
+  // and every export asks for every memo of every page.
+  bool hash = false;
+  for (int i = 0; i < FMemo.Count() && !hash; ++i) hash = FMemo.Line(i).find(u'#') != UnicodeString::npos;
+  if (!hash) return;
   UnicodeString s = Text();
   bool changed = ReplaceMacro(s, u"[TOTALPAGES#]", IntToStr(TotalPages));
   UnicodeString copyName;

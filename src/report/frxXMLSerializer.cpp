@@ -237,14 +237,51 @@ template <class F> void ForEachAttribute(const UnicodeString& s, F&& Fn) {
 
 }  // namespace
 
-TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, const UnicodeString& s) {
+TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, const UnicodeString& s,
+                                                       TPersistent* Sample) {
   using TKind = TfrxAttributeValues::TKind;
   TfrxAttributeValues result;
   const bool comp = Class.InheritsFrom(&TfrxComponent::StaticClassInfo());
+  if (Sample && &Sample->ClassInfo() != &Class) Sample = nullptr;
+  enum TRead { rdStored, rdIgnored, rdText };
+  // What ApplyValue does with a value of property p, done once; Str takes a string value.
+  auto readValue = [](const TPropInfo& p, UnicodeStringView raw, TfrxAttributeValues::TEntry& e,
+                      UnicodeString& Str) {
+    switch (p.Kind) {
+      case TTypeKind::tkInteger:
+        e.Kind = TKind::Ord;
+        e.Ord = static_cast<int32_t>(ParseInteger(frxUnescapeXMLChars(raw)));
+        return rdStored;
+      case TTypeKind::tkInt64:
+        e.Kind = TKind::Ord;
+        e.Ord = ParseInteger(frxUnescapeXMLChars(raw));
+        return rdStored;
+      case TTypeKind::tkEnumeration:
+        e.Kind = TKind::Ord;
+        e.Ord = EnumOrdinal(p, frxUnescapeXMLChars(raw));
+        return e.Ord < 0 ? rdIgnored : rdStored;
+      case TTypeKind::tkSet:
+        e.Kind = TKind::Ord;
+        e.Ord = SetMask(p, ParseInteger(frxUnescapeXMLChars(raw)));
+        return rdStored;
+      case TTypeKind::tkFloat:
+        e.Kind = TKind::Float;
+        e.Float = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+        return rdStored;
+      case TTypeKind::tkString:
+      case TTypeKind::tkMethod:
+        e.Kind = TKind::Str;
+        Str = frxUnescapeXMLChars(raw);
+        return rdStored;
+      default:
+        return rdText;
+    }
+  };
   ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView raw) {
     TfrxAttributeValues::TEntry e;
     // Whatever cannot be settled from the text and the class alone is read when applied.
     auto asText = [&] {
+      e = TfrxAttributeValues::TEntry();
       e.Kind = TKind::Text;
       e.Name = UnicodeString(name);
       e.Value = UnicodeString(raw);
@@ -254,7 +291,35 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
       return n.size() == 1 || n == u"Text" || n == u"PropData" || n == u"Name";
     };
     try {
-      if (name.find(u'.') != UnicodeStringView::npos) return asText();
+      if (name.find(u'.') != UnicodeStringView::npos) {
+        // The way ApplyAttribute goes through nested objects, taken on the sample: only plain
+        // properties of nested objects that are no report objects are read here.
+        if (!Sample) return asText();
+        TPersistent* target = Sample;
+        UnicodeStringView rest = name;
+        for (;;) {
+          const size_t dot = rest.find(u'.');
+          if (dot == UnicodeStringView::npos) break;
+          if (dot + 1 >= rest.size()) return asText();
+          const TPropInfo* p = target->ClassInfo().FindProp(rest.substr(0, dot));
+          if (!p || p->Kind != TTypeKind::tkClass || !p->GetObj) return asText();
+          TPersistent* next = p->GetObj(target);
+          if (!next) return asText();
+          e.Path.emplace_back(&target->ClassInfo(), p);
+          target = next;
+          rest = rest.substr(dot + 1);
+        }
+        if (AsReportObject(target) || rest == u"PropData") return asText();
+        const TPropInfo* p = target->ClassInfo().FindProp(rest);
+        if (!p || !p->IsWritable()) return asText();
+        if (readValue(*p, raw, e, e.Str) != rdStored) return asText();
+        e.Prop = p;
+        e.Target = &target->ClassInfo();
+        e.Name = UnicodeString(name);
+        e.Value = UnicodeString(raw);
+        result.FEntries.push_back(std::move(e));
+        return;
+      }
       if (name.size() == 1 && comp) {
         switch (name[0]) {
           case u'l': e.Kind = TKind::Left; break;
@@ -267,55 +332,70 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
         result.FEntries.push_back(std::move(e));
         return;
       }
+      if (name == u"Text" && comp) {
+        // The text of a memo: read once; applied as ApplyAttribute does, when the object takes
+        // it as its text.
+        e.Kind = TKind::SerializedText;
+        e.Str = frxUnescapeXMLChars(raw);
+        e.Name = UnicodeString(name);
+        e.Value = UnicodeString(raw);
+        result.FEntries.push_back(std::move(e));
+        return;
+      }
       if (special(name)) return asText();
       const TPropInfo* p = Class.FindProp(name);
       if (!p || !p->IsWritable()) return;  // names no property: ignored, as when read
-      e.Prop = p;
-      switch (p->Kind) {
-        case TTypeKind::tkInteger:
-          e.Kind = TKind::Ord;
-          e.Ord = static_cast<int32_t>(ParseInteger(frxUnescapeXMLChars(raw)));
-          break;
-        case TTypeKind::tkInt64:
-          e.Kind = TKind::Ord;
-          e.Ord = ParseInteger(frxUnescapeXMLChars(raw));
-          break;
-        case TTypeKind::tkEnumeration: {
-          e.Kind = TKind::Ord;
-          e.Ord = EnumOrdinal(*p, frxUnescapeXMLChars(raw));
-          if (e.Ord < 0) return;  // neither a name nor a number: ignored, as when read
-          break;
-        }
-        case TTypeKind::tkSet:
-          e.Kind = TKind::Ord;
-          e.Ord = SetMask(*p, ParseInteger(frxUnescapeXMLChars(raw)));
-          break;
-        case TTypeKind::tkFloat:
-          e.Kind = TKind::Float;
-          e.Float = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
-          break;
-        case TTypeKind::tkString:
-        case TTypeKind::tkMethod:
-          e.Kind = TKind::Str;
-          e.Value = frxUnescapeXMLChars(raw);
-          break;
-        default:
-          return asText();
+      switch (readValue(*p, raw, e, e.Value)) {
+        case rdIgnored: return;  // neither a name nor a number: ignored, as when read
+        case rdText: return asText();
+        case rdStored: break;
       }
+      e.Prop = p;
       result.FEntries.push_back(std::move(e));
     } catch (const Exception&) {
       // The same error is raised and collected each time the attribute is applied.
-      e = TfrxAttributeValues::TEntry();
       asText();
     }
   });
   return result;
 }
 
-void TfrxXMLSerializer::ApplyValues(TPersistent* Obj, const TfrxAttributeValues& Values) {
+void TfrxXMLSerializer::ApplyValues(TPersistent* Obj, const TfrxAttributeValues& Values, bool SkipText) {
   using TKind = TfrxAttributeValues::TKind;
   for (const TfrxAttributeValues::TEntry& e : Values.FEntries) {
     try {
+      if (e.Kind == TKind::SerializedText) {
+        if (SkipText) continue;
+        // The old format's text is converted on the way: read from the text as usual.
+        if (FOldFormat || !static_cast<TfrxComponent*>(Obj)->SetSerializedText(e.Str))
+          ApplyAttribute(Obj, e.Name, e.Value);
+        continue;
+      }
+      if (e.Target) {
+        // A dotted name: through the nested objects, read from its text when they differ
+        // from the sample's.
+        TPersistent* target = Obj;
+        for (const auto& [holder, p] : e.Path) {
+          // A getter is only called on an object of the class it belongs to.
+          if (&target->ClassInfo() != holder) {
+            target = nullptr;
+            break;
+          }
+          target = p->GetObj(target);
+          if (!target) break;
+        }
+        if (!target || &target->ClassInfo() != e.Target) {
+          ApplyAttribute(Obj, e.Name, e.Value);
+          continue;
+        }
+        switch (e.Kind) {
+          case TKind::Ord: e.Prop->SetOrd(target, e.Ord); break;
+          case TKind::Float: e.Prop->SetFloat(target, e.Float); break;
+          case TKind::Str: e.Prop->SetStr(target, e.Str); break;
+          default: ApplyAttribute(Obj, e.Name, e.Value); break;
+        }
+        continue;
+      }
       switch (e.Kind) {
         case TKind::Left: static_cast<TfrxComponent*>(Obj)->SetLeft(e.Float); break;
         case TKind::Top: static_cast<TfrxComponent*>(Obj)->SetTop(e.Float); break;
@@ -324,7 +404,8 @@ void TfrxXMLSerializer::ApplyValues(TPersistent* Obj, const TfrxAttributeValues&
         case TKind::Ord: e.Prop->SetOrd(Obj, e.Ord); break;
         case TKind::Float: e.Prop->SetFloat(Obj, e.Float); break;
         case TKind::Str: e.Prop->SetStr(Obj, e.Value); break;
-        case TKind::Text: ApplyAttribute(Obj, e.Name, e.Value); break;
+        case TKind::Text:
+        case TKind::SerializedText: ApplyAttribute(Obj, e.Name, e.Value); break;
       }
     } catch (const Exception& ex) {
       FErrors.Add(ex.Message());
@@ -332,9 +413,10 @@ void TfrxXMLSerializer::ApplyValues(TPersistent* Obj, const TfrxAttributeValues&
   }
 }
 
-void TfrxXMLSerializer::ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values) {
+void TfrxXMLSerializer::ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values,
+                                             bool SkipText) {
   BeginPersistent(Root);
-  ApplyValues(Obj, Values);
+  ApplyValues(Obj, Values, SkipText);
   EndPersistent();
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/components/Filer.h"
@@ -33,21 +34,29 @@ struct TfrxFixupItem {
 // Attribute text read once into the values it sets on objects of one class, so that many
 // objects can take the same attributes without the text being read again (prepared pages
 // rebuild every object from its source object's text). Dotted names and the attributes the
-// serializer treats specially stay text and are read as usual when applied.
+// serializer treats specially stay text and are read as usual when applied. A dotted name is
+// read once too when a sample object shows the nested objects it goes through; applied to an
+// object whose nested object is of another class, it is read from its text as usual.
 class TfrxAttributeValues {
  public:
   bool empty() const { return FEntries.empty(); }
 
  private:
   friend class TfrxXMLSerializer;
-  enum class TKind : uint8_t { Text, Left, Top, Width, Height, Ord, Float, Str };
+  enum class TKind : uint8_t { Text, Left, Top, Width, Height, Ord, Float, Str, SerializedText };
   struct TEntry {
     TKind Kind = TKind::Text;
     const TPropInfo* Prop = nullptr;
     int64_t Ord = 0;
     double Float = 0;
-    UnicodeString Name;   // TKind::Text: the attribute name
-    UnicodeString Value;  // TKind::Text: the value as written; TKind::Str: the value read
+    UnicodeString Name;   // TKind::Text and dotted names: the attribute name
+    UnicodeString Value;  // TKind::Text and dotted names: the value as written; TKind::Str: the value read
+    // A dotted name: the nested-object properties leading to the object Prop belongs to, each
+    // with the class of the object it is read from, and that object's class (its text is read
+    // instead when a class differs).
+    std::vector<std::pair<const TClassInfo*, const TPropInfo*>> Path;
+    const TClassInfo* Target = nullptr;
+    UnicodeString Str;  // TKind::Str of a dotted name, TKind::SerializedText: the value read
   };
   std::vector<TEntry> FEntries;
 };
@@ -89,8 +98,12 @@ class TfrxXMLSerializer {
   // Reads attribute text once for objects of class Class; applying the result to such an
   // object (ReadPersistentValues) does what ReadPersistentStr does with the text, errors
   // included. The result depends only on the text and the class.
-  TfrxAttributeValues ParseAttributes(const TClassInfo& Class, const UnicodeString& s);
-  void ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values);
+  // Sample, an object of that class, only lets dotted names be read once as well.
+  TfrxAttributeValues ParseAttributes(const TClassInfo& Class, const UnicodeString& s, TPersistent* Sample = nullptr);
+  // With SkipText the values leave a report object's text out, for a caller that sets the text
+  // right after them anyway.
+  void ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values,
+                            bool SkipText = false);
   // Appends copies of the pending fixups.
   void CopyFixupList(std::vector<TfrxFixupItem>& FixList) const;
   // Resolves the pending fixups against Owner (a name found nowhere, "nil" included, clears
@@ -121,7 +134,7 @@ class TfrxXMLSerializer {
                 std::vector<TfrxComponent*>& Loaded);
   void WriteItem(TfrxComponent* c, TfrxXMLItem* Item, bool IsRoot, bool SaveChildren, bool Streaming);
   void ApplyAttribute(TPersistent* Obj, UnicodeStringView Name, UnicodeStringView RawValue);
-  void ApplyValues(TPersistent* Obj, const TfrxAttributeValues& Values);
+  void ApplyValues(TPersistent* Obj, const TfrxAttributeValues& Values, bool SkipText);
   // Around applying attributes to one persistent: the owner references resolve against, and
   // resolving them afterwards.
   void BeginPersistent(TfrxComponent* Root);

@@ -7,6 +7,7 @@
 #include "engine/frxDictionary.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/frxFill.h"
 #include "report/frxPictureView.h"
 
 namespace vemora::test {
@@ -26,6 +27,23 @@ TEST(Dictionary, AliasesContinueAfterNineteen) {
   for (int i = 1; i <= 19; ++i) ASSERT_EQ(d.AddUnique(u"m", u"Page0.Memo" + IntToStr(i), nullptr), u"m" + IntToStr(i));
   EXPECT_EQ(d.AddUnique(u"m", u"Page0.Memo20", nullptr), u"m20");
   EXPECT_EQ(d.AddUnique(u"m", u"Page0.Memo21", nullptr), u"m21");
+}
+
+// Lookups answered from the recent answers stay right when the dictionary changes under them.
+TEST(Dictionary, LookupsFollowAddAndClear) {
+  TfrxDictionary d;
+  TfrxMemoView a(nullptr), b(nullptr);
+  EXPECT_EQ(d.GetObject(u"m1"), nullptr);
+  d.Add(u"m1", u"Page0.A", &a);
+  EXPECT_EQ(d.GetObject(u"m1"), &a);
+  EXPECT_EQ(d.GetObject(u"M1"), &a);
+  EXPECT_EQ(d.GetObject(u"m1"), &a);
+  for (int i = 2; i < 200; ++i) d.Add(u"m" + IntToStr(i), u"Page0.X", i % 2 ? &a : &b);
+  for (int i = 1; i < 200; ++i) EXPECT_EQ(d.GetObject(u"m" + IntToStr(i)), i % 2 ? &a : &b) << i;
+  d.Clear();
+  EXPECT_EQ(d.GetObject(u"m1"), nullptr);
+  d.Add(u"m1", u"Page0.B", &b);
+  EXPECT_EQ(d.GetObject(u"m1"), &b);
 }
 
 TEST(Dictionary, NamesIgnoreLetterCaseAndStaySorted) {
@@ -204,6 +222,57 @@ TEST_F(PreparedPagesTest, FirstPassStoresTheCommonDifferenceOnly) {
   TfrxXMLItem* memo = pages->CurrentPageItem()->GetItems(0)->GetItems(0);
   EXPECT_FALSE(memo->PropExists(u"u"));
   EXPECT_EQ(pages->CurrentPageItem()->GetItems(0)->GetProp(u"t"), u"20");
+}
+
+// A first-pass difference has no text: the rebuilt memo keeps its template's text; the final
+// pass's text replaces it.
+TEST_F(PreparedPagesTest, MemosWithoutTextInTheirDifferenceKeepTheTemplateText) {
+  report->EngineOptions()->SetDoublePass(true);
+  cells[1]->SetText(u"[Template]");
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  engine->SetFinalPass(false);
+  pages->AddPage(page);
+  cells[1]->SetText(u"first pass");
+  pages->AddObject(data);
+  engine->SetFinalPass(true);
+  cells[1]->SetText(u"final");
+  pages->AddObject(data);
+  TfrxReportPage* built = pages->GetPage(0);
+  ASSERT_EQ(built->Objects().size(), 2u);
+  auto* first = dynamic_cast<TfrxMemoView*>(built->Objects()[0]->Objects()[1]);
+  auto* last = dynamic_cast<TfrxMemoView*>(built->Objects()[1]->Objects()[1]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(first->Text(), u"[Template]\r\n");
+  EXPECT_EQ(last->Text(), u"final\r\n");
+}
+
+// Nested properties of the template (font, frame, fill, display format) come back on every
+// rebuilt memo, whatever kind of fill the template has.
+TEST_F(PreparedPagesTest, NestedTemplatePropertiesComeBack) {
+  cells[0]->Font()->SetStyle(1 << fsBold);
+  cells[0]->Frame()->SetTyp(15);
+  cells[0]->DisplayFormat()->SetFormatStr(u"%2.2f");
+  cells[1]->SetFillType(ftGradient);
+  dynamic_cast<TfrxGradientFill*>(cells[1]->Fill())->SetStartColor(255);
+  Prepare(2, 3);
+  for (int p = 0; p < 2; ++p) {
+    TfrxReportPage* built = pages->GetPage(p);
+    for (TfrxComponent* band : built->Objects()) {
+      if (!dynamic_cast<TfrxMasterData*>(band)) continue;
+      auto* a = dynamic_cast<TfrxMemoView*>(band->Objects()[0]);
+      auto* b = dynamic_cast<TfrxMemoView*>(band->Objects()[1]);
+      ASSERT_NE(a, nullptr);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(a->Font()->Style(), 1 << fsBold);
+      EXPECT_EQ(a->Frame()->Typ(), 15);
+      EXPECT_EQ(a->DisplayFormat()->FormatStr(), u"%2.2f");
+      auto* fill = dynamic_cast<TfrxGradientFill*>(b->Fill());
+      ASSERT_NE(fill, nullptr);
+      EXPECT_EQ(fill->StartColor(), 255);
+    }
+  }
 }
 
 TEST_F(PreparedPagesTest, PagesRebuildToWhatWasWritten) {

@@ -4,6 +4,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/XMLDocument.h"
+#include "report/frxFill.h"
+#include "report/frxMemoView.h"
 
 using namespace vemora;
 using namespace vemora::test;
@@ -327,4 +329,53 @@ TEST_F(Serializer, CollectionBinaryForms) {
   frxCollectionFromFiler(&back2, rd2, &r);
   ASSERT_EQ(back2.Count(), 1);
   EXPECT_EQ(back2.GetItems(0)->Name(), u"A");
+}
+
+// Attribute text read once (with a sample object for the dotted names) and applied to a fresh
+// memo leaves it as reading the text does, errors included, also where a nested object is of
+// another class than the sample's when the value arrives.
+TEST_F(Serializer, AttributesReadOnceApplyAsTheirText) {
+  TfrxMemoView sample(nullptr);
+  sample.SetFillType(ftGradient);
+  const char16_t* cases[] = {
+      u"Font.Style=\"1\" Frame.Typ=\"15\" Fill.BackColor=\"255\" DisplayFormat.FormatStr=\"%2.2f\" HAlign=\"haRight\"",
+      u"FillType=\"ftGradient\" Fill.StartColor=\"255\" Fill.EndColor=\"65280\"",
+      u"Fill.StartColor=\"255\" FillType=\"ftGradient\" Fill.EndColor=\"16711680\"",
+      u"Text=\"a &#34;b&#34; &#60;c&#62;\" DisplayFormat.Kind=\"fkNumeric\" Font.Name=\"Courier &amp; Co\"",
+      u"Font.Height=\"abc\" Font.NoSuch=\"1\" Frame.=\"2\" HAlign=\"haNowhere\" Frame.Width=\"1,5\"",
+      u"Font.Color=\"-16777208\" Fill.BackColor=\"clRed\" Frame.Color=\"99\" l=\"4\" t=\"5.5\" w=\"6\" h=\"7\"",
+  };
+  TfrxXMLSerializer dump(nullptr);
+  dump.SetSerializeDefaultValues(true);
+  for (const char16_t* text : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(text));
+    TfrxMemoView byValues(nullptr), byText(nullptr);
+    TfrxXMLSerializer once(nullptr), each(nullptr);
+    const TfrxAttributeValues values = once.ParseAttributes(TfrxMemoView::StaticClassInfo(), text, &sample);
+    once.ReadPersistentValues(nullptr, &byValues, values);
+    each.ReadPersistentStr(nullptr, &byText, text);
+    EXPECT_EQ(UnicodeToUtf8(dump.ObjToXML(&byValues)), UnicodeToUtf8(dump.ObjToXML(&byText)));
+    EXPECT_EQ(UnicodeToUtf8(once.Errors().Text()), UnicodeToUtf8(each.Errors().Text()));
+    // Applied a second time, to an object whose fill is of the sample's kind from the start.
+    TfrxMemoView again(nullptr), againText(nullptr);
+    again.SetFillType(ftGradient);
+    againText.SetFillType(ftGradient);
+    once.ReadPersistentValues(nullptr, &again, values);
+    each.ReadPersistentStr(nullptr, &againText, text);
+    EXPECT_EQ(UnicodeToUtf8(dump.ObjToXML(&again)), UnicodeToUtf8(dump.ObjToXML(&againText)));
+  }
+}
+
+// SkipText leaves the memo's text out and applies the rest.
+TEST_F(Serializer, ValuesCanLeaveTheTextOut) {
+  TfrxMemoView m(nullptr);
+  m.SetText(u"kept");
+  TfrxXMLSerializer ser(nullptr);
+  const TfrxAttributeValues values =
+      ser.ParseAttributes(TfrxMemoView::StaticClassInfo(), u"Text=\"template\" GapX=\"7\"", &m);
+  ser.ReadPersistentValues(nullptr, &m, values, true);
+  EXPECT_EQ(m.Text(), u"kept\r\n");
+  EXPECT_EQ(m.GapX(), 7);
+  ser.ReadPersistentValues(nullptr, &m, values);
+  EXPECT_EQ(m.Text(), u"template\r\n");
 }

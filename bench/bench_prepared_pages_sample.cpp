@@ -1,0 +1,132 @@
+// The shared path of every export over the 100,000-row bill of materials prepared from the
+// shipped template (about 3,220 pages): rebuilding every prepared page and handing each object
+// to an export that does nothing, with the pages in memory and through the temporary file.
+// The preparation is done once, outside the timing. Goal: a small part of the exports' own
+// goals (grid + CSV under 1 s, PDF under 5 s with preparation), memory flat in the pages.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "platform/db/SqlExpr.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxExportFilter.h"
+#include "report/frxReport.h"
+#include "report/frxReportClasses.h"
+
+namespace {
+
+// VEMORA_BENCH_ROWS sets a smaller count for profiling under an instruction counter.
+const int kRows = [] {
+  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
+  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+}();
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The sample schema with 20 sections, 400 products and kRows lines, as the builder benchmark
+// makes it, in a scratch file removed at exit.
+const std::string& DatabasePath() {
+  static const std::string path = [] {
+    char tmpl[] = "/tmp/vemora-bench-walkXXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) std::abort();
+    close(fd);
+    sqlite3* db = nullptr;
+    sqlite3_open(tmpl, &db);
+    const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
+    sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+    const std::string fill =
+        "BEGIN;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
+        " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
+        " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
+        " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+        std::to_string(kRows) +
+        ")"
+        " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
+        "COMMIT;";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    static const std::string keep = tmpl;
+    std::atexit([] { unlink(keep.c_str()); });
+    return std::string(tmpl);
+  }();
+  return path;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Takes every page and object and does nothing with them.
+class TNullExport : public vemora::TfrxCustomExportFilter {
+ public:
+  TNullExport() : TfrxCustomExportFilter(vemora::TfrxNoRegister{}) {}
+  void ExportObject(vemora::TfrxComponent*) override { ++Objects; }
+  int64_t Objects = 0;
+};
+
+// Argument 0: the pages in memory; 1: finished pages in the temporary file, read back on the walk.
+void BM_PreparedPagesSampleWalk(benchmark::State& state) {
+  using namespace vemora;
+  frxRegisterReportClasses();
+  frxRegisterDBXClasses();
+  frxRegisterEngine();
+  TSQLConnection connection;
+  connection.SetConnectionName(u"SQLITECONNECTION");
+  connection.SetDriverName(u"Sqlite");
+  connection.SetLoginPrompt(false);
+  connection.Params().Add(u"DriverName=Sqlite");
+  connection.Params().Add(u"Database=" + Utf8ToUnicode(DatabasePath()));
+  TfrxDBXComponents components(nullptr);
+  components.SetDefaultDatabase(&connection);
+
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  report.EngineOptions()->SetEnableThreadSafe(true);
+  report.EngineOptions()->SetUseFileCache(state.range(0) != 0);
+  if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
+      !report.PrepareReport(true)) {
+    state.SkipWithError("sample not prepared");
+    return;
+  }
+  const int pages = report.PreviewPages()->Count();
+  TNullExport walk;
+  walk.SetShowDialog(false);
+  walk.SetShowProgress(false);
+  const long rssBefore = PeakRssKb();
+  for (auto _ : state) {
+    walk.Objects = 0;
+    if (!report.Export(&walk)) {
+      state.SkipWithError("walk failed");
+      break;
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["objects"] = static_cast<double>(walk.Objects);
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PreparedPagesSampleWalk)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(0);
