@@ -1,6 +1,7 @@
 #include "export/frxExportMatrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -133,13 +134,15 @@ size_t TfrxIEMKeyHash::operator()(const std::string& Key) const noexcept {
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
+    h = (std::rotl(h, 23) ^ w) * kMul;
   }
   uint64_t tail = 0;
   std::memcpy(&tail, p, n);
-  h = (h ^ tail) * kMul;
-  h ^= h >> 32;
+  h = (std::rotl(h, 23) ^ tail) * kMul;
+  // The final mix spreads every byte over the whole word.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
   return static_cast<size_t>(h);
 }
 
@@ -332,6 +335,7 @@ void TfrxIEMatrix::Clear() {
   FPages.clear();
   FFontList.clear();
   FDerivedStyles.clear();
+  FSidesStyles.clear();
   FMatrix.clear();
   FPictureCache.Clear();
   FDeltaY = 0;
@@ -932,14 +936,27 @@ int32_t TfrxIEMatrix::StyleWithColor(int32_t Index, int32_t Color) {
 }
 
 int32_t TfrxIEMatrix::StyleWithSides(int32_t Index, TfrxFrameTypes Sides) {
+  // Frame optimisation asks once for nearly every object: the four sides' combinations are kept
+  // in a table by style.
+  static_assert(kAllSides == 15, "the four sides are the low four bits");
+  const bool tabled = Sides <= kAllSides;
+  const size_t slot = static_cast<size_t>(Index) * 16 + Sides;
+  if (tabled && slot < FSidesStyles.size() && FSidesStyles[slot] >= 0) return FSidesStyles[slot];
   const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(Index)) << 32) | Sides;
-  auto it = FDerivedStyles.find(key);
-  if (it != FDerivedStyles.end()) return it->second;
+  if (!tabled) {
+    auto it = FDerivedStyles.find(key);
+    if (it != FDerivedStyles.end()) return it->second;
+  }
   auto copy = std::make_unique<TfrxIEMStyle>();
   copy->Assign(FIEMStyleList[static_cast<size_t>(Index)].get());
   copy->FrameTyp = Sides;
   const int32_t result = AddStyleInternal(std::move(copy));
-  FDerivedStyles.emplace(key, result);
+  if (tabled) {
+    if (slot >= FSidesStyles.size()) FSidesStyles.resize((static_cast<size_t>(Index) + 1) * 16, -1);
+    FSidesStyles[slot] = result;
+  } else {
+    FDerivedStyles.emplace(key, result);
+  }
   return result;
 }
 

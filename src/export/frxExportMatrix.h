@@ -428,6 +428,8 @@ class TfrxIEMatrix {
   // The style being built for a view; copied into the list only when no equal one is there.
   std::unique_ptr<TfrxIEMStyle> FScratchStyle;
   std::unordered_map<uint64_t, int32_t> FDerivedStyles;
+  // StyleWithSides for the sides of a frame: slot Index * 16 + Sides, -1 while not asked.
+  std::vector<int32_t> FSidesStyles;
   // The style list by a hash of what TfrxIEMStyle::Equals compares (the font's size aside).
   std::unordered_multimap<size_t, int32_t> FStyleHashes;
   // Style indices by everything a memo's text style is built from: a page repeats a few styles

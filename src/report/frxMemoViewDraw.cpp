@@ -120,7 +120,8 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double
   // The unscaled box first, so the drawing state left behind is the real one.
   BeginDraw(Canvas, 1, 1, 0, 0);
   const TRect original = ToRect(TextRect);
-  BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  // Unscaled and without offset the real drawing state is the one just made.
+  if (ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0) BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
   const TRect scaled = ToRect(TextRect);
   if (!IsPrinting()) PrintScale = 1;
   dt.SetDimensions(ScaleX, ScaleY, PrintScale, original, scaled);
