@@ -258,7 +258,8 @@ void TfrxCSVExport::MemoBytes(const TfrxWideStrings& Memo, std::string& Out) {
         Out = UnicodeToAnsi(Memo.Text(), codePage);
         return;
       }
-      const uint16_t known = CharByte(c);
+      uint16_t known = FCharBytes[c];
+      if (known == 0) known = CharByte(c);
       if (known == kLongBytes) {
         LongMemoBytes(Memo, Out);
         return;
