@@ -442,12 +442,14 @@ class TfrxIEMatrix {
   std::unique_ptr<TfrxIEMObject> NewObject();
   static constexpr size_t kSpareObjects = 4096;
   std::vector<std::unique_ptr<TfrxIEMObject>> FSpareObjects;
-  // Word-wrapped memo texts by everything their layout reads (settings, font, text box size,
-  // text): a report repeats the same values in the same columns page after page.
-  // The reference holds until the next call.
+  // Word-wrapped memo texts by everything their layout reads (settings, font, the text box's
+  // length along the lines, text): a report repeats the same values in the same columns page
+  // after page. The cache is emptied when full, so it holds at most a fixed number of texts
+  // whatever the number of pages. The reference returned holds until the next call.
   const UnicodeString& WrappedText(TfrxCustomMemoView* Memo);
   std::unordered_map<std::string, UnicodeString, TfrxIEMKeyHash> FWrapCache;
   std::string FWrapKey;
+  // A memo's text as it stands, or an auto-width memo's wrapped text.
   UnicodeString FWrapped;
 };
 
