@@ -584,7 +584,7 @@ class TKeyWriter {
   char* FPos;
 };
 
-constexpr size_t kWrapCacheLimit = 1 << 16;
+constexpr size_t kWrapCacheLimit = 1 << 14;
 
 }  // namespace
 
@@ -643,7 +643,13 @@ const UnicodeString& TfrxIEMatrix::WrappedText(TfrxCustomMemoView* Memo) {
   }
   auto it = FWrapCache.find(key);
   if (it != FWrapCache.end()) return it->second;
-  if (FWrapCache.size() >= kWrapCacheLimit) FWrapCache.clear();
+  // A full cache becomes the older one: texts met again since are kept, the rest go.
+  if (FWrapCache.size() >= kWrapCacheLimit) {
+    FWrapCacheOld.swap(FWrapCache);
+    FWrapCache.clear();
+  }
+  auto old = FWrapCacheOld.find(key);
+  if (old != FWrapCacheOld.end()) return FWrapCache.emplace(key, std::move(old->second)).first->second;
   return FWrapCache.emplace(key, Memo->WrapText(true)).first->second;
 }
 

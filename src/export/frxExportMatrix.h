@@ -447,7 +447,7 @@ class TfrxIEMatrix {
   // after page. The cache is emptied when full, so it holds at most a fixed number of texts
   // whatever the number of pages. The reference returned holds until the next call.
   const UnicodeString& WrappedText(TfrxCustomMemoView* Memo);
-  std::unordered_map<std::string, UnicodeString, TfrxIEMKeyHash> FWrapCache;
+  std::unordered_map<std::string, UnicodeString, TfrxIEMKeyHash> FWrapCache, FWrapCacheOld;
   std::string FWrapKey;
   // A memo's text as it stands, or an auto-width memo's wrapped text.
   UnicodeString FWrapped;
