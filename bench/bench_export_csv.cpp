@@ -127,6 +127,12 @@ void BM_GridAndCsvExport(benchmark::State& state) {
       break;
     }
   }
+  // VEMORA_BENCH_CSV_COPY names a file that receives the CSV written, to compare outputs.
+  if (const char* copy = std::getenv("VEMORA_BENCH_CSV_COPY"); copy && state.range(0) == 0) {
+    std::ifstream from(outName, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary | std::ios::trunc);
+    to << from.rdbuf();
+  }
   std::ifstream out(outName, std::ios::binary | std::ios::ate);
   state.counters["pages"] = pages;
   state.counters["csvMB"] = static_cast<double>(out.tellg()) / (1024.0 * 1024.0);

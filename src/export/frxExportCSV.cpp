@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "export/frxExportCSVDialog.h"
@@ -136,8 +137,10 @@ bool TfrxCSVExport::Start() {
 void TfrxCSVExport::StartPage(TfrxReportPage* Page, int32_t Index) { FMatrix->Clear(); }
 
 void TfrxCSVExport::ExportObject(TfrxComponent* Obj) {
-  auto* view = dynamic_cast<TfrxView*>(Obj);
-  if (!view || (view->Visibility() & (1u << vsExport)) == 0) return;
+  // The grid knows the classes it has met: no cast per object.
+  if (!Obj || !FMatrix->ClassOf(Obj).View) return;
+  auto* view = static_cast<TfrxView*>(Obj);
+  if ((view->Visibility() & (1u << vsExport)) == 0) return;
   try {
     FMatrix->AddObject(view);
   } catch (...) {
@@ -159,67 +162,136 @@ void TfrxCSVExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
 }
 
 std::string TfrxCSVExport::FieldBytes(std::string Text, char S) const {
-  if (Text.empty()) return std::string(1, S);
+  std::string out;
+  AppendField(out, Text, S);
+  return out;
+}
+
+void TfrxCSVExport::AppendField(std::string& Out, std::string& Text, char S) const {
+  if (Text.empty()) {
+    Out.push_back(S);
+    return;
+  }
   if (FOEM) Text = UnicodeToAnsi(AnsiToUnicode(Text, GetACP()), GetOEMCP());
   if (Text.size() > 1 && Text[Text.size() - 2] == '\r' && Text.back() == '\n') Text.resize(Text.size() - 2);
-  if (FNoSysSymbols && !Text.empty()) {
-    std::string kept;
-    kept.reserve(Text.size());
-    for (char c : Text)
-      if (static_cast<unsigned char>(c) >= 32) kept.push_back(c);
-    Text.swap(kept);
+  if (FNoSysSymbols)
+    Text.erase(std::remove_if(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }),
+               Text.end());
+  if (Text.empty()) {
+    Out.push_back(S);
+    return;
   }
-  if (Text.empty()) return std::string(1, S);
   bool quote = false;
   for (char c : Text)
     if (c == S || static_cast<unsigned char>(c) < 32 || c == '"') {
       quote = true;
       break;
     }
-  std::string out;
   if (quote) {
-    out.reserve(Text.size() + 4);
-    out.push_back('"');
-    for (char c : Text) {
-      out.push_back(c);
-      if (c == '"') out.push_back('"');
+    Out.push_back('"');
+    // Runs up to and including each quote, which is then doubled.
+    size_t from = 0;
+    for (size_t q = Text.find('"'); q != std::string::npos; q = Text.find('"', from)) {
+      Out.append(Text, from, q + 1 - from);
+      Out.push_back('"');
+      from = q + 1;
     }
-    out.push_back('"');
+    Out.append(Text, from, std::string::npos);
+    Out.push_back('"');
   } else if (FForcedQuotes) {
-    out = "\"" + Text + "\"";
+    Out.push_back('"');
+    Out += Text;
+    Out.push_back('"');
   } else {
-    out = std::move(Text);
+    Out += Text;
   }
-  out.push_back(S);
-  return out;
+  Out.push_back(S);
 }
 
-std::string TfrxCSVExport::ToAnsi(const UnicodeString& Text) {
+uint16_t TfrxCSVExport::CharByte(char16_t C) {
+  uint16_t& known = FCharBytes[C];
+  if (known == 0) {
+    const std::string bytes = UnicodeToAnsi(UnicodeStringView(&C, 1), FCharCodePage);
+    if (bytes.size() == 1) {
+      known = static_cast<uint16_t>(0x100 | static_cast<unsigned char>(bytes[0]));
+    } else {
+      known = kLongBytes;
+      FCharLong[C] = bytes;
+    }
+  }
+  return known;
+}
+
+void TfrxCSVExport::MemoBytes(const TfrxWideStrings& Memo, std::string& Out) {
+  Out.clear();
+  if (FUTF8) {
+    Out = UnicodeToUtf8(Memo.Text());
+    return;
+  }
   const int32_t codePage = GetACP();
   // The single-byte Windows code pages convert each character on its own and keep ASCII as it
   // is; any other code page is converted whole.
-  if (codePage < 1250 || codePage > 1257) return UnicodeToAnsi(Text, codePage);
+  if (codePage < 1250 || codePage > 1257) {
+    Out = UnicodeToAnsi(Memo.Text(), codePage);
+    return;
+  }
   if (codePage != FCharCodePage) {
     FCharCodePage = codePage;
-    FCharBytes.assign(0x10000, std::string());
-    FCharKnown.assign(0x10000, false);
+    FCharBytes.assign(0x10000, 0);
+    FCharLong.clear();
   }
-  std::string out;
-  out.reserve(Text.size());
-  for (const char16_t c : Text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
+  // Written in place, one byte a character; a character of several bytes (if the code page has
+  // any) sends the text the slower way.
+  const int count = Memo.Count();
+  size_t size = 0;
+  for (int i = 0; i < count; ++i) size += Memo.Line(i).size() + 2;
+  Out.resize(size);
+  char* w = Out.data();
+  for (int i = 0; i < count; ++i) {
+    for (const char16_t c : Memo.Line(i)) {
+      if (c < 0x80) {
+        *w++ = static_cast<char>(c);
+        continue;
+      }
+      // Halves of a pair are not characters on their own.
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        Out = UnicodeToAnsi(Memo.Text(), codePage);
+        return;
+      }
+      uint16_t known = FCharBytes[c];
+      if (known == 0) known = CharByte(c);
+      if (known == kLongBytes) {
+        LongMemoBytes(Memo, Out);
+        return;
+      }
+      *w++ = static_cast<char>(known & 0xFF);
     }
-    // Halves of a pair are not characters on their own.
-    if (c >= 0xD800 && c <= 0xDFFF) return UnicodeToAnsi(Text, codePage);
-    if (!FCharKnown[c]) {
-      FCharBytes[c] = UnicodeToAnsi(UnicodeStringView(&c, 1), codePage);
-      FCharKnown[c] = true;
-    }
-    out += FCharBytes[c];
+    *w++ = '\r';
+    *w++ = '\n';
   }
-  return out;
+  Out.resize(static_cast<size_t>(w - Out.data()));
+}
+
+void TfrxCSVExport::LongMemoBytes(const TfrxWideStrings& Memo, std::string& Out) {
+  Out.clear();
+  for (int i = 0; i < Memo.Count(); ++i) {
+    for (const char16_t c : Memo.Line(i)) {
+      if (c < 0x80) {
+        Out.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        Out = UnicodeToAnsi(Memo.Text(), FCharCodePage);
+        return;
+      }
+      const uint16_t known = CharByte(c);
+      if (known == kLongBytes)
+        Out += FCharLong[c];
+      else
+        Out.push_back(static_cast<char>(known & 0xFF));
+    }
+    Out += "\r\n";
+  }
 }
 
 void TfrxCSVExport::ExportPage(std::string& Out) {
@@ -240,8 +312,8 @@ void TfrxCSVExport::ExportPage(std::string& Out) {
         Out += wholeSeparator;
         continue;
       }
-      const UnicodeString text = obj->Memo()->Text();
-      Out += FieldBytes(FUTF8 ? UnicodeToUtf8(text) : ToAnsi(text), s);
+      MemoBytes(*obj->Memo(), FField);
+      AppendField(Out, FField, s);
       obj->SetCounter(1);
     }
     // The last field's separator gives way to the line break.

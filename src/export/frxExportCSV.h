@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "export/frxExportMatrix.h"
@@ -51,6 +52,8 @@ class TfrxCSVExport : public TfrxCustomExportFilter {
 
   // The bytes of one field of text bytes Text, ending with the separator byte S.
   std::string FieldBytes(std::string Text, char S) const;
+  // The same, appended to Out; Text is used up.
+  void AppendField(std::string& Out, std::string& Text, char S) const;
 
  private:
   void Init();
@@ -63,12 +66,22 @@ class TfrxCSVExport : public TfrxCustomExportFilter {
   TfrxReportPage* FPage = nullptr;
   bool FOEM = false;
   bool FUTF8 = false;
-  // Bytes of each character met so far in a single-byte desktop code page (0: none yet): the
-  // conversion of a field is then a table look-up per character.
-  std::string ToAnsi(const UnicodeString& Text);
+  // The bytes of a grid object's text (its lines, each ending with CR LF) in the output's
+  // encoding.
+  void MemoBytes(const TfrxWideStrings& Memo, std::string& Out);
+  // The same, character by character, for texts with characters of several bytes.
+  void LongMemoBytes(const TfrxWideStrings& Memo, std::string& Out);
+  // The table entry of a character above ASCII, looked up in the code page on first use.
+  uint16_t CharByte(char16_t C);
+  // The byte of each character met so far in a single-byte desktop code page, 0x100 added (0:
+  // not met yet; kLongBytes: more than one byte, kept in FCharLong): the conversion of a field
+  // is then a table look-up per character.
+  static constexpr uint16_t kLongBytes = 0xFFFF;
   int32_t FCharCodePage = 0;
-  std::vector<std::string> FCharBytes;
-  std::vector<bool> FCharKnown;
+  std::vector<uint16_t> FCharBytes;
+  std::unordered_map<char16_t, std::string> FCharLong;
+  // The field being written (its buffer is kept from field to field).
+  std::string FField;
   UnicodeString FSeparator;
   bool FNoSysSymbols = true;
   bool FForcedQuotes = false;

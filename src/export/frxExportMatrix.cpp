@@ -1,6 +1,7 @@
 #include "export/frxExportMatrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -62,17 +63,88 @@ bool UnchangedByWrapping(TfrxCustomMemoView* Memo, UnicodeString& Text) {
   const int count = lines.Count();
   if (Memo->WordWrap())
     for (int i = 0; i < count; ++i)
-      if (lines.Get(i).size() >= 2) return false;
+      if (lines.Line(i).size() >= 2) return false;
   Text.clear();
   for (int i = 0; i < count; ++i) {
-    const UnicodeString line = lines.Get(i);
-    Text += line.empty() ? UnicodeString(u" ") : line;
+    const UnicodeString& line = lines.Line(i);
+    if (line.empty())
+      Text += u' ';
+    else
+      Text += line;
     Text += u"\r\n";
   }
   return true;
 }
 
+// A hash of what TfrxIEMStyle::Equals compares, but the font's size: Equals takes two fonts as
+// the same size when either their heights or their point sizes agree.
+size_t StyleHash(const TfrxIEMStyle& s) {
+  size_t h = 0;
+  auto mix = [&h](uint64_t v) { h ^= static_cast<size_t>(v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); };
+  auto real = [&mix](double d) {
+    if (d == 0) d = 0;  // -0 equals 0
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    mix(bits);
+  };
+  auto text = [&mix](const UnicodeString& t) { mix(std::hash<std::u16string>()(t)); };
+  auto line = [&](const TfrxFrameLine& l) {
+    real(l.Width());
+    mix(static_cast<uint32_t>(l.Color()));
+    mix(static_cast<uint64_t>(l.Style()));
+  };
+  mix(static_cast<uint32_t>(s.Color));
+  mix(s.FrameTyp);
+  mix(static_cast<uint64_t>(s.HAlign));
+  mix(static_cast<uint64_t>(s.VAlign));
+  mix(static_cast<uint32_t>(s.Font->Color()));
+  mix(s.Font->Style());
+  text(s.Font->Name());
+  line(*s.LeftLine);
+  line(*s.TopLine);
+  line(*s.RightLine);
+  line(*s.BottomLine);
+  mix(static_cast<uint64_t>(s.DisplayFormat()->Kind()));
+  text(s.DisplayFormat()->DecimalSeparator());
+  text(s.DisplayFormat()->FormatStr());
+  real(s.LineSpacing);
+  real(s.GapX);
+  real(s.GapY);
+  real(s.ParagraphGap);
+  real(s.CharSpacing);
+  mix(static_cast<uint32_t>(s.Charset));
+  mix(s.WordBreak);
+  mix(static_cast<uint32_t>(s.Rotation));
+  mix(s.WordWrap);
+  mix(static_cast<uint64_t>(s.BrushStyle));
+  return h;
+}
+
 }  // namespace
+
+// ---- cache keys --------------------------------------------------------------------------------
+
+size_t TfrxIEMKeyHash::operator()(const std::string& Key) const noexcept {
+  // Eight bytes at a time, each folded in by a multiply; the keys are a few hundred bytes that
+  // mostly differ in their last ones.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  uint64_t h = Key.size() * kMul;
+  const char* p = Key.data();
+  size_t n = Key.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (std::rotl(h, 23) ^ w) * kMul;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (std::rotl(h, 23) ^ tail) * kMul;
+  // The final mix spreads every byte over the whole word.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return static_cast<size_t>(h);
+}
 
 // ---- TfrxIEMStyle ------------------------------------------------------------------------------
 
@@ -185,6 +257,32 @@ TfrxIEMObject::TfrxIEMObject(TfrxIEMPictureStore* aPictureCache) : FPictureCache
 
 TfrxIEMObject::~TfrxIEMObject() = default;
 
+void TfrxIEMObject::Reset() {
+  FMemo.Clear();
+  FURL.clear();
+  FStyleIndex = -1;
+  FStyle = nullptr;
+  FIsText = true;
+  FIsRichText = false;
+  FIsDialogObject = false;
+  FLeft = FTop = FWidth = FHeight = 0;
+  FImage.reset();
+  FParent = nullptr;
+  FCounter = 0;
+  FLink = nullptr;
+  FRTL = false;
+  FAnchor.clear();
+  FCached = false;
+  FFooter = false;
+  FHeader = false;
+  FName.clear();
+  FHTMLTags = false;
+  FMetafile.reset();
+  FIsMetaFile = true;
+  FImageIndex = -1;
+  FLineSpacing = 0;
+}
+
 TBitmap* TfrxIEMObject::Image() {
   if (FImage) return FImage.get();
   if (FIsMetaFile) return nullptr;
@@ -223,13 +321,21 @@ TfrxIEMatrix::TfrxIEMatrix(bool UseFileCache, const UnicodeString& TempDir) : FP
 TfrxIEMatrix::~TfrxIEMatrix() { Clear(); }
 
 void TfrxIEMatrix::Clear() {
+  for (TfrxIEMObjectList& p : FIEMObjectList) {
+    if (!p.Obj || FSpareObjects.size() >= kSpareObjects) continue;
+    p.Obj->Reset();
+    FSpareObjects.push_back(std::move(p.Obj));
+  }
   FIEMObjectList.clear();
   FIEMStyleList.clear();
+  FStyleHashes.clear();
+  FTextStyles.clear();
   FXPos.clear();
   FYPos.clear();
   FPages.clear();
   FFontList.clear();
   FDerivedStyles.clear();
+  FSidesStyles.clear();
   FMatrix.clear();
   FPictureCache.Clear();
   FDeltaY = 0;
@@ -238,6 +344,13 @@ void TfrxIEMatrix::Clear() {
   FWidth = 0;
   FHeight = 0;
   FPrevObject = nullptr;
+}
+
+std::unique_ptr<TfrxIEMObject> TfrxIEMatrix::NewObject() {
+  if (FSpareObjects.empty()) return std::make_unique<TfrxIEMObject>(&FPictureCache);
+  std::unique_ptr<TfrxIEMObject> o = std::move(FSpareObjects.back());
+  FSpareObjects.pop_back();
+  return o;
 }
 
 int32_t TfrxIEMatrix::GetFontCharset(TFont* Font) {
@@ -259,15 +372,32 @@ void TfrxIEMatrix::AddPos(std::vector<TfrxIEMPos>& List, double Value) {
   List.push_back(TfrxIEMPos{Value});
 }
 
+TfrxIEMClass TfrxIEMatrix::ClassOf(const TfrxComponent* Obj) {
+  const std::type_info* type = &typeid(*Obj);
+  for (const TfrxIEMClass& c : FClasses)
+    if (c.Type == type) return c;
+  TfrxIEMClass c;
+  c.Type = type;
+  c.View = dynamic_cast<const TfrxView*>(Obj) != nullptr;
+  c.Memo = dynamic_cast<const TfrxCustomMemoView*>(Obj) != nullptr;
+  // A memo is neither a line nor a shape.
+  c.Line = !c.Memo && dynamic_cast<const TfrxCustomLineView*>(Obj) != nullptr;
+  c.Shape = !c.Memo && !c.Line && dynamic_cast<const TfrxShapeView*>(Obj) != nullptr;
+  c.Rich = Obj->ClassName() == u"TfrxRichView";
+  c.Gradient = Obj->ClassName() == u"TfrxGradientView";
+  FClasses.push_back(c);
+  return c;
+}
+
 void TfrxIEMatrix::AddObject(TfrxView* Obj) {
   if (Obj->Name() == kPageBackground && !FBackground && !(!FPrintable && !Obj->Printable())) return;
 
-  auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj);
-  if (memo && memo->Frame()->DropShadow()) {
+  const TfrxIEMClass cls = ClassOf(Obj);
+  if (cls.Memo && Obj->Frame()->DropShadow()) {
     AddDropShadow(Obj);
     return;
   }
-  if (Obj->ClassName() == u"TfrxRichView" && FRichText && FPlainRich) {
+  if (cls.Rich && FRichText && FPlainRich) {
     TfrxMemoView plain(nullptr);
     plain.SetName(Obj->Name());
     plain.SetBounds(Obj->AbsLeft(), Obj->AbsTop(), Obj->Width(), Obj->Height());
@@ -279,7 +409,7 @@ void TfrxIEMatrix::AddObject(TfrxView* Obj) {
     AddObject(&plain);
     return;
   }
-  AddViewObject(Obj, memo);
+  AddViewObject(Obj, cls);
 }
 
 void TfrxIEMatrix::AddDropShadow(TfrxView* Obj) {
@@ -339,16 +469,16 @@ void TfrxIEMatrix::AddReplacedShape(TfrxView* Obj) {
   }
 }
 
-void TfrxIEMatrix::AddViewObject(TfrxView* Obj, TfrxCustomMemoView* memo) {
-  // A memo is neither a line nor a shape: most views need no further cast.
-  auto* line = memo ? nullptr : dynamic_cast<TfrxCustomLineView*>(Obj);
-  auto* shape = memo || line ? nullptr : dynamic_cast<TfrxShapeView*>(Obj);
-  const bool isRich = Obj->ClassName() == u"TfrxRichView";
-  const bool isGradient = Obj->ClassName() == u"TfrxGradientView";
+void TfrxIEMatrix::AddViewObject(TfrxView* Obj, const TfrxIEMClass& cls) {
+  auto* memo = cls.Memo ? static_cast<TfrxCustomMemoView*>(Obj) : nullptr;
+  auto* line = cls.Line ? static_cast<TfrxCustomLineView*>(Obj) : nullptr;
+  auto* shape = cls.Shape ? static_cast<TfrxShapeView*>(Obj) : nullptr;
+  const bool isRich = cls.Rich;
+  const bool isGradient = cls.Gradient;
+  const TBrushStyle brush = memo ? memo->BrushStyle() : bsSolid;
 
   TViewKind kind;
-  if (memo && (memo->BrushStyle() == bsSolid || memo->BrushStyle() == bsClear || !FBrushAsBitmap) &&
-      (memo->Rotation() == 0 || !FRotatedImage))
+  if (memo && (brush == bsSolid || brush == bsClear || !FBrushAsBitmap) && (memo->Rotation() == 0 || !FRotatedImage))
     kind = TViewKind::Text;
   else if (isRich && FRichText && !FPlainRich)
     kind = TViewKind::Rich;
@@ -364,10 +494,11 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj, TfrxCustomMemoView* memo) {
     return;
   }
 
-  auto o = std::make_unique<TfrxIEMObject>(&FPictureCache);
+  auto o = NewObject();
   o->FName = Obj->Name();
-  // The style builder tells a text view from a picture the same way the kinds do.
-  o->FStyleIndex = AddStyle(Obj, o.get(), memo, line, shape);
+  o->FStyleIndex = kind == TViewKind::Text ? AddTextStyle(memo, brush)
+                                            : AddStyle(Obj, kind == TViewKind::Line, line != nullptr);
+  o->FStyle = FIEMStyleList[static_cast<size_t>(o->FStyleIndex)].get();
   if (Obj->Hyperlink()->Kind() == hkURL && !Obj->Hyperlink()->Value().empty()) o->FURL = Obj->Hyperlink()->Value();
   if (FReport && !o->FURL.empty() && o->FURL[0] == u'#') {
     auto* pages = dynamic_cast<TfrxPreviewPages*>(FReport->PreviewPages());
@@ -382,10 +513,8 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj, TfrxCustomMemoView* memo) {
 
   switch (kind) {
     case TViewKind::Text: {
-      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags())) {
-        UnicodeString text;
-        o->FMemo.SetText(UnchangedByWrapping(memo, text) ? text : WrappedText(memo));
-      }
+      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags()))
+        o->FMemo.SetText(UnchangedByWrapping(memo, FWrapped) ? FWrapped : WrappedText(memo));
       else
         o->FMemo.Assign(*memo->Memo());
       if (!FDeleteHTMLTags) o->FHTMLTags = memo->AllowHTMLTags();
@@ -425,42 +554,63 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj, TfrxCustomMemoView* memo) {
 
 namespace {
 
-// Appends the bytes of a value to a cache key, two to a code unit.
-template <typename T>
-void AppendKey(std::u16string& Key, const T& Value) {
-  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 2 == 0);
-  char16_t units[sizeof(T) / 2];
-  std::memcpy(units, &Value, sizeof(T));
-  Key.append(units, sizeof(T) / 2);
-}
+// Writes a cache key in one piece: its buffer is sized once (kept from key to key) and filled.
+class TKeyWriter {
+ public:
+  TKeyWriter(std::string& Key, size_t Size) : FKey(Key) {
+    Key.resize(Size);
+    FPos = Key.data();
+  }
+  ~TKeyWriter() { FKey.resize(static_cast<size_t>(FPos - FKey.data())); }
+  TKeyWriter(const TKeyWriter&) = delete;
+  TKeyWriter& operator=(const TKeyWriter&) = delete;
 
-constexpr size_t kWrapCacheLimit = 1 << 16;
+  template <typename T>
+  void Put(const T& Value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(FPos, &Value, sizeof(T));
+    FPos += sizeof(T);
+  }
+  // A text, its length first so that texts one after another stay apart.
+  void PutText(const UnicodeString& Text) {
+    Put(static_cast<uint32_t>(Text.size()));
+    std::memcpy(FPos, Text.data(), Text.size() * sizeof(char16_t));
+    FPos += Text.size() * sizeof(char16_t);
+  }
+  static size_t TextSize(const UnicodeString& Text) { return sizeof(uint32_t) + Text.size() * sizeof(char16_t); }
+
+ private:
+  std::string& FKey;
+  char* FPos;
+};
+
+constexpr size_t kWrapCacheLimit = 1 << 14;
 
 }  // namespace
 
-UnicodeString TfrxIEMatrix::WrappedText(TfrxCustomMemoView* Memo) {
+const UnicodeString& TfrxIEMatrix::WrappedText(TfrxCustomMemoView* Memo) {
   // An auto-width memo is resized by its layout: it is always laid out.
-  if (Memo->AutoWidth()) return Memo->WrapText(true);
-  // The text box the layout wraps in, as the layout itself takes it (at scale 1, no offset).
-  Memo->BeginDraw(nullptr, 1, 1, 0, 0);
-  const TfrxIntRect box = Memo->TextRect;
+  if (Memo->AutoWidth()) {
+    FWrapped = Memo->WrapText(true);
+    return FWrapped;
+  }
   const TFont& font = *Memo->Font();
   struct TSettings {
     double ParagraphGap, CharSpacing, LineSpacing;
-    int32_t BoxWidth, BoxHeight, Rotation;
+    int32_t WrapLength, Rotation;
     int32_t FontHeight, FontPixelsPerInch, FontColor, FontOrientation;
     uint8_t FontStyle, FontCharset, FontPitch;
     bool UseDefaultCharset, MonoFont, WordWrap, HTMLTags, RTLReading, WordBreak, Clipped, Wysiwyg, FirstParaBreak,
         LastParaBreak;
-    uint8_t Unused[7];
+    uint8_t Unused[3];
   } settings{};
   // Compared as bytes: no padding.
-  static_assert(sizeof(TSettings) == 3 * sizeof(double) + 7 * sizeof(int32_t) + 20, "TSettings has no padding");
+  static_assert(sizeof(TSettings) == 3 * sizeof(double) + 6 * sizeof(int32_t) + 16, "TSettings has no padding");
   settings.ParagraphGap = Memo->ParagraphGap();
   settings.CharSpacing = Memo->CharSpacing();
   settings.LineSpacing = Memo->LineSpacing();
-  settings.BoxWidth = box.Right - box.Left;
-  settings.BoxHeight = box.Bottom - box.Top;
+  // The lines break to the box's length along them; its other size does not change them.
+  settings.WrapLength = Memo->WrapLength();
   settings.Rotation = Memo->Rotation();
   settings.FontHeight = font.Height();
   settings.FontPixelsPerInch = font.PixelsPerInch();
@@ -480,23 +630,27 @@ UnicodeString TfrxIEMatrix::WrappedText(TfrxCustomMemoView* Memo) {
   settings.FirstParaBreak = Memo->FirstParaBreak();
   settings.LastParaBreak = Memo->LastParaBreak();
 
-  std::u16string& key = FWrapKey;
-  key.clear();
-  AppendKey(key, settings);
-  key += font.Name();
-  key += u'\0';
   const TfrxWideStrings& lines = *Memo->Memo();
-  for (int i = 0; i < lines.Count(); ++i) {
-    const UnicodeString line = lines.Get(i);
-    AppendKey(key, static_cast<uint32_t>(line.size()));
-    key += line;
+  const int count = lines.Count();
+  size_t size = sizeof(settings) + TKeyWriter::TextSize(font.Name());
+  for (int i = 0; i < count; ++i) size += TKeyWriter::TextSize(lines.Line(i));
+  std::string& key = FWrapKey;
+  {
+    TKeyWriter writer(key, size);
+    writer.Put(settings);
+    writer.PutText(font.Name());
+    for (int i = 0; i < count; ++i) writer.PutText(lines.Line(i));
   }
   auto it = FWrapCache.find(key);
   if (it != FWrapCache.end()) return it->second;
-  UnicodeString wrapped = Memo->WrapText(true);
-  if (FWrapCache.size() >= kWrapCacheLimit) FWrapCache.clear();
-  FWrapCache.emplace(key, wrapped);
-  return wrapped;
+  // A full cache becomes the older one: texts met again since are kept, the rest go.
+  if (FWrapCache.size() >= kWrapCacheLimit) {
+    FWrapCacheOld.swap(FWrapCache);
+    FWrapCache.clear();
+  }
+  auto old = FWrapCacheOld.find(key);
+  if (old != FWrapCacheOld.end()) return FWrapCache.emplace(key, std::move(old->second)).first->second;
+  return FWrapCache.emplace(key, Memo->WrapText(true)).first->second;
 }
 
 void TfrxIEMatrix::RenderPicture(TfrxView* Obj, TfrxIEMObject* o) {
@@ -596,7 +750,7 @@ void TfrxIEMatrix::AddPlacement(std::unique_ptr<TfrxIEMObject> o, TfrxView* Obj)
 
 void TfrxIEMatrix::AddDialogObject(TfrxReportComponent* Obj) {
   if (!dynamic_cast<TfrxDialogControl*>(Obj)) return;
-  auto o = std::make_unique<TfrxIEMObject>(&FPictureCache);
+  auto o = NewObject();
   o->FStyleIndex = 0;
   o->FLeft = Obj->AbsLeft();
   o->FTop = Obj->AbsTop();
@@ -609,81 +763,168 @@ void TfrxIEMatrix::AddDialogObject(TfrxReportComponent* Obj) {
   AddPlacement(std::move(o), nullptr);
 }
 
-int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMemoView* memo, TfrxCustomLineView* line,
-                               TfrxShapeView* shape) {
-  if ((shape && shape->Shape() == skRectangle) || Obj->ClassName() == u"TfrxGradientView") return -1;
+namespace {
 
+void CopyFrameLines(TfrxIEMStyle& Style, const TfrxFrame& Frame) {
+  auto copy = [](TfrxFrameLine& To, const TfrxFrameLine& From) {
+    To.SetWidth(From.Width());
+    To.SetColor(From.Color());
+    To.SetStyle(From.Style());
+  };
+  copy(*Style.LeftLine, *Frame.LeftLine());
+  copy(*Style.TopLine, *Frame.TopLine());
+  copy(*Style.RightLine, *Frame.RightLine());
+  copy(*Style.BottomLine, *Frame.BottomLine());
+}
+
+// The display format of a view without one (the view creates it on demand).
+const TfrxFormat& DefaultFormat() {
+  static const TfrxFormat kDefault;
+  return kDefault;
+}
+
+}  // namespace
+
+int32_t TfrxIEMatrix::AddStyle(TfrxView* Obj, bool AsLine, bool IsLine) {
   if (!FScratchStyle) FScratchStyle = std::make_unique<TfrxIEMStyle>();
   TfrxIEMStyle* style = FScratchStyle.get();
-  // A memo states every field of its style; the other kinds start from a fresh one.
-  auto reset = [&] {
-    static const TfrxIEMStyle kFresh;
-    style->Assign(&kFresh);
-  };
-  auto copyLines = [&](const TfrxFrame* frame) {
-    style->LeftLine->Assign(frame->LeftLine());
-    style->TopLine->Assign(frame->TopLine());
-    style->RightLine->Assign(frame->RightLine());
-    style->BottomLine->Assign(frame->BottomLine());
-  };
-  if (memo && (memo->BrushStyle() == bsSolid || memo->BrushStyle() == bsClear || !FBrushAsBitmap) &&
-      (memo->Rotation() == 0 || !FRotatedImage)) {
-    TfrxHighlight* highlight = memo->Highlights()->Count() > 0 ? memo->Highlights()->Items(0) : nullptr;
-    if (highlight && highlight->Active() && highlight->Font()) {
-      style->Font->Assign(highlight->Font());
-      auto* brush = dynamic_cast<TfrxBrushFill*>(highlight->Fill());
-      style->Color = brush ? brush->BackColor() : clNone;
-    } else {
-      style->Font->Assign(memo->Font());
-      style->Color = memo->Color();
-    }
-    if (FDotMatrix) style->Font->SetSize(9);
-    // A view without a format has the default one (created on demand by the view itself).
-    if (memo->Formats()->Count() > 0) style->SetDisplayFormat(memo->Formats()->Items(0));
-    else {
-      TfrxFormat fresh;
-      style->SetDisplayFormat(&fresh);
-    }
-    style->HAlign = memo->HAlign();
-    style->VAlign = memo->VAlign();
-    style->LineSpacing = memo->LineSpacing();
-    style->GapX = memo->GapX();
-    style->GapY = memo->GapY();
-    style->CharSpacing = memo->CharSpacing();
-    style->ParagraphGap = memo->ParagraphGap();
-    style->WordBreak = memo->WordBreak();
-    style->WordWrap = memo->WordWrap();
-    style->Rotation = memo->Rotation();
-    style->BrushStyle = memo->BrushStyle();
-    style->Charset = style->Font->Charset() == 1 ? GetFontCharset(style->Font.get()) : style->Font->Charset();
-    style->FrameTyp = memo->Frame()->Typ();
-    copyLines(memo->Frame());
-  } else if (line && (Obj->Width() == 0 || Obj->Height() == 0)) {
-    reset();
-    style->Color = line->Color();
+  static const TfrxIEMStyle kFresh;
+  style->Assign(&kFresh);
+  if (AsLine) {
+    style->Color = Obj->Color();
     style->FrameTyp = Obj->Width() == 0 ? kLeft : kTop;
-    copyLines(Obj->Frame());
+    CopyFrameLines(*style, *Obj->Frame());
     style->Font->SetName(u"Arial");
     style->Font->SetSize(1);
   } else {
-    reset();
     style->Font->Assign(Obj->Font());
     if (FDotMatrix) style->Font->SetSize(9);
     style->Color = Obj->Color();
-    copyLines(Obj->Frame());
-    style->FrameTyp = line ? 0 : Obj->Frame()->Typ();
+    CopyFrameLines(*style, *Obj->Frame());
+    style->FrameTyp = IsLine ? 0 : Obj->Frame()->Typ();
   }
-  const int32_t index = AddStyleCopy(*style);
-  IEObj->FStyle = FIEMStyleList[static_cast<size_t>(index)].get();
+  return AddStyleCopy(*style);
+}
+
+int32_t TfrxIEMatrix::AddTextStyle(TfrxCustomMemoView* memo, TBrushStyle Brush) {
+  TfrxHighlight* highlight = memo->Highlights()->Count() > 0 ? memo->Highlights()->Items(0) : nullptr;
+  const bool lit = highlight && highlight->Active() && highlight->Font();
+  const TFont& font = lit ? *highlight->Font() : *memo->Font();
+  int32_t color;
+  if (lit) {
+    auto* fill = dynamic_cast<TfrxBrushFill*>(highlight->Fill());
+    color = fill ? fill->BackColor() : clNone;
+  } else {
+    color = memo->Color();
+  }
+  const TfrxFormat& format = memo->Formats()->Count() > 0 ? *memo->Formats()->Items(0) : DefaultFormat();
+  const TfrxFrame& frame = *memo->Frame();
+  const TfrxFrameLine* lines[4] = {frame.LeftLine(), frame.TopLine(), frame.RightLine(), frame.BottomLine()};
+
+  // Everything the style is built from; compared as bytes, so without padding.
+  struct TSource {
+    double LineSpacing, GapX, GapY, CharSpacing, ParagraphGap, LineWidth[4];
+    int32_t Color, FontHeight, FontPixelsPerInch, FontColor, FontStyle, FontCharset, Rotation, FrameTyp;
+    int32_t LineColor[4], LineStyle[4];
+    int32_t HAlign, VAlign, Brush, WordBreak, WordWrap, FormatKind, DotMatrix, Unused;
+  } source{};
+  static_assert(sizeof(TSource) == 9 * sizeof(double) + 24 * sizeof(int32_t), "TSource has no padding");
+  source.LineSpacing = memo->LineSpacing();
+  source.GapX = memo->GapX();
+  source.GapY = memo->GapY();
+  source.CharSpacing = memo->CharSpacing();
+  source.ParagraphGap = memo->ParagraphGap();
+  for (int i = 0; i < 4; ++i) {
+    source.LineWidth[i] = lines[i]->Width();
+    source.LineColor[i] = lines[i]->Color();
+    source.LineStyle[i] = static_cast<int32_t>(lines[i]->Style());
+  }
+  source.Color = color;
+  source.FontHeight = font.Height();
+  source.FontPixelsPerInch = font.PixelsPerInch();
+  source.FontColor = font.Color();
+  source.FontStyle = static_cast<int32_t>(font.Style());
+  source.FontCharset = font.Charset();
+  source.Rotation = memo->Rotation();
+  source.FrameTyp = static_cast<int32_t>(frame.Typ());
+  source.HAlign = static_cast<int32_t>(memo->HAlign());
+  source.VAlign = static_cast<int32_t>(memo->VAlign());
+  source.Brush = static_cast<int32_t>(Brush);
+  source.WordBreak = memo->WordBreak();
+  source.WordWrap = memo->WordWrap();
+  source.FormatKind = static_cast<int32_t>(format.Kind());
+  source.DotMatrix = FDotMatrix;
+
+  std::string& key = FTextStyleKey;
+  {
+    TKeyWriter writer(key, sizeof(source) + TKeyWriter::TextSize(font.Name()) +
+                               TKeyWriter::TextSize(format.DecimalSeparator()) +
+                               TKeyWriter::TextSize(format.FormatStr()));
+    writer.Put(source);
+    writer.PutText(font.Name());
+    writer.PutText(format.DecimalSeparator());
+    writer.PutText(format.FormatStr());
+  }
+  auto it = FTextStyles.find(key);
+  if (it != FTextStyles.end()) return it->second;
+  BuildTextStyle(memo, Brush);
+  const int32_t index = AddStyleCopy(*FScratchStyle);
+  FTextStyles.emplace(key, index);
   return index;
 }
 
+void TfrxIEMatrix::BuildTextStyle(TfrxCustomMemoView* memo, TBrushStyle Brush) {
+  if (!FScratchStyle) FScratchStyle = std::make_unique<TfrxIEMStyle>();
+  TfrxIEMStyle* style = FScratchStyle.get();
+  // A memo states every field of its style: the scratch style needs no reset.
+  TfrxHighlight* highlight = memo->Highlights()->Count() > 0 ? memo->Highlights()->Items(0) : nullptr;
+  if (highlight && highlight->Active() && highlight->Font()) {
+    style->Font->Assign(highlight->Font());
+    auto* fill = dynamic_cast<TfrxBrushFill*>(highlight->Fill());
+    style->Color = fill ? fill->BackColor() : clNone;
+  } else {
+    style->Font->Assign(memo->Font());
+    style->Color = memo->Color();
+  }
+  if (FDotMatrix) style->Font->SetSize(9);
+  style->SetDisplayFormat(memo->Formats()->Count() > 0 ? memo->Formats()->Items(0) : &DefaultFormat());
+  style->HAlign = memo->HAlign();
+  style->VAlign = memo->VAlign();
+  style->LineSpacing = memo->LineSpacing();
+  style->GapX = memo->GapX();
+  style->GapY = memo->GapY();
+  style->CharSpacing = memo->CharSpacing();
+  style->ParagraphGap = memo->ParagraphGap();
+  style->WordBreak = memo->WordBreak();
+  style->WordWrap = memo->WordWrap();
+  style->Rotation = memo->Rotation();
+  style->BrushStyle = Brush;
+  style->Charset = style->Font->Charset() == 1 ? GetFontCharset(style->Font.get()) : style->Font->Charset();
+  style->FrameTyp = memo->Frame()->Typ();
+  CopyFrameLines(*style, *memo->Frame());
+}
+
+int32_t TfrxIEMatrix::FindStyle(const TfrxIEMStyle& Style) const {
+  int32_t found = -1;
+  auto [first, last] = FStyleHashes.equal_range(StyleHash(Style));
+  for (auto it = first; it != last; ++it)
+    if ((found < 0 || it->second < found) && FIEMStyleList[static_cast<size_t>(it->second)]->Equals(Style))
+      found = it->second;
+  return found;
+}
+
+void TfrxIEMatrix::AppendStyle(std::unique_ptr<TfrxIEMStyle> Style) {
+  const size_t hash = StyleHash(*Style);
+  FIEMStyleList.push_back(std::move(Style));
+  FStyleHashes.emplace(hash, static_cast<int32_t>(FIEMStyleList.size() - 1));
+}
+
 int32_t TfrxIEMatrix::AddStyleCopy(const TfrxIEMStyle& Style) {
-  for (size_t i = 0; i < FIEMStyleList.size(); ++i)
-    if (FIEMStyleList[i]->Equals(Style)) return static_cast<int32_t>(i);
+  const int32_t found = FindStyle(Style);
+  if (found >= 0) return found;
   auto copy = std::make_unique<TfrxIEMStyle>();
   copy->Assign(&Style);
-  FIEMStyleList.push_back(std::move(copy));
+  AppendStyle(std::move(copy));
   return static_cast<int32_t>(FIEMStyleList.size() - 1);
 }
 
@@ -701,21 +942,34 @@ int32_t TfrxIEMatrix::StyleWithColor(int32_t Index, int32_t Color) {
 }
 
 int32_t TfrxIEMatrix::StyleWithSides(int32_t Index, TfrxFrameTypes Sides) {
+  // Frame optimisation asks once for nearly every object: the four sides' combinations are kept
+  // in a table by style.
+  static_assert(kAllSides == 15, "the four sides are the low four bits");
+  const bool tabled = Sides <= kAllSides;
+  const size_t slot = static_cast<size_t>(Index) * 16 + Sides;
+  if (tabled && slot < FSidesStyles.size() && FSidesStyles[slot] >= 0) return FSidesStyles[slot];
   const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(Index)) << 32) | Sides;
-  auto it = FDerivedStyles.find(key);
-  if (it != FDerivedStyles.end()) return it->second;
+  if (!tabled) {
+    auto it = FDerivedStyles.find(key);
+    if (it != FDerivedStyles.end()) return it->second;
+  }
   auto copy = std::make_unique<TfrxIEMStyle>();
   copy->Assign(FIEMStyleList[static_cast<size_t>(Index)].get());
   copy->FrameTyp = Sides;
   const int32_t result = AddStyleInternal(std::move(copy));
-  FDerivedStyles.emplace(key, result);
+  if (tabled) {
+    if (slot >= FSidesStyles.size()) FSidesStyles.resize((static_cast<size_t>(Index) + 1) * 16, -1);
+    FSidesStyles[slot] = result;
+  } else {
+    FDerivedStyles.emplace(key, result);
+  }
   return result;
 }
 
 int32_t TfrxIEMatrix::AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New) {
-  for (size_t i = 0; i < FIEMStyleList.size(); ++i)
-    if (FIEMStyleList[i]->Equals(*New)) return static_cast<int32_t>(i);
-  FIEMStyleList.push_back(std::move(New));
+  const int32_t found = FindStyle(*New);
+  if (found >= 0) return found;
+  AppendStyle(std::move(New));
   return static_cast<int32_t>(FIEMStyleList.size() - 1);
 }
 
@@ -789,7 +1043,7 @@ void TfrxIEMatrix::Prepare() {
     auto style = std::make_unique<TfrxIEMStyle>();
     style->FrameTyp = 0;
     style->Color = clWhite;
-    auto fill = std::make_unique<TfrxIEMObject>(&FPictureCache);
+    auto fill = NewObject();
     fill->FStyleIndex = AddStyleInternal(std::move(style));
     fill->FStyle = FIEMStyleList[static_cast<size_t>(fill->FStyleIndex)].get();
     fill->FLeft = FCropFillArea ? FMinLeft : 0;
@@ -899,7 +1153,7 @@ void TfrxIEMatrix::CutObject(int32_t k, int32_t x, int32_t y, int32_t w, int32_t
     return;
   }
   TfrxIEMObject* parent = placement.Obj.get();
-  auto piece = std::make_unique<TfrxIEMObject>(&FPictureCache);
+  auto piece = NewObject();
   piece->FStyleIndex = parent->FStyleIndex;
   piece->FStyle = parent->FStyle;
   piece->FLeft = FXPos[static_cast<size_t>(x)].Value;

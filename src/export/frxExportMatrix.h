@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,7 @@
 
 namespace vemora {
 
+class TfrxComponent;
 class TfrxView;
 class TfrxCustomMemoView;
 class TfrxCustomLineView;
@@ -171,6 +173,9 @@ class TfrxIEMObject {
 
  private:
   friend class TfrxIEMatrix;
+  // Back to a new object's state (the grid reuses the objects of a cleared page).
+  void Reset();
+
   TfrxWideStrings FMemo;
   UnicodeString FURL;
   int32_t FStyleIndex = -1;
@@ -195,6 +200,23 @@ class TfrxIEMObject {
   int32_t FImageIndex = -1;
   TfrxIEMPictureStore* FPictureCache;
   double FLineSpacing = 0;
+};
+
+// What an exported component is, by its class: the casts a view needs are made once per class
+// of a grid rather than once per object.
+struct TfrxIEMClass {
+  const std::type_info* Type = nullptr;
+  bool View = false;
+  bool Memo = false;
+  bool Line = false;
+  bool Shape = false;
+  bool Rich = false;
+  bool Gradient = false;
+};
+
+// The hash of the grid's cache keys (the bytes of what a result is made from).
+struct TfrxIEMKeyHash {
+  size_t operator()(const std::string& Key) const noexcept;
 };
 
 // The placement of one object on the cells.
@@ -227,6 +249,8 @@ class TfrxIEMatrix {
 
   // ---- collecting ----
   void AddObject(TfrxView* Obj);
+  // The class facts of a component (a filter may ask before it adds one).
+  TfrxIEMClass ClassOf(const TfrxComponent* Obj);
   // For a dialog control only; no filter of this system calls it.
   void AddDialogObject(TfrxReportComponent* Obj);
   void AddPage(TPrinterOrientation Orientation, double Width, double Height, double LeftMargin, double TopMargin,
@@ -327,15 +351,22 @@ class TfrxIEMatrix {
  private:
   // The admitted view, by kind.
   // Memo is Obj as a memo or null: the kind casts are done once per view.
-  void AddViewObject(TfrxView* Obj, TfrxCustomMemoView* Memo);
+  void AddViewObject(TfrxView* Obj, const TfrxIEMClass& Class);
   void AddDropShadow(TfrxView* Obj);
   void AddReplacedShape(TfrxView* Obj);
   void RenderPicture(TfrxView* Obj, TfrxIEMObject* IEObj);
   // Bounds bookkeeping and the placement record of a finished object.
   void AddPlacement(std::unique_ptr<TfrxIEMObject> IEObj, TfrxView* Obj);
-  // Style of a view (-1 for none); the object's style pointer is set too.
-  int32_t AddStyle(TfrxView* Obj, TfrxIEMObject* IEObj, TfrxCustomMemoView* memo, TfrxCustomLineView* line,
-                   TfrxShapeView* shape);
+  // Style of a view not exported as text: AsLine for a line exported as a line, IsLine for any
+  // line view.
+  int32_t AddStyle(TfrxView* Obj, bool AsLine, bool IsLine);
+  // The style of a memo exported as text, through the memo style cache.
+  int32_t AddTextStyle(TfrxCustomMemoView* Memo, TBrushStyle Brush);
+  // Builds the style of a memo exported as text into the scratch style.
+  void BuildTextStyle(TfrxCustomMemoView* Memo, TBrushStyle Brush);
+  // The index of the first style in the list equal to Style, or -1.
+  int32_t FindStyle(const TfrxIEMStyle& Style) const;
+  void AppendStyle(std::unique_ptr<TfrxIEMStyle> Style);
   // The index of an equal style in the list (New is freed) or of New, appended.
   int32_t AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New);
   // The same for a style that is copied only when it is new.
@@ -397,11 +428,29 @@ class TfrxIEMatrix {
   // The style being built for a view; copied into the list only when no equal one is there.
   std::unique_ptr<TfrxIEMStyle> FScratchStyle;
   std::unordered_map<uint64_t, int32_t> FDerivedStyles;
-  // Word-wrapped memo texts by everything their layout reads (settings, font, text box size,
-  // text): a report repeats the same values in the same columns page after page.
-  UnicodeString WrappedText(TfrxCustomMemoView* Memo);
-  std::unordered_map<std::u16string, UnicodeString> FWrapCache;
-  std::u16string FWrapKey;
+  // StyleWithSides for the sides of a frame: slot Index * 16 + Sides, -1 while not asked.
+  std::vector<int32_t> FSidesStyles;
+  // The style list by a hash of what TfrxIEMStyle::Equals compares (the font's size aside).
+  std::unordered_multimap<size_t, int32_t> FStyleHashes;
+  // Style indices by everything a memo's text style is built from: a page repeats a few styles
+  // over hundreds of memos. Equal sources give equal styles, so the first equal style in the
+  // list, which never changes once found, is remembered.
+  std::unordered_map<std::string, int32_t, TfrxIEMKeyHash> FTextStyles;
+  std::string FTextStyleKey;
+  std::vector<TfrxIEMClass> FClasses;
+  // Objects of cleared pages, reset, for the next pages (at most kSpareObjects).
+  std::unique_ptr<TfrxIEMObject> NewObject();
+  static constexpr size_t kSpareObjects = 4096;
+  std::vector<std::unique_ptr<TfrxIEMObject>> FSpareObjects;
+  // Word-wrapped memo texts by everything their layout reads (settings, font, the text box's
+  // length along the lines, text): a report repeats the same values in the same columns page
+  // after page. The cache is emptied when full, so it holds at most a fixed number of texts
+  // whatever the number of pages. The reference returned holds until the next call.
+  const UnicodeString& WrappedText(TfrxCustomMemoView* Memo);
+  std::unordered_map<std::string, UnicodeString, TfrxIEMKeyHash> FWrapCache, FWrapCacheOld;
+  std::string FWrapKey;
+  // A memo's text as it stands, or an auto-width memo's wrapped text.
+  UnicodeString FWrapped;
 };
 
 }  // namespace vemora

@@ -98,6 +98,9 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   double DrawPart() override;
   // The text as the layout wraps it to the box (WrapWords), else without its tags.
   UnicodeString WrapText(bool WrapWords);
+  // The length in whole pixels of the unscaled text box along its lines (across them for a
+  // sideways rotation): the one size of the box that WrapText's line breaks depend on.
+  int32_t WrapLength() const;
   // Gaps, frame lines and shadow around the text, in report units.
   double TextInsetHeight() const;
   double TextInsetWidth() const;

@@ -120,7 +120,8 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText& dt, TCanvas* Canvas, double
   // The unscaled box first, so the drawing state left behind is the real one.
   BeginDraw(Canvas, 1, 1, 0, 0);
   const TRect original = ToRect(TextRect);
-  BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  // Unscaled and without offset the real drawing state is the one just made.
+  if (ScaleX != 1 || ScaleY != 1 || OffsetX != 0 || OffsetY != 0) BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
   const TRect scaled = ToRect(TextRect);
   if (!IsPrinting()) PrintScale = 1;
   dt.SetDimensions(ScaleX, ScaleY, PrintScale, original, scaled);
@@ -234,11 +235,22 @@ double TfrxCustomMemoView::DrawPart() {
   return unused + 2 * FGapY;
 }
 
+int32_t TfrxCustomMemoView::WrapLength() const {
+  // The box as BeginDraw makes it at scale 1 without offset, along one axis only.
+  const double shadow = FFrame.DropShadow() ? FFrame.ShadowWidth() : 0;
+  if (Sideways(FRotation)) {
+    const TfrxPixelSpan y = TextSpan(frxViewSpan(AbsTop(), Height(), shadow, 1, 0), FFrame, ftTop, ftBottom, FGapY, 1);
+    return y.To - y.From;
+  }
+  const TfrxPixelSpan x = TextSpan(frxViewSpan(AbsLeft(), Width(), shadow, 1, 0), FFrame, ftLeft, ftRight, FGapX, 1);
+  return x.To - x.From;
+}
+
 UnicodeString TfrxCustomMemoView::WrapText(bool WrapWords) {
   TfrxDrawText& dt = DrawTextObject();
   TLayoutLock lock(dt);
-  TBitmap bmp(1, 1);
-  PrepareLayout(dt, &bmp.Canvas(), 1, 1, 0, 0);
+  // The layout measures on its own canvas: no drawing surface is needed to break lines.
+  PrepareLayout(dt, nullptr, 1, 1, 0, 0);
   if (WrapWords) return dt.WrappedText();
   return dt.DeleteTags(FMemo.Text());
 }

@@ -8,6 +8,8 @@
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Exception.h"
+#include "report/frxFill.h"
+#include "report/frxHighlight.h"
 #include "report/frxLineView.h"
 #include "report/frxMemoView.h"
 #include "report/frxView.h"
@@ -268,6 +270,81 @@ TEST_F(GridTest, EqualAttributesShareOneStyle) {
   grid.AddObject(gap);
   EXPECT_EQ(grid.StylesCount(), 3);
   EXPECT_EQ(grid.GetObjectById(0)->StyleIndex(), grid.GetObjectById(1)->StyleIndex());
+}
+
+// Each case changes one memo of two otherwise equal ones; the style list decides by what the
+// styles compare, not by every field they hold.
+TEST_F(GridTest, StylesAreSharedByWhatTheyCompare) {
+  struct Case {
+    const char* name;
+    void (*change)(TfrxMemoView*);
+    bool shared;
+  };
+  const Case cases[] = {
+      {"same size at another resolution",
+       [](TfrxMemoView* m) {
+         const int32_t size = m->Font()->Size();
+         m->Font()->SetPixelsPerInch(120);
+         m->Font()->SetSize(size);
+       },
+       true},
+      {"default character set realised as Russian", [](TfrxMemoView* m) { m->Font()->SetCharset(204); }, true},
+      {"thousand separator", [](TfrxMemoView* m) { m->DisplayFormat()->SetThousandSeparator(u" "); }, true},
+      {"other character set", [](TfrxMemoView* m) { m->Font()->SetCharset(0); }, false},
+      {"other font size", [](TfrxMemoView* m) { m->Font()->SetSize(m->Font()->Size() + 1); }, false},
+      {"other frame line colour", [](TfrxMemoView* m) { m->Frame()->BottomLine()->SetColor(clRed); }, false},
+      {"other alignment", [](TfrxMemoView* m) { m->SetHAlign(haRight); }, false},
+      {"active highlight",
+       [](TfrxMemoView* m) {
+         TfrxHighlight* h = m->Highlights()->Add();
+         h->SetActive(true);
+         h->Font()->Assign(m->Font());
+         h->Font()->SetColor(clRed);
+         if (auto* fill = dynamic_cast<TfrxBrushFill*>(h->Fill())) fill->SetBackColor(clYellow);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    grid.Clear();
+    grid.AddObject(Memo(0, 0, 10, 10));
+    TfrxMemoView* other = Memo(10, 0, 10, 10);
+    c.change(other);
+    grid.AddObject(other);
+    // A third memo like the first finds the first style again.
+    grid.AddObject(Memo(20, 0, 10, 10));
+    EXPECT_EQ(grid.StylesCount(), c.shared ? 1 : 2) << c.name;
+    EXPECT_EQ(grid.GetObjectById(0)->StyleIndex(), 0) << c.name;
+    EXPECT_EQ(grid.GetObjectById(1)->StyleIndex(), c.shared ? 0 : 1) << c.name;
+    EXPECT_EQ(grid.GetObjectById(2)->StyleIndex(), 0) << c.name;
+  }
+}
+
+TEST_F(GridTest, AClearedGridStartsItsStylesAndObjectsAfresh) {
+  TfrxMemoView* red = Memo(0, 0, 10, 10, u"first page");
+  red->SetColor(clRed);
+  grid.AddObject(red);
+  grid.Prepare();
+  grid.GetObjectById(0)->SetCounter(1);
+  grid.Clear();
+  // Neither the object nor the style of the first page is met again: the red memo's style is
+  // the second of this page.
+  grid.AddObject(View<TfrxLineView>(0, 0, 10, 0));
+  TfrxMemoView* again = Memo(0, 10, 10, 10, u"second page");
+  again->SetColor(clRed);
+  grid.AddObject(again);
+  grid.Prepare();
+  ASSERT_EQ(grid.ObjectsCount(), 2);
+  EXPECT_EQ(grid.StylesCount(), 2);
+  TfrxIEMObject* line = grid.GetObjectById(0);
+  EXPECT_EQ(line->Memo()->Count(), 0);
+  EXPECT_EQ(line->Counter(), 0);
+  EXPECT_EQ(line->Style()->FrameTyp, kTop);
+  TfrxIEMObject* memo = grid.GetObjectById(1);
+  EXPECT_EQ(memo->Memo()->Text(), u"second page\r\n");
+  EXPECT_EQ(memo->Counter(), 0);
+  EXPECT_EQ(memo->StyleIndex(), 1);
+  EXPECT_EQ(memo->Style()->Color, clRed);
+  EXPECT_EQ(memo->Style()->FrameTyp, 0);
 }
 
 TEST_F(GridTest, DotMatrixExportsEveryFontAtSizeNine) {
