@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "export/pdf/frxExportPDF.h"
@@ -24,18 +25,27 @@ void AppendNumber(std::string& out, double value) {
     const auto cents = static_cast<uint64_t>(scaled + 0.5);
     const double off = scaled - static_cast<double>(cents);  // in [-0.5, 0.5)
     if (off > -0.5 + 1e-6 && off < 0.5 - 1e-6) {
+      // Two digits at a time.
+      static constexpr char kPairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
       char buf[24];
       char* p = buf + sizeof buf;
       uint64_t n = cents;
-      const auto last2 = static_cast<unsigned>(n % 100);
+      auto pair = [&p](uint64_t d) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * d, 2);
+      };
+      pair(n % 100);
       n /= 100;
-      *--p = static_cast<char>('0' + last2 % 10);
-      *--p = static_cast<char>('0' + last2 / 10);
       *--p = '.';
-      do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-      } while (n != 0);
+      while (n >= 100) {
+        pair(n % 100);
+        n /= 100;
+      }
+      if (n >= 10) pair(n);
+      else *--p = static_cast<char>('0' + n);
       if (std::signbit(value)) *--p = '-';
       out.append(p, static_cast<size_t>(buf + sizeof buf - p));
       return;

@@ -310,6 +310,31 @@ TEST_F(PdfContent, LinksAreRecordedBeforeDrawing) {
   EXPECT_TRUE(Filter->FAnnots[1].Hyperlink.empty());
 }
 
+// Every frame line states its own colour, dash and width, also when the lines before it had
+// others (the writer keeps the text of the last combination).
+TEST(PdfPage, FrameLinesEachCarryTheirColourDashAndWidth) {
+  auto f = frxCreateNoRegister<TfrxPDFExport>();
+  TMemoryStream out;
+  f->SetStream(&out);
+  ASSERT_TRUE(f->Start());
+  auto page = A4Page();
+  f->StartPage(page.get(), 0);
+  f->WriteFrameLine(0x0000FF, fsSolid, 1, "1.00", "2.00", "3.00", "4.00");
+  f->WriteFrameLine(0x0000FF, fsDash, 1, "1.00", "2.00", "3.00", "4.00");
+  f->WriteFrameLine(0x0000FF, fsDash, 2, "1.00", "2.00", "3.00", "4.00");
+  f->WriteFrameLine(0x000000, fsDash, 2, "1.00", "2.00", "3.00", "4.00");
+  f->WriteFrameLine(0x0000FF, fsSolid, 1, "5.00", "6.00", "7.00", "8.00");
+  EXPECT_EQ(f->OutStream->DataString(),
+            "1.00 0.00 0.00 RG\r\n[] 0 d\r\n0.75 w\r\n1.00 2.00 m\r\n3.00 4.00 l\r\nS\r\n"
+            "1.00 0.00 0.00 RG\r\n[6.00 ] 0 d\r\n0.75 w\r\n1.00 2.00 m\r\n3.00 4.00 l\r\nS\r\n"
+            "1.00 0.00 0.00 RG\r\n[12.00 ] 0 d\r\n1.50 w\r\n1.00 2.00 m\r\n3.00 4.00 l\r\nS\r\n"
+            "0 0 0 RG\r\n[12.00 ] 0 d\r\n1.50 w\r\n1.00 2.00 m\r\n3.00 4.00 l\r\nS\r\n"
+            "1.00 0.00 0.00 RG\r\n[] 0 d\r\n0.75 w\r\n5.00 6.00 m\r\n7.00 8.00 l\r\nS\r\n");
+  f->FinishPage(page.get(), 0);
+  f->Finish();
+  f->SetStream(nullptr);
+}
+
 TEST(PdfPage, BackgroundAndFrame) {
   auto f = frxCreateNoRegister<TfrxPDFExport>();
   TMemoryStream out;

@@ -185,6 +185,12 @@ TEST(PdfText, NumbersAreFixedPointWithTwoDecimals) {
   EXPECT_EQ(NumberText(595.2756), "595.28");
   EXPECT_EQ(NumberText(-1234567.891), "-1234567.89");
   EXPECT_EQ(NumberText(1e20), "100000000000000000000.00");
+  EXPECT_EQ(NumberText(-1e300).substr(0, 5), "-1000");  // 301 digits before the point
+  EXPECT_EQ(NumberText(-1e300).size(), 305u);
+  // Next to a tie the stored double decides: 1.005 lies just below it, 99.995 just above.
+  EXPECT_EQ(NumberText(1.005), "1.00");
+  EXPECT_EQ(NumberText(99.995), "100.00");
+  EXPECT_EQ(NumberText(-2.675), "-2.67");
   // The same text as the exact conversion for many values.
   uint64_t x = 88172645463325252ull;
   for (int i = 0; i < 200000; ++i) {
