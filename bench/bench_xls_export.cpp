@@ -3,6 +3,7 @@
 // least 1.7 times faster with 4 workers, memory flat with the file cache.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,6 +69,9 @@ const std::string& DatabasePath() {
   return path;
 }
 
+// Bytes the allocator hands out at the moment.
+double HeapInUseMb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
 long PeakRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -111,6 +115,7 @@ void BM_ExportXls(benchmark::State& state) {
   const int fd = mkstemp(tmpl);
   if (fd >= 0) close(fd);
   const long rssBefore = PeakRssKb();
+  const double heapBefore = HeapInUseMb();
   for (auto _ : state) {
     TfrxBIFFExport xls(TfrxNoRegister{});
     xls.SetShowDialog(false);
@@ -127,6 +132,8 @@ void BM_ExportXls(benchmark::State& state) {
   state.counters["rows"] = kRows;
   state.counters["pages"] = report->PreviewPages()->Count();
   state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+  // What the exports left allocated: nothing, when every page's memory went with its page.
+  state.counters["heapHeldMB"] = HeapInUseMb() - heapBefore;
 }
 
 }  // namespace

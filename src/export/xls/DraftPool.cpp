@@ -121,6 +121,15 @@ void TDpDraftPool::AddDraft(TDpDraft* Draft) {
   DraftProcessed();
 }
 
+void TDpDraftPool::FreeDraft(int Index) {
+  std::unique_ptr<TDpDraft> draft;
+  {
+    std::lock_guard lock(CsSheets);
+    if (Index < 0 || Index >= static_cast<int>(Sheets.size())) throw EListError("Draft index out of bounds");
+    draft = std::move(Sheets[static_cast<size_t>(Index)]);
+  }
+}
+
 void TDpDraftPool::DraftProcessed() {
   std::lock_guard lock(CsDraftSheets);
   --DraftSheets;

@@ -86,6 +86,10 @@ class TDpDraftPool {
   // Called by a thread after each draft.
   void DraftProcessed();
 
+  // Frees draft Index once its results were read (it must have been processed); the slot stays,
+  // empty, so that the other drafts keep their indexes.
+  void FreeDraft(int Index);
+
   int Count() const { return static_cast<int>(Sheets.size()); }
   TDpDraft* Draft(int Index) const { return Sheets[static_cast<size_t>(Index)].get(); }
   const TDpThread* Thread(int Index) const { return Threads[static_cast<size_t>(Index)].get(); }

@@ -304,7 +304,7 @@ void TfrxBIFFExport::FillGrid(TfrxDraftSheet& Draft) {
     if (TfrxPage* page = view->Page()) page->SetTop(grid.Inaccuracy());
     grid.AddObject(view);
   }
-  Draft.Views.clear();
+  std::vector<TfrxView*>().swap(Draft.Views);
   if (Draft.HasPage)
     grid.AddPage(Draft.Orientation, Draft.Width, Draft.Height, Draft.LeftMargin, Draft.TopMargin, Draft.RightMargin,
                  Draft.BottomMargin, Draft.MirrorMargins, Draft.Index);
@@ -366,11 +366,10 @@ void TfrxBIFFExport::CommitDrafts(bool Wait) {
       }
       AddSheet(d->Options.Sheet);
     }
-    // The page goes here, on the driver's thread, like every page of the store.
-    d->Converter.reset();
-    d->Grid.reset();
-    d->Page.reset();
-    d->Options.Matrix = nullptr;
+    // The page goes here, on the driver's thread, like every page of the store; so does the
+    // draft, whose sheet is made.
+    FDrafts[FCommitted - 1] = nullptr;
+    FDraftPool->FreeDraft(static_cast<int>(FCommitted - 1));
   }
 }
 

@@ -110,4 +110,10 @@ TEST(DraftPool, WaitingMidwayKeepsTheThreads) {
   pool.WaitForThreads();
   EXPECT_EQ(done.load(), 40);
   for (TNumbered* d : drafts) EXPECT_TRUE(d->Done.load()) << d->Value;
+  // A draft whose result was read can go at once; the others keep their indexes.
+  pool.FreeDraft(0);
+  EXPECT_EQ(pool.Draft(0), nullptr);
+  EXPECT_EQ(pool.Draft(1), drafts[1]);
+  EXPECT_EQ(pool.Count(), 40);
+  EXPECT_THROW(pool.FreeDraft(40), EListError);
 }
