@@ -157,7 +157,12 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
   FStylesCount = m.StylesCount();
   FStyles.resize(static_cast<size_t>(std::max(FStylesCount, 0)));
   FNeedsGrid = po.PageBreaks;
-  FCells.reserve(static_cast<size_t>(po.Size.Y) * 4);
+  {
+    size_t cells = 0;
+    for (int j = 0; j < po.Size.Y; ++j)
+      for (int k = 0; k < po.Size.X; ++k) cells += m.GetCell(po.Source.X + k, po.Source.Y + j) >= 0 ? 1 : 0;
+    FCells.reserve(cells);
+  }
   for (int j = 0; j < po.Size.Y; ++j)
     for (int k = 0; k < po.Size.X; ++k) {
       const int index = m.GetCell(po.Source.X + k, po.Source.Y + j);

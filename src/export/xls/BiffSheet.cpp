@@ -133,6 +133,7 @@ void TBiffSheet::AddCell(TBiffCell* Cell) {
     row->LastCol = std::max(row->LastCol, Cell->Col);
   } else {
     auto* row = new TBiffRow();
+    row->Cells.Reserve(16);
     row->Row = Cell->Row;
     row->FirstCol = row->LastCol = Cell->Col;
     row->Cells.Add(Cell);
