@@ -51,16 +51,12 @@ AnsiString Ansi(const UnicodeString& S) { return UnicodeToAnsi(S, GetACP()); }
 // pages and grids in flight stay few, whatever the number of pages.
 constexpr size_t kDraftsInFlightPerWorker = 4;
 
-// A view whose grid object a worker can make: texts and lines read only the view itself. Pictures
-// are drawn and links to anchors read the prepared pages, so those stay on the driver's thread.
+// A view whose grid object a worker can make: texts and lines read only the view itself, while
+// pictures are drawn, so those stay on the driver's thread. (The grids of this export have no
+// report: links to anchors are not looked up in the prepared pages.)
 bool AddsOnWorker(TfrxView* View) {
-  if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(View)) {
-    if (View->ClassName() == u"TfrxRichView") return false;
-  } else if (!dynamic_cast<TfrxCustomLineView*>(View) || (View->Width() != 0 && View->Height() != 0)) {
-    return false;
-  }
-  const UnicodeString& url = View->Hyperlink()->Value();
-  return url.empty() || url[0] != u'#';
+  if (dynamic_cast<TfrxCustomMemoView*>(View)) return View->ClassName() != u"TfrxRichView";
+  return dynamic_cast<TfrxCustomLineView*>(View) && (View->Width() == 0 || View->Height() == 0);
 }
 
 }  // namespace
