@@ -3,12 +3,17 @@
 // least 1.7 times faster with 4 workers, memory flat with the file cache.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -68,6 +73,42 @@ const std::string& DatabasePath() {
   return path;
 }
 
+// Bytes the allocator hands out at the moment.
+double HeapInUseMb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// The resident set now (not its peak), in megabytes.
+double RssMb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Samples the resident set every 5 ms while it lives: the highest value seen.
+class TRssSampler {
+ public:
+  TRssSampler() : FThread([this] {
+    while (!FStop.load()) {
+      const double now = RssMb();
+      if (now > FMax.load()) FMax = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }) {}
+  ~TRssSampler() { Stop(); }
+  double Stop() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    return FMax.load();
+  }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::atomic<double> FMax{0};
+  std::thread FThread;
+};
+
 long PeakRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -111,6 +152,9 @@ void BM_ExportXls(benchmark::State& state) {
   const int fd = mkstemp(tmpl);
   if (fd >= 0) close(fd);
   const long rssBefore = PeakRssKb();
+  const double heapBefore = HeapInUseMb();
+  const double rssAtStart = RssMb();
+  TRssSampler sampler;
   for (auto _ : state) {
     TfrxBIFFExport xls(TfrxNoRegister{});
     xls.SetShowDialog(false);
@@ -123,10 +167,16 @@ void BM_ExportXls(benchmark::State& state) {
       break;
     }
   }
+  const double rssHighest = sampler.Stop();
   unlink(tmpl);
   state.counters["rows"] = kRows;
+  // How far the resident set rose above where it stood before the exports: flat when the
+  // pages' memory does not pile up.
+  state.counters["exportRSSRiseMB"] = rssHighest - rssAtStart;
   state.counters["pages"] = report->PreviewPages()->Count();
   state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+  // What the exports left allocated: nothing, when every page's memory went with its page.
+  state.counters["heapHeldMB"] = HeapInUseMb() - heapBefore;
 }
 
 }  // namespace

@@ -548,6 +548,17 @@ TPoint TfrxPreviewPages::GetPageSize(int32_t Index) {
   return result;
 }
 
+std::unique_ptr<TfrxReportPage> TfrxPreviewPages::DetachPage(int32_t Index) {
+  auto cached = std::find_if(FPageCache.begin(), FPageCache.end(), [&](const auto& e) { return e.first == Index; });
+  if (cached == FPageCache.end()) return nullptr;
+  std::unique_ptr<TfrxReportPage> page = std::move(cached->second);
+  FPageCache.erase(cached);
+  TfrxXMLItem* pages = PagesItem();
+  if (FReport && pages && Index < pages->Count() && UseFileCache()) UnloadPage(pages->GetItems(Index));
+  FLastObjectOver = nullptr;
+  return page;
+}
+
 void TfrxPreviewPages::DropCachedPages() {
   while (!FPageCache.empty()) {
     const int32_t index = FPageCache.front().first;

@@ -42,6 +42,10 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   TfrxReportPage* GetPage(int32_t Index) override;
   // Rounded width and height in pixels; (0, 0) when empty or out of range.
   TPoint GetPageSize(int32_t Index) override;
+  // Takes page Index, rebuilt by GetPage, out of the page cache: the caller owns it from now
+  // on and may hand it to another thread. The store forgets it as DropCachedPages would (its
+  // element is unloaded again when the file cache is on). None when the page is not cached.
+  std::unique_ptr<TfrxReportPage> DetachPage(int32_t Index);
 
   // ---- a run ----
   // Empties everything: cached pages, source pages, document (its temporary file deleted),

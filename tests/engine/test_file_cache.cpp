@@ -121,6 +121,28 @@ TEST_F(FileCacheTest, ClearDeletesTheTemporaryFile) {
   ExpectPage(2, 1);
 }
 
+// A rebuilt page handed over leaves the cache and its element goes back to the file; the store
+// builds the page anew when asked again, and the caller's copy stays whole.
+TEST_F(FileCacheTest, ADetachedPageBelongsToTheCaller) {
+  Prepare(120, 20);
+  TfrxXMLItem* list = pages->XMLDoc()->Root()->FindItem(u"previewpages");
+  EXPECT_EQ(pages->DetachPage(60), nullptr);  // not rebuilt yet
+  TfrxReportPage* built = pages->GetPage(60);
+  pages->GetPage(61);
+  ASSERT_EQ(pages->PageCacheCount(), 2);
+  std::unique_ptr<TfrxReportPage> owned = pages->DetachPage(60);
+  EXPECT_EQ(owned.get(), built);
+  EXPECT_EQ(pages->PageCacheCount(), 1);
+  EXPECT_FALSE(list->GetItems(60)->Loaded());
+  EXPECT_EQ(pages->DetachPage(60), nullptr);
+  ExpectPage(60, 20);
+  EXPECT_NE(pages->GetPage(60), owned.get());
+  pages->DropCachedPages();
+  ASSERT_EQ(owned->Objects().size(), pages->GetPage(60)->Objects().size());
+  EXPECT_EQ(dynamic_cast<TfrxMemoView*>(owned->Objects()[1]->Objects()[0])->Text(),
+            dynamic_cast<TfrxMemoView*>(pages->GetPage(60)->Objects()[1]->Objects()[0])->Text());
+}
+
 TEST_F(FileCacheTest, ACachedPageDroppedWhileTheLastPageIsWrittenComesBack) {
   report->PreviewOptions()->FPagesInCache = 1;
   pages->Initialize();

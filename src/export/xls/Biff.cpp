@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/xls/CryptoHash.h"
 #include "report/Utils.h"
 
 namespace vemora {
@@ -325,6 +324,30 @@ void TBiffStream::Append(const void* Buffer, int64_t Count) {
   FBuf.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
 }
 
+void TBiffStream::AppendRaw(TBiffStream& From, int64_t Position, int64_t Count) {
+  if (&From == this) throw EBiffAssertion("A stream cannot copy from itself");
+  std::string piece;
+  while (Count > 0) {
+    const int64_t n = std::min<int64_t>(Count, kTailLimit);
+    piece.resize(static_cast<size_t>(n));
+    From.ReadBytes(Position, piece.data(), n);
+    // The tail goes to the file between pieces: no record is open.
+    if (FBuf.size() >= kTailLimit) {
+      FFile->SetPosition(FFlushed);
+      FFile->WriteBuffer(FBuf.data(), static_cast<int64_t>(FBuf.size()));
+      FFlushed += static_cast<int64_t>(FBuf.size());
+      FBuf.clear();
+    }
+    FBuf.append(piece);
+    Position += n;
+    Count -= n;
+  }
+  // The copied records are not in the index, and none of them can be written to.
+  FHasLastRec = false;
+  FLastOffset = UINT32_MAX;
+  FLastSize = 0;
+}
+
 void TBiffStream::AppendValue(uint32_t Value, int Count) {
   Assert(Count >= 1 && Count <= 4, "Invalid value size");
   char bytes[4];
@@ -357,16 +380,34 @@ void TBiffUCS::AddFormat(uint16_t Position, uint16_t Font) {
   FRuns.append(run, 4);
 }
 
-uint32_t TBiffUCS::GetHashCode() {
-  if (FHash == 0 && !FData.empty()) {
-    TCryptoJenkins hash;
-    std::string bytes(FData.size() * 2, '\0');
-    for (size_t i = 0; i < FData.size(); ++i) PutLE(&bytes[2 * i], FData[i], 2);
-    hash.Push(bytes.data(), static_cast<int64_t>(bytes.size()));
-    uint8_t digest[4];
-    hash.GetDigest(digest, 4);
-    FHash = GetLE(reinterpret_cast<const char*>(digest), 4);
+uint32_t TBiffUCS::HashOf(UnicodeStringView S) {
+  // The Jenkins digest of the code units as bytes, worked out in place: the same bytes as
+  // TCryptoJenkins sees, its padding included (0x80, zeros up to 32 bytes before a 64-byte
+  // boundary, the bit length in 32 bytes, least significant first), without a copy.
+  if (S.empty()) return 0;
+  uint32_t h = 0;
+  auto mix = [&h](uint8_t b) {
+    h += b;
+    h += h << 10;
+    h ^= h >> 6;
+  };
+  for (char16_t c : S) {
+    mix(static_cast<uint8_t>(c));
+    mix(static_cast<uint8_t>(c >> 8));
   }
+  const uint64_t length = uint64_t(S.size()) * 2;
+  mix(0x80);
+  for (uint64_t n = length + 1; n % 64 != 32; ++n) mix(0);
+  const uint64_t bits = length * 8;
+  for (int i = 0; i < 32; ++i) mix(i < 8 ? static_cast<uint8_t>(bits >> (8 * i)) : 0);
+  h += h << 3;
+  h ^= h >> 11;
+  h += h << 15;
+  return h;
+}
+
+uint32_t TBiffUCS::GetHashCode() {
+  if (FHash == 0 && !FData.empty()) FHash = HashOf(FData);
   return FHash;
 }
 

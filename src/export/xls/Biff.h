@@ -106,6 +106,9 @@ class TBiffStream {
   void WriteBytesAt(int64_t Position, const void* Buffer, int64_t Count);
   void Append(const void* Buffer, int64_t Count);
   void AppendValue(uint32_t Value, int Count);
+  // Count bytes of whole records of another stream, from its byte Position, appended as they
+  // are. They do not enter the record index, and no record can be extended after them.
+  void AppendRaw(TBiffStream& From, int64_t Position, int64_t Count);
 
   // Data length of the stream's last record (0 without records).
   int LastRecordSize() const { return FLastSize; }
@@ -180,6 +183,8 @@ class TBiffUCS : public TBiffObject {
   void Flush(TBiffStream& Stream) override;
   uint32_t GetHashCode() override;
   bool Equals(TBiffObject* Obj) override;
+  // The hash code of a string of that text (the runs do not count).
+  static uint32_t HashOf(UnicodeStringView S);
 
   bool Len16 = false;
   int Tag = 0;

@@ -133,6 +133,121 @@ void TfrxBiffConverter::CheckCancel() {
 // ---------------------------------------------------------------------------------------------
 // The sheet
 
+void TfrxBiffConverter::Window(int MaxRow) {
+  TfrxIEMatrix& m = *po.Matrix;
+  po.Source.X = std::max(po.Source.X, 0);
+  po.Source.Y = std::max(po.Source.Y, 0);
+  po.Dest.X = std::max(po.Dest.X, 0);
+  po.Dest.Y = std::max(po.Dest.Y, 0);
+  if (po.Surr) {
+    ++po.Dest.X;
+    ++po.Dest.Y;
+  }
+  if (po.Size.X == 0) po.Size.X = 255;
+  if (po.Size.Y == 0) po.Size.Y = MaxRow + 1;
+  po.Size.X = std::max(0, std::min({po.Size.X, m.Width() - 1 - po.Source.X, 255 - po.Source.X}));
+  po.Size.Y = std::max(0, std::min({po.Size.Y, m.Height() - 1 - po.Source.Y, MaxRow + 1 - po.Source.Y}));
+}
+
+void TfrxBiffConverter::PrepareCells(int MaxRow) {
+  if (FPrepared) return;
+  FPrepared = true;
+  Window(MaxRow);
+  TfrxIEMatrix& m = *po.Matrix;
+  FStylesCount = m.StylesCount();
+  FStyles.resize(static_cast<size_t>(std::max(FStylesCount, 0)));
+  FNeedsGrid = po.PageBreaks;
+  {
+    size_t cells = 0;
+    for (int j = 0; j < po.Size.Y; ++j)
+      for (int k = 0; k < po.Size.X; ++k) cells += m.GetCell(po.Source.X + k, po.Source.Y + j) >= 0 ? 1 : 0;
+    FCells.reserve(cells);
+  }
+  for (int j = 0; j < po.Size.Y; ++j)
+    for (int k = 0; k < po.Size.X; ++k) {
+      const int index = m.GetCell(po.Source.X + k, po.Source.Y + j);
+      if (index < 0) continue;
+      TfrxIEMObject* obj = m.GetObjectById(index);
+      obj->SetCounter(obj->Counter() + 1);
+      TCellDraft& d = FCells.emplace_back();
+      d.Row = po.Dest.Y + j;
+      d.Col = po.Dest.X + k;
+      d.Obj = obj;
+      d.StyleIndex = obj->StyleIndex();
+      d.RTL = obj->RTL();
+      d.Background = !HasPicture(obj);
+      KeepStyle(obj);
+      if (obj->Counter() >= 2) {
+        d.Kind = TCellDraft::ckBlank;
+      } else {
+        // What MakeCell does, up to the workbook: formulas and rich texts are left to it.
+        UnicodeString text = MemoText(obj);
+        const bool formula = po.Formulas && !text.empty() && text[0] == u'=';
+        if (formula || obj->HTMLTags()) {
+          d.Kind = TCellDraft::ckMake;
+          FNeedsGrid = true;
+        } else {
+          std::unique_ptr<TBiffCell> cell;
+          if (obj->Style()) {
+            switch (obj->Style()->DisplayFormat()->Kind()) {
+              case fkNumeric: cell.reset(NumberCell(obj, text)); break;
+              case fkDateTime: cell.reset(DateCell(text)); break;
+              default: break;
+            }
+          }
+          if (cell) {
+            d.Kind = TCellDraft::ckNumber;
+            d.Number = static_cast<TBiffNumberCell*>(cell.get())->Value;
+          } else if (text.empty()) {
+            d.Kind = TCellDraft::ckBlank;
+          } else {
+            RemoveCarriageReturns(text);
+            d.Kind = TCellDraft::ckText;
+            d.Hash = TBiffUCS::HashOf(text);
+            d.Text = std::move(text);
+          }
+        }
+      }
+      if (obj->Counter() == 1) {
+        int x, y, dx, dy;
+        m.GetObjectPos(index, x, y, dx, dy);
+        const int sx = x - po.Source.X + po.Dest.X, sy = y - po.Source.Y + po.Dest.Y;
+        d.Merge = true;
+        d.Range = {sx, sy, sx + dx - 1, sy + dy - 1};
+      }
+    }  // The grid objects that hold a picture, in the order AddPictures places them.
+  if (po.Pictures) {
+    auto take = [&](int index) {
+      TfrxIEMObject* obj = index >= 0 && index < m.ObjectsCount() ? m.GetObjectById(index) : nullptr;
+      if (obj && HasPicture(obj)) FPictures.push_back(index);
+    };
+    if (po.Images)
+      for (int index : *po.Images) take(index);
+    else
+      for (int i = 0; i < m.ObjectsCount(); ++i) take(i);
+    if (!FPictures.empty()) FNeedsGrid = true;
+  }
+  ColumnWidths();
+  RowHeights();
+}
+
+void TfrxBiffConverter::KeepStyle(TfrxIEMObject* Obj) {
+  const int index = Obj->StyleIndex();
+  if (index < 0 || index >= FStylesCount || FStyles[static_cast<size_t>(index)] || !Obj->Style()) return;
+  auto copy = std::make_unique<TfrxIEMStyle>();
+  copy->Assign(Obj->Style());
+  FStyles[static_cast<size_t>(index)] = std::move(copy);
+}
+
+const TfrxIEMStyle* TfrxBiffConverter::Style(int StyleIndex) const {
+  return StyleIndex >= 0 && StyleIndex < FStylesCount ? FStyles[static_cast<size_t>(StyleIndex)].get() : nullptr;
+}
+
+void TfrxBiffConverter::ReleaseGrid() {
+  if (!FPrepared || FNeedsGrid) return;
+  po.Matrix = nullptr;
+}
+
 TBiffSheet* TfrxBiffConverter::GetSheet(int MaxRow) {
   auto sheet = std::make_unique<TBiffSheet>(po.WorkBook);
   try {
@@ -145,23 +260,22 @@ TBiffSheet* TfrxBiffConverter::GetSheet(int MaxRow) {
     sheet->PageSetup.Size = static_cast<uint16_t>(po.Page.PaperSize >= 1 && po.Page.PaperSize <= 117 ? po.Page.PaperSize : 9);
     sheet->PageSetup.Copies = static_cast<uint16_t>(po.Page.PageCount);
 
-    TfrxIEMatrix& m = *po.Matrix;
-    po.Source.X = std::max(po.Source.X, 0);
-    po.Source.Y = std::max(po.Source.Y, 0);
-    po.Dest.X = std::max(po.Dest.X, 0);
-    po.Dest.Y = std::max(po.Dest.Y, 0);
-    if (po.Surr) {
-      ++po.Dest.X;
-      ++po.Dest.Y;
+    PrepareCells(MaxRow);
+    FillCells(sheet.get());
+    StartPhase(static_cast<int>(FColWidths.size()), 100, u"BiffCol");
+    for (size_t i = 0; i < FColWidths.size(); ++i) {
+      sheet->SetColWidth(FColWidths[i].first, FColWidths[i].second);
+      Step(static_cast<int>(i), 100);
+      CheckCancel();
     }
-    if (po.Size.X == 0) po.Size.X = 255;
-    if (po.Size.Y == 0) po.Size.Y = MaxRow + 1;
-    po.Size.X = std::max(0, std::min({po.Size.X, m.Width() - 1 - po.Source.X, 255 - po.Source.X}));
-    po.Size.Y = std::max(0, std::min({po.Size.Y, m.Height() - 1 - po.Source.Y, MaxRow + 1 - po.Source.Y}));
-
-    FillCells(sheet.get(), MaxRow);
-    ColumnWidths(sheet.get());
-    RowHeights(sheet.get());
+    EndPhase();
+    StartPhase(static_cast<int>(FRowHeights.size()), 100, u"BiffRow");
+    for (size_t i = 0; i < FRowHeights.size(); ++i) {
+      sheet->SetRowHeight(FRowHeights[i].first, FRowHeights[i].second);
+      Step(static_cast<int>(i), 100);
+      CheckCancel();
+    }
+    EndPhase();
     if (po.Pictures) AddPictures(sheet.get());
   } catch (const ETerminated&) {
     EndPhase();
@@ -172,35 +286,44 @@ TBiffSheet* TfrxBiffConverter::GetSheet(int MaxRow) {
   return sheet.release();
 }
 
-void TfrxBiffConverter::FillCells(TBiffSheet* Sheet, int /*MaxRow*/) {
-  TfrxIEMatrix& m = *po.Matrix;
-  TfrxBiffStyles styles(m.StylesCount(), po.WorkBook, po.TSW);
+void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
+  TfrxBiffStyles styles(FStylesCount, po.WorkBook, po.TSW);
   StartPhase(po.Size.Y, 128, u"BiffCell");
   int page = po.PageId;
+  size_t next = 0;
   for (int j = 0; j < po.Size.Y; ++j) {
     if (po.PageBreaks) {
+      TfrxIEMatrix& m = *po.Matrix;
       const double top = m.GetCellYPos(po.Source.Y + j);
       if (page < 1025 && m.GetPageBreak(page) > 0 && top >= m.GetPageBreak(page)) {
         Sheet->AddPageBreak(po.Dest.Y + j);
         ++page;
       }
     }
-    for (int k = 0; k < po.Size.X; ++k) {
-      const int index = m.GetCell(po.Source.X + k, po.Source.Y + j);
-      if (index < 0) continue;
-      TfrxIEMObject* obj = m.GetObjectById(index);
-      obj->SetCounter(obj->Counter() + 1);
-      Sheet->AddCell(MakeCell(obj, po.Dest.Y + j, po.Dest.X + k, styles));
-      if (obj->Counter() == 1) {
-        int x, y, dx, dy;
-        m.GetObjectPos(index, x, y, dx, dy);
-        const int sx = x - po.Source.X + po.Dest.X, sy = y - po.Source.Y + po.Dest.Y;
-        Sheet->MergeCells({sx, sy, sx + dx - 1, sy + dy - 1});
+    // The row's cells in column order, registered as MakeCell would register them.
+    for (; next < FCells.size() && FCells[next].Row == po.Dest.Y + j; ++next) {
+      TCellDraft& d = FCells[next];
+      TBiffCell* cell;
+      if (d.Kind == TCellDraft::ckMake) {
+        cell = MakeCell(d.Obj, d.Row, d.Col, styles);
+      } else {
+        if (d.Kind == TCellDraft::ckText)
+          cell = new TBiffTextCell(po.WorkBook->AddString(std::move(d.Text), d.Hash));
+        else if (d.Kind == TCellDraft::ckNumber)
+          cell = new TBiffNumberCell(d.Number);
+        else
+          cell = new TBiffCell();
+        cell->Row = static_cast<uint16_t>(d.Row);
+        cell->Col = static_cast<uint16_t>(d.Col);
+        cell->XF = static_cast<uint16_t>(styles.AddStyle(d.StyleIndex, Style(d.StyleIndex), d.Background, d.RTL));
       }
+      Sheet->AddCell(cell);
+      if (d.Merge) Sheet->MergeCells(d.Range);
       CheckCancel();
     }
     Step(j, 128);
   }
+  FCells.clear();
   EndPhase();
 }
 
@@ -212,17 +335,17 @@ TBiffCell* TfrxBiffConverter::MakeCell(TfrxIEMObject* Obj, int Row, int Col, Tfr
   if (Obj->Counter() >= 2) {
     cell = new TBiffCell();
   } else {
-    const UnicodeString text = MemoText(Obj);
-    if (po.Formulas && !text.empty() && text[0] == u'=') cell = FormulaCell(Obj);
+    UnicodeString text = MemoText(Obj);
+    if (po.Formulas && !text.empty() && text[0] == u'=') cell = FormulaCell(text);
     if (!cell && Obj->HTMLTags()) cell = RichTextCell(Obj, Styles);
     if (!cell && Obj->Style()) {
       switch (Obj->Style()->DisplayFormat()->Kind()) {
-        case fkNumeric: cell = NumberCell(Obj); break;
-        case fkDateTime: cell = DateCell(Obj); break;
+        case fkNumeric: cell = NumberCell(Obj, text); break;
+        case fkDateTime: cell = DateCell(text); break;
         default: break;
       }
     }
-    if (!cell) cell = TextCell(Obj);
+    if (!cell) cell = TextCell(std::move(text));
   }
   std::unique_ptr<TBiffCell> owned(cell);
   cell->Row = static_cast<uint16_t>(Row);
@@ -231,8 +354,7 @@ TBiffCell* TfrxBiffConverter::MakeCell(TfrxIEMObject* Obj, int Row, int Col, Tfr
   return owned.release();
 }
 
-TBiffCell* TfrxBiffConverter::TextCell(TfrxIEMObject* Obj) {
-  UnicodeString text = MemoText(Obj);
+TBiffCell* TfrxBiffConverter::TextCell(UnicodeString text) {
   if (text.empty()) return new TBiffCell();
   RemoveCarriageReturns(text);
   return new TBiffTextCell(po.WorkBook->AddString(text));
@@ -283,14 +405,12 @@ TBiffCell* TfrxBiffConverter::RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& S
   return new TBiffTextCell(po.WorkBook->AddString(ucs.release()));
 }
 
-TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj) {
-  const UnicodeString text = MemoText(Obj);
+TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj, const UnicodeString& text) {
   if (text.empty()) return nullptr;
   return new TBiffNumberCell(frxBiffTextToNumber(text, Obj->Style()->DisplayFormat()->DecimalSeparator()));
 }
 
-TBiffCell* TfrxBiffConverter::DateCell(TfrxIEMObject* Obj) {
-  UnicodeString text = MemoText(Obj);
+TBiffCell* TfrxBiffConverter::DateCell(UnicodeString text) {
   if (text.empty()) return nullptr;
   TFormatSettings fs = FormatSettings();
   fs.DateSeparator = u'.';
@@ -305,8 +425,7 @@ TBiffCell* TfrxBiffConverter::DateCell(TfrxIEMObject* Obj) {
   }
 }
 
-TBiffCell* TfrxBiffConverter::FormulaCell(TfrxIEMObject* Obj) {
-  const UnicodeString text = MemoText(Obj);
+TBiffCell* TfrxBiffConverter::FormulaCell(const UnicodeString& text) {
   try {
     TBiffFormulaCompiler compiler;
     compiler.SetLinkTable(po.WorkBook->LinkTable());
@@ -322,7 +441,7 @@ TBiffCell* TfrxBiffConverter::FormulaCell(TfrxIEMObject* Obj) {
 // ---------------------------------------------------------------------------------------------
 // Sizes and pictures
 
-void TfrxBiffConverter::ColumnWidths(TBiffSheet* Sheet) {
+void TfrxBiffConverter::ColumnWidths() {
   if (po.Size.X <= 0) return;
   TfrxIEMatrix& m = *po.Matrix;
   double factor = 1;
@@ -331,21 +450,17 @@ void TfrxBiffConverter::ColumnWidths(TBiffSheet* Sheet) {
     if (w > 0) factor = (po.Page.PaperWidth - po.Page.LeftMargin - po.Page.RightMargin) / w;
     factor = std::min(factor, 1.0);
   }
-  StartPhase(po.Size.X, 100, u"BiffCol");
   const int last = m.Width() - 2;
   for (int i = 0; i < po.Size.X; ++i) {
     const int c = po.Source.X + i;
     const double next = c >= last ? (po.Page.PaperWidth - po.Page.RightMargin) / 25.4 * 96 : m.GetXPosById(c + 1);
     double width = static_cast<double>(Round(next - m.GetXPosById(c))) * 24576.0 / (std::max(po.ZCW, 1) * 72.0);
     width = std::max(width, 0.0);
-    Sheet->SetColWidth(po.Dest.X + i, static_cast<int>(Round(factor * width)));
-    Step(i, 100);
-    CheckCancel();
+    FColWidths.emplace_back(po.Dest.X + i, static_cast<int>(Round(factor * width)));
   }
-  EndPhase();
 }
 
-void TfrxBiffConverter::RowHeights(TBiffSheet* Sheet) {
+void TfrxBiffConverter::RowHeights() {
   if (po.Size.Y <= 0) return;
   TfrxIEMatrix& m = *po.Matrix;
   double factor = 1;
@@ -355,31 +470,25 @@ void TfrxBiffConverter::RowHeights(TBiffSheet* Sheet) {
     factor = h > 0 ? (po.Page.PaperHeight - po.Page.TopMargin - po.Page.BottomMargin) / h : 0;
     factor = std::min(factor, 1.0);
   }
-  StartPhase(po.Size.Y, 100, u"BiffRow");
   const int last = m.Height() - 2;
   for (int i = 0; i < po.Size.Y; ++i) {
     const int r = po.Source.Y + i;
     const double next =
         r >= last ? (po.Page.PaperHeight - po.Page.BottomMargin - po.Page.TopMargin) / 25.4 * 96 : m.GetYPosById(r + 1);
     const double height = std::max(static_cast<double>(Round(next - m.GetYPosById(r))) * 15, 0.0);
-    Sheet->SetRowHeight(po.Dest.Y + i, static_cast<int>(Round(po.RHScale * factor * height)));
-    Step(i, 100);
-    CheckCancel();
+    FRowHeights.emplace_back(po.Dest.Y + i, static_cast<int>(Round(po.RHScale * factor * height)));
   }
-  EndPhase();
 }
 
 void TfrxBiffConverter::AddPictures(TBiffSheet* Sheet) {
+  if (FPictures.empty()) return;  // the grid may be gone then
   TfrxIEMatrix& m = *po.Matrix;
-  std::vector<int> all;
-  if (!po.Images)
-    for (int i = 0; i < m.ObjectsCount(); ++i) all.push_back(i);
-  const std::vector<int>& list = po.Images ? *po.Images : all;
+  const std::vector<int>& list = FPictures;
   StartPhase(static_cast<int>(list.size()), 128, u"BiffImg");
   for (size_t n = 0; n < list.size(); ++n) {
     const int index = list[n];
-    TfrxIEMObject* obj = index >= 0 && index < m.ObjectsCount() ? m.GetObjectById(index) : nullptr;
-    if (obj && HasPicture(obj)) {
+    TfrxIEMObject* obj = m.GetObjectById(index);
+    {
       int x, y, dx, dy;
       m.GetObjectPos(index, x, y, dx, dy);
       if (x >= po.Source.X && y >= po.Source.Y && x + dx <= po.Source.X + po.Size.X &&

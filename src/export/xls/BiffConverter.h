@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "export/xls/BiffSheet.h"
 #include "platform/graphics/Types.h"
 #include "platform/rtl/UnicodeString.h"
 
@@ -18,6 +20,7 @@ class TBiffWorkbook;
 class TfrxBiffStyles;
 class TfrxIEMatrix;
 class TfrxIEMObject;
+class TfrxIEMStyle;
 class TfrxProgress;
 
 // The paper of the page a sheet comes from (millimetres).
@@ -59,21 +62,52 @@ class TfrxBiffConverter {
   TfrxBiffConverter(const TfrxBiffPageOptions& Options, bool ShowProgress);
   ~TfrxBiffConverter();
 
+  // The part of the conversion that leaves the workbook alone: the window, each cell's kind,
+  // value and text, the merged ranges. It may run on a worker thread while other converters
+  // work; GetSheet does it when nobody did.
+  void PrepareCells(int MaxRow);
+  // After PrepareCells: the grid may go when GetSheet no longer reads it (no formula, rich text,
+  // picture or page break in the window); the converter then forgets it.
+  void ReleaseGrid();
+  bool NeedsGrid() const { return !FPrepared || FNeedsGrid; }
   // A new sheet of the options' workbook, filled; after a cancel the sheet as far as it got.
+  // It registers strings and formats in cell order, so it runs where the workbook is filled
+  // in sheet order.
   TBiffSheet* GetSheet(int MaxRow);
 
   // Cell makers, also for callers that check them one by one.
   TBiffCell* MakeCell(TfrxIEMObject* Obj, int Row, int Col, TfrxBiffStyles& Styles);
 
  private:
-  TBiffCell* TextCell(TfrxIEMObject* Obj);
+  // Each takes the memo's text (MemoText), worked out once per cell.
+  TBiffCell* TextCell(UnicodeString Text);
   TBiffCell* RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& Styles);
-  TBiffCell* NumberCell(TfrxIEMObject* Obj);
-  TBiffCell* DateCell(TfrxIEMObject* Obj);
-  TBiffCell* FormulaCell(TfrxIEMObject* Obj);
-  void FillCells(TBiffSheet* Sheet, int MaxRow);
-  void ColumnWidths(TBiffSheet* Sheet);
-  void RowHeights(TBiffSheet* Sheet);
+  TBiffCell* NumberCell(TfrxIEMObject* Obj, const UnicodeString& Text);
+  TBiffCell* DateCell(UnicodeString Text);
+  TBiffCell* FormulaCell(const UnicodeString& Text);
+  // One grid cell of the window, worked out by PrepareCells.
+  struct TCellDraft {
+    enum TKind : uint8_t { ckBlank, ckNumber, ckText, ckMake };
+    int Row = 0, Col = 0;
+    TfrxIEMObject* Obj = nullptr;
+    TKind Kind = ckBlank;  // ckMake: MakeCell makes the cell (formulas, rich texts)
+    double Number = 0;
+    UnicodeString Text;  // a text cell's text, registered when the sheet is filled
+    uint32_t Hash = 0;
+    int StyleIndex = 0;
+    bool RTL = false;
+    bool Background = true;  // the object holds no picture: its fill goes to the cell
+    bool Merge = false;      // the object's first cell: its merged range follows
+    TRectangle Range;
+  };
+  void Window(int MaxRow);
+  void FillCells(TBiffSheet* Sheet);
+  // The sizes of the window's columns and rows, kept for GetSheet.
+  void ColumnWidths();
+  void RowHeights();
+  // A copy of the object's grid style, kept for the cells' formats.
+  void KeepStyle(TfrxIEMObject* Obj);
+  const TfrxIEMStyle* Style(int StyleIndex) const;
   void AddPictures(TBiffSheet* Sheet);
   void StartPhase(int Count, int Step, const char16_t* Key);
   void EndPhase();
@@ -82,6 +116,13 @@ class TfrxBiffConverter {
 
   TfrxBiffPageOptions po;
   bool FShowprogress;
+  bool FPrepared = false;
+  std::vector<TCellDraft> FCells;
+  std::vector<int> FPictures;  // grid objects with a picture, found by PrepareCells
+  std::vector<std::pair<int, int>> FColWidths, FRowHeights;  // (column or row, size)
+  std::vector<std::unique_ptr<TfrxIEMStyle>> FStyles;          // by grid style index
+  int FStylesCount = 0;
+  bool FNeedsGrid = false;
   std::unique_ptr<TfrxProgress> FProgressBar;
 };
 

@@ -133,6 +133,7 @@ void TBiffSheet::AddCell(TBiffCell* Cell) {
     row->LastCol = std::max(row->LastCol, Cell->Col);
   } else {
     auto* row = new TBiffRow();
+    row->Cells.Reserve(16);
     row->Row = Cell->Row;
     row->FirstCol = row->LastCol = Cell->Col;
     row->Cells.Add(Cell);
@@ -227,6 +228,28 @@ void TBiffSheet::FlushRowBlocks(TBiffStream& Stream) {
 }
 
 void TBiffSheet::Flush(TBiffStream& Stream) {
+  if (FStore) {
+    Stream.AppendRaw(*FStore, FSealedAt, FSealedSize);
+    return;
+  }
+  WriteRecords(Stream);
+}
+
+void TBiffSheet::Seal(TBiffStream& Store) {
+  if (FStore) throw EBiffAssertion("The sheet is sealed already");
+  const int64_t at = Store.Size();
+  WriteRecords(Store);
+  FStore = &Store;
+  FSealedAt = at;
+  FSealedSize = Store.Size() - at;
+  FRows.Clear();
+  FCols.Clear();
+  FMrgCells.Clear();
+  FPB.clear();
+  FPB.shrink_to_fit();
+}
+
+void TBiffSheet::WriteRecords(TBiffStream& Stream) {
   Stream.AddBOF(BIFF_BOF_WORKSHEET);
   Record16(Stream, 0x000D, 1);    // CALCMODE
   Record16(Stream, 0x000C, 100);  // CALCCOUNT

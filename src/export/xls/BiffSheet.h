@@ -155,7 +155,12 @@ class TBiffSheet : public TBiffObject {
   TEscherShape* AddDrawing();
   int LastRowIndex() const { return Bounds.LR; }
 
+  // The substream's records; a sealed sheet copies the ones it wrote when sealed.
   void Flush(TBiffStream& Stream) override;
+  // Writes the substream's records to Store now (they do not depend on where the substream
+  // lands) and frees the rows, columns and merged ranges. Nothing may change the sheet after.
+  void Seal(TBiffStream& Store);
+  bool Sealed() const { return FStore != nullptr; }
 
   int TextCellsCount() const { return FStrCount; }
   TBiffSheetVisibility Visibility() const { return FVis; }
@@ -175,6 +180,7 @@ class TBiffSheet : public TBiffObject {
 
  private:
   void FlushRowBlocks(TBiffStream& Stream);
+  void WriteRecords(TBiffStream& Stream);
 
   TObjList<TBiffRow> FRows;
   TObjList<TBiffColInfo> FCols;
@@ -186,6 +192,9 @@ class TBiffSheet : public TBiffObject {
   std::vector<int> FPB;
   int FStrCount = 0;
   int FLastReadRow = 0;
+  TBiffStream* FStore = nullptr;  // set once sealed
+  int64_t FSealedAt = 0;
+  int64_t FSealedSize = 0;
 };
 
 }  // namespace vemora

@@ -132,7 +132,20 @@ T* TBiffWorkbook::Register(T* Item, TObjList<T>& List, TListHashTable& Table, st
   return nullptr;
 }
 
-uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(new TBiffUCS(S, true)); }
+uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(UnicodeString(S), TBiffUCS::HashOf(S)); }
+
+uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Hash) {
+  {
+    // Most texts repeat: one already registered is found without making an item.
+    std::lock_guard lock(FCsStrings);
+    if (auto* holder = static_cast<TBiffUCS*>(SSTHash.GetValue(Hash))) {
+      if (holder->Data() == S) return holder->SstIndex;
+      for (TBiffUCS* other : FSSTCollisions)
+        if (other->GetHashCode() == Hash && other->Data() == S) return other->SstIndex;
+    }
+  }
+  return AddString(new TBiffUCS(std::move(S), true));
+}
 
 uint32_t TBiffWorkbook::AddString(TBiffUCS* S) {
   std::unique_ptr<TBiffUCS> item(S);
@@ -264,6 +277,12 @@ void TBiffWorkbook::SetPassword(const UnicodeString& S) {
   std::string bytes;
   for (char16_t c : S) Put(bytes, c, 2);
   FCipher->Prepare(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+TBiffStream& TBiffWorkbook::SheetStore(bool Cached) {
+  std::lock_guard lock(FCsSheets);
+  if (!FSheetStore) FSheetStore = std::make_unique<TBiffStream>(Cached);
+  return *FSheetStore;
 }
 
 TBiffLinkTable* TBiffWorkbook::LinkTable() {

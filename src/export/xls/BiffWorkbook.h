@@ -64,6 +64,8 @@ class TBiffWorkbook : public TBiffObject {
 
   // The string's index in the shared string table.
   uint32_t AddString(const UnicodeString& S);
+  // The same, with the text's hash code (TBiffUCS::HashOf) worked out beforehand.
+  uint32_t AddString(UnicodeString&& S, uint32_t Hash);
   // Takes ownership of S (which may carry formatting runs).
   uint32_t AddString(TBiffUCS* S);
   // Takes ownership of F; the index that records carry (4 is skipped).
@@ -92,6 +94,9 @@ class TBiffWorkbook : public TBiffObject {
   // A non-empty password encrypts the workbook; an empty one removes the encryption.
   void SetPassword(const UnicodeString& S);
   TBiffLinkTable* LinkTable();
+  // Where sealed sheets keep their records until Flush (made on the first call; Cached: in a
+  // temporary file).
+  TBiffStream& SheetStore(bool Cached);
 
   void Flush(TBiffStream& Stream) override;
 
@@ -127,6 +132,7 @@ class TBiffWorkbook : public TBiffObject {
   uint32_t FPalette[64] = {};
   int FPalUsed = 0;
   std::unique_ptr<TBiffRC4> FCipher;
+  std::unique_ptr<TBiffStream> FSheetStore;
   std::mutex FCsStrings, FCsFonts, FCsXFs, FCsSheets, FCsStyles, FCsColors, FCsPictures, FCsFormats, FCsLinks;
 };
 

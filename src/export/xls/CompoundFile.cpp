@@ -61,14 +61,32 @@ TCbffDirKind TCbffDir::Kind() const {
   return dkStream;
 }
 
+void TCbffDir::SetContent(int64_t Size, std::function<void(TStream& Out)> Writer) {
+  ContentSize = Size;
+  Content = std::move(Writer);
+}
+
+int64_t TCbffDir::StreamSize() const { return Content ? ContentSize : const_cast<TBlockStream&>(Stream).Size(); }
+
 int32_t TCbffStream::WriteStream(const void* Data, int64_t Size) {
   if (Size <= 0) return kEndOfChain;
-  const int64_t first = Stream.CurrentBlock();
+  const int64_t first = CurrentBlock();
   Stream.WriteBuffer(Data, Size);
   Stream.EndBlock(0xFF);
-  const int64_t last = Stream.CurrentBlock() - 1;
+  const int64_t last = CurrentBlock() - 1;
   for (int64_t block = first; block <= last; ++block)
     SAT.Imm(block == last ? uint32_t(kEndOfChain) : uint32_t(block + 1), 4);
+  return static_cast<int32_t>(first);
+}
+
+int32_t TCbffStream::ReserveStream(int64_t Size) {
+  if (Size <= 0) return kEndOfChain;
+  if (Stream.Size() > 0) throw EListError("A reserved stream must come before the written ones");
+  const int64_t first = CurrentBlock();
+  const int64_t blocks = (Size + Stream.BlockLength() - 1) >> Stream.BlockShift();
+  for (int64_t block = first; block < first + blocks; ++block)
+    SAT.Imm(block == first + blocks - 1 ? uint32_t(kEndOfChain) : uint32_t(block + 1), 4);
+  Reserved += blocks;
   return static_cast<int32_t>(first);
 }
 
@@ -115,16 +133,27 @@ void TCbffDocument::Flush(TStream& Out) {
     for (int64_t n = (secSize - rest) / kEntrySize - 1; n >= 0; --n)
       WriteEntry(dir, u"Stub" + Utf8ToUnicode(std::to_string(n)), dkRoot, kNoStream, kNoStream, kNoStream);
 
-  // Contents: small streams into the mini stream, the others into the main stream.
+  // Contents: small streams into the mini stream; the others are the first sectors of the
+  // main stream, written straight to Out after the header.
+  std::vector<TCbffDir*> large;
   for (size_t i = 1; i < order.size(); ++i) {
     TCbffDir* e = order[i];
     e->SecID = kEndOfChain;
     if (e->Kind() != dkStream) continue;
-    const int64_t size = e->Stream.Size();
-    if (size < int64_t(MinStreamSize))
-      e->SecID = mini.WriteStream(e->Stream.Memory(), size);
-    else
-      e->SecID = main.WriteStream(e->Stream.Memory(), size);
+    const int64_t size = e->StreamSize();
+    if (size < int64_t(MinStreamSize)) {
+      if (e->Content) {
+        // A small stream given by a writer is collected first: the mini stream is in memory.
+        TMemoryStream bytes;
+        e->Content(bytes);
+        e->SecID = mini.WriteStream(bytes.Memory(), bytes.Size());
+      } else {
+        e->SecID = mini.WriteStream(e->Stream.Memory(), size);
+      }
+    } else {
+      e->SecID = main.ReserveStream(size);
+      large.push_back(e);
+    }
   }
   Root->SecID = mini.Stream.Size() > 0 ? main.WriteStream(mini.Stream.Memory(), mini.Stream.Size()) : kEndOfChain;
 
@@ -135,7 +164,7 @@ void TCbffDocument::Flush(TStream& Out) {
     if (e == Root.get())
       size = static_cast<uint32_t>(mini.Stream.Size());
     else if (e->Kind() == dkStream)
-      size = static_cast<uint32_t>(e->Stream.Size());
+      size = static_cast<uint32_t>(e->StreamSize());
     else
       start = 0;  // storages have no content
     PutLE(entry + 116, uint32_t(start), 4);
@@ -161,7 +190,7 @@ void TCbffDocument::Flush(TStream& Out) {
     if (4 * (fat + difat) == extra) break;
     extra = 4 * (fat + difat);
   }
-  const int64_t firstFat = main.Stream.CurrentBlock();
+  const int64_t firstFat = main.CurrentBlock();
   for (int64_t i = 0; i < fat; ++i) main.SAT.Imm(uint32_t(kFatSect), 4);
   for (int64_t i = 0; i < difat; ++i) main.SAT.Imm(uint32_t(kDifSect), 4);
   main.Stream.WriteBuffer(main.SAT.Memory(), main.SAT.Size());
@@ -186,6 +215,21 @@ void TCbffDocument::Flush(TStream& Out) {
   }
 
   Out.WriteBuffer(header, sizeof header);
+  for (TCbffDir* e : large) {
+    const int64_t size = e->StreamSize();
+    if (e->Content) {
+      const int64_t before = Out.Position();
+      e->Content(Out);
+      if (Out.Position() - before != size) throw EWriteError("Stream content of unexpected length");
+    } else {
+      Out.WriteBuffer(e->Stream.Memory(), size);
+    }
+    const int64_t pad = (secSize - size % secSize) % secSize;
+    if (pad > 0) {
+      const std::string fill(static_cast<size_t>(pad), char(0xFF));
+      Out.WriteBuffer(fill.data(), pad);
+    }
+  }
   Out.WriteBuffer(main.Stream.Memory(), main.Stream.Size());
 }
 

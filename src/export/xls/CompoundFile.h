@@ -7,6 +7,7 @@
 // the mini FAT, the FAT, the DIFAT.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "export/xls/Storage.h"
@@ -29,8 +30,16 @@ class TCbffDir {
   // names of equal length compared in upper case). The previous last child's Right becomes it.
   TCbffDir* Add(const UnicodeString& Name);
 
+  // The stream's bytes come from Writer, which writes exactly Size bytes when the document is
+  // flushed, instead of from Stream: a large stream goes to the file without a copy in memory.
+  void SetContent(int64_t Size, std::function<void(TStream& Out)> Writer);
+  // The stream's length: the content's size when set, else Stream's.
+  int64_t StreamSize() const;
+
   UnicodeString Name;
   TBlockStream Stream{9};
+  int64_t ContentSize = -1;
+  std::function<void(TStream& Out)> Content;
   TObjList<TCbffDir> Childs;
   TCbffDir* Right = nullptr;
   TCbffDir* Parent = nullptr;
@@ -53,9 +62,15 @@ class TCbffStream {
   // Appends Size bytes padded with FFh to whole blocks and chains the blocks in SAT; returns
   // the first block's number. Zero bytes write nothing and give -2 (ENDOFCHAIN).
   int32_t WriteStream(const void* Data, int64_t Size);
+  // Chains the blocks of Size bytes that are written elsewhere, ahead of everything in Stream
+  // (only before the first WriteStream); returns the first block's number like WriteStream.
+  int32_t ReserveStream(int64_t Size);
+  // The number of the next block: the reserved ones and Stream's.
+  int64_t CurrentBlock() { return Reserved + Stream.CurrentBlock(); }
 
   TBlockStream Stream;
   TBlockStream SAT;  // 4-byte entries
+  int64_t Reserved = 0;  // blocks before Stream's first
 };
 
 class TCbffDocument {

@@ -30,6 +30,7 @@ void TDpEvent::Wait() {
 TDpThread::TDpThread(TDpDraftPool* Pool) : FPool(Pool), FThread([this] { Execute(); }) {}
 
 TDpThread::~TDpThread() {
+  FFinishing = true;
   ForceStart();
   if (FThread.joinable()) FThread.join();
 }
@@ -46,8 +47,8 @@ void TDpThread::PushDraft(TDpDraft* Draft) {
 TDpDraft* TDpThread::PopDraft() {
   std::lock_guard lock(FCsDraftSheets);
   if (FDraftSheets.empty()) return nullptr;
-  TDpDraft* draft = FDraftSheets.back();
-  FDraftSheets.pop_back();
+  TDpDraft* draft = FDraftSheets.front();
+  FDraftSheets.pop_front();
   if (FDraftSheets.empty()) FEvNewDraft.Reset();
   return draft;
 }
@@ -56,9 +57,18 @@ void TDpThread::Execute() {
   for (;;) {
     TDpDraft* draft = PopDraft();
     if (!draft) {
+      if (FFinishing.load()) return;
       FEvNewDraft.Wait();
       draft = PopDraft();
-      if (!draft) return;
+      if (!draft) {
+        if (FFinishing.load()) return;
+        // A wake-up with nothing queued: wait for the next one, unless drafts came meanwhile.
+        // The check and the reset hold the queue's lock, so a draft pushed and announced
+        // after them wakes the thread again.
+        std::lock_guard lock(FCsDraftSheets);
+        if (FDraftSheets.empty()) FEvNewDraft.Reset();
+        continue;
+      }
     }
     try {
       FPool->Routine()(draft);
@@ -111,6 +121,15 @@ void TDpDraftPool::AddDraft(TDpDraft* Draft) {
   DraftProcessed();
 }
 
+void TDpDraftPool::FreeDraft(int Index) {
+  std::unique_ptr<TDpDraft> draft;
+  {
+    std::lock_guard lock(CsSheets);
+    if (Index < 0 || Index >= static_cast<int>(Sheets.size())) throw EListError("Draft index out of bounds");
+    draft = std::move(Sheets[static_cast<size_t>(Index)]);
+  }
+}
+
 void TDpDraftPool::DraftProcessed() {
   std::lock_guard lock(CsDraftSheets);
   --DraftSheets;
@@ -120,8 +139,12 @@ void TDpDraftPool::DraftProcessed() {
   if (FProcessed == FAdded || DraftSheets == 0) EvNoDraftSheets.notify_all();
 }
 
-void TDpDraftPool::WaitForThreads() {
+void TDpDraftPool::WakeThreads() {
   for (const auto& t : Threads) t->ForceStart();
+}
+
+void TDpDraftPool::WaitForThreads() {
+  WakeThreads();
   std::unique_lock lock(CsDraftSheets);
   // Every draft handed over is waited for, however many were announced: none is left behind.
   EvNoDraftSheets.wait(lock, [this] { return FProcessed >= FAdded; });

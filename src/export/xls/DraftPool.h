@@ -1,11 +1,13 @@
 #pragma once
 // A fixed set of worker threads that run one work routine on drafts handed over one by one.
-// A worker starts when its queue holds 8 drafts (or when the pool is told to finish) and takes
-// the most recent draft first; the pool owns every draft until it is freed, so that results are
-// read in the order the drafts were added.
+// A worker starts when its queue holds 8 drafts (or when the pool is told to finish or woken)
+// and takes the oldest draft first: results are read in the order the drafts were added, and a
+// newest-first queue that keeps being fed would hold its oldest draft back without end. The pool
+// owns every draft until it is freed.
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,7 @@ class TDpThread {
 
   void PushDraft(TDpDraft* Draft);
   TDpDraft* PopDraft();
+  // Starts the thread on its queue however short; once the queue is empty it waits again.
   void ForceStart() { FEvNewDraft.Set(); }
   int ActiveDrafts() const { return FActiveDrafts.load(); }
 
@@ -56,11 +59,12 @@ class TDpThread {
  private:
   void Execute();
 
-  std::vector<TDpDraft*> FDraftSheets;
+  std::deque<TDpDraft*> FDraftSheets;
   TDpEvent FEvNewDraft;
   TDpDraftPool* FPool;
   std::mutex FCsDraftSheets;
   std::atomic<int> FActiveDrafts{0};
+  std::atomic<bool> FFinishing{false};
   std::thread FThread;
 };
 
@@ -74,10 +78,17 @@ class TDpDraftPool {
 
   // Takes ownership and queues the draft at the least busy thread (the first on ties).
   void AddDraft(TDpDraft* Draft);
-  // Wakes every thread and blocks until every draft added has been processed.
+  // Wakes every thread and blocks until every draft added has been processed. The threads stay
+  // for more drafts.
   void WaitForThreads();
+  // Wakes every thread on its queue, however short, without waiting.
+  void WakeThreads();
   // Called by a thread after each draft.
   void DraftProcessed();
+
+  // Frees draft Index once its results were read (it must have been processed); the slot stays,
+  // empty, so that the other drafts keep their indexes.
+  void FreeDraft(int Index);
 
   int Count() const { return static_cast<int>(Sheets.size()); }
   TDpDraft* Draft(int Index) const { return Sheets[static_cast<size_t>(Index)].get(); }

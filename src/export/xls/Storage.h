@@ -39,6 +39,7 @@ class TObjList {
     FItems.insert(FItems.begin() + Index, Obj);
   }
   int Count() const { return static_cast<int>(FItems.size()); }
+  void Reserve(int Capacity) { FItems.reserve(static_cast<size_t>(Capacity)); }
   // Raises EListError for an index outside 0 to Count - 1.
   T* Items(int Index) const {
     if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");

@@ -26,6 +26,9 @@
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
+#include "report/frxLineView.h"
+#include "report/frxMemoView.h"
+#include "engine/frxPreviewPages.h"
 
 namespace vemora {
 
@@ -44,7 +47,21 @@ uint64_t DateTimeToFileTime(double Value) {
 
 AnsiString Ansi(const UnicodeString& S) { return UnicodeToAnsi(S, GetACP()); }
 
+// Drafts not yet turned into sheets, per worker, before the driver waits for the oldest: the
+// pages and grids in flight stay few, whatever the number of pages.
+constexpr size_t kDraftsInFlightPerWorker = 4;
+
+// A view whose grid object a worker can make: texts and lines read only the view itself, while
+// pictures are drawn, so those stay on the driver's thread. (The grids of this export have no
+// report: links to anchors are not looked up in the prepared pages.)
+bool AddsOnWorker(TfrxView* View) {
+  if (dynamic_cast<TfrxCustomMemoView*>(View)) return View->ClassName() != u"TfrxRichView";
+  return dynamic_cast<TfrxCustomLineView*>(View) && (View->Width() == 0 || View->Height() == 0);
+}
+
 }  // namespace
+
+TfrxDraftSheet::~TfrxDraftSheet() = default;
 
 const TClassInfo& TfrxBIFFExport::StaticClassInfo() {
   using T = TfrxBIFFExport;
@@ -131,6 +148,7 @@ bool TfrxBIFFExport::Start() {
 
   FDraftPool.reset();
   FDrafts.clear();
+  FPending.reset();
   FCommitted = 0;
   FWB = std::make_unique<TBiffWorkbook>();
   FZCW = FWB->Font(0)->StrWidth(u"0");
@@ -171,11 +189,23 @@ std::unique_ptr<TfrxIEMatrix> TfrxBIFFExport::CreateMatrix() {
 
 void TfrxBIFFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
   if (!FMatrix) FMatrix = CreateMatrix();
+  // With workers the page's views are collected: the grid is laid out on a worker when the
+  // page can go there whole.
+  FPending.reset();
+  if (UseParallelPages()) FPending = std::make_unique<TfrxDraftSheet>();
 }
 
 void TfrxBIFFExport::ExportObject(TfrxComponent* Obj) {
   if (!FMatrix) FMatrix = CreateMatrix();
   if (TfrxPage* page = Obj->Page()) page->SetTop(FMatrix->Inaccuracy());
+  if (FPending) {
+    auto* view = dynamic_cast<TfrxView*>(Obj);
+    if (view && Obj->Name() != u"_pagebackground" && (view->Visibility() & (1u << vsExport)) != 0) {
+      FPending->Views.push_back(view);
+      if (!AddsOnWorker(view)) FPending->Simple = false;
+    }
+    return;
+  }
   auto* view = dynamic_cast<TfrxView*>(Obj);
   if (view && Obj->Name() != u"_pagebackground" && (view->Visibility() & (1u << vsExport)) != 0)
     FMatrix->AddObject(view);
@@ -198,7 +228,11 @@ TfrxBiffPageOptions TfrxBIFFExport::PageOptions(TfrxIEMatrix* Matrix) const {
 }
 
 void TfrxBIFFExport::AddSheet(TBiffSheet* Sheet) {
-  if (Sheet) FWB->AddSheet(Sheet);
+  if (!Sheet) return;
+  FWB->AddSheet(Sheet);
+  // Its records are final once the sheet is added: they leave memory (for the cache file when
+  // the file cache is on) and the cells go.
+  Sheet->Seal(FWB->SheetStore(UseFileCache()));
 }
 
 void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
@@ -215,8 +249,36 @@ void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     FLastPage.PaperSize = Page->PaperSize();
     FLastPage.Name = UnicodeString();
   }
-  // A draft's grid gets its page record too: the layout must not depend on whether a worker
-  // lays it out.
+  std::unique_ptr<TfrxDraftSheet> draft = std::move(FPending);
+  if (!draft && UseParallelPages()) draft = std::make_unique<TfrxDraftSheet>();
+  if (draft) {
+    draft->Index = Index;
+    if (Page) {
+      draft->HasPage = true;
+      draft->Orientation = Page->Orientation();
+      draft->Width = Page->Width();
+      draft->Height = Page->Height();
+      draft->LeftMargin = Page->LeftMargin();
+      draft->TopMargin = Page->TopMargin();
+      draft->RightMargin = Page->RightMargin();
+      draft->BottomMargin = Page->BottomMargin();
+      draft->MirrorMargins = Page->MirrorMargins();
+    }
+    draft->Grid = std::move(FMatrix);
+    // The page goes along when the store can let it go: the driver frees its pages right
+    // after this step only when no preview shows them.
+    auto* pages = Report() ? dynamic_cast<TfrxPreviewPages*>(Report()->PreviewPages()) : nullptr;
+    if (draft->Simple && Page && pages && !Report()->Preview()) draft->Page = pages->DetachPage(Index);
+    if (!draft->Page) FillGrid(*draft);
+    draft->Options = PageOptions(draft->Grid.get());
+    draft->Options.PageId = Index;
+    draft->Converter = std::make_unique<TfrxBiffConverter>(draft->Options, false);
+    FDrafts.push_back(draft.get());
+    FDraftPool->AddDraft(draft.release());
+    ThrottleDrafts();
+    return;
+  }
+  // The grid gets its page record after the objects, as a draft's grid does.
   if (Page)
     FMatrix->AddPage(Page->Orientation(), Page->Width(), Page->Height(), Page->LeftMargin(), Page->TopMargin(),
                      Page->RightMargin(), Page->BottomMargin(), Page->MirrorMargins(), Index);
@@ -225,32 +287,62 @@ void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
   if (FChunkSize != 0 || FSingleSheet) return;
 
   std::unique_ptr<TfrxIEMatrix> grid = std::move(FMatrix);
-  if (UseParallelPages()) {
-    auto draft = std::make_unique<TfrxDraftSheet>();
-    draft->Options = PageOptions(grid.get());
-    draft->Options.PageId = Index;
-    draft->Grid = std::move(grid);
-    FDrafts.push_back(draft.get());
-    FDraftPool->AddDraft(draft.release());
-    CommitDrafts(false);
-    return;
-  }
   grid->Prepare();
   TfrxBiffPageOptions po = PageOptions(grid.get());
   po.PageId = Index;
   AddSheet(frxBiffConvertPage(po, false, kMaxRow));
 }
 
+void TfrxBIFFExport::FillGrid(TfrxDraftSheet& Draft) {
+  TfrxIEMatrix& grid = *Draft.Grid;
+  for (TfrxView* view : Draft.Views) {
+    // The page stands where ExportObject puts it for every object.
+    if (TfrxPage* page = view->Page()) page->SetTop(grid.Inaccuracy());
+    grid.AddObject(view);
+  }
+  std::vector<TfrxView*>().swap(Draft.Views);
+  if (Draft.HasPage)
+    grid.AddPage(Draft.Orientation, Draft.Width, Draft.Height, Draft.LeftMargin, Draft.TopMargin, Draft.RightMargin,
+                 Draft.BottomMargin, Draft.MirrorMargins, Draft.Index);
+  else
+    grid.AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Draft.Index);
+}
+
 void TfrxBIFFExport::ExportPage(TDpDraft* Draft) {
   auto* d = static_cast<TfrxDraftSheet*>(Draft);
   try {
     d->Grid->SetShowProgress(false);
+    if (d->Page) FillGrid(*d);
     d->Grid->Prepare();
+    d->Converter->PrepareCells(kMaxRow);
+    // Most pages need their grid no longer: it goes on the thread that made it.
+    if (!d->Converter->NeedsGrid()) {
+      d->Converter->ReleaseGrid();
+      d->Options.Matrix = nullptr;
+      d->Grid.reset();
+    }
   } catch (...) {
-    d->Grid.reset();
     d->Failed = true;
   }
-  d->Prepared = true;
+  {
+    std::lock_guard lock(FPreparedLock);
+    d->Prepared = true;
+  }
+  FPreparedCond.notify_all();
+}
+
+void TfrxBIFFExport::ThrottleDrafts() {
+  // Every draft starts at once: a page waiting for a full queue keeps its page and grid in
+  // memory, and the sheets behind it, for nothing.
+  FDraftPool->WakeThreads();
+  CommitDrafts(false);
+  if (FDrafts.size() - FCommitted < kDraftsInFlightPerWorker * static_cast<size_t>(FParallelPages)) return;
+  TfrxDraftSheet* oldest = FDrafts[FCommitted];
+  {
+    std::unique_lock lock(FPreparedLock);
+    FPreparedCond.wait(lock, [oldest] { return oldest->Prepared.load(); });
+  }
+  CommitDrafts(false);
 }
 
 void TfrxBIFFExport::CommitDrafts(bool Wait) {
@@ -261,17 +353,19 @@ void TfrxBIFFExport::CommitDrafts(bool Wait) {
     TfrxDraftSheet* d = FDrafts[FCommitted];
     if (!d->Prepared.load()) break;
     ++FCommitted;
-    if (!d->Failed.load() && d->Grid) {
+    if (!d->Failed.load() && d->Converter) {
       try {
-        d->Options.Sheet = frxBiffConvertPage(d->Options, false, kMaxRow);
+        d->Options.Sheet = d->Converter->GetSheet(kMaxRow);
       } catch (...) {
         // The page's sheet is left out; the others keep their order.
         d->Options.Sheet = nullptr;
       }
       AddSheet(d->Options.Sheet);
     }
-    d->Grid.reset();
-    d->Options.Matrix = nullptr;
+    // The page goes here, on the driver's thread, like every page of the store; so does the
+    // draft, whose sheet is made.
+    FDrafts[FCommitted - 1] = nullptr;
+    FDraftPool->FreeDraft(static_cast<int>(FCommitted - 1));
   }
 }
 
@@ -347,12 +441,13 @@ void TfrxBIFFExport::Finish() {
       progress = std::make_unique<TfrxProgress>(nullptr);
       progress->Execute(2, frxGet(9406), false, true);
     }
+    // The workbook stream goes from its own store straight into the file.
+    TBiffStream biff(UseFileCache());
     {
       TCbffDir* workbook = doc.Root->Add(u"Workbook");
       if (!FPassword.empty()) FWB->SetPassword(FPassword);
-      TBiffStream biff(UseFileCache());
       FWB->Flush(biff);
-      biff.SaveToStream(workbook->Stream);
+      workbook->SetContent(biff.Size(), [&biff](TStream& Out) { biff.SaveToStream(Out); });
       if (progress) progress->Tick();
     }
     WriteSummary(doc.Root->Add(UnicodeString(1, char16_t(5)) + u"SummaryInformation")->Stream);
@@ -366,6 +461,7 @@ void TfrxBIFFExport::Finish() {
     if (progress) progress->Tick();
   } catch (...) {
     FDrafts.clear();
+    FPending.reset();
     FDraftPool.reset();
     FMatrix.reset();
     FWB.reset();

@@ -7,8 +7,10 @@
 // the number of threads.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "export/frxExportMatrix.h"
@@ -20,11 +22,26 @@ namespace vemora {
 
 class TBiffWorkbook;
 
-// One page's grid on its way through the pool. The draft owns the grid until the sheet is made.
+// One page on its way through the pool. The draft owns the grid until the sheet is made, and
+// the page itself when the driver could hand it over: the worker then lays out the grid from the
+// page's views too.
 class TfrxDraftSheet : public TDpDraft {
  public:
+  ~TfrxDraftSheet() override;
   TfrxBiffPageOptions Options;
   std::unique_ptr<TfrxIEMatrix> Grid;
+  // The page and its views in export order (the views still to be added to Grid).
+  std::unique_ptr<TfrxReportPage> Page;
+  std::vector<TfrxView*> Views;
+  bool Simple = true;  // every view can be added to the grid away from the driver's thread
+  // The page record of the grid (none without a page).
+  bool HasPage = false;
+  TPrinterOrientation Orientation = poPortrait;
+  double Width = 0, Height = 0, LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
+  bool MirrorMargins = false;
+  int32_t Index = 0;
+  // The cells worked out on the worker; the sheet is made from them on the driver.
+  std::unique_ptr<TfrxBiffConverter> Converter;
   // Set by the worker once the grid is laid out (Failed when that raised).
   std::atomic<bool> Prepared{false};
   std::atomic<bool> Failed{false};
@@ -116,7 +133,11 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   TfrxBiffPageOptions PageOptions(TfrxIEMatrix* Matrix) const;
   // Makes the sheets of the prepared drafts that are next in page order; with Wait, of all.
   void CommitDrafts(bool Wait);
+  // Waits for the oldest draft while too many are in flight, then commits what it can.
+  void ThrottleDrafts();
   void AddSheet(TBiffSheet* Sheet);
+  // Adds a draft's views to its grid, then its page record.
+  void FillGrid(TfrxDraftSheet& Draft);
 
   bool FOpenAfterExport = false;
   bool FSingleSheet = false;
@@ -142,6 +163,10 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   std::unique_ptr<TDpDraftPool> FDraftPool;
   std::vector<TfrxDraftSheet*> FDrafts;  // owned by the pool, in page order
   size_t FCommitted = 0;
+  std::unique_ptr<TfrxDraftSheet> FPending;  // the page between StartPage and FinishPage
+  // Signalled by a worker whenever a draft is prepared.
+  std::mutex FPreparedLock;
+  std::condition_variable FPreparedCond;
 };
 
 }  // namespace vemora

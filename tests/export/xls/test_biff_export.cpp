@@ -187,11 +187,11 @@ TEST_F(BiffExportTest, SingleSheetHoldsEveryPage) {
 }
 
 TEST_F(BiffExportTest, WorkerThreadsGiveTheSameBytes) {
-  // 20 pages: more than the eight drafts that start a worker, so the workers run while pages
-  // are still being added.
-  const auto pages = Pages(20, 6);
+  // 40 pages: more than the drafts a worker may have in flight, so the driver waits for the
+  // workers while pages are still being added.
+  const auto pages = Pages(40, 6);
   std::vector<std::string> files;
-  for (int threads : {0, 2, 4}) {
+  for (int threads : {0, 1, 2, 4}) {
     TfrxBIFFExport x(TfrxNoRegister{});
     x.SetShowDialog(false);
     x.SetShowProgress(false);
@@ -209,8 +209,7 @@ TEST_F(BiffExportTest, WorkerThreadsGiveTheSameBytes) {
     files.emplace_back(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
   }
   ASSERT_GT(files[0].size(), 1000u);
-  EXPECT_TRUE(files[0] == files[1]);
-  EXPECT_TRUE(files[0] == files[2]);
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[0] == files[i]) << i;
 }
 
 TEST_F(BiffExportTest, APageRangeWithThePoolStillEnds) {

@@ -108,7 +108,7 @@ class BiffExportSample : public ::testing::Test {
     ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
   }
   // The workbook of the prepared sample with Threads workers.
-  std::string Export(const std::string& name, int Threads) {
+  std::string Export(const std::string& name, int Threads, bool FileCache = true) {
     // The file holds the moment of the export: one fixed moment lets runs compare.
     TScopedClock clock(44000.5);
     TfrxBIFFExport xls(TfrxNoRegister{});
@@ -116,6 +116,7 @@ class BiffExportSample : public ::testing::Test {
     xls.SetShowProgress(false);
     xls.SetCreationTime(44000.5);
     xls.SetParallelPages(Threads);
+    xls.SetUseFileCache(FileCache);
     xls.SetFileName(Utf8ToUnicode(Dir.File(name)));
     EXPECT_TRUE(report.Export(&xls));
     return ReadText(Dir.File(name));
@@ -140,7 +141,11 @@ class BiffExportSample : public ::testing::Test {
 TEST_F(BiffExportSample, XlrdReadsEveryValueAndTwoWorkersChangeNoByte) {
   const std::string none = Export("sample.xls", 0);
   ASSERT_GT(none.size(), 4096u);
+  // Workers rebuild no page: they take the pages the driver rebuilt and lay out their grids.
+  // Neither their number nor the file cache changes a byte, and the store keeps its pages.
   EXPECT_TRUE(Export("threads.xls", 2) == none);
+  EXPECT_TRUE(Export("four.xls", 4, false) == none);
+  EXPECT_TRUE(Export("again.xls", 0, false) == none);
   if (const char* keep = std::getenv("VEMORA_KEEP_SAMPLE_XLS")) RunCommand("cp " + Dir.File("*.xls") + " " + keep);
 
   const std::string python = FindPython("xlrd");

@@ -147,3 +147,42 @@ TEST(BiffSheet, FormulaCellCarriesItsTokens) {
 }
 
 }  // namespace
+
+// A sealed sheet writes the very records it would have written unsealed, wherever its substream
+// lands, and its cells are gone from memory.
+TEST(BiffSheet, SealedSheetWritesTheSameRecords) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cache file" : "memory");
+    TBiffWorkbook wb;
+    auto fill = [](TBiffSheet& sheet) {
+      for (int r = 0; r < 70; ++r) {
+        sheet.AddCell(new TBiffTextCell(uint16_t(r), 0, 15, uint32_t(r)));
+        sheet.AddCell(new TBiffNumberCell(uint16_t(r), 2, 15, r * 1.5));
+      }
+      sheet.SetRowHeight(3, 400);
+      sheet.SetColWidth(1, 3000);
+      sheet.MergeCells({0, 5, 1, 6});
+      sheet.AddPageBreak(40);
+    };
+    TBiffSheet plain(&wb), sealed(&wb);
+    fill(plain);
+    fill(sealed);
+    TBiffStream store(cached);
+    store.AddRecord(0x0099, "xyz", 3);  // the store does not start with the sheet
+    sealed.Seal(store);
+    EXPECT_TRUE(sealed.Sealed());
+    EXPECT_EQ(sealed.RowsCount(), 0);
+    EXPECT_EQ(sealed.MergedCount(), 0);
+    EXPECT_EQ(sealed.TextCellsCount(), 70);
+    EXPECT_THROW(sealed.Seal(store), EBiffAssertion);
+
+    TBiffStream a(false), b(cached);
+    a.AddRecord(0x0001, "ab", 2);
+    b.AddRecord(0x0001, "ab", 2);
+    plain.Flush(a);
+    sealed.Flush(b);
+    b.AddEOF();
+    a.AddEOF();
+    EXPECT_EQ(StreamBytes(b), StreamBytes(a));
+  }
+}

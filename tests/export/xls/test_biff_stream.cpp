@@ -5,6 +5,7 @@
 #include "BiffRecords.h"
 #include "ExternalTools.h"
 #include "export/xls/Biff.h"
+#include "export/xls/CryptoHash.h"
 
 using namespace vemora;
 using namespace vemora::testing_tools;
@@ -184,6 +185,48 @@ TEST(BiffUCS, HashAndEquality) {
   c.SetData(u"Total");
   EXPECT_NE(c.GetHashCode(), before);
   EXPECT_TRUE(a.Equals(&c));
+}
+
+// The string table's hash code is the Jenkins digest of the text's code units, least
+// significant byte first.
+TEST(BiffUCS, HashCodeIsTheJenkinsDigestOfTheText) {
+  for (const UnicodeString& text : {UnicodeString(u"a"), UnicodeString(u"Итого"), UnicodeString(u"Total"),
+                                    UnicodeString(15, u'x'), UnicodeString(16, u'y'), UnicodeString(40, u'z'),
+                                    UnicodeString(300, u'\u0416')}) {
+    std::string bytes;
+    for (char16_t c : text) {
+      bytes += char(c & 0xFF);
+      bytes += char(c >> 8);
+    }
+    uint8_t digest[4];
+    TCryptoHash::Hash("Jenkins", digest, 4, bytes);
+    const uint32_t expected = uint32_t(digest[0]) | uint32_t(digest[1]) << 8 | uint32_t(digest[2]) << 16 |
+                              uint32_t(digest[3]) << 24;
+    TBiffUCS s(text, true);
+    EXPECT_EQ(s.GetHashCode(), expected) << text.size();
+    EXPECT_EQ(TBiffUCS::HashOf(text), expected);
+  }
+}
+
+// Whole records of one stream copied into another, at any size, after indexed records.
+TEST(BiffStream, AppendRawCopiesRecordsAsTheyAre) {
+  for (bool cached : {false, true}) {
+    TBiffStream from(cached), to(cached), expected(false);
+    to.AddRecord(0x0001, "ab", 2);
+    expected.AddRecord(0x0001, "ab", 2);
+    const int64_t start = from.Size();
+    for (int i = 0; i < 40000; ++i) {
+      const std::string data = std::to_string(i);
+      from.AddRecord(0x00FD, data.data(), int(data.size()));
+      expected.AddRecord(0x00FD, data.data(), int(data.size()));
+    }
+    to.AppendRaw(from, start, from.Size() - start);
+    EXPECT_EQ(to.Count(), 1);  // the copies are not indexed
+    to.AddEOF();
+    expected.AddEOF();
+    EXPECT_EQ(StreamBytes(to), StreamBytes(expected));
+    EXPECT_THROW(to.AppendRaw(to, 0, 4), EBiffAssertion);
+  }
 }
 
 TEST(BiffUCS, RemoveCarriageReturns) {

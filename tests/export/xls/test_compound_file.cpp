@@ -256,3 +256,22 @@ TEST(CompoundFile, OlefileReadsStreamsAndProperties) {
     EXPECT_NE(out2.find("category Catalogue\n"), std::string::npos) << out2;
   }
 }
+
+// A stream given by a writer lands in the file exactly as the same bytes held in memory; a small
+// one goes to the mini stream all the same.
+TEST(CompoundFile, ContentWriterGivesTheSameFile) {
+  for (size_t size : {size_t(100), size_t(4096), size_t(70000)}) {
+    SCOPED_TRACE(size);
+    const std::string big = Pattern(size, 7), small = Pattern(300, 9);
+    TCbffDocument held, written;
+    Put(held.Root->Add(u"Other"), small);
+    Put(held.Root->Add(u"Workbook"), big);
+    Put(written.Root->Add(u"Other"), small);
+    written.Root->Add(u"Workbook")->SetContent(int64_t(big.size()), [&big](TStream& out) { out.WriteString(big); });
+    EXPECT_EQ(Flush(written), Flush(held));
+  }
+  TCbffDocument wrong;
+  wrong.Root->Add(u"Workbook")->SetContent(5000, [](TStream& out) { out.WriteString(std::string(10, 'x')); });
+  TMemoryStream out;
+  EXPECT_THROW(wrong.Flush(out), EWriteError);
+}

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "export/xls/DraftPool.h"
 #include "platform/rtl/Exception.h"
@@ -74,3 +76,44 @@ TEST(DraftPool, MoreDraftsThanAnnouncedAreRefusedAndNoneIsDropped) {
 }
 
 }  // namespace
+
+// A pool waited on in the middle keeps its threads: later drafts are processed too, and the
+// oldest draft of a queue that keeps being fed is not held back.
+TEST(DraftPool, WaitingMidwayKeepsTheThreads) {
+  std::atomic<int> done{0};
+  struct TNumbered : TDpDraft {
+    int Value = 0;
+    std::atomic<bool> Done{false};
+  };
+  std::vector<TNumbered*> drafts;
+  TDpDraftPool pool(2, 100, [&](TDpDraft* d) {
+    static_cast<TNumbered*>(d)->Done = true;
+    ++done;
+  });
+  for (int i = 0; i < 3; ++i) {
+    auto* d = new TNumbered;
+    d->Value = i;
+    drafts.push_back(d);
+    pool.AddDraft(d);
+  }
+  pool.WaitForThreads();
+  EXPECT_EQ(done.load(), 3);
+  for (int i = 3; i < 40; ++i) {
+    auto* d = new TNumbered;
+    d->Value = i;
+    drafts.push_back(d);
+    pool.AddDraft(d);
+    pool.WakeThreads();
+  }
+  // The first draft after the wait is done long before the pool is drained.
+  while (!drafts[3]->Done.load()) std::this_thread::yield();
+  pool.WaitForThreads();
+  EXPECT_EQ(done.load(), 40);
+  for (TNumbered* d : drafts) EXPECT_TRUE(d->Done.load()) << d->Value;
+  // A draft whose result was read can go at once; the others keep their indexes.
+  pool.FreeDraft(0);
+  EXPECT_EQ(pool.Draft(0), nullptr);
+  EXPECT_EQ(pool.Draft(1), drafts[1]);
+  EXPECT_EQ(pool.Count(), 40);
+  EXPECT_THROW(pool.FreeDraft(40), EListError);
+}
