@@ -62,13 +62,6 @@ TClassInfo::TClassInfo(UnicodeString name, const TClassInfo* parent) : FName(std
   FAncestors.push_back(this);
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo* ancestor) const {
-  // A class sits at the same depth in every descendant's chain, so one comparison answers.
-  if (!ancestor) return false;
-  const size_t depth = ancestor->FAncestors.size() - 1;
-  return depth < FAncestors.size() && FAncestors[depth] == ancestor;
-}
-
 bool TClassInfo::InheritsFrom(UnicodeStringView ancestorName) const {
   for (const TClassInfo* c = this; c; c = c->FParent)
     if (AsciiSameText(c->FName, ancestorName)) return true;

@@ -117,8 +117,14 @@ class TClassInfo {
   const UnicodeString& Name() const { return FName; }
   const TClassInfo* Parent() const { return FParent; }
   TObjectFactory Factory() const { return FFactory; }
-  // True for this class and every descendant of Ancestor.
-  bool InheritsFrom(const TClassInfo* ancestor) const;
+  // True for this class and every descendant of Ancestor. Inline: every object a page walk
+  // meets is classified through here. A class sits at the same depth in every descendant's
+  // chain, so one comparison answers.
+  bool InheritsFrom(const TClassInfo* ancestor) const {
+    if (!ancestor) return false;
+    const size_t depth = ancestor->FAncestors.size() - 1;
+    return depth < FAncestors.size() && FAncestors[depth] == ancestor;
+  }
   // The same by class name (ASCII case ignored), for classes not yet known to the caller.
   bool InheritsFrom(UnicodeStringView ancestorName) const;
   // Published properties, base class first, in declaration order.
