@@ -37,6 +37,8 @@ const TEnumNames kPositions = {u"poDesigned",     u"poDefault",       u"poDefaul
                                u"poScreenCenter", u"poDesktopCenter", u"poMainFormCenter", u"poOwnerFormCenter"};
 const TEnumNames kWindowStates = {u"wsNormal", u"wsMinimized", u"wsMaximized"};
 const TEnumNames kAligns = {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient"};
+const TEnumNames kAlignments = {u"taLeftJustify", u"taRightJustify", u"taCenter"};
+const TEnumNames kFormStyles = {u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop"};
 const TEnumNames kAnchorNames = {u"akLeft", u"akTop", u"akRight", u"akBottom"};
 
 // What every control that takes the keyboard focus publishes: its place in the Tab sequence.
@@ -80,6 +82,8 @@ const TClassInfo& TLabel::StaticClassInfo() {
                                       .Factory(MakeControl<T>)
                                       .String<&T::Caption, &T::SetCaption>("Caption")
                                       .Bool<&T::AutoSize, &T::SetAutoSize>("AutoSize", true)
+                                      .Bool<&T::WordWrap, &T::SetWordWrap>("WordWrap", false)
+                                      .Enum<&T::Alignment, &T::SetAlignment>("Alignment", kAlignments, 0)
                                       .Build();
   return *info;
 }
@@ -194,6 +198,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                                       .Enum<&T::Position, &T::SetPosition>("Position", kPositions, poDesigned)
                                       .Enum<&T::WindowState, &T::SetWindowState>("WindowState", kWindowStates, wsNormal)
                                       .Bool<&T::KeyPreview, &T::SetKeyPreview>("KeyPreview", false)
+                                      .Enum<&T::FormStyle, &T::SetFormStyle>("FormStyle", kFormStyles, 0)
                                       .Build();
   return *info;
 }

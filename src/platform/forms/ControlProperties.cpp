@@ -214,6 +214,9 @@ void SetFormStayOnTop(TForm& f, bool v) {
   if (shown) w->show();
 }
 
+int TForm::FormStyle() const { return FormStayOnTop(*this) ? 3 : 0; }
+void TForm::SetFormStyle(int v) { SetFormStayOnTop(*this, v == 3); }
+
 void SetFormWindowState(TForm& f, int State) {
   QWidget* w = f.Widget();
   if (w == nullptr) return;

@@ -247,6 +247,8 @@ TEST(FormsBindings, PropertiesOfTheControlsAsScriptsSetAndReadThem) {
        "1 2 0 0"},
       {"TListBox", "D := TEdit.Create(F); D.Parent := F; C.TabOrder := 9;", "IntToStr(C.TabOrder) + ' ' + IntToStr(D.TabOrder)",
        "1 0"},
+      {"TLabel", "C.WordWrap := True; C.Alignment := taCenter; F.FormStyle := fsStayOnTop;",
+       "BoolToStr(C.WordWrap) + ' ' + IntToStr(C.Alignment) + ' ' + IntToStr(F.FormStyle)", "-1 2 3"},
       {"TEdit", "C.Hint := 'подсказка'; C.ShowHint := False; C.Hint := 'другая';",
        "C.Hint + ' ' + BoolToStr(C.ShowHint)", "другая 0"},
   };
