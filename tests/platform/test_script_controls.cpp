@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QScrollArea>
 #include <QWidget>
+
+#include "platform/components/Font.h"
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
@@ -55,6 +58,108 @@ TEST(ScriptControls, ClassNamesParentsAndFactories) {
   text->SetStr(edit, u"abc");
   EXPECT_EQ(edit->Text(), u"abc");
   EXPECT_NE(TEdit::StaticClassInfo().FindProp(u"Left"), nullptr);
+}
+
+// The look and placement a script gives a control through its published properties, as the
+// widget shows them.
+TEST(ScriptControls, PublishedLookAndPlacementReachTheWidget) {
+  Application().Initialize();
+  const auto prop = [](const char16_t* Name) {
+    const TPropInfo* p = TEdit::StaticClassInfo().FindProp(Name);
+    EXPECT_NE(p, nullptr) << UnicodeToUtf8(Name);
+    return p;
+  };
+  const int ppi = Application().ScreenPixelsPerInch();
+  struct Row {
+    const char* What;
+    std::function<void(TForm&, TEdit&, TEdit&)> Set;
+    std::function<void(TForm&, TEdit&, TEdit&)> Check;
+  };
+  const Row Rows[] = {
+      {"font",
+       [&](TForm&, TEdit& e, TEdit&) {
+         auto* f = dynamic_cast<TFont*>(prop(u"Font")->GetObj(&e));
+         ASSERT_NE(f, nullptr);
+         f->SetName(u"Liberation Serif");
+         f->SetSize(14);
+         f->SetStyle((1 << fsBold) | (1 << fsUnderline));
+         f->SetColor(0x0000FF);
+       },
+       [&](TForm&, TEdit& e, TEdit&) {
+         const QFont q = e.Widget()->font();
+         EXPECT_EQ(q.pixelSize(), (14 * ppi + 36) / 72);
+         EXPECT_TRUE(q.bold());
+         EXPECT_TRUE(q.underline());
+         EXPECT_FALSE(q.italic());
+         EXPECT_TRUE(q.family().startsWith(QStringLiteral("Liberation Serif"))) << q.family().toStdString();
+         EXPECT_EQ(e.Widget()->palette().color(QPalette::Text), QColor(255, 0, 0));
+         EXPECT_FALSE(e.ParentFont());
+       }},
+      {"font copied in",
+       [&](TForm&, TEdit& e, TEdit&) {
+         TFont f;
+         f.SetSize(20);
+         f.SetStyle(1 << fsItalic);
+         prop(u"Font")->SetObj(&e, &f);
+       },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_EQ(e.Widget()->font().pixelSize(), (20 * ppi + 36) / 72);
+         EXPECT_TRUE(e.Widget()->font().italic());
+       }},
+      {"colour", [&](TForm&, TEdit& e, TEdit&) { prop(u"Color")->SetOrd(&e, 0x00FFFF); },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_EQ(e.Widget()->palette().color(QPalette::Base), QColor(255, 255, 0));
+       }},
+      {"cursor", [&](TForm&, TEdit& e, TEdit&) { prop(u"Cursor")->SetOrd(&e, -21); },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_TRUE(e.Widget()->testAttribute(Qt::WA_SetCursor));
+         EXPECT_EQ(e.Widget()->cursor().shape(), Qt::PointingHandCursor);
+       }},
+      {"cursor back to the default",
+       [&](TForm&, TEdit& e, TEdit&) {
+         prop(u"Cursor")->SetOrd(&e, -4);
+         prop(u"Cursor")->SetOrd(&e, 0);
+       },
+       [&](TForm&, TEdit& e, TEdit&) { EXPECT_FALSE(e.Widget()->testAttribute(Qt::WA_SetCursor)); }},
+      {"align", [&](TForm&, TEdit& e, TEdit&) { prop(u"Align")->SetOrd(&e, alClient); },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_EQ(e.Widget()->geometry(), e.Widget()->parentWidget()->contentsRect());
+       }},
+      {"tab stop", [&](TForm&, TEdit& e, TEdit&) { prop(u"TabStop")->SetOrd(&e, 0); },
+       [&](TForm&, TEdit& e, TEdit&) { EXPECT_EQ(e.Widget()->focusPolicy(), Qt::ClickFocus); }},
+      {"tab order", [&](TForm&, TEdit&, TEdit& second) { prop(u"TabOrder")->SetOrd(&second, 0); },
+       [&](TForm& f, TEdit& e, TEdit& second) {
+         // the one made second now comes first in the window's focus chain
+         QWidget* w = f.Widget();
+         for (int i = 0; i < 100 && w != nullptr; ++i) {
+           w = w->nextInFocusChain();
+           if (w == e.Widget() || w == second.Widget()) break;
+         }
+         EXPECT_EQ(w, second.Widget());
+         EXPECT_EQ(prop(u"TabOrder")->GetOrd(&e), 1);
+       }},
+      {"hint kept while hidden",
+       [&](TForm&, TEdit& e, TEdit&) {
+         prop(u"Hint")->SetStr(&e, u"ввод");
+         prop(u"ShowHint")->SetOrd(&e, 0);
+       },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_TRUE(e.Widget()->toolTip().isEmpty());
+         EXPECT_EQ(prop(u"Hint")->GetStr(&e), u"ввод");
+       }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.What);
+    TForm form;
+    form.SetClientWidth(300);
+    form.SetClientHeight(200);
+    // the form frees the controls it owns
+    auto* edit = new TEdit(&form);
+    auto* second = new TEdit(&form);
+    edit->SetBounds(10, 10, 100, 20);
+    R.Set(form, *edit, *second);
+    R.Check(form, *edit, *second);
+  }
 }
 
 TEST(ScriptControls, AScrollBoxGrowsItsAreaToTheControlsInIt) {

@@ -1,6 +1,7 @@
 // The class information of the controls and forms: names, parents, how scripts make them and
 // their published properties (what type information shows of them to scripts).
 
+#include "platform/components/Font.h"
 #include "platform/components/TypeInfo.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MoreControls.h"
@@ -35,6 +36,17 @@ const TEnumNames kScrollStyles = {u"ssNone", u"ssHorizontal", u"ssVertical", u"s
 const TEnumNames kPositions = {u"poDesigned",     u"poDefault",       u"poDefaultPosOnly",  u"poDefaultSizeOnly",
                                u"poScreenCenter", u"poDesktopCenter", u"poMainFormCenter", u"poOwnerFormCenter"};
 const TEnumNames kWindowStates = {u"wsNormal", u"wsMinimized", u"wsMaximized"};
+const TEnumNames kAligns = {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient"};
+const TEnumNames kAlignments = {u"taLeftJustify", u"taRightJustify", u"taCenter"};
+const TEnumNames kFormStyles = {u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop"};
+const TEnumNames kAnchorNames = {u"akLeft", u"akTop", u"akRight", u"akBottom"};
+
+// What every control that takes the keyboard focus publishes: its place in the Tab sequence.
+template <class T>
+TClassBuilder<T>& Windowed(TClassBuilder<T>&& b) {
+  return b.template Int<&TControl::TabOrder, &TControl::SetTabOrder>("TabOrder")
+      .template Bool<&TControl::TabStop, &TControl::SetTabStop>("TabStop");
+}
 
 }  // namespace
 
@@ -48,12 +60,19 @@ const TClassInfo& TControl::StaticClassInfo() {
                                       .Bool<&T::Enabled, &T::SetEnabled>("Enabled", true)
                                       .Bool<&T::Visible, &T::SetVisible>("Visible", true)
                                       .String<&T::Hint, &T::SetHint>("Hint")
+                                      .Bool<&T::ShowHint, &T::SetShowHint>("ShowHint")
+                                      .Enum<&T::Align, &T::SetAlign>("Align", kAligns, alNone)
+                                      .Set<&T::Anchors, &T::SetAnchors>("Anchors", kAnchorNames, kDefaultAnchors)
+                                      .Int<&T::Color, &T::SetColor>("Color")
+                                      .Int<&T::Cursor, &T::SetCursor>("Cursor", 0)
+                                      .Object<&T::Font, &T::AssignFont>("Font")
+                                      .Bool<&T::ParentFont, &T::SetParentFont>("ParentFont", true)
                                       .Build();
   return *info;
 }
 
 const TClassInfo& TWinControl::StaticClassInfo() {
-  static const TClassInfo* info = TClassBuilder<TWinControl>("TWinControl", &TControl::StaticClassInfo()).Build();
+  static const TClassInfo* info = Windowed(TClassBuilder<TWinControl>("TWinControl", &TControl::StaticClassInfo())).Build();
   return *info;
 }
 
@@ -63,13 +82,15 @@ const TClassInfo& TLabel::StaticClassInfo() {
                                       .Factory(MakeControl<T>)
                                       .String<&T::Caption, &T::SetCaption>("Caption")
                                       .Bool<&T::AutoSize, &T::SetAutoSize>("AutoSize", true)
+                                      .Bool<&T::WordWrap, &T::SetWordWrap>("WordWrap", false)
+                                      .Enum<&T::Alignment, &T::SetAlignment>("Alignment", kAlignments, 0)
                                       .Build();
   return *info;
 }
 
 const TClassInfo& TButton::StaticClassInfo() {
   using T = TButton;
-  static const TClassInfo* info = TClassBuilder<T>("TButton", &TControl::StaticClassInfo())
+  static const TClassInfo* info = Windowed(TClassBuilder<T>("TButton", &TControl::StaticClassInfo()))
                                       .Factory(MakeControl<T>)
                                       .String<&T::Caption, &T::SetCaption>("Caption")
                                       .Int<&T::ModalResult, &T::SetModalResult>("ModalResult", 0)
@@ -81,7 +102,7 @@ const TClassInfo& TButton::StaticClassInfo() {
 
 const TClassInfo& TEdit::StaticClassInfo() {
   using T = TEdit;
-  static const TClassInfo* info = TClassBuilder<T>("TEdit", &TControl::StaticClassInfo())
+  static const TClassInfo* info = Windowed(TClassBuilder<T>("TEdit", &TControl::StaticClassInfo()))
                                       .Factory(MakeControl<T>)
                                       .String<&T::Text, &T::SetText>("Text")
                                       .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
@@ -92,7 +113,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
 
 const TClassInfo& TMemo::StaticClassInfo() {
   using T = TMemo;
-  static const TClassInfo* info = TClassBuilder<T>("TMemo", &TControl::StaticClassInfo())
+  static const TClassInfo* info = Windowed(TClassBuilder<T>("TMemo", &TControl::StaticClassInfo()))
                                       .Factory(MakeControl<T>)
                                       .String<&T::Text, &T::SetText>("Text")
                                       .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
@@ -104,7 +125,7 @@ const TClassInfo& TMemo::StaticClassInfo() {
 
 const TClassInfo& TButtonControl::StaticClassInfo() {
   using T = TButtonControl;
-  static const TClassInfo* info = TClassBuilder<T>("TButtonControl", &TControl::StaticClassInfo())
+  static const TClassInfo* info = Windowed(TClassBuilder<T>("TButtonControl", &TControl::StaticClassInfo()))
                                       .String<&T::Caption, &T::SetCaption>("Caption")
                                       .Bool<&T::Checked, &T::SetChecked>("Checked", false)
                                       .Build();
@@ -127,7 +148,7 @@ const TClassInfo& TRadioButton::StaticClassInfo() {
 
 const TClassInfo& TComboBox::StaticClassInfo() {
   using T = TComboBox;
-  static const TClassInfo* info = TClassBuilder<T>("TComboBox", &TControl::StaticClassInfo())
+  static const TClassInfo* info = Windowed(TClassBuilder<T>("TComboBox", &TControl::StaticClassInfo()))
                                       .Factory(MakeComboBox)
                                       .String<&T::Text, &T::SetText>("Text")
                                       .Enum<&T::Style, &T::SetStyle>("Style", kComboBoxStyles, csDropDown)
@@ -138,7 +159,7 @@ const TClassInfo& TComboBox::StaticClassInfo() {
 
 const TClassInfo& TListBox::StaticClassInfo() {
   using T = TListBox;
-  static const TClassInfo* info = TClassBuilder<T>("TListBox", &TControl::StaticClassInfo())
+  static const TClassInfo* info = Windowed(TClassBuilder<T>("TListBox", &TControl::StaticClassInfo()))
                                       .Factory(MakeControl<T>)
                                       .Bool<&T::MultiSelect, &T::SetMultiSelect>("MultiSelect", false)
                                       .Build();
@@ -177,6 +198,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                                       .Enum<&T::Position, &T::SetPosition>("Position", kPositions, poDesigned)
                                       .Enum<&T::WindowState, &T::SetWindowState>("WindowState", kWindowStates, wsNormal)
                                       .Bool<&T::KeyPreview, &T::SetKeyPreview>("KeyPreview", false)
+                                      .Enum<&T::FormStyle, &T::SetFormStyle>("FormStyle", kFormStyles, 0)
                                       .Build();
   return *info;
 }

@@ -1,13 +1,20 @@
 #include "platform/forms/ControlProperties.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QBuffer>
 #include <QComboBox>
+#include <QCursor>
+#include <QEvent>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
 #include "platform/components/Font.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/ComCtrls.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MoreControls.h"
@@ -97,6 +104,7 @@ void SetControlFont(TControl& c, const TFont& font) {
   f.setUnderline((st & (1 << fsUnderline)) != 0);
   f.setStrikeOut((st & (1 << fsStrikeOut)) != 0);
   w->setFont(f);
+  w->setProperty("vemoraFontColor", font.Color());
   QPalette p = w->palette();
   const QColor q = ResolvedColor(font.Color());
   p.setColor(QPalette::WindowText, q);
@@ -116,6 +124,8 @@ void SetControlParentFont(TControl& c, bool v) {
   // An empty font resolves nothing of its own: the parent's font shows through again.
   w->setFont(QFont());
   w->setAttribute(Qt::WA_SetFont, false);
+  w->setProperty("vemoraFontName", QVariant());
+  w->setProperty("vemoraFontColor", QVariant());
 }
 
 UnicodeString ControlHint(const TControl& c) {
@@ -204,10 +214,254 @@ void SetFormStayOnTop(TForm& f, bool v) {
   if (shown) w->show();
 }
 
+int TForm::FormStyle() const { return FormStayOnTop(*this) ? 3 : 0; }
+void TForm::SetFormStyle(int v) { SetFormStayOnTop(*this, v == 3); }
+
 void SetFormWindowState(TForm& f, int State) {
   QWidget* w = f.Widget();
   if (w == nullptr) return;
   w->setWindowState(State == 1 ? Qt::WindowMinimized : State == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
+
+}  // namespace vemora
+
+namespace vemora {
+
+// ---- the control's font, colour, cursor, alignment, anchors and Tab sequence ---------------
+
+namespace {
+
+constexpr const char* kCursor = "vemoraCursor";
+constexpr const char* kAnchors = "vemoraAnchors";
+constexpr const char* kAnchorMargins = "vemoraAnchorMargins";
+constexpr const char* kTabOrder = "vemoraTabOrder";
+
+// A value the widget or, failing that, the nearest ancestor that has it carries: a font and
+// its colour pass from a parent to the controls that have none of their own.
+QVariant Inherited(const QWidget* w, const char* name) {
+  for (; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    const QVariant v = w->property(name);
+    if (v.isValid()) return v;
+  }
+  return QVariant();
+}
+
+// Fills Font with what the widget shows, without reporting a change.
+void ReadWidgetFont(const QWidget& w, TFont& Font) {
+  auto onChange = std::move(Font.OnChange);
+  Font.OnChange = nullptr;
+  const QFont q = w.font();
+  const QVariant name = Inherited(&w, "vemoraFontName");
+  Font.SetName(name.isValid() ? FromQString(name.toString()) : FromQString(q.family()));
+  const int ppi = Application().ScreenPixelsPerInch();
+  Font.SetSize(q.pixelSize() > 0 ? (q.pixelSize() * 72 + ppi / 2) / ppi : qRound(q.pointSizeF()));
+  TFontStyles style = 0;
+  if (q.bold()) style |= 1 << fsBold;
+  if (q.italic()) style |= 1 << fsItalic;
+  if (q.underline()) style |= 1 << fsUnderline;
+  if (q.strikeOut()) style |= 1 << fsStrikeOut;
+  Font.SetStyle(style);
+  const QVariant color = Inherited(&w, "vemoraFontColor");
+  Font.SetColor(color.isValid() ? color.toInt() : clWindowText);
+  Font.OnChange = std::move(onChange);
+}
+
+Qt::CursorShape CursorShape(int Cursor) {
+  switch (Cursor) {
+    case -1: return Qt::BlankCursor;            // crNone
+    case -3: return Qt::CrossCursor;            // crCross
+    case -4: return Qt::IBeamCursor;            // crIBeam
+    case -6: return Qt::SizeBDiagCursor;        // crSizeNESW
+    case -7: return Qt::SizeVerCursor;          // crSizeNS
+    case -8: return Qt::SizeFDiagCursor;        // crSizeNWSE
+    case -9: return Qt::SizeHorCursor;          // crSizeWE
+    case -10: return Qt::UpArrowCursor;         // crUpArrow
+    case -11: return Qt::WaitCursor;            // crHourGlass
+    case -12: return Qt::DragMoveCursor;        // crDrag
+    case -13: return Qt::ForbiddenCursor;       // crNoDrop
+    case -14: return Qt::SplitHCursor;          // crHSplit
+    case -15: return Qt::SplitVCursor;          // crVSplit
+    case -16: return Qt::DragCopyCursor;        // crMultiDrag
+    case -17: return Qt::WaitCursor;            // crSQLWait
+    case -18: return Qt::ForbiddenCursor;       // crNo
+    case -19: return Qt::BusyCursor;            // crAppStart
+    case -20: return Qt::WhatsThisCursor;       // crHelp
+    case -21: return Qt::PointingHandCursor;    // crHandPoint
+    case -22: return Qt::SizeAllCursor;         // crSizeAll
+    default: return Qt::ArrowCursor;
+  }
+}
+
+// Keeps the anchored children of one parent at their distances to the anchored sides: the
+// distances are taken when anchors are set and whenever the child is moved or sized by other
+// code, and applied whenever the parent changes size.
+class AnchorFilter : public QObject {
+ public:
+  static constexpr const char* kName = "vemoraAnchorFilter";
+  explicit AnchorFilter(QWidget* parent) : QObject(parent), FParent(parent) { setObjectName(kName); }
+
+  static AnchorFilter* Of(QWidget* parent) {
+    if (auto* f = parent->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return static_cast<AnchorFilter*>(f);
+    auto* f = new AnchorFilter(parent);
+    parent->installEventFilter(f);
+    return f;
+  }
+
+  // Right and bottom distances, and the centre as a share of the parent for a control
+  // anchored to neither side of a direction.
+  void Remember(QWidget* w) {
+    const QRect r = w->geometry();
+    const QSize p = FParent->size();
+    w->setProperty(kAnchorMargins,
+                   QVariantList{p.width() - r.right() - 1, p.height() - r.bottom() - 1,
+                                p.width() > 0 ? (r.x() + r.width() / 2.0) / p.width() : 0.0,
+                                p.height() > 0 ? (r.y() + r.height() / 2.0) / p.height() : 0.0});
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (FBusy) return false;
+    if (o == FParent && e->type() == QEvent::Resize) Apply();
+    else if (o != FParent && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
+      Remember(static_cast<QWidget*>(o));
+    return false;
+  }
+
+ private:
+  void Apply() {
+    FBusy = true;
+    const QSize p = FParent->size();
+    for (QWidget* w : FParent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QVariant a = w->property(kAnchors);
+      const QVariantList m = w->property(kAnchorMargins).toList();
+      if (!a.isValid() || m.size() != 4) continue;
+      const int anchors = a.toInt();
+      QRect r = w->geometry();
+      const auto has = [anchors](TAnchorKind k) { return (anchors & (1 << k)) != 0; };
+      if (has(akRight) && has(akLeft)) r.setWidth(std::max(0, p.width() - m[0].toInt() - r.x()));
+      else if (has(akRight)) r.moveLeft(p.width() - m[0].toInt() - r.width());
+      else if (!has(akLeft)) r.moveLeft(qRound(m[2].toDouble() * p.width() - r.width() / 2.0));
+      if (has(akBottom) && has(akTop)) r.setHeight(std::max(0, p.height() - m[1].toInt() - r.y()));
+      else if (has(akBottom)) r.moveTop(p.height() - m[1].toInt() - r.height());
+      else if (!has(akTop)) r.moveTop(qRound(m[3].toDouble() * p.height() - r.height() / 2.0));
+      w->setGeometry(r);
+    }
+    FBusy = false;
+  }
+
+  QWidget* FParent;
+  bool FBusy = false;
+};
+
+// The windowed controls of one parent in their Tab sequence: those given a place first by it,
+// then the others in the order they were made.
+std::vector<QWidget*> TabSequence(const QWidget* parent) {
+  std::vector<QWidget*> list;
+  for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->property("vemoraWinControl").toBool()) list.push_back(w);
+  std::stable_sort(list.begin(), list.end(), [](const QWidget* a, const QWidget* b) {
+    const QVariant x = a->property(kTabOrder), y = b->property(kTabOrder);
+    return (x.isValid() ? x.toInt() : INT_MAX) < (y.isValid() ? y.toInt() : INT_MAX);
+  });
+  return list;
+}
+
+}  // namespace
+
+TFont* TControl::Font() const {
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->OnChange = [this](TFont* f) { SetControlFont(const_cast<TControl&>(*this), *f); };
+  }
+  // A control that follows its parent shows whatever the parent shows now.
+  if (QWidget* w = Widget()) ReadWidgetFont(*w, *FFont);
+  return FFont.get();
+}
+
+void TControl::AssignFont(TFont* v) {
+  if (v != nullptr) Font()->Assign(v);
+}
+
+bool TControl::ParentFont() const { return ControlParentFont(*this); }
+void TControl::SetParentFont(bool v) { SetControlParentFont(*this, v); }
+
+int32_t TControl::Color() const {
+  // The system colours as scripts and templates write them: clWindow behind input, clBtnFace
+  // elsewhere.
+  constexpr int32_t kWindow = static_cast<int32_t>(0xFF000005u);
+  constexpr int32_t kBtnFace = static_cast<int32_t>(0xFF00000Fu);
+  return ControlColor(*this, TakesInput(*this) ? kWindow : kBtnFace);
+}
+void TControl::SetColor(int32_t v) { SetControlColor(*this, v); }
+
+int TControl::Cursor() const {
+  QWidget* w = Widget();
+  return w != nullptr ? w->property(kCursor).toInt() : 0;
+}
+void TControl::SetCursor(int v) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  w->setProperty(kCursor, v);
+  if (v == 0) w->unsetCursor();
+  else w->setCursor(QCursor(CursorShape(v)));
+}
+
+int TControl::Align() const {
+  QWidget* w = Widget();
+  return w != nullptr ? w->property("vemoraAlign").toInt() : 0;
+}
+void TControl::SetAlign(int v) {
+  if (v < alNone || v > alClient) return;
+  SetControlAlign(*this, static_cast<TAlign>(v));
+}
+
+TAnchors TControl::Anchors() const {
+  QWidget* w = Widget();
+  const QVariant v = w != nullptr ? w->property(kAnchors) : QVariant();
+  return v.isValid() ? static_cast<TAnchors>(v.toInt()) : kDefaultAnchors;
+}
+void TControl::SetAnchors(TAnchors v) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  v &= 0x0F;
+  w->setProperty(kAnchors, static_cast<int>(v));
+  QWidget* parent = w->parentWidget();
+  if (parent == nullptr) return;
+  AnchorFilter* f = AnchorFilter::Of(parent);
+  w->removeEventFilter(f);
+  if (v != kDefaultAnchors) {
+    f->Remember(w);
+    w->installEventFilter(f);
+  }
+}
+
+int TControl::TabOrder() const {
+  QWidget* w = Widget();
+  if (w == nullptr || w->parentWidget() == nullptr) return -1;
+  const auto list = TabSequence(w->parentWidget());
+  const auto it = std::find(list.begin(), list.end(), w);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TControl::SetTabOrder(int v) {
+  QWidget* w = Widget();
+  if (w == nullptr || w->parentWidget() == nullptr) return;
+  auto list = TabSequence(w->parentWidget());
+  list.erase(std::remove(list.begin(), list.end(), w), list.end());
+  const size_t at = static_cast<size_t>(std::clamp(v, 0, static_cast<int>(list.size())));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), w);
+  // Qt leaves the chain as it is when the widget to insert after is the last of its window;
+  // a focusable widget at the end for the time of the reordering keeps every step effective.
+  auto* tail = new QWidget(w->window());
+  tail->setFocusPolicy(Qt::TabFocus);
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i]->setProperty(kTabOrder, static_cast<int>(i));
+    if (i > 0) QWidget::setTabOrder(list[i - 1], list[i]);
+  }
+  delete tail;
+}
+
+bool TControl::TabStop() const { return ControlTabStop(*this); }
+void TControl::SetTabStop(bool v) { SetControlTabStop(*this, v); }
 
 }  // namespace vemora

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/components/Font.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Form.h"
@@ -44,6 +45,9 @@ TForm* TControl::ParentForm() const {
 
 void TControl::SetWidget(QWidget* widget) {
   FGuard->widget = widget;
+  // Marks the widgets that take part in the Tab sequence of their parent.
+  if (dynamic_cast<TWinControl*>(this) != nullptr || widget->focusPolicy() != Qt::NoFocus)
+    widget->setProperty("vemoraWinControl", true);
   if (FParent != nullptr && FParent->ClientWidget() != nullptr) {
     widget->setParent(FParent->ClientWidget());
     widget->show();  // shown with its parent; hidden only when Visible is cleared
@@ -106,9 +110,32 @@ bool TControl::Enabled() const { return Widget() && Widget()->isEnabled(); }
 void TControl::SetEnabled(bool v) {
   if (QWidget* w = Widget()) w->setEnabled(v);
 }
-UnicodeString TControl::Hint() const { return Widget() ? FromQString(Widget()->toolTip()) : UnicodeString(); }
+// The hint is kept apart from the tool tip, which shows it only while ShowHint is on.
+UnicodeString TControl::Hint() const {
+  QWidget* w = Widget();
+  if (w == nullptr) return UnicodeString();
+  const QVariant v = w->property("vemoraHint");
+  return v.isValid() ? FromQString(v.toString()) : FromQString(w->toolTip());
+}
 void TControl::SetHint(const UnicodeString& v) {
-  if (QWidget* w = Widget()) w->setToolTip(ToQString(v));
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  w->setProperty("vemoraHint", ToQString(v));
+  w->setToolTip(ShowHint() ? ToQString(v) : QString());
+}
+bool TControl::ShowHint() const {
+  QWidget* w = Widget();
+  if (w == nullptr) return false;
+  const QVariant v = w->property("vemoraShowHint");
+  return !v.isValid() || v.toBool();
+}
+void TControl::SetShowHint(bool v) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  const UnicodeString hint = Hint();
+  w->setProperty("vemoraShowHint", v);
+  w->setProperty("vemoraHint", ToQString(hint));
+  w->setToolTip(v ? ToQString(hint) : QString());
 }
 bool TControl::Focused() const {
   QWidget* w = Widget();
@@ -131,6 +158,8 @@ void TControl::SetFont(const UnicodeString& name, int sizePoints) {
   // DejaVu Sans runs wider than Tahoma: its condensed face (where installed) keeps captions
   // inside the sizes the windows were laid out for.
   if (ToQString(name).trimmed().compare(u"Tahoma", Qt::CaseInsensitive) == 0) f.setStretch(QFont::SemiCondensed);
+  // The name asked for, not the face it maps to, is what the control's Font reads back.
+  w->setProperty("vemoraFontName", ToQString(name));
   w->setFont(f);
 }
 

@@ -17,8 +17,14 @@ class QWidget;
 namespace vemora {
 
 class TForm;
+class TFont;
 class TWinControl;
 class TControlEvents;
+
+// Sides of the parent a control keeps its distance to when the parent changes size.
+enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = uint8_t;  // bit (1 << kind) per side
+constexpr TAnchors kDefaultAnchors = (1 << akLeft) | (1 << akTop);
 
 // Bits of the shift-state byte: ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble.
 enum TShiftStateBit : uint8_t {
@@ -84,6 +90,35 @@ class TControl : public TComponent {
   // an installed face as the graphics layer maps it) and a size in points at the screen's
   // resolution.
   void SetFont(const UnicodeString& name, int sizePoints);
+  // The control's font as an object: made from what the widget shows on first use; every change
+  // of it (name, size, style, colour) reaches the widget at once. AssignFont copies a font in.
+  TFont* Font() const;
+  void AssignFont(TFont* v);
+  // Whether the control shows its parent's font; setting true drops a font of its own.
+  bool ParentFont() const;
+  void SetParentFont(bool v);
+  // Background colour as the report model stores colours (system colours included).
+  int32_t Color() const;
+  void SetColor(int32_t v);
+  // Mouse pointer shape over the control: the cursor constants (crDefault 0, crIBeam -4 ...).
+  int Cursor() const;
+  void SetCursor(int v);
+  // Side of the parent the control follows (alNone 0 ... alClient 5).
+  int Align() const;
+  void SetAlign(int v);
+  // Sides the control keeps its distance to; akLeft + akTop (the default) keeps it in place.
+  TAnchors Anchors() const;
+  void SetAnchors(TAnchors v);
+  // Place in the Tab sequence among the windowed controls of the same parent and those that take the focus (0 the
+  // first); -1 without a parent. Setting moves the control there and renumbers the others.
+  int TabOrder() const;
+  void SetTabOrder(int v);
+  // Whether Tab reaches the control.
+  bool TabStop() const;
+  void SetTabStop(bool v);
+  // Whether the hint shows when the mouse rests on the control.
+  bool ShowHint() const;
+  void SetShowHint(bool v);
 
   // The mouse, click, focus and key events of the control, watched from the first use on and
   // freed with the control (for code that binds itself to a control it did not make).
@@ -104,6 +139,7 @@ class TControl : public TComponent {
   struct Guard;
   Guard* FGuard = nullptr;  // the widget, watched for deletion by Qt
   std::unique_ptr<TControlEvents> FEvents;
+  mutable std::unique_ptr<TFont> FFont;
 };
 
 // A control that holds other controls.

@@ -53,6 +53,9 @@ class TForm : public TWinControl {
   TWindowState WindowState() const;
   void SetWindowState(TWindowState v);
   // Key events of every control go to the form's OnKeyDown first.
+  // fsNormal 0 or fsStayOnTop 3 (kept above other windows); the two MDI styles show as normal.
+  int FormStyle() const;
+  void SetFormStyle(int v);
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool v) { FKeyPreview = v; }
 

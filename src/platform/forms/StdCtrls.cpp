@@ -110,6 +110,25 @@ void TLabel::SetWordWrap(bool v) {
   if (auto* w = static_cast<QLabel*>(Widget())) w->setWordWrap(v);
 }
 
+bool TLabel::WordWrap() const {
+  auto* w = static_cast<QLabel*>(Widget());
+  return w != nullptr && w->wordWrap();
+}
+
+int TLabel::Alignment() const {
+  auto* w = static_cast<QLabel*>(Widget());
+  if (w == nullptr) return 0;
+  const Qt::Alignment a = w->alignment();
+  return (a & Qt::AlignHCenter) ? 2 : (a & Qt::AlignRight) ? 1 : 0;
+}
+
+void TLabel::SetAlignment(int v) {
+  auto* w = static_cast<QLabel*>(Widget());
+  if (w == nullptr) return;
+  const Qt::Alignment h = v == 2 ? Qt::AlignHCenter : v == 1 ? Qt::AlignRight : Qt::AlignLeft;
+  w->setAlignment(h | (w->alignment() & Qt::AlignVertical_Mask));
+}
+
 void TLabel::SetFocusControl(TControl* control) {
   if (auto* w = static_cast<QLabel*>(Widget())) w->setBuddy(control ? control->Widget() : nullptr);
 }

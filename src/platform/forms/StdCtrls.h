@@ -22,7 +22,11 @@ class TLabel : public TControl {
   // Sized to its text (the default) or fixed.
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v);
+  bool WordWrap() const;
   void SetWordWrap(bool v);
+  // Horizontal placement of the text: taLeftJustify 0, taRightJustify 1, taCenter 2.
+  int Alignment() const;
+  void SetAlignment(int v);
   // Pressing the label's accelerator focuses this control.
   void SetFocusControl(TControl* control);
 

@@ -211,11 +211,51 @@ TEST(FormsBindings, PropertiesOfTheControlsAsScriptsSetAndReadThem) {
       {"TGroupBox", "C.Caption := 'Группа'; C.Visible := False;", "C.Caption + ' ' + BoolToStr(C.Visible)",
        "Группа 0"},
       {"TScrollBox", "C.SetBounds(0, 0, 50, 50);", "IntToStr(C.Width) + ' ' + C.ClassName", "50 TScrollBox"},
+      // The font is an object of the control: each change reaches the widget, which reads back.
+      {"TEdit", "C.Font.Name := 'Arial'; C.Font.Size := 14; C.Font.Style := fsBold + fsItalic; C.Font.Color := clRed;",
+       "C.Font.Name + ' ' + IntToStr(C.Font.Size) + ' ' + IntToStr(C.Font.Style) + ' ' + IntToStr(C.Font.Color) + "
+       "' ' + BoolToStr(C.ParentFont)",
+       "Arial 14 3 255 0"},
+      {"TLabel", "F.Font.Name := 'Courier New'; F.Font.Size := 12; F.Font.Style := fsUnderline;",
+       "C.Font.Name + ' ' + IntToStr(C.Font.Size) + ' ' + IntToStr(C.Font.Style) + ' ' + BoolToStr(C.ParentFont)",
+       "Courier New 12 4 -1"},
+      {"TButton", "F.Font.Size := 9; C.Font.Size := 20; C.ParentFont := True;",
+       "IntToStr(C.Font.Size) + ' ' + BoolToStr(C.ParentFont)", "9 -1"},
+      {"TCheckBox", "D := TEdit.Create(F); D.Parent := F; D.Font.Assign(C.Font); D.Font.Size := 11; C.Font := D.Font;",
+       "IntToStr(C.Font.Size) + ' ' + IntToStr(D.Font.Size)", "11 11"},
+      {"TEdit", "C.Font.Size := 10;", "IntToStr(C.Font.Size) + ' ' + IntToStr(C.Color) + ' ' + IntToStr(F.Color)",
+       "10 -16777211 -16777201"},
+      {"TMemo", "C.Color := clYellow; C.Cursor := crHandPoint;", "IntToStr(C.Color) + ' ' + IntToStr(C.Cursor)",
+       "65535 -21"},
+      {"TGroupBox", "C.Cursor := crSize; C.Color := clBtnShadow;", "IntToStr(C.Cursor) + ' ' + IntToStr(C.Color)",
+       "-22 -16777200"},
+      {"TListBox", "F.ClientWidth := 300; F.ClientHeight := 200; C.Height := 40; C.Align := alBottom;",
+       "IntToStr(C.Align) + ' ' + IntToStr(C.Left) + ' ' + IntToStr(C.Top) + ' ' + IntToStr(C.Width)",
+       "2 0 160 300"},
+      {"TComboBox", "F.ClientWidth := 300; C.Align := alTop; C.Align := alNone; C.Left := 7;",
+       "IntToStr(C.Align) + ' ' + IntToStr(C.Left) + ' ' + IntToStr(C.Anchors)", "0 7 3"},
+      // Anchored to both sides the control widens with its parent; to the right only it moves.
+      {"TGroupBox",
+       "F.Show; C.SetBounds(0, 0, 200, 100); D := TEdit.Create(C); D.Parent := C; D.SetBounds(10, 10, 100, 20);\r\n"
+       "  D.Anchors := akLeft + akTop + akRight; E := TButton.Create(C); E.Parent := C; E.SetBounds(150, 60, 40, 30);\r\n"
+       "  E.Anchors := akRight + akBottom; C.SetBounds(0, 0, 240, 130); F.Hide;",
+       "IntToStr(D.Anchors) + ' ' + IntToStr(D.Left) + ' ' + IntToStr(D.Width) + ' ' + IntToStr(E.Left) + ' ' + "
+       "IntToStr(E.Top) + ' ' + IntToStr(E.Width)",
+       "7 10 140 190 90 40"},
+      {"TButton", "D := TEdit.Create(F); D.Parent := F; E := TButton.Create(F); E.Parent := F; E.TabOrder := 0; C.TabStop := False;",
+       "IntToStr(C.TabOrder) + ' ' + IntToStr(D.TabOrder) + ' ' + IntToStr(E.TabOrder) + ' ' + BoolToStr(C.TabStop)",
+       "1 2 0 0"},
+      {"TListBox", "D := TEdit.Create(F); D.Parent := F; C.TabOrder := 9;", "IntToStr(C.TabOrder) + ' ' + IntToStr(D.TabOrder)",
+       "1 0"},
+      {"TLabel", "C.WordWrap := True; C.Alignment := taCenter; F.FormStyle := fsStayOnTop;",
+       "BoolToStr(C.WordWrap) + ' ' + IntToStr(C.Alignment) + ' ' + IntToStr(F.FormStyle)", "-1 2 3"},
+      {"TEdit", "C.Hint := 'подсказка'; C.ShowHint := False; C.Hint := 'другая';",
+       "C.Hint + ' ' + BoolToStr(C.ShowHint)", "другая 0"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Class);
     BindingScript B;
-    ASSERT_TRUE(B.Run(std::string("var F: TForm; C: ") + R.Class + "; s: String; p: Boolean;\r\n" +
+    ASSERT_TRUE(B.Run(std::string("var F: TForm; D: TEdit; E: TButton; C: ") + R.Class + "; s: String; p: Boolean;\r\n" +
                       "begin F := TForm.Create(nil); C := " + R.Class + ".Create(F); C.Parent := F;\r\n  " +
                       R.Statements + "\r\n  s := " + R.Result + "; p := C.Parent = F; F.Free; end."));
     EXPECT_EQ(Str(B.Get(u"s")), R.Expected);
