@@ -211,8 +211,10 @@ Variant TfsPropertyHelper::GetValue() {
   return Result;
 }
 
-void TfsPropertyHelper::SetValue(const Variant& Value) {
+void TfsPropertyHelper::SetValue(const Variant& AValue) {
   if (FIsReadOnly) return;
+  // a set property stores the mask of a set constructor written to it
+  const Variant& Value = FTyp == fvtEnum && AValue.IsArray() ? fsSetValue(AValue) : AValue;
   if (FIsPublished) {
     SetPublished(TfsObjectRegistry::Instance().Info(HandleOf(FParentValue)), Value);
     return;
