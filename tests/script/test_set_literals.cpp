@@ -70,6 +70,8 @@ TEST(SetLiterals, PascalScript) {
   RunCases({
       {u"PascalScript", P("Button.Anchors := [akLeft, akTop, akRight];"), 7, 0},
       {u"PascalScript", P("Button.Anchors := [akRight];"), 4, 0},
+      {u"PascalScript", P("Button.Anchors := [];"), 0, 0},
+      {u"PascalScript", P("Button.Anchors := Button.Anchors + []; if Button.Anchors <> [] then r := 1;"), 3, 1},
       {u"PascalScript", P("Button.Anchors := [akTop..akRight];"), 6, 0},
       {u"PascalScript", P("Button.Anchors := Button.Anchors + [akRight];"), 7, 0},
       // a member already there stays one member
@@ -98,6 +100,7 @@ TEST(SetLiterals, OtherLanguages) {
       {u"C++Script", "int r = 0; { Button.Anchors = [akLeft, akTop, akRight]; }", 7, 0},
       {u"C++Script", "int r = 0; { Button.Anchors = Button.Anchors + [akRight]; }", 7, 0},
       {u"C++Script", "int r = 0; { Button.Anchors = [akTop..akRight]; }", 6, 0},
+      {u"C++Script", "int r = 0; { Button.Anchors = []; }", 0, 0},
       {u"C++Script", "int r = 0; { Button.Anchors += [akLeft]; }", 3, 0},
       {u"C++Script", "int r = 0; { Button.Anchors -= [akLeft]; }", 2, 0},
       {u"C++Script", "int r = 0; { Button.Anchors = Button.Anchors - [akTop]; if (akLeft in Button.Anchors) r = 1; }",
@@ -105,10 +108,12 @@ TEST(SetLiterals, OtherLanguages) {
       {u"C++Script", "int r = 0; { if (Button.Anchors == [akLeft, akTop]) r = AnchorMask([akRight]); }", 3, 4},
       {u"BasicScript", "dim r\r\nr = 0\r\nButton.Anchors = [akLeft, akTop, akRight]\r\n", 7, 0},
       {u"BasicScript", "dim r\r\nr = 0\r\nButton.Anchors = Button.Anchors - [akLeft]\r\n", 2, 0},
+      {u"BasicScript", "dim r\r\nr = 0\r\nButton.Anchors = []\r\n", 0, 0},
       {u"BasicScript",
        "dim r\r\nr = 0\r\nButton.Anchors = Button.Anchors + [akRight]\r\nif akRight in Button.Anchors then r = 1\r\n", 7,
        1},
       {u"JScript", "var r = 0; Button.Anchors = [akRight, akLeft];", 5, 0},
+      {u"JScript", "var r = 0; Button.Anchors = [];", 0, 0},
       {u"JScript", "var r = 0; Button.Anchors = Button.Anchors - [akTop]; if (akTop in Button.Anchors) r = 1;", 1, 0},
   });
 }
