@@ -211,10 +211,10 @@ Variant TfsPropertyHelper::GetValue() {
   return Result;
 }
 
-void TfsPropertyHelper::SetValue(const Variant& AValue) {
+void TfsPropertyHelper::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
   // a set property stores the mask of a set constructor written to it
-  const Variant& Value = FTyp == fvtEnum && AValue.IsArray() ? fsSetValue(AValue) : AValue;
+  if (FTyp == fvtEnum && Value.IsArray()) return SetValue(fsSetValue(Value));
   if (FIsPublished) {
     SetPublished(TfsObjectRegistry::Instance().Info(HandleOf(FParentValue)), Value);
     return;

@@ -590,7 +590,7 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
           TfsParamItem* Param = R->GetParam(i);
           // a parameter takes its argument as it is (TfsCustomVariable::SetValue), but a set
           // parameter the mask of a set constructor
-          if (Param->Typ() == fvtEnum && Args[i].IsArray()) Args[i] = fsSetValue(Args[i]);
+          if (Args[i].IsArray() && Param->Typ() == fvtEnum) Args[i] = fsSetValue(Args[i]);
           if (Param->IsKind(ikParam) && !Param->IsReadOnly()) *Param->PValue() = std::move(Args[i]);
           else Param->SetValue(Args[i]);
         }
