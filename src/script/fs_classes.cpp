@@ -213,6 +213,8 @@ Variant TfsPropertyHelper::GetValue() {
 
 void TfsPropertyHelper::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  // a set property stores the mask of a set constructor written to it
+  if (FTyp == fvtEnum && Value.IsArray()) return SetValue(fsSetValue(Value));
   if (FIsPublished) {
     SetPublished(TfsObjectRegistry::Instance().Info(HandleOf(FParentValue)), Value);
     return;

@@ -113,7 +113,8 @@ int TfsOperatorNode::Priority() const {
 namespace {
 
 Variant InArray(const Variant& Left, const Variant& Right) {
-  if (!fsIsArray(Right)) return Variant(false);
+  // a set-typed value holds the mask of its members
+  if (!fsIsArray(Right)) return Variant(Right.IsOrdinal() && Left.IsOrdinal() && fsSetContains(Right, Left));
   const int H = fsArrayHigh(Right, 1);
   auto El = [&](int i) { return fsArrayGet(Right, &i, 1); };
   for (int i = 0; i <= H; ++i) {

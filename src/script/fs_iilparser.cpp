@@ -46,6 +46,7 @@ struct TfsILParser::GNode {
   bool term1 = false;       // term="1"
   bool skip0 = false;       // skip="0"
   bool skip1 = false;       // skip="1"
+  bool lone = false;        // lone="1": a character that matches only when the next one is not the same
   UnicodeString node;       // lower-cased
   bool nodeIsUses = false;
   bool nodeIsExpr = false;
@@ -273,6 +274,7 @@ void TfsILParser::CompiledGrammar::CompileRules() {
       if (at >= 0) g.errText = errors->Items(at)->GetProp(u"text");
     }
     g.term1 = item->GetProp(u"term") == u"1";
+    g.lone = item->GetProp(u"lone") == u"1";
     UnicodeString skip = item->GetProp(u"skip");
     g.skip0 = skip == u"0";
     g.skip1 = skip == u"1";
@@ -418,6 +420,8 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     case TermKind::Char:
       if (!g.skip0) FParser->SkipSpaces();
       s = FParser->GetChar();
+      // a member's dot is no first dot of a range (a..b)
+      if (g.lone && !s.empty() && FParser->PeekChar() == s[0]) s.clear();
       token = true;
       break;
     case TermKind::Keyword:

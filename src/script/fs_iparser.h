@@ -93,6 +93,8 @@ class TfsParser {
   bool SpecStrChar() const { return FSpecStrChar; }
   void SetSpecStrChar(bool v) { FSpecStrChar = v; }
   int Size() const { return FSize; }
+  // The character at the current position, not taken.
+  char16_t PeekChar() const { return Ch(FPosition); }
 
  private:
   // Character at a 1-based position; the terminator (0) anywhere outside the text.

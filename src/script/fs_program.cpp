@@ -98,6 +98,7 @@ Variant ConvertByType(const Variant& Value, TfsVarType Typ) {
     case fvtFloat: return fsIsDate(Value) ? Value : Variant(fsToFloat(Value));
     case fvtString: return Variant(fsToStr(Value));
     case fvtInt64: return Variant(fsToInt64(Value));
+    case fvtEnum: return fsSetValue(Value);
     default: return Value;
   }
 }
@@ -587,7 +588,9 @@ Variant TfsDesignator::EvaluatePath(const Variant& AValue, bool Setting) {
         }
         for (int i = 0; i < ArgCount; ++i) {
           TfsParamItem* Param = R->GetParam(i);
-          // a parameter takes its argument as it is (TfsCustomVariable::SetValue)
+          // a parameter takes its argument as it is (TfsCustomVariable::SetValue), but a set
+          // parameter the mask of a set constructor
+          if (Args[i].IsArray() && Param->Typ() == fvtEnum) Args[i] = fsSetValue(Args[i]);
           if (Param->IsKind(ikParam) && !Param->IsReadOnly()) *Param->PValue() = std::move(Args[i]);
           else Param->SetValue(Args[i]);
         }

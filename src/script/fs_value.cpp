@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/rtl/Exception.h"
+
 namespace vemora {
 
 int fsVarType(const Variant& V) { return V.VType(); }
@@ -15,6 +17,59 @@ UnicodeString fsToStr(const Variant& V) {
   if (V.IsEmpty()) return UnicodeString();
   if (V.IsString()) return V.StrRef();
   return V.AsString();
+}
+
+namespace {
+
+Variant MaskValue(int64_t Mask) {
+  if (Mask >= INT32_MIN && Mask <= INT32_MAX) return Variant(static_cast<int32_t>(Mask));
+  return Variant(Mask);
+}
+
+// Every single bit from the mask Low to the mask High.
+int64_t RangeMask(int64_t Low, int64_t High) {
+  int64_t Mask = 0;
+  for (int Bit = 0; Bit < 63; ++Bit) {
+    const int64_t B = int64_t{1} << Bit;
+    if (B >= Low && B <= High) Mask |= B;
+  }
+  return Mask;
+}
+
+}  // namespace
+
+int64_t fsSetToMask(const Variant& Set) {
+  if (!Set.IsArray()) return fsIsNull(Set) ? 0 : fsToInt64(Set);
+  if (fsArrayDimCount(Set) != 1) throw EVariantError("Invalid set");
+  const int Low = fsArrayLow(Set, 1), High = fsArrayHigh(Set, 1);
+  auto Entry = [&](int i) { return fsArrayGet(Set, &i, 1); };
+  int64_t Mask = 0;
+  for (int i = Low; i <= High; ++i) {
+    const Variant Member = Entry(i);
+    if (fsIsNull(Member)) continue;  // a stray range marker
+    const int64_t Bits = fsSetToMask(Member);
+    // a null entry marks a range; one without a high bound stands for its low member alone
+    if (i + 2 <= High && fsIsNull(Entry(i + 1))) {
+      Mask |= RangeMask(Bits, fsSetToMask(Entry(i + 2)));
+      i += 2;
+    } else {
+      Mask |= Bits;
+    }
+  }
+  return Mask;
+}
+
+Variant fsSetValue(const Variant& Value) { return Value.IsArray() ? MaskValue(fsSetToMask(Value)) : Value; }
+
+Variant fsSetUnion(const Variant& A, const Variant& B) { return MaskValue(fsSetToMask(A) | fsSetToMask(B)); }
+Variant fsSetDifference(const Variant& A, const Variant& B) { return MaskValue(fsSetToMask(A) & ~fsSetToMask(B)); }
+Variant fsSetIntersection(const Variant& A, const Variant& B) {
+  return MaskValue(fsSetToMask(A) & fsSetToMask(B));
+}
+
+bool fsSetContains(const Variant& Set, const Variant& Member) {
+  const int64_t Bits = fsSetToMask(Member);
+  return Bits != 0 && (fsSetToMask(Set) & Bits) == Bits;
 }
 
 void fsCheckSize(int64_t Count, int64_t Limit) {

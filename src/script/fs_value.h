@@ -48,6 +48,28 @@ void fsArrayPut(Variant& V, const int* Indexes, int Count, const Variant& Value)
 // Changes the high bound of a one-dimensional array, keeping the elements that remain.
 void fsArrayRedim(Variant& V, int HighBound);
 
+// Sets. A set-typed value is a bit mask, and each member of a set type is registered as its own
+// bit (AddEnumSet: 1, 2, 4 ...). A set constructor ([a, b, c..d]) evaluates to an array whose
+// entries are the members, with a null entry between the two bounds of a range; written to a
+// set, or meeting one in an operator, it stands for the union of its members' bits, a range
+// for every bit from its low to its high member.
+int64_t fsSetToMask(const Variant& Set);
+// The value a set-typed target (property, variable, parameter) stores: a set constructor's
+// array becomes its mask, anything else stays as it is.
+Variant fsSetValue(const Variant& Value);
+// An array operand of + - * = <> (a set constructor) makes the operator work on sets:
+// union, difference, intersection and equality of masks. The other operand is a mask or a
+// set constructor too.
+inline bool fsIsSetOperation(const Variant& A, const Variant& B) {
+  return (A.IsArray() || B.IsArray()) && (A.IsArray() || A.IsOrdinal()) && (B.IsArray() || B.IsOrdinal());
+}
+Variant fsSetUnion(const Variant& A, const Variant& B);
+Variant fsSetDifference(const Variant& A, const Variant& B);
+Variant fsSetIntersection(const Variant& A, const Variant& B);
+// Whether Member's bits are all in the mask Set (the right operand of "in" that is no
+// set constructor).
+bool fsSetContains(const Variant& Set, const Variant& Member);
+
 // The operators. Two 32-bit integers, by far the commonest operands, are handled inline
 // with the results the variant operators give; everything else goes to them.
 namespace fsdetail {
@@ -61,14 +83,17 @@ inline Variant Int32OrDouble(int64_t V) {
 
 inline Variant fsAdd(const Variant& A, const Variant& B) {
   if (fsdetail::BothInt(A, B)) return fsdetail::Int32OrDouble(int64_t{A.AsInteger()} + B.AsInteger());
+  if (fsIsSetOperation(A, B)) return fsSetUnion(A, B);
   return VarAdd(A, B);
 }
 inline Variant fsSub(const Variant& A, const Variant& B) {
   if (fsdetail::BothInt(A, B)) return fsdetail::Int32OrDouble(int64_t{A.AsInteger()} - B.AsInteger());
+  if (fsIsSetOperation(A, B)) return fsSetDifference(A, B);
   return VarSub(A, B);
 }
 inline Variant fsMul(const Variant& A, const Variant& B) {
   if (fsdetail::BothInt(A, B)) return fsdetail::Int32OrDouble(int64_t{A.AsInteger()} * B.AsInteger());
+  if (fsIsSetOperation(A, B)) return fsSetIntersection(A, B);
   return VarMul(A, B);
 }
 Variant fsDivFloat(const Variant& A, const Variant& B);
@@ -88,11 +113,11 @@ Variant fsShr(const Variant& A, const Variant& B);
 Variant fsNot(const Variant& A);
 Variant fsNeg(const Variant& A);
 inline bool fsEq(const Variant& A, const Variant& B) {
-  return fsdetail::BothInt(A, B) ? A.AsInteger() == B.AsInteger() : A == B;
+  if (fsdetail::BothInt(A, B)) return A.AsInteger() == B.AsInteger();
+  if (fsIsSetOperation(A, B)) return fsSetToMask(A) == fsSetToMask(B);
+  return A == B;
 }
-inline bool fsNe(const Variant& A, const Variant& B) {
-  return fsdetail::BothInt(A, B) ? A.AsInteger() != B.AsInteger() : A != B;
-}
+inline bool fsNe(const Variant& A, const Variant& B) { return !fsEq(A, B); }
 inline bool fsLt(const Variant& A, const Variant& B) {
   return fsdetail::BothInt(A, B) ? A.AsInteger() < B.AsInteger() : A < B;
 }
