@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/db/SqlExpr.h"
@@ -361,3 +362,78 @@ TEST_F(SqlFixture, ColumnWithoutDeclaredTypeKeepsEachRowsOwnValue) {
   b->Open();
   EXPECT_TRUE(b->FieldByName(u"P")->IsBlob());
 }
+
+namespace {
+
+// A field taken once is what callers (scripts, lookup lists, report datasets) keep using: when the
+// same column comes back on a reopen or a refresh it must be the same object, with its settings.
+TEST_F(SqlFixture, FieldsOfColumnsThatComeBackAreKeptAcrossReopenAndRefresh) {
+  auto q = Query("SELECT ID, NAME FROM Sections ORDER BY ID");
+  q->Open();
+  TField* name = q->FieldByName(u"NAME");
+  TField* id = q->FieldByName(u"ID");
+  name->SetDisplayLabel(u"Раздел");
+  name->OnGetText = [](TField*, UnicodeString& Text, bool) { Text = u"<" + Text + u">"; };
+  q->Next();
+
+  q->Close();
+  q->Open();
+  EXPECT_EQ(q->FieldByName(u"NAME"), name);
+  EXPECT_EQ(q->FieldByName(u"ID"), id);
+  EXPECT_EQ(name->DisplayLabel(), u"Раздел");
+  EXPECT_EQ(name->DisplayText(), u"<Лотки>");
+
+  q->Next();
+  q->Refresh();
+  EXPECT_EQ(q->FieldByName(u"NAME"), name);
+  EXPECT_EQ(name->DisplayText(), u"<Крепёж>");
+  EXPECT_EQ(q->Fields().Count(), 2);
+
+  // The column moves: the kept field reads it where it now is.
+  q->Close();
+  q->SQL().SetText(u"SELECT NAME, ID * 10 AS TEN_ID, ID FROM Sections ORDER BY ID");
+  q->Open();
+  EXPECT_EQ(q->Fields()[0], name);
+  EXPECT_EQ(q->Fields()[2], id);
+  EXPECT_EQ(name->Index(), 0);
+  EXPECT_EQ(name->FieldNo(), 1);
+  EXPECT_EQ(id->AsInteger(), 1);
+  EXPECT_EQ(name->AsString(), u"Лотки");
+  EXPECT_EQ(q->FieldByName(u"TEN_ID")->AsInteger(), 10);
+}
+
+TEST_F(SqlFixture, FieldsWhoseColumnIsGoneOrRetypedAreMadeAnew) {
+  auto q = Query("SELECT ID, NAME FROM Sections ORDER BY ID");
+  q->Open();
+  const auto oldId = reinterpret_cast<uintptr_t>(q->FieldByName(u"ID"));
+  q->Close();
+  q->SQL().SetText(u"SELECT NAME AS ID FROM Sections ORDER BY Sections.ID");
+  q->Open();
+  TField* now = q->FieldByName(u"ID");
+  // The text column under the old name is a text field of its own, made before the old went.
+  EXPECT_NE(reinterpret_cast<uintptr_t>(now), oldId);
+  EXPECT_NE(dynamic_cast<TStringField*>(now), nullptr);
+  EXPECT_EQ(now->AsString(), u"Лотки");
+  EXPECT_EQ(q->FindField(u"NAME"), nullptr);
+  EXPECT_EQ(q->Fields().Count(), 1);
+}
+
+TEST_F(SqlFixture, DetailFieldsStayWhileTheMasterMoves) {
+  auto master = Query("SELECT ID AS SECTION_ID FROM Sections ORDER BY ID");
+  TDataSource src;
+  src.SetDataSet(master.get());
+  auto detail = Query("SELECT CODE FROM Items WHERE SECTION_ID = :SECTION_ID ORDER BY ID");
+  detail->SetDataSource(&src);
+  master->Open();
+  detail->Open();
+  TField* code = detail->FieldByName(u"CODE");
+  std::string seen;
+  for (; !master->Eof(); master->Next()) {
+    for (detail->First(); !detail->Eof(); detail->Next()) seen += UnicodeToUtf8(code->AsString()) + ",";
+    seen += ";";
+  }
+  EXPECT_EQ(seen, "Л-1,Л-2,;К-1,;;");
+  EXPECT_EQ(detail->FieldByName(u"CODE"), code);
+}
+
+}  // namespace

@@ -538,10 +538,29 @@ void TDataSet::CheckInactive() const {
 }
 
 void TDataSet::CreateFields() {
-  FFields.Clear();
+  // Callers keep fields across a reopen or a refresh (a script variable, a lookup list, a detail
+  // that requeries on every master record), so a column that comes back keeps its object. The
+  // fields that are not taken again are freed only once the new list stands, so none of the new
+  // fields can take the address of one just freed.
+  std::vector<std::unique_ptr<TField>> old = std::move(FFields.FItems);
+  FFields.FItems.clear();
+  FFields.FItems.reserve(static_cast<size_t>(FFieldDefs.Count()));
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     const TFieldDef& def = FFieldDefs.Items(i);
     std::unique_ptr<TField> f;
+    // Columns of the same name (a join's two IDs) pair up in their order.
+    for (auto& o : old)
+      if (o && o->FDataType == def.DataType() && AnsiSameText(o->FFieldName, def.Name())) {
+        f = std::move(o);
+        f->FFieldName = def.Name();
+        f->FSize = def.Size();
+        f->FIndex = i;
+        break;
+      }
+    if (f) {
+      FFields.Add(std::move(f));
+      continue;
+    }
     switch (def.DataType()) {
       case ftString: case ftFixedChar: f = std::make_unique<TStringField>(this, def, i); break;
       case ftWideString: case ftFixedWideChar: f = std::make_unique<TWideStringField>(this, def, i); break;

@@ -88,7 +88,9 @@ class TField {
  public:
   TField(TDataSet* dataSet, const TFieldDef& def, int index);
   virtual ~TField();
-  // Fields are freed whenever their dataset opens again or goes. Whoever hands a field's
+  // A field lives while its column does: an open or refresh that brings back a column of the
+  // same name and type keeps its field object (and the settings and handlers given to it); a
+  // field whose column is gone is freed then, or with its dataset. Whoever hands a field's
   // address out (the script engine's live-object registry) is told of each one freed through
   // this function, so an address kept past that point is known to be stale. Set once.
   static void SetFreeNotification(void (*Notify)(const TField*));
@@ -135,6 +137,7 @@ class TField {
   const TFieldCell& Cell() const;
 
  private:
+  friend class TDataSet;
   TDataSet* FDataSet;
   UnicodeString FFieldName;
   TFieldType FDataType;
@@ -260,6 +263,7 @@ class TFields {
   void Add(std::unique_ptr<TField> f) { FItems.push_back(std::move(f)); }
 
  private:
+  friend class TDataSet;
   std::vector<std::unique_ptr<TField>> FItems;
 };
 
@@ -452,7 +456,8 @@ class TDataSet {
   virtual void MasterChanged();
   void CheckActive() const;
   void CheckInactive() const;
-  // Creates the field objects from the definitions.
+  // Makes the field list follow the definitions: a field whose column comes back (same name,
+  // same type) is kept and reads the column where it now is; the others are made anew or freed.
   void CreateFields();
 
  private:

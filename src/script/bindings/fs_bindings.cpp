@@ -157,7 +157,8 @@ TParams* fsNativeObject<TParams>(int64_t Handle) {
 
 Variant fsFieldResult(const TField* Field) {
   if (!Field) return fsNil();
-  // A dataset frees its fields whenever it opens again: the registry forgets each one then.
+  // A dataset frees the fields whose column is gone when it opens again: the registry forgets
+  // each one then.
   static const bool Watching =
       (TField::SetFreeNotification([](const TField* F) { TfsObjectRegistry::Instance().Unregister(F); }), true);
   (void)Watching;

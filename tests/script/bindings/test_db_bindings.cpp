@@ -135,11 +135,29 @@ TEST_F(DBBindings, ErrorsOfThePlatformReachTheScript) {
             "Cannot modify a read-only dataset");
 }
 
-TEST_F(DBBindings, AFieldKeptAcrossCloseAndReopenIsStale) {
-  // Opening again makes new fields; the old one is gone and must not be reached through the script.
-  Query(u"Q", u"SELECT ID FROM Names");
-  EXPECT_NE(Error("var f: TField; s: String; begin Q.Open; f := Q.FieldByName('ID'); Q.Close; Q.Open; "
-                  "s := f.AsString; end.")
+TEST_F(DBBindings, AFieldKeptAcrossCloseOpenAndRefreshReadsItsColumn) {
+  // A field kept in a variable stays the dataset's field while its column comes back, with the
+  // handler a script gave it. Switching the filter on refreshes the open dataset.
+  Query(u"Q", u"SELECT ID, NAME FROM Names ORDER BY ID");
+  ASSERT_TRUE(B.Run("var f, g: TField; reopened, refreshed, shown: String; same: Boolean;\r\n"
+                    "procedure NameText(Sender: TField; var Text: String; DisplayText: Boolean);\r\n"
+                    "begin Text := '<' + Text + '>'; end;\r\n"
+                    "begin Q.Open; f := Q.FieldByName('NAME'); g := Q.DataSet.Fields[0]; f.OnGetText := 'NameText';\r\n"
+                    "  Q.Close; Q.Open; reopened := f.AsString + g.AsString;\r\n"
+                    "  Q.Next; Q.DataSet.Filtered := True; refreshed := f.AsString + g.AsString; shown := f.DisplayText;\r\n"
+                    "  same := Q.FieldByName('NAME') = f; end."));
+  EXPECT_EQ(Str(B.Get(u"reopened")), "xyz1");
+  EXPECT_EQ(Str(B.Get(u"refreshed")), "ABC2");
+  EXPECT_EQ(Str(B.Get(u"shown")), "<ABC>");
+  EXPECT_TRUE(fsToBool(B.Get(u"same")));
+}
+
+TEST_F(DBBindings, AFieldWhoseColumnIsGoneIsAStaleReference) {
+  // The new text has no NAME: the field kept from before is freed and the script is told so.
+  TfrxDBXQuery* q = Query(u"Q", u"SELECT ID, NAME FROM Names ORDER BY ID");
+  (void)q;
+  EXPECT_NE(Error("var f: TField; s: String; begin Q.Open; f := Q.FieldByName('NAME'); Q.Close;\r\n"
+                  "  Q.SQL := 'SELECT ID FROM Names'; Q.Open; s := f.AsString; end.")
                 .find("Invalid object reference"),
             std::string::npos);
 }
