@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QWidget>
 
 #include "platform/components/Font.h"
@@ -58,6 +65,22 @@ TEST(ScriptControls, ClassNamesParentsAndFactories) {
   text->SetStr(edit, u"abc");
   EXPECT_EQ(edit->Text(), u"abc");
   EXPECT_NE(TEdit::StaticClassInfo().FindProp(u"Left"), nullptr);
+}
+
+// The first control of class T the form owns.
+template <class T>
+T& Owned(TForm& form) {
+  for (int i = 0; i < form.ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<T*>(form.Components(i))) return *c;
+  throw EListError(u"no such control");
+}
+
+// A published property of class T, set or read by name as a script does.
+template <class T>
+const TPropInfo& Published(const char16_t* Name) {
+  const TPropInfo* p = T::StaticClassInfo().FindProp(Name);
+  if (p == nullptr) throw EListError(u"no such property");
+  return *p;
 }
 
 // The look and placement a script gives a control through its published properties, as the
@@ -146,6 +169,131 @@ TEST(ScriptControls, PublishedLookAndPlacementReachTheWidget) {
        [&](TForm&, TEdit& e, TEdit&) {
          EXPECT_TRUE(e.Widget()->toolTip().isEmpty());
          EXPECT_EQ(prop(u"Hint")->GetStr(&e), u"ввод");
+       }},
+      {"char case",
+       [&](TForm&, TEdit& e, TEdit&) {
+         e.SetText(u"Итог Sum");
+         prop(u"CharCase")->SetOrd(&e, 1);
+         static_cast<QLineEdit*>(e.Widget())->end(false);
+         static_cast<QLineEdit*>(e.Widget())->insert(QStringLiteral("ёx"));
+       },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_EQ(static_cast<QLineEdit*>(e.Widget())->text(), QStringLiteral("ИТОГ SUMЁX"));
+         EXPECT_EQ(prop(u"CharCase")->GetOrd(&e), 1);
+         prop(u"CharCase")->SetOrd(&e, 2);
+         EXPECT_EQ(e.Text(), u"итог sumёx");
+       }},
+      {"password character", [&](TForm&, TEdit& e, TEdit&) { prop(u"PasswordChar")->SetStr(&e, u"#"); },
+       [&](TForm&, TEdit& e, TEdit&) {
+         EXPECT_EQ(static_cast<QLineEdit*>(e.Widget())->echoMode(), QLineEdit::Password);
+         EXPECT_EQ(prop(u"PasswordChar")->GetStr(&e), u"#");
+       }},
+      {"check box grayed",
+       [&](TForm& f, TEdit&, TEdit&) {
+         auto* c = new TCheckBox(&f);
+         Published<TCheckBox>(u"State").SetOrd(c, 2);
+       },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TCheckBox& c = Owned<TCheckBox>(f);
+         auto* w = static_cast<QCheckBox*>(c.Widget());
+         EXPECT_EQ(w->checkState(), Qt::PartiallyChecked);
+         EXPECT_FALSE(c.Checked());
+         EXPECT_FALSE(Published<TCheckBox>(u"AllowGrayed").GetOrd(&c));
+         // without AllowGrayed a click leaves the grayed state for good
+         w->click();
+         w->click();
+         w->click();
+         EXPECT_NE(w->checkState(), Qt::PartiallyChecked);
+         EXPECT_FALSE(w->isTristate());
+       }},
+      {"check box allows grayed",
+       [&](TForm& f, TEdit&, TEdit&) { Published<TCheckBox>(u"AllowGrayed").SetOrd(new TCheckBox(&f), 1); },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TCheckBox& c = Owned<TCheckBox>(f);
+         auto* w = static_cast<QCheckBox*>(c.Widget());
+         w->click();
+         EXPECT_EQ(Published<TCheckBox>(u"State").GetOrd(&c), 2);
+         w->click();
+         EXPECT_EQ(Published<TCheckBox>(u"State").GetOrd(&c), 1);
+       }},
+      {"check box text left of the box",
+       [&](TForm& f, TEdit&, TEdit&) { Published<TCheckBox>(u"Alignment").SetOrd(new TCheckBox(&f), 0); },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TCheckBox& c = Owned<TCheckBox>(f);
+         EXPECT_EQ(c.Widget()->layoutDirection(), Qt::RightToLeft);
+         EXPECT_EQ(Published<TCheckBox>(u"Alignment").GetOrd(&c), 0);
+       }},
+      {"sorted list box",
+       [&](TForm& f, TEdit&, TEdit&) {
+         auto* l = new TListBox(&f);
+         l->Items().AddObject(u"b", &f);
+         l->Items().Add(u"C");
+         l->Items().Add(u"a");
+         l->SetItemIndex(1);
+         Published<TListBox>(u"Sorted").SetOrd(l, 1);
+         l->Items().Add(u"Ab");
+         Published<TListBox>(u"Style").SetOrd(l, 1);
+       },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TListBox& l = Owned<TListBox>(f);
+         auto* w = static_cast<QListWidget*>(l.Widget());
+         ASSERT_EQ(w->count(), 4);
+         EXPECT_EQ(w->item(0)->text() + w->item(1)->text() + w->item(2)->text() + w->item(3)->text(),
+                   QStringLiteral("aAbbC"));
+         EXPECT_EQ(l.Items().GetObject(2), &f);
+         EXPECT_EQ(l.ItemIndex(), 3);
+         EXPECT_EQ(Published<TListBox>(u"Style").GetOrd(&l), 1);
+       }},
+      {"sorted combo box",
+       [&](TForm& f, TEdit&, TEdit&) {
+         auto* c = new TComboBox(&f);
+         Published<TComboBox>(u"Sorted").SetOrd(c, 1);
+         c->Items().Add(u"яблоко");
+         c->Items().Add(u"Груша");
+         c->Items().Put(1, u"айва");
+       },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TComboBox& c = Owned<TComboBox>(f);
+         auto* w = static_cast<QComboBox*>(c.Widget());
+         ASSERT_EQ(w->count(), 2);
+         EXPECT_EQ(w->itemText(0), QStringLiteral("айва"));
+         EXPECT_EQ(w->itemText(1), QStringLiteral("Груша"));
+         EXPECT_TRUE(Published<TComboBox>(u"Sorted").GetOrd(&c));
+       }},
+      {"label at the bottom",
+       [&](TForm& f, TEdit&, TEdit&) {
+         auto* l = new TLabel(&f);
+         Published<TLabel>(u"Alignment").SetOrd(l, 1);
+         Published<TLabel>(u"Layout").SetOrd(l, 2);
+       },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TLabel& l = Owned<TLabel>(f);
+         EXPECT_EQ(static_cast<QLabel*>(l.Widget())->alignment(), Qt::AlignRight | Qt::AlignBottom);
+         EXPECT_EQ(Published<TLabel>(u"Layout").GetOrd(&l), 2);
+       }},
+      {"memo centred",
+       [&](TForm& f, TEdit&, TEdit&) {
+         auto* m = new TMemo(&f);
+         m->SetWordWrap(false);
+         Published<TMemo>(u"Alignment").SetOrd(m, 2);
+       },
+       [&](TForm& f, TEdit&, TEdit&) {
+         TMemo& m = Owned<TMemo>(f);
+         auto* w = static_cast<QPlainTextEdit*>(m.Widget());
+         EXPECT_EQ(w->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+         EXPECT_FALSE(m.WordWrap());
+         EXPECT_EQ(Published<TMemo>(u"Alignment").GetOrd(&m), 2);
+       }},
+      {"form border icons",
+       [&](TForm& f, TEdit&, TEdit&) { Published<TForm>(u"BorderIcons").SetOrd(&f, 1 | 4); },
+       [&](TForm& f, TEdit&, TEdit&) {
+         const Qt::WindowFlags w = f.Widget()->windowFlags();
+         EXPECT_TRUE(w & Qt::CustomizeWindowHint);
+         EXPECT_TRUE(w & Qt::WindowCloseButtonHint);
+         EXPECT_TRUE(w & Qt::WindowMaximizeButtonHint);
+         EXPECT_FALSE(w & Qt::WindowMinimizeButtonHint);
+         EXPECT_FALSE(w & Qt::WindowContextHelpButtonHint);
+         EXPECT_EQ(Published<TForm>(u"BorderIcons").GetOrd(&f), 1 | 4);
        }},
   };
   for (const Row& R : Rows) {

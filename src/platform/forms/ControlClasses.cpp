@@ -39,6 +39,12 @@ const TEnumNames kWindowStates = {u"wsNormal", u"wsMinimized", u"wsMaximized"};
 const TEnumNames kAligns = {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient"};
 const TEnumNames kAlignments = {u"taLeftJustify", u"taRightJustify", u"taCenter"};
 const TEnumNames kFormStyles = {u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop"};
+const TEnumNames kLeftRight = {u"taLeftJustify", u"taRightJustify"};
+const TEnumNames kTextLayouts = {u"tlTop", u"tlCenter", u"tlBottom"};
+const TEnumNames kCharCases = {u"ecNormal", u"ecUpperCase", u"ecLowerCase"};
+const TEnumNames kCheckBoxStates = {u"cbUnchecked", u"cbChecked", u"cbGrayed"};
+const TEnumNames kListBoxStyles = {u"lbStandard", u"lbOwnerDrawFixed", u"lbOwnerDrawVariable"};
+const TEnumNames kBorderIcons = {u"biSystemMenu", u"biMinimize", u"biMaximize", u"biHelp"};
 const TEnumNames kAnchorNames = {u"akLeft", u"akTop", u"akRight", u"akBottom"};
 
 // What every control that takes the keyboard focus publishes: its place in the Tab sequence.
@@ -84,6 +90,7 @@ const TClassInfo& TLabel::StaticClassInfo() {
                                       .Bool<&T::AutoSize, &T::SetAutoSize>("AutoSize", true)
                                       .Bool<&T::WordWrap, &T::SetWordWrap>("WordWrap", false)
                                       .Enum<&T::Alignment, &T::SetAlignment>("Alignment", kAlignments, 0)
+                                      .Enum<&T::Layout, &T::SetLayout>("Layout", kTextLayouts, 0)
                                       .Build();
   return *info;
 }
@@ -107,6 +114,8 @@ const TClassInfo& TEdit::StaticClassInfo() {
                                       .String<&T::Text, &T::SetText>("Text")
                                       .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
                                       .Int<&T::MaxLength, &T::SetMaxLength>("MaxLength", 0)
+                                      .Enum<&T::CharCase, &T::SetCharCase>("CharCase", kCharCases, 0)
+                                      .String<&T::PasswordCharText, &T::SetPasswordCharText>("PasswordChar")
                                       .Build();
   return *info;
 }
@@ -119,6 +128,7 @@ const TClassInfo& TMemo::StaticClassInfo() {
                                       .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
                                       .Bool<&T::WordWrap, &T::SetWordWrap>("WordWrap", true)
                                       .Enum<&T::ScrollBars, &T::SetScrollBars>("ScrollBars", kScrollStyles, ssNone)
+                                      .Enum<&T::Alignment, &T::SetAlignment>("Alignment", kAlignments, 0)
                                       .Build();
   return *info;
 }
@@ -133,8 +143,12 @@ const TClassInfo& TButtonControl::StaticClassInfo() {
 }
 
 const TClassInfo& TCheckBox::StaticClassInfo() {
-  static const TClassInfo* info = TClassBuilder<TCheckBox>("TCheckBox", &TButtonControl::StaticClassInfo())
-                                      .Factory(MakeControl<TCheckBox>)
+  using T = TCheckBox;
+  static const TClassInfo* info = TClassBuilder<T>("TCheckBox", &TButtonControl::StaticClassInfo())
+                                      .Factory(MakeControl<T>)
+                                      .Enum<&T::State, &T::SetState>("State", kCheckBoxStates, 0)
+                                      .Bool<&T::AllowGrayed, &T::SetAllowGrayed>("AllowGrayed", false)
+                                      .Enum<&T::Alignment, &T::SetAlignment>("Alignment", kLeftRight, 1)
                                       .Build();
   return *info;
 }
@@ -153,6 +167,7 @@ const TClassInfo& TComboBox::StaticClassInfo() {
                                       .String<&T::Text, &T::SetText>("Text")
                                       .Enum<&T::Style, &T::SetStyle>("Style", kComboBoxStyles, csDropDown)
                                       .Int<&T::DropDownCount, &T::SetDropDownCount>("DropDownCount", 8)
+                                      .Bool<&T::Sorted, &T::SetSorted>("Sorted", false)
                                       .Build();
   return *info;
 }
@@ -162,6 +177,8 @@ const TClassInfo& TListBox::StaticClassInfo() {
   static const TClassInfo* info = Windowed(TClassBuilder<T>("TListBox", &TControl::StaticClassInfo()))
                                       .Factory(MakeControl<T>)
                                       .Bool<&T::MultiSelect, &T::SetMultiSelect>("MultiSelect", false)
+                                      .Bool<&T::Sorted, &T::SetSorted>("Sorted", false)
+                                      .Enum<&T::Style, &T::SetStyle>("Style", kListBoxStyles, 0)
                                       .Build();
   return *info;
 }
@@ -197,6 +214,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                                       .Int<&T::BorderStyle, &T::SetBorderStyle>("BorderStyle", bsSizeable)
                                       .Enum<&T::Position, &T::SetPosition>("Position", kPositions, poDesigned)
                                       .Enum<&T::WindowState, &T::SetWindowState>("WindowState", kWindowStates, wsNormal)
+                                      .Set<&T::BorderIcons, &T::SetBorderIcons>("BorderIcons", kBorderIcons)
                                       .Bool<&T::KeyPreview, &T::SetKeyPreview>("KeyPreview", false)
                                       .Enum<&T::FormStyle, &T::SetFormStyle>("FormStyle", kFormStyles, 0)
                                       .Build();

@@ -217,6 +217,36 @@ void SetFormStayOnTop(TForm& f, bool v) {
 int TForm::FormStyle() const { return FormStayOnTop(*this) ? 3 : 0; }
 void TForm::SetFormStyle(int v) { SetFormStayOnTop(*this, v == 3); }
 
+int TForm::BorderIcons() const {
+  const QWidget* w = Widget();
+  if (w == nullptr) return 0;
+  const Qt::WindowFlags f = w->windowFlags();
+  int icons = 0;
+  if (f & Qt::WindowCloseButtonHint) icons |= 1;
+  if (f & Qt::WindowMinimizeButtonHint) icons |= 2;
+  if (f & Qt::WindowMaximizeButtonHint) icons |= 4;
+  if (f & Qt::WindowContextHelpButtonHint) icons |= 8;
+  return icons;
+}
+
+void TForm::SetBorderIcons(int v) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  // Only the buttons named show: Qt then takes the hints as they stand.
+  Qt::WindowFlags f = (w->windowFlags() & ~(Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                            Qt::WindowContextHelpButtonHint)) |
+                      Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (v & 1) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (v & 2) f |= Qt::WindowMinimizeButtonHint;
+  if (v & 4) f |= Qt::WindowMaximizeButtonHint;
+  if (v & 8) f |= Qt::WindowContextHelpButtonHint;
+  if (f == w->windowFlags()) return;
+  const bool shown = w->isVisible();
+  w->setWindowFlags(f);
+  if (shown) w->show();
+}
+
 void SetFormWindowState(TForm& f, int State) {
   QWidget* w = f.Widget();
   if (w == nullptr) return;

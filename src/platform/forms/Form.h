@@ -56,6 +56,10 @@ class TForm : public TWinControl {
   // fsNormal 0 or fsStayOnTop 3 (kept above other windows); the two MDI styles show as normal.
   int FormStyle() const;
   void SetFormStyle(int v);
+  // The title bar's buttons as a set: biSystemMenu 1 (menu and close box), biMinimize 2,
+  // biMaximize 4, biHelp 8.
+  int BorderIcons() const;
+  void SetBorderIcons(int v);
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool v) { FKeyPreview = v; }
 

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "platform/forms/QtText_p.h"
 #include "platform/rtl/Exception.h"
@@ -128,6 +130,22 @@ bool TMemo::WordWrap() const {
 void TMemo::SetWordWrap(bool v) {
   if (auto* w = static_cast<QPlainTextEdit*>(Widget()))
     w->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+int TMemo::Alignment() const {
+  auto* w = static_cast<QPlainTextEdit*>(Widget());
+  if (w == nullptr) return 0;
+  const Qt::Alignment a = w->document()->defaultTextOption().alignment();
+  return (a & Qt::AlignHCenter) ? 2 : (a & Qt::AlignRight) ? 1 : 0;
+}
+
+void TMemo::SetAlignment(int v) {
+  auto* w = static_cast<QPlainTextEdit*>(Widget());
+  if (w == nullptr) return;
+  // The document's default option also holds the wrapping: only its alignment changes.
+  QTextOption option = w->document()->defaultTextOption();
+  option.setAlignment(v == 2 ? Qt::AlignHCenter : v == 1 ? Qt::AlignRight : Qt::AlignLeft);
+  w->document()->setDefaultTextOption(option);
 }
 
 void TMemo::SetScrollBars(TScrollStyle v) {

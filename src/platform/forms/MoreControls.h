@@ -27,6 +27,9 @@ class TMemo : public TControl {
   void SetWordWrap(bool v);
   TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle v);
+  // Horizontal placement of each line: taLeftJustify 0, taRightJustify 1, taCenter 2.
+  int Alignment() const;
+  void SetAlignment(int v);
   TNotifyEvent OnChange;
 
  private:

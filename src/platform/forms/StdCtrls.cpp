@@ -20,6 +20,9 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/forms/Form.h"
 #include "platform/forms/KeyCodes_p.h"
 #include "platform/forms/QtText_p.h"
@@ -41,6 +44,13 @@ class TItemStrings : public TStrings {
   }
   void Put(int index, const UnicodeString& s) override {
     Check(index);
+    if (FSorted) {
+      // A changed text moves to its place in the order, its object with it.
+      void* object = FObjects[static_cast<size_t>(index)];
+      Delete(index);
+      FObjects[static_cast<size_t>(InsertAt(0, s))] = object;
+      return;
+    }
     if (FCombo) FCombo->setItemText(index, ToQString(s));
     else FList->item(index)->setText(ToQString(s));
   }
@@ -52,12 +62,8 @@ class TItemStrings : public TStrings {
     Check(index);
     FObjects[static_cast<size_t>(index)] = object;
   }
-  void Insert(int index, const UnicodeString& s) override {
-    if (index < 0 || index > Count()) ListError(index);
-    if (FCombo) FCombo->insertItem(index, ToQString(s));
-    else FList->insertItem(index, ToQString(s));
-    FObjects.insert(FObjects.begin() + index, nullptr);
-  }
+  void Insert(int index, const UnicodeString& s) override { InsertAt(index, s); }
+  int Add(const UnicodeString& s) override { return InsertAt(Count(), s); }
   void Delete(int index) override {
     Check(index);
     if (FCombo) FCombo->removeItem(index);
@@ -71,7 +77,63 @@ class TItemStrings : public TStrings {
   }
   void Detach() { FCombo = nullptr; FList = nullptr; FObjects.clear(); }
 
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool v) {
+    if (FSorted == v) return;
+    FSorted = v;
+    if (v) Sort();
+  }
+
  private:
+  static bool Before(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+
+  QString Text(int index) const { return FCombo ? FCombo->itemText(index) : FList->item(index)->text(); }
+
+  // The row s takes: the given index, or its place in the order while sorted.
+  int InsertAt(int index, const UnicodeString& s) {
+    if (index < 0 || index > Count()) ListError(index);
+    const QString q = ToQString(s);
+    if (FSorted) {
+      index = Count();
+      for (int i = 0; i < Count(); ++i)
+        if (Before(q, Text(i))) {
+          index = i;
+          break;
+        }
+    }
+    if (FCombo) FCombo->insertItem(index, q);
+    else if (FList) FList->insertItem(index, q);
+    else return -1;
+    FObjects.insert(FObjects.begin() + index, nullptr);
+    return index;
+  }
+
+  // Puts the present items in order; the selected item stays selected.
+  void Sort() {
+    const int n = Count();
+    if (n <= 1) return;
+    std::vector<std::pair<QString, void*>> items;
+    for (int i = 0; i < n; ++i) items.emplace_back(Text(i), FObjects[static_cast<size_t>(i)]);
+    const int current = FCombo ? FCombo->currentIndex() : FList->currentRow();
+    const QString currentText = current >= 0 ? Text(current) : QString();
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return Before(items[static_cast<size_t>(a)].first, items[static_cast<size_t>(b)].first);
+    });
+    int newCurrent = -1;
+    for (int i = 0; i < n; ++i) {
+      const auto& item = items[static_cast<size_t>(order[static_cast<size_t>(i)])];
+      if (order[static_cast<size_t>(i)] == current) newCurrent = i;
+      if (FCombo) FCombo->setItemText(i, item.first);
+      else FList->item(i)->setText(item.first);
+      FObjects[static_cast<size_t>(i)] = item.second;
+    }
+    if (FCombo) FCombo->setCurrentIndex(newCurrent);
+    else FList->setCurrentRow(newCurrent);
+  }
+
+  bool FSorted = false;
   void Check(int index) const {
     if (index < 0 || index >= Count()) ListError(index);
   }
@@ -127,6 +189,20 @@ void TLabel::SetAlignment(int v) {
   if (w == nullptr) return;
   const Qt::Alignment h = v == 2 ? Qt::AlignHCenter : v == 1 ? Qt::AlignRight : Qt::AlignLeft;
   w->setAlignment(h | (w->alignment() & Qt::AlignVertical_Mask));
+}
+
+int TLabel::Layout() const {
+  auto* w = static_cast<QLabel*>(Widget());
+  if (w == nullptr) return 0;
+  const Qt::Alignment a = w->alignment();
+  return (a & Qt::AlignVCenter) ? 1 : (a & Qt::AlignBottom) ? 2 : 0;
+}
+
+void TLabel::SetLayout(int v) {
+  auto* w = static_cast<QLabel*>(Widget());
+  if (w == nullptr) return;
+  const Qt::Alignment a = v == 1 ? Qt::AlignVCenter : v == 2 ? Qt::AlignBottom : Qt::AlignTop;
+  w->setAlignment(a | (w->alignment() & Qt::AlignHorizontal_Mask));
 }
 
 void TLabel::SetFocusControl(TControl* control) {
@@ -210,9 +286,70 @@ UnicodeString TEdit::Text() const {
   return w ? FromQString(w->text()) : UnicodeString();
 }
 
+namespace {
+
+constexpr const char* kCharCase = "vemoraCharCase";
+constexpr const char* kPasswordChar = "vemoraPasswordChar";
+
+QString InCase(const QString& s, int CharCase) {
+  return CharCase == 1 ? s.toUpper() : CharCase == 2 ? s.toLower() : s;
+}
+
+// Converts what is typed before the edit takes it, so the text changes once.
+class CaseValidator : public QValidator {
+ public:
+  CaseValidator(int CharCase, QObject* parent) : QValidator(parent), FCase(CharCase) {}
+  State validate(QString& input, int&) const override {
+    input = InCase(input, FCase);
+    return Acceptable;
+  }
+
+ private:
+  int FCase;
+};
+
+}  // namespace
+
+int TEdit::CharCase() const {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  return w != nullptr ? w->property(kCharCase).toInt() : 0;
+}
+
+void TEdit::SetCharCase(int v) {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  if (w == nullptr || v < 0 || v > 2) return;
+  w->setProperty(kCharCase, v);
+  // A digits-only validator stays: digits have no case.
+  if (w->validator() == nullptr || dynamic_cast<const CaseValidator*>(w->validator()) != nullptr) {
+    if (auto* old = w->validator()) {
+      w->setValidator(nullptr);
+      delete old;
+    }
+    if (v != 0) w->setValidator(new CaseValidator(v, w));
+  }
+  const QString converted = InCase(w->text(), v);
+  if (converted != w->text()) {
+    const int pos = w->cursorPosition();
+    w->setText(converted);
+    w->setCursorPosition(pos);
+  }
+}
+
+char16_t TEdit::PasswordChar() const {
+  auto* w = static_cast<QLineEdit*>(Widget());
+  return w != nullptr ? static_cast<char16_t>(w->property(kPasswordChar).toInt()) : 0;
+}
+
+UnicodeString TEdit::PasswordCharText() const {
+  const char16_t c = PasswordChar();
+  return c == 0 ? UnicodeString() : UnicodeString(1, c);
+}
+
+void TEdit::SetPasswordCharText(const UnicodeString& v) { SetPasswordChar(v.empty() ? 0 : v[0]); }
+
 void TEdit::SetText(const UnicodeString& v) {
   if (auto* w = static_cast<QLineEdit*>(Widget())) {
-    w->setText(ToQString(v));
+    w->setText(InCase(ToQString(v), w->property(kCharCase).toInt()));
     w->setCursorPosition(0);
   }
 }
@@ -243,7 +380,12 @@ void TEdit::SetMaxLength(int v) {
 }
 
 void TEdit::SetPasswordChar(char16_t v) {
-  if (auto* w = static_cast<QLineEdit*>(Widget())) w->setEchoMode(v != 0 ? QLineEdit::Password : QLineEdit::Normal);
+  auto* w = static_cast<QLineEdit*>(Widget());
+  if (w == nullptr) return;
+  // The style draws its own mask character, whichever character was asked for; the one asked
+  // for is kept to be read back.
+  w->setProperty(kPasswordChar, static_cast<int>(v));
+  w->setEchoMode(v != 0 ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void TEdit::SetBorder(bool v) {
@@ -267,6 +409,8 @@ void TButtonControl::SetCaption(const UnicodeString& v) {
 
 bool TButtonControl::Checked() const {
   auto* w = static_cast<QAbstractButton*>(Widget());
+  // Qt counts a grayed box as checked; it is not.
+  if (auto* box = qobject_cast<QCheckBox*>(w)) return box->checkState() == Qt::Checked;
   return w != nullptr && w->isChecked();
 }
 
@@ -284,7 +428,46 @@ TCheckBox::TCheckBox(TWinControl* AParent) : TButtonControl(AParent) {
   QObject::connect(w, &QAbstractButton::toggled, w, [this] {
     if (OnClick) OnClick(this);
   });
+  // Grayed set by code leaves Qt's third state on; once left, clicks skip it again.
+  QObject::connect(w, &QAbstractButton::toggled, w, [this, w] {
+    if (!AllowGrayed() && w->checkState() != Qt::PartiallyChecked) w->setTristate(false);
+  });
   SetWidget(w);
+}
+
+int TCheckBox::State() const {
+  auto* w = static_cast<QCheckBox*>(Widget());
+  if (w == nullptr) return 0;
+  const Qt::CheckState s = w->checkState();
+  return s == Qt::Checked ? 1 : s == Qt::PartiallyChecked ? 2 : 0;
+}
+
+void TCheckBox::SetState(int v) {
+  auto* w = static_cast<QCheckBox*>(Widget());
+  if (w == nullptr || v < 0 || v > 2) return;
+  w->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  if (v != 2 && !AllowGrayed()) w->setTristate(false);
+}
+
+bool TCheckBox::AllowGrayed() const {
+  auto* w = static_cast<QCheckBox*>(Widget());
+  return w != nullptr && w->property("vemoraAllowGrayed").toBool();
+}
+
+void TCheckBox::SetAllowGrayed(bool v) {
+  auto* w = static_cast<QCheckBox*>(Widget());
+  if (w == nullptr) return;
+  w->setProperty("vemoraAllowGrayed", v);
+  w->setTristate(v || w->checkState() == Qt::PartiallyChecked);
+}
+
+int TCheckBox::Alignment() const {
+  auto* w = static_cast<QCheckBox*>(Widget());
+  return w != nullptr && w->layoutDirection() == Qt::RightToLeft ? 0 : 1;
+}
+
+void TCheckBox::SetAlignment(int v) {
+  if (auto* w = static_cast<QCheckBox*>(Widget())) w->setLayoutDirection(v == 0 ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 TRadioButton::TRadioButton(TWinControl* AParent) : TButtonControl(AParent) {
@@ -444,6 +627,15 @@ void TComboBox::SetDropDownCount(int v) {
   if (auto* w = static_cast<QComboBox*>(Widget())) w->setMaxVisibleItems(v);
 }
 
+bool TComboBox::Sorted() const { return FItems->Sorted(); }
+
+void TComboBox::SetSorted(bool v) {
+  FSelecting = true;
+  Items();
+  FItems->SetSorted(v);
+  FSelecting = false;
+}
+
 void TComboBox::SelectItem(int index) {
   SetItemIndex(index);
   if (OnClick) OnClick(this);
@@ -505,6 +697,13 @@ void TListBox::SetSelected(int index, bool v) {
   auto* w = static_cast<QListWidget*>(Widget());
   if (w == nullptr || index < 0 || index >= w->count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   w->item(index)->setSelected(v);
+}
+
+bool TListBox::Sorted() const { return FItems->Sorted(); }
+
+void TListBox::SetSorted(bool v) {
+  Items();
+  FItems->SetSorted(v);
 }
 
 // ---- group box and panel

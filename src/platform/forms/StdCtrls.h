@@ -27,6 +27,9 @@ class TLabel : public TControl {
   // Horizontal placement of the text: taLeftJustify 0, taRightJustify 1, taCenter 2.
   int Alignment() const;
   void SetAlignment(int v);
+  // Vertical placement of the text: tlTop 0, tlCenter 1, tlBottom 2.
+  int Layout() const;
+  void SetLayout(int v);
   // Pressing the label's accelerator focuses this control.
   void SetFocusControl(TControl* control);
 
@@ -75,6 +78,13 @@ class TEdit : public TControl {
   void SetMaxLength(int v);
   // A character other than 0 masks what is typed (the password form); 0 shows the text.
   void SetPasswordChar(char16_t v);
+  char16_t PasswordChar() const;
+  // The password character as scripts see it: one character, or empty for none.
+  UnicodeString PasswordCharText() const;
+  void SetPasswordCharText(const UnicodeString& v);
+  // ecNormal 0, ecUpperCase 1, ecLowerCase 2: the text shown and held is converted as typed or set.
+  int CharCase() const;
+  void SetCharCase(int v);
   // A frame around the text (the default) or none.
   void SetBorder(bool v);
   void SelectAll();
@@ -102,6 +112,15 @@ class TCheckBox : public TButtonControl {
  public:
   VEMORA_CLASS_INFO(TCheckBox)
   explicit TCheckBox(TWinControl* AParent);
+  // cbUnchecked 0, cbChecked 1, cbGrayed 2; code may set cbGrayed even when the user cannot.
+  int State() const;
+  void SetState(int v);
+  // Whether clicks pass through the grayed state too.
+  bool AllowGrayed() const;
+  void SetAllowGrayed(bool v);
+  // taLeftJustify 0: the text left of the box; taRightJustify 1 (the default): right of it.
+  int Alignment() const;
+  void SetAlignment(int v);
 };
 
 class TRadioButton : public TButtonControl {
@@ -140,6 +159,9 @@ class TComboBox : public TControl {
   void SetItemPicture(int index, const uint8_t* data, size_t size);
   int DropDownCount() const;
   void SetDropDownCount(int v);
+  // The items are kept in order (case-insensitive); sorting keeps each item's object.
+  bool Sorted() const;
+  void SetSorted(bool v);
   // The user chose an item (or SelectItem was called).
   TNotifyEvent OnClick;
   TNotifyEvent OnChange;
@@ -170,11 +192,18 @@ class TListBox : public TControl {
   bool Selected(int index) const;
   // Raises EListError for an index outside the items.
   void SetSelected(int index, bool v);
+  // The items are kept in order (case-insensitive); sorting keeps each item's object.
+  bool Sorted() const;
+  void SetSorted(bool v);
+  // lbStandard 0, lbOwnerDrawFixed 1, lbOwnerDrawVariable 2; the items draw as text in each.
+  int Style() const { return FStyle; }
+  void SetStyle(int v) { FStyle = v; }
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
 
  private:
   std::unique_ptr<TItemStrings> FItems;
+  int FStyle = 0;
 };
 
 class TGroupBox : public TWinControl {

@@ -124,10 +124,7 @@ void RepaintNow(TControl& control) {
 }
 
 void SetPasswordChar(TEdit& edit, char16_t ch) {
-  auto* w = qobject_cast<QLineEdit*>(edit.Widget());
-  if (w == nullptr) return;
-  // The style draws its own mask character, whichever character was asked for.
-  w->setEchoMode(ch == 0 ? QLineEdit::Normal : QLineEdit::Password);
+  edit.SetPasswordChar(ch);
 }
 
 void SetLabelAlignment(TLabel& label, TAlignment alignment) {
@@ -135,7 +132,7 @@ void SetLabelAlignment(TLabel& label, TAlignment alignment) {
   if (w == nullptr) return;
   const Qt::Alignment h = alignment == taCenter ? Qt::AlignHCenter
                           : alignment == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
-  w->setAlignment(h | Qt::AlignTop);
+  w->setAlignment(h | (w->alignment() & Qt::AlignVertical_Mask));
 }
 
 void SetFontPixelHeight(TControl& control, const UnicodeString& name, int pixels) {

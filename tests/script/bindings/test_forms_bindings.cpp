@@ -251,6 +251,18 @@ TEST(FormsBindings, PropertiesOfTheControlsAsScriptsSetAndReadThem) {
        "BoolToStr(C.WordWrap) + ' ' + IntToStr(C.Alignment) + ' ' + IntToStr(F.FormStyle)", "-1 2 3"},
       {"TEdit", "C.Hint := 'подсказка'; C.ShowHint := False; C.Hint := 'другая';",
        "C.Hint + ' ' + BoolToStr(C.ShowHint)", "другая 0"},
+      {"TEdit", "C.CharCase := ecUpperCase; C.Text := 'Итог'; C.PasswordChar := '*';",
+       "C.Text + ' ' + IntToStr(C.CharCase) + ' ' + C.PasswordChar", "ИТОГ 1 *"},
+      {"TCheckBox", "C.State := cbGrayed; C.AllowGrayed := True; C.Alignment := taLeftJustify;",
+       "IntToStr(C.State) + ' ' + BoolToStr(C.Checked) + ' ' + BoolToStr(C.AllowGrayed) + ' ' + IntToStr(C.Alignment)",
+       "2 0 -1 0"},
+      {"TListBox", "C.Items.Add('b'); C.Items.Add('a'); C.Sorted := True; C.Items.Add('c'); C.Style := lbOwnerDrawFixed;",
+       "C.Items.CommaText + ' ' + BoolToStr(C.Sorted) + ' ' + IntToStr(C.Style)", "a,b,c -1 1"},
+      {"TComboBox", "C.Sorted := True; C.Items.Add('y'); C.Items.Add('x');", "C.Items.CommaText + ' ' + BoolToStr(C.Sorted)",
+       "x,y -1"},
+      {"TLabel", "C.Layout := tlCenter;", "IntToStr(C.Layout)", "1"},
+      {"TMemo", "C.Alignment := taRightJustify;", "IntToStr(C.Alignment)", "1"},
+      {"TButton", "F.BorderIcons := biSystemMenu + biHelp;", "IntToStr(F.BorderIcons)", "9"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Class);
