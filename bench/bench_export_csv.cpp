@@ -5,6 +5,8 @@
 // holds one page at a time).
 
 #include <benchmark/benchmark.h>
+
+#include "BenchSample.h"
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,51 +27,11 @@
 
 namespace {
 
-const int kRows = [] {
-  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
-  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
-}();
+const int kRows = vemora::bench::BenchRows();
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vemora::bench::ReadText;
 
-// The sample schema with 20 sections, 400 products and kRows lines, as the builder benchmark
-// makes it.
-std::string MakeDatabase() {
-  char tmpl[] = "/tmp/vemora-bench-csvXXXXXX";
-  const int fd = mkstemp(tmpl);
-  if (fd < 0) std::abort();
-  close(fd);
-  sqlite3* db = nullptr;
-  sqlite3_open(tmpl, &db);
-  const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
-  sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
-  const std::string fill =
-      "BEGIN;"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
-      " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
-      " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
-      " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-      std::to_string(kRows) +
-      ")"
-      " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
-      "COMMIT;";
-  sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return tmpl;
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using vemora::bench::PeakRssKb;
 
 // A filter that takes every page and object and does nothing: the cost of walking the prepared
 // pages, which the CSV figure includes and the grid does not cause.
@@ -86,7 +48,7 @@ void BM_GridAndCsvExport(benchmark::State& state) {
   frxRegisterReportClasses();
   frxRegisterDBXClasses();
   frxRegisterEngine();
-  const std::string dbPath = MakeDatabase();
+  const std::string dbPath = vemora::bench::MakeSampleDatabase(kRows);
   TSQLConnection connection;
   connection.SetConnectionName(u"SQLITECONNECTION");
   connection.SetDriverName(u"Sqlite");

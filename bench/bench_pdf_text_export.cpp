@@ -3,6 +3,8 @@
 // under 200 MB, flat in the number of pages.
 
 #include <benchmark/benchmark.h>
+
+#include "BenchSample.h"
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,57 +25,11 @@
 
 namespace {
 
-// VEMORA_BENCH_ROWS sets a smaller count for profiling under an instruction counter.
-const int kRows = [] {
-  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
-  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
-}();
+const int kRows = vemora::bench::BenchRows();
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vemora::bench::ReadText;
 
-// The sample schema with 20 sections, 400 products and kRows bill-of-materials lines, in a scratch
-// file made once per run and removed at exit.
-const std::string& DatabasePath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/vemora-bench-pdfXXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd < 0) std::abort();
-    close(fd);
-    sqlite3* db = nullptr;
-    sqlite3_open(tmpl, &db);
-    const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
-    sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
-    const std::string fill =
-        "BEGIN;"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
-        " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
-        " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
-        " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-        std::to_string(kRows) +
-        ")"
-        " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
-        "COMMIT;";
-    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    static const std::string keep = tmpl;
-    std::atexit([] { unlink(keep.c_str()); });
-    return std::string(tmpl);
-  }();
-  return path;
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using vemora::bench::PeakRssKb;
 
 void BM_SpecificationToPdf(benchmark::State& state) {
   using namespace vemora;
@@ -85,7 +41,7 @@ void BM_SpecificationToPdf(benchmark::State& state) {
   connection.SetDriverName(u"Sqlite");
   connection.SetLoginPrompt(false);
   connection.Params().Add(u"DriverName=Sqlite");
-  connection.Params().Add(u"Database=" + Utf8ToUnicode(DatabasePath()));
+  connection.Params().Add(u"Database=" + Utf8ToUnicode(vemora::bench::SampleDatabasePath()));
   TfrxDBXComponents components(nullptr);
   components.SetDefaultDatabase(&connection);
 

@@ -3,6 +3,8 @@
 // least 1.7 times faster with 4 workers, memory flat with the file cache.
 
 #include <benchmark/benchmark.h>
+
+#include "BenchSample.h"
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -27,51 +29,9 @@
 
 namespace {
 
-// VEMORA_BENCH_ROWS sets a smaller count for profiling under an instruction counter.
-const int kRows = [] {
-  const char* rows = std::getenv("VEMORA_BENCH_ROWS");
-  return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
-}();
+const int kRows = vemora::bench::BenchRows();
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The sample schema with 20 sections, 400 products and kRows bill-of-materials lines, in a scratch
-// file made once per run and removed at exit.
-const std::string& DatabasePath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/vemora-bench-xlsXXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd < 0) std::abort();
-    close(fd);
-    sqlite3* db = nullptr;
-    sqlite3_open(tmpl, &db);
-    const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
-    sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
-    const std::string fill =
-        "BEGIN;"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
-        " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
-        " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
-        " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-        std::to_string(kRows) +
-        ")"
-        " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
-        "COMMIT;";
-    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    static const std::string keep = tmpl;
-    std::atexit([] { unlink(keep.c_str()); });
-    return std::string(tmpl);
-  }();
-  return path;
-}
+using vemora::bench::ReadText;
 
 // Bytes the allocator hands out at the moment.
 double HeapInUseMb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
@@ -109,11 +69,7 @@ class TRssSampler {
   std::thread FThread;
 };
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using vemora::bench::PeakRssKb;
 
 // The prepared sample, made on first use and kept for every run.
 vemora::TfrxReport* PreparedReport() {
@@ -127,7 +83,7 @@ vemora::TfrxReport* PreparedReport() {
     connection->SetDriverName(u"Sqlite");
     connection->SetLoginPrompt(false);
     connection->Params().Add(u"DriverName=Sqlite");
-    connection->Params().Add(u"Database=" + Utf8ToUnicode(DatabasePath()));
+    connection->Params().Add(u"Database=" + Utf8ToUnicode(vemora::bench::SampleDatabasePath()));
     auto* components = new TfrxDBXComponents(nullptr);
     components->SetDefaultDatabase(connection);
     auto* r = new TfrxReport(nullptr);
