@@ -9,12 +9,6 @@ namespace vemora {
 
 namespace {
 
-template <class T>
-T* Place(T* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 TLabel* MakeLabel(TWinControl* parent, int left, int top) {
   auto* l = new TLabel(parent);
   l->SetLeft(left);

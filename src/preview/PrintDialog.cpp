@@ -14,12 +14,6 @@ namespace {
 UnicodeString Res(int id) { return frxResTextById(id); }
 UnicodeString Key(const char16_t* key) { return frxResources().Get(key); }
 
-template <class T>
-T* Place(T* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 TLabel* MakeLabel(TWinControl* parent, int left, int top, const UnicodeString& caption) {
   auto* l = new TLabel(parent);
   l->SetLeft(left);

@@ -13,11 +13,6 @@ constexpr uint16_t kKeyF1 = 0x70;
 
 UnicodeString Res(int id) { return frxResTextById(id); }
 
-template <class T>
-T* Place(T* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TLabel* MakeLabel(TWinControl* parent, int left, int top) {
   auto* l = new TLabel(parent);

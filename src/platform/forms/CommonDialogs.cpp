@@ -8,6 +8,7 @@
 #include <QPrinter>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/DialogHost_p.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/QtText_p.h"
 
@@ -20,17 +21,6 @@ TCommonDialogHook& Hook() {
   return hook;
 }
 
-// Whether there is no screen for a dialog to be answered on.
-bool NoScreen() {
-  const QString name = QGuiApplication::platformName();
-  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
-}
-
-QWidget* ActiveWindow() {
-  TForm* form = Application().ActiveForm();
-  return form != nullptr ? form->Widget() : nullptr;
-}
-
 // Runs the hook, or says the dialog cannot be shown (no screen); otherwise the dialog is shown.
 bool Answered(TCommonDialog& dialog, bool& result) {
   if (Hook()) {
@@ -38,7 +28,7 @@ bool Answered(TCommonDialog& dialog, bool& result) {
     return true;
   }
   Application();
-  if (NoScreen()) {
+  if (DialogNoScreen()) {
     result = false;
     return true;
   }
@@ -52,7 +42,7 @@ void SetCommonDialogHook(TCommonDialogHook hook) { Hook() = std::move(hook); }
 bool TColorDialog::Execute() {
   bool result = false;
   if (Answered(*this, result)) return result;
-  QColorDialog dlg(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF), ActiveWindow());
+  QColorDialog dlg(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF), DialogParentWindow());
   dlg.setOption(QColorDialog::DontUseNativeDialog, true);
   if (dlg.exec() != QDialog::Accepted) return false;
   const QColor c = dlg.selectedColor();
@@ -70,7 +60,7 @@ bool TFontDialog::Execute() {
   initial.setItalic(FFont.Style() & (1u << fsItalic));
   initial.setUnderline(FFont.Style() & (1u << fsUnderline));
   initial.setStrikeOut(FFont.Style() & (1u << fsStrikeOut));
-  QFontDialog dlg(initial, ActiveWindow());
+  QFontDialog dlg(initial, DialogParentWindow());
   QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
   if (Options & fdFixedPitchOnly) options |= QFontDialog::MonospacedFonts;
   if (Options & fdScalableOnly) options |= QFontDialog::ScalableFonts;
@@ -97,7 +87,7 @@ bool TPrintDialog::Execute() {
   QPrinter printer;
   printer.setCopyCount(Copies > 0 ? Copies : 1);
   printer.setCollateCopies(Collate);
-  QPrintDialog dlg(&printer, ActiveWindow());
+  QPrintDialog dlg(&printer, DialogParentWindow());
   QAbstractPrintDialog::PrintDialogOptions options;
   if (Options & poPrintToFile) options |= QAbstractPrintDialog::PrintToFile;
   if (Options & poPageNums) options |= QAbstractPrintDialog::PrintPageRange;
@@ -131,7 +121,7 @@ bool TPrinterSetupDialog::Execute() {
   bool result = false;
   if (Answered(*this, result)) return result;
   QPrinter printer;
-  QPageSetupDialog dlg(&printer, ActiveWindow());
+  QPageSetupDialog dlg(&printer, DialogParentWindow());
   return dlg.exec() == QDialog::Accepted;
 }
 

@@ -151,4 +151,11 @@ class TWinControl : public TControl {
   virtual QWidget* ClientWidget() const { return Widget(); }
 };
 
+// Sets the control's bounds and hands it back, so a form's layout reads as one table of places.
+template <class T>
+T* Place(T* control, int left, int top, int width, int height) {
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 }  // namespace vemora

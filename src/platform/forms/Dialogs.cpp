@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/DialogHost_p.h"
 #include "platform/forms/QtText_p.h"
 
 namespace vemora {
@@ -20,11 +21,6 @@ TMessageBoxHook& MessageBoxHook() {
 TFileDialogHook& FileDialogHook() {
   static TFileDialogHook hook;
   return hook;
-}
-
-QWidget* ActiveWindow() {
-  TForm* form = Application().ActiveForm();
-  return form != nullptr ? form->Widget() : nullptr;
 }
 
 // "Text files|*.txt;*.csv|All|*.*" -> "Text files (*.txt *.csv);;All (*.*)".
@@ -51,7 +47,7 @@ void SetFileDialogHook(TFileDialogHook hook) { FileDialogHook() = std::move(hook
 int MessageBox(const UnicodeString& text, const UnicodeString& caption, uint32_t flags) {
   if (MessageBoxHook()) return MessageBoxHook()(text, caption, flags);
   Application();
-  QMessageBox box(ActiveWindow());
+  QMessageBox box(DialogParentWindow());
   box.setWindowTitle(ToQString(caption));
   box.setText(ToQString(text));
   switch (flags & 0xF0) {
@@ -93,7 +89,7 @@ TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 bool TOpenDialog::Execute() {
   if (FileDialogHook()) return FileDialogHook()(*this);
   Application();
-  QFileDialog dlg(ActiveWindow(), ToQString(Title), ToQString(InitialDir));
+  QFileDialog dlg(DialogParentWindow(), ToQString(Title), ToQString(InitialDir));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   QString selected;
   const QString filter = QtFilter(Filter, FilterIndex, &selected);

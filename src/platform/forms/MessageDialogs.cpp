@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/DialogHost_p.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/QtText_p.h"
 
@@ -24,17 +25,6 @@ TMessageDlgHook& MessageDlgHook() {
 TInputQueryHook& InputQueryHook() {
   static TInputQueryHook hook;
   return hook;
-}
-
-// Nobody could answer a dialog shown on these platforms: it would wait for ever.
-bool NoScreen() {
-  const QString name = QGuiApplication::platformName();
-  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
-}
-
-QWidget* ActiveWindow() {
-  TForm* form = Application().ActiveForm();
-  return form != nullptr ? form->Widget() : nullptr;
 }
 
 struct Choice {
@@ -62,8 +52,8 @@ int MessageDlg(const UnicodeString& Msg, TMsgDlgType DlgType, uint32_t Buttons, 
     if (Buttons & c.bit) shown.push_back(&c);
   if (shown.empty()) shown.push_back(&kChoices[2]);  // OK
   Application();
-  if (NoScreen()) return shown.front()->result;
-  QMessageBox box(ActiveWindow());
+  if (DialogNoScreen()) return shown.front()->result;
+  QMessageBox box(DialogParentWindow());
   box.setText(ToQString(Msg));
   switch (DlgType) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
@@ -88,10 +78,10 @@ int MessageDlg(const UnicodeString& Msg, TMsgDlgType DlgType, uint32_t Buttons, 
 bool InputQuery(const UnicodeString& Caption, const UnicodeString& Prompt, UnicodeString& Value) {
   if (InputQueryHook()) return InputQueryHook()(Caption, Prompt, Value);
   Application();
-  if (NoScreen()) return false;
+  if (DialogNoScreen()) return false;
   bool ok = false;
   const QString text =
-      QInputDialog::getText(ActiveWindow(), ToQString(Caption), ToQString(Prompt), QLineEdit::Normal, ToQString(Value), &ok);
+      QInputDialog::getText(DialogParentWindow(), ToQString(Caption), ToQString(Prompt), QLineEdit::Normal, ToQString(Value), &ok);
   if (ok) Value = FromQString(text);
   return ok;
 }
