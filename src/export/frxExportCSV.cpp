@@ -68,18 +68,10 @@ TModalResult TfrxCSVExport::ShowModal() {
   dialog.OpenCB->SetChecked(FOpenAfterExport);
   dialog.OEMCB->SetChecked(FOEM);
   dialog.SeparatorE->SetText(FSeparator);
-  if (!PageNumbers().empty()) {
-    dialog.PageNumbersE->SetText(PageNumbers());
-    dialog.PageNumbersRB->SetChecked(true);
-  }
+  dialog.LoadPageRange(*this);
   TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
   if (result == mrOk) {
-    SetPageNumbers(UnicodeString());
-    SetCurPage(false);
-    if (dialog.CurPageRB->Checked())
-      SetCurPage(true);
-    else if (dialog.PageNumbersRB->Checked())
-      SetPageNumbers(dialog.PageNumbersE->Text());
+    dialog.StorePageRange(*this);
     FOpenAfterExport = dialog.OpenCB->Checked();
     FOEM = dialog.OEMCB->Checked();
     FSeparator = dialog.SeparatorE->Text();

@@ -8,18 +8,13 @@ namespace vemora {
 
 namespace {
 
-template <class T>
-T* Place(T* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 // The save dialog wants the default extension without its dot.
 UnicodeString WithoutDot(const UnicodeString& ext) { return !ext.empty() && ext[0] == u'.' ? ext.substr(1) : ext; }
 
 }  // namespace
 
-TfrxCSVExportDialog::TfrxCSVExportDialog(TComponent* AOwner) : TForm(AOwner) {
+TfrxCSVExportDialog::TfrxCSVExportDialog(TComponent* AOwner) : TfrxPageRangeDialog(AOwner) {
   SetName(u"frxCSVExportDialog");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -28,15 +23,7 @@ TfrxCSVExportDialog::TfrxCSVExportDialog(TComponent* AOwner) : TForm(AOwner) {
   SetFont(u"Tahoma", 8);
   SetKeyPreview(true);
 
-  GroupPageRange = Place(new TGroupBox(this), 4, 4, 253, 117);
-  AllRB = Place(new TRadioButton(GroupPageRange), 12, 20, 153, 17);
-  CurPageRB = Place(new TRadioButton(GroupPageRange), 12, 40, 153, 17);
-  PageNumbersRB = Place(new TRadioButton(GroupPageRange), 12, 60, 77, 17);
-  PageNumbersE = Place(new TEdit(GroupPageRange), 92, 58, 149, 21);
-  DescrL = Place(new TLabel(GroupPageRange), 12, 82, 232, 29);
-  DescrL->SetAutoSize(false);
-  DescrL->SetWordWrap(true);
-  AllRB->SetChecked(true);
+  MakePageRange(this, frxNarrowPageRange);
 
   GroupQuality = Place(new TGroupBox(this), 4, 124, 253, 76);
   OEMCB = Place(new TCheckBox(GroupQuality), 12, 20, 229, 17);
@@ -54,26 +41,19 @@ TfrxCSVExportDialog::TfrxCSVExportDialog(TComponent* AOwner) : TForm(AOwner) {
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->Options = ofHideReadOnly | ofNoChangeDir;
 
-  PageNumbersE->OnChange = [this](TComponent*) { PageNumbersRB->SetChecked(true); };
-  FPageNumbersEvents = std::make_unique<TControlEvents>(PageNumbersE);
-  FPageNumbersEvents->OnKeyPress = [](TComponent*, char16_t& Key) { FilterPageNumberKey(Key); };
   OnKeyDown = [this](TComponent*, uint16_t& Key, TShiftState Shift) { FormKeyDown(Key, Shift); };
 
   FormCreate();
 }
 
-TfrxCSVExportDialog::~TfrxCSVExportDialog() { FPageNumbersEvents.reset(); }
+TfrxCSVExportDialog::~TfrxCSVExportDialog() = default;
 
 void TfrxCSVExportDialog::FormCreate() {
   frxRegisterExportResources();
   SetCaption(frxGet(8850));
   OkB->SetCaption(frxGet(1));
   CancelB->SetCaption(frxGet(2));
-  GroupPageRange->SetCaption(frxGet(7));
-  AllRB->SetCaption(frxGet(3));
-  CurPageRB->SetCaption(frxGet(4));
-  PageNumbersRB->SetCaption(frxGet(5));
-  DescrL->SetCaption(frxGet(9));
+  PageRangeCaptions();
   GroupQuality->SetCaption(frxGet(8302));
   OEMCB->SetCaption(frxGet(8304));
   OpenCB->SetCaption(frxGet(8706));
@@ -81,11 +61,6 @@ void TfrxCSVExportDialog::FormCreate() {
   SaveDialog1->Filter = frxGet(8851);
   SaveDialog1->DefaultExt = WithoutDot(frxGet(8852));
   if (UseRightToLeftAlignment(*this)) FlipChildren(*this, true);
-}
-
-void TfrxCSVExportDialog::FilterPageNumberKey(char16_t& Key) {
-  const bool allowed = (Key >= u'0' && Key <= u'9') || Key == u',' || Key == u'-' || Key == 8;
-  if (!allowed) Key = 0;
 }
 
 void TfrxCSVExportDialog::FormKeyDown(uint16_t& Key, TShiftState Shift) {

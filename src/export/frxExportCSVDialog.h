@@ -4,6 +4,7 @@
 // string resources when it is created.
 
 #include <memory>
+#include "export/frxPageRangeDialog.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"
@@ -12,19 +13,13 @@
 
 namespace vemora {
 
-class TfrxCSVExportDialog : public TForm {
+class TfrxCSVExportDialog : public TfrxPageRangeDialog {
  public:
   explicit TfrxCSVExportDialog(TComponent* AOwner);
   ~TfrxCSVExportDialog() override;
 
   TButton* OkB;
   TButton* CancelB;
-  TGroupBox* GroupPageRange;
-  TLabel* DescrL;
-  TRadioButton* AllRB;
-  TRadioButton* CurPageRB;
-  TRadioButton* PageNumbersRB;
-  TEdit* PageNumbersE;
   TGroupBox* GroupQuality;
   TLabel* SeparatorLB;
   TCheckBox* OEMCB;
@@ -32,15 +27,11 @@ class TfrxCSVExportDialog : public TForm {
   TCheckBox* OpenCB;
   TSaveDialog* SaveDialog1;
 
-  // The page-number edit's key filter: digits, ",", "-" and backspace pass, anything else is
-  // swallowed (set to 0).
-  static void FilterPageNumberKey(char16_t& Key);
 
  private:
   void FormCreate();
   void FormKeyDown(uint16_t& Key, TShiftState Shift);
 
-  std::unique_ptr<TControlEvents> FPageNumbersEvents;
 };
 
 }  // namespace vemora

@@ -173,18 +173,10 @@ TModalResult TfrxDOCXExport::ShowModal() {
     dialog.sd->FileName = ChangeFileExt(ExtractFileName(reportName), u".docx");
   }
   dialog.OpenCB->SetChecked(FOpenAfterExport);
-  if (!PageNumbers().empty()) {
-    dialog.PageNumbersE->SetText(PageNumbers());
-    dialog.PageNumbersRB->SetChecked(true);
-  }
+  dialog.LoadPageRange(*this);
   TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
   if (result == mrOk) {
-    SetPageNumbers(UnicodeString());
-    SetCurPage(false);
-    if (dialog.CurPageRB->Checked())
-      SetCurPage(true);
-    else if (dialog.PageNumbersRB->Checked())
-      SetPageNumbers(dialog.PageNumbersE->Text());
+    dialog.StorePageRange(*this);
     FOpenAfterExport = dialog.OpenCB->Checked();
     if (!SlaveExport()) {
       if (!DefaultPath().empty()) dialog.sd->InitialDir = DefaultPath();

@@ -4,6 +4,7 @@
 // resources by the id each control carries in its Tag.
 
 #include <memory>
+#include "export/frxPageRangeDialog.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"
@@ -12,26 +13,19 @@
 
 namespace vemora {
 
-class TfrxDOCXExportDialog : public TForm {
+class TfrxDOCXExportDialog : public TfrxPageRangeDialog {
  public:
   explicit TfrxDOCXExportDialog(TComponent* AOwner);
   ~TfrxDOCXExportDialog() override;
 
   TButton* OkB;
   TButton* CancelB;
-  TGroupBox* GroupPageRange;
-  TLabel* DescrL;
-  TRadioButton* AllRB;
-  TRadioButton* CurPageRB;
-  TRadioButton* PageNumbersRB;
-  TEdit* PageNumbersE;
   TCheckBox* OpenCB;
   TSaveDialog* sd;
 
  private:
   void FormCreate();
 
-  std::unique_ptr<TControlEvents> FPageNumbersEvents;
 };
 
 }  // namespace vemora

@@ -158,18 +158,10 @@ TModalResult TfrxODFExport::ShowModal() {
   dialog.WCB->SetChecked(FWysiwyg);
   dialog.OpenCB->SetChecked(FOpenAfterExport);
   dialog.BackgrCB->SetChecked(FBackground);
-  if (!PageNumbers().empty()) {
-    dialog.PageNumbersE->SetText(PageNumbers());
-    dialog.PageNumbersRB->SetChecked(true);
-  }
+  dialog.LoadPageRange(*this);
   TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
   if (result == mrOk) {
-    SetPageNumbers(UnicodeString());
-    SetCurPage(false);
-    if (dialog.CurPageRB->Checked())
-      SetCurPage(true);
-    else if (dialog.PageNumbersRB->Checked())
-      SetPageNumbers(dialog.PageNumbersE->Text());
+    dialog.StorePageRange(*this);
     FExportPageBreaks = dialog.PageBreaksCB->Checked();
     FSingleSheet = dialog.ContinuousCB->Checked();
     FWysiwyg = dialog.WCB->Checked();

@@ -4,6 +4,7 @@
 // save dialog that asks for the file. Captions come from the string resources.
 
 #include <memory>
+#include "export/frxPageRangeDialog.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"
@@ -12,19 +13,13 @@
 
 namespace vemora {
 
-class TfrxODFExportDialog : public TForm {
+class TfrxODFExportDialog : public TfrxPageRangeDialog {
  public:
   explicit TfrxODFExportDialog(TComponent* AOwner);
   ~TfrxODFExportDialog() override;
 
   TButton* OkB;
   TButton* CancelB;
-  TGroupBox* GroupPageRange;
-  TLabel* DescrL;
-  TRadioButton* AllRB;
-  TRadioButton* CurPageRB;
-  TRadioButton* PageNumbersRB;
-  TEdit* PageNumbersE;
   TGroupBox* GroupQuality;
   TCheckBox* WCB;
   TCheckBox* ContinuousCB;
@@ -36,7 +31,6 @@ class TfrxODFExportDialog : public TForm {
  private:
   void FormCreate();
 
-  std::unique_ptr<TControlEvents> FPageNumbersEvents;
 };
 
 }  // namespace vemora

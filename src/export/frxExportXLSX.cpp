@@ -12,6 +12,7 @@
 #include "export/ZipArchive.h"
 #include "export/frxExportXLSXDialog.h"
 #include "export/frxFileUtils.h"
+#include "export/frxOfficeOpen.h"
 #include "export/frxrcExports.h"
 #include "platform/forms/Shell.h"
 #include "platform/graphics/Colors.h"
@@ -99,42 +100,6 @@ void AppendFixed2(std::string& Out, double Value) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, 2);
   Out.append(buf, r.ptr);
-}
-
-void AppendCodePoint(std::string& Out, char32_t Cp) {
-  if (Cp < 0x80) {
-    Out.push_back(static_cast<char>(Cp));
-  } else if (Cp < 0x800) {
-    const char b[2] = {static_cast<char>(0xC0 | (Cp >> 6)), static_cast<char>(0x80 | (Cp & 0x3F))};
-    Out.append(b, 2);
-  } else if (Cp < 0x10000) {
-    const char b[3] = {static_cast<char>(0xE0 | (Cp >> 12)), static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)),
-                       static_cast<char>(0x80 | (Cp & 0x3F))};
-    Out.append(b, 3);
-  } else {
-    const char b[4] = {static_cast<char>(0xF0 | (Cp >> 18)), static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)),
-                       static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)), static_cast<char>(0x80 | (Cp & 0x3F))};
-    Out.append(b, 4);
-  }
-}
-
-// UTF-8 of UTF-16 text as UnicodeToUtf8 makes it (a lone surrogate becomes U+FFFD).
-void AppendUtf8(std::string& Out, UnicodeStringView S) {
-  const size_t n = S.size();
-  for (size_t i = 0; i < n; ++i) {
-    char32_t cp = S[i];
-    if (cp < 0x80) {
-      Out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (S[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    AppendCodePoint(Out, cp);
-  }
 }
 
 // A shared string's entry in UTF-8: characters below 32 other than CR and LF are dropped, then
@@ -233,11 +198,11 @@ class TSheetPart {
   TSheetPart& operator=(const TSheetPart&) = delete;
 
   void Write(UnicodeStringView S, bool /*UTF8*/) {
-    AppendUtf8(FBuffer, S);
+    frxAppendUtf8(FBuffer, S);
     Spill();
   }
   void Write(std::initializer_list<UnicodeStringView> Texts, bool /*UTF8*/) {
-    for (UnicodeStringView s : Texts) AppendUtf8(FBuffer, s);
+    for (UnicodeStringView s : Texts) frxAppendUtf8(FBuffer, s);
     Spill();
   }
   // The buffer, for the cells appended straight into it; Spill after each row.
@@ -288,7 +253,7 @@ class TfrxXLSXExport::TEntryTable {
  public:
   int32_t Add(UnicodeStringView Text) {
     FScratch.clear();
-    AppendUtf8(FScratch, Text);
+    frxAppendUtf8(FScratch, Text);
     return Add(std::string_view(FScratch));
   }
   // The entry's index; a new entry is appended.
@@ -424,18 +389,10 @@ TModalResult TfrxXLSXExport::ShowModal() {
   dialog.WCB->SetChecked(FWysiwyg);
   dialog.ContinuousCB->SetChecked(!FEmptyLines);
   dialog.PageBreaksCB->SetChecked(FExportPageBreaks);
-  if (!PageNumbers().empty()) {
-    dialog.PageNumbersE->SetText(PageNumbers());
-    dialog.PageNumbersRB->SetChecked(true);
-  }
+  dialog.LoadPageRange(*this);
   TModalResult result = static_cast<TModalResult>(dialog.ShowModal());
   if (result == mrOk) {
-    SetPageNumbers(UnicodeString());
-    SetCurPage(false);
-    if (dialog.CurPageRB->Checked())
-      SetCurPage(true);
-    else if (dialog.PageNumbersRB->Checked())
-      SetPageNumbers(dialog.PageNumbersE->Text());
+    dialog.StorePageRange(*this);
     FWysiwyg = dialog.WCB->Checked();
     FEmptyLines = !dialog.ContinuousCB->Checked();
     FExportPageBreaks = dialog.PageBreaksCB->Checked() && !dialog.ContinuousCB->Checked();
@@ -1151,7 +1108,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
       // each numeric style.
       const int32_t columns = m.Width() - 1;
       std::vector<std::string> columnName(static_cast<size_t>(columns));
-      for (int32_t x = 0; x < columns; ++x) AppendUtf8(columnName[static_cast<size_t>(x)], ColumnName(x));
+      for (int32_t x = 0; x < columns; ++x) frxAppendUtf8(columnName[static_cast<size_t>(x)], ColumnName(x));
       std::vector<std::string> styleText(cellStyle.size());
       for (size_t i = 0; i < cellStyle.size(); ++i) AppendInt(styleText[i], cellStyle[i]);
       const std::string defaultStyleText = "0";

@@ -4,6 +4,7 @@
 // with the save dialog that asks for the file. Captions come from the string resources.
 
 #include <memory>
+#include "export/frxPageRangeDialog.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"
@@ -12,19 +13,13 @@
 
 namespace vemora {
 
-class TfrxXLSXExportDialog : public TForm {
+class TfrxXLSXExportDialog : public TfrxPageRangeDialog {
  public:
   explicit TfrxXLSXExportDialog(TComponent* AOwner);
   ~TfrxXLSXExportDialog() override;
 
   TButton* OkB;
   TButton* CancelB;
-  TGroupBox* GroupPageRange;
-  TLabel* DescrL;
-  TRadioButton* AllRB;
-  TRadioButton* CurPageRB;
-  TRadioButton* PageNumbersRB;
-  TEdit* PageNumbersE;
   TGroupBox* GroupOptions;
   TCheckBox* ContinuousCB;
   TCheckBox* PageBreaksCB;
@@ -40,7 +35,6 @@ class TfrxXLSXExportDialog : public TForm {
  private:
   void FormCreate();
 
-  std::unique_ptr<TControlEvents> FPageNumbersEvents;
 };
 
 }  // namespace vemora

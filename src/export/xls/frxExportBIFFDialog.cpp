@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "export/frxExportCSVDialog.h"
 #include "export/frxrcExports.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/forms/WindowTools.h"
@@ -16,11 +15,6 @@ namespace vemora {
 
 namespace {
 
-template <class T>
-T* Place(T* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 // A new empty file "fr....<ext>" in the temporary folder, made by mkstemps so no other user can
 // have placed anything under that name.
@@ -35,7 +29,7 @@ UnicodeString NewTempFileWithExt(const UnicodeString& ext) {
 
 }  // namespace
 
-TfrxBIFFExportDialog::TfrxBIFFExportDialog(TComponent* AOwner) : TForm(AOwner) {
+TfrxBIFFExportDialog::TfrxBIFFExportDialog(TComponent* AOwner) : TfrxPageRangeDialog(AOwner) {
   SetName(u"frxBIFFExportDialog");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -50,15 +44,8 @@ TfrxBIFFExportDialog::TfrxBIFFExportDialog(TComponent* AOwner) : TForm(AOwner) {
   tsProt = new TTabSheet(pc1);
   TabSheet1 = new TTabSheet(pc1);
 
-  GroupPageRange = Place(new TGroupBox(tsGeneral), 4, 4, 342, 117);
-  AllRB = Place(new TRadioButton(GroupPageRange), 12, 20, 153, 17);
-  CurPageRB = Place(new TRadioButton(GroupPageRange), 12, 40, 153, 17);
-  PageNumbersRB = Place(new TRadioButton(GroupPageRange), 12, 60, 90, 17);
-  PageNumbersE = Place(new TEdit(GroupPageRange), 104, 58, 226, 21);
-  DescrL = Place(new TLabel(GroupPageRange), 12, 82, 318, 29);
-  DescrL->SetAutoSize(false);
-  DescrL->SetWordWrap(true);
-  AllRB->SetChecked(true);
+  MakePageRange(tsGeneral, {Rect(4, 4, 346, 121), Rect(12, 20, 165, 37), Rect(12, 40, 165, 57), Rect(12, 60, 102, 77),
+                          Rect(104, 58, 330, 79), Rect(12, 82, 330, 111)});
 
   gbGroup = Place(new TGroupBox(tsGeneral), 4, 126, 342, 90);
   rbOriginal = Place(new TRadioButton(gbGroup), 12, 18, 318, 17);
@@ -118,16 +105,13 @@ TfrxBIFFExportDialog::TfrxBIFFExportDialog(TComponent* AOwner) : TForm(AOwner) {
   sd->Filter = u"Microsoft Excel 97/2000/XP (*.xls)|*.xls|All files|*.*";
 
   pc1->SetActivePage(tsGeneral);
-  PageNumbersE->OnChange = [this](TComponent*) { PageNumbersRB->SetChecked(true); };
-  FPageNumbersEvents = std::make_unique<TControlEvents>(PageNumbersE);
-  FPageNumbersEvents->OnKeyPress = [](TComponent*, char16_t& Key) { TfrxCSVExportDialog::FilterPageNumberKey(Key); };
   OnKeyDown = [](TComponent*, uint16_t& Key, TShiftState) {
     if (Key == VK_F1) frxResources().Help(u"TfrxBIFFExportDialog");
   };
   FormCreate();
 }
 
-TfrxBIFFExportDialog::~TfrxBIFFExportDialog() { FPageNumbersEvents.reset(); }
+TfrxBIFFExportDialog::~TfrxBIFFExportDialog() = default;
 
 void TfrxBIFFExportDialog::FormCreate() {
   frxRegisterExportResources();
@@ -135,11 +119,7 @@ void TfrxBIFFExportDialog::FormCreate() {
   OkB->SetCaption(frxGet(1));
   CancelB->SetCaption(frxGet(2));
   tsGeneral->SetCaption(frxGet(9173));
-  GroupPageRange->SetCaption(frxGet(7));
-  DescrL->SetCaption(frxGet(9));
-  AllRB->SetCaption(frxGet(3));
-  CurPageRB->SetCaption(frxGet(4));
-  PageNumbersRB->SetCaption(frxGet(5));
+  PageRangeCaptions();
   gbGroup->SetCaption(frxGet(9157));
   rbOriginal->SetCaption(frxGet(9158));
   rbSingle->SetCaption(frxGet(9156));
@@ -195,10 +175,7 @@ TModalResult frxShowBIFFExportDialog(TfrxBIFFExport& Export) {
   if (Export.SingleSheet()) dialog.rbSingle->SetChecked(true);
   if (Export.ChunkSize() > 0) dialog.rbChunks->SetChecked(true);
   dialog.edChunk->SetText(Export.ChunkSize() > 0 ? IntToStr(Export.ChunkSize()) : UnicodeString(u"50"));
-  if (!Export.PageNumbers().empty()) {
-    dialog.PageNumbersE->SetText(Export.PageNumbers());
-    dialog.PageNumbersRB->SetChecked(true);
-  }
+  dialog.LoadPageRange(Export);
   dialog.edTitle->SetText(Export.Title());
   dialog.edAuthor->SetText(Export.Author());
   dialog.edKeywords->SetText(Export.Keywords());
@@ -226,12 +203,7 @@ TModalResult frxShowBIFFExportDialog(TfrxBIFFExport& Export) {
     return mrCancel;
   }
 
-  Export.SetPageNumbers(UnicodeString());
-  Export.SetCurPage(false);
-  if (dialog.CurPageRB->Checked())
-    Export.SetCurPage(true);
-  else if (dialog.PageNumbersRB->Checked())
-    Export.SetPageNumbers(dialog.PageNumbersE->Text());
+  dialog.StorePageRange(Export);
   Export.SetOpenAfterExport(!Export.SlaveExport() && dialog.OpenCB->Checked());
   Export.SetGridLines(dialog.cbGridLines->Checked());
   Export.SetPictures(dialog.cbPictures->Checked());

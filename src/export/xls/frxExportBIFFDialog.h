@@ -5,6 +5,7 @@
 // the string resources.
 
 #include <memory>
+#include "export/frxPageRangeDialog.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"
@@ -17,7 +18,7 @@ namespace vemora {
 
 class TfrxBIFFExport;
 
-class TfrxBIFFExportDialog : public TForm {
+class TfrxBIFFExportDialog : public TfrxPageRangeDialog {
  public:
   explicit TfrxBIFFExportDialog(TComponent* AOwner);
   ~TfrxBIFFExportDialog() override;
@@ -26,12 +27,6 @@ class TfrxBIFFExportDialog : public TForm {
   TButton* CancelB;
   TPageControl* pc1;
   TTabSheet* tsGeneral;
-  TGroupBox* GroupPageRange;
-  TLabel* DescrL;
-  TRadioButton* AllRB;
-  TRadioButton* CurPageRB;
-  TRadioButton* PageNumbersRB;
-  TEdit* PageNumbersE;
   TGroupBox* gbGroup;
   TRadioButton* rbOriginal;
   TRadioButton* rbSingle;
@@ -63,7 +58,6 @@ class TfrxBIFFExportDialog : public TForm {
  private:
   void FormCreate();
 
-  std::unique_ptr<TControlEvents> FPageNumbersEvents;
 };
 
 // Fills the dialog from the export's settings, shows it and on OK stores the choices and asks
