@@ -29,6 +29,14 @@ using vemora::bench::ReadText;
 
 using vemora::bench::PeakRssKb;
 
+// Pages the process touched for the first time: in a virtual machine each such fault costs far
+// more than the allocation that caused it, and the prepared pages are most of them.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void BM_PrepareSpecification(benchmark::State& state) {
   using namespace vemora;
   frxRegisterReportClasses();
@@ -54,6 +62,7 @@ void BM_PrepareSpecification(benchmark::State& state) {
   }
   report.EngineOptions()->SetUseFileCache(fileCache);
   const long rssBefore = PeakRssKb();
+  const long faultsBefore = MinorFaults();
   int pages = 0;
   for (auto _ : state) {
     if (!report.PrepareReport(true)) {
@@ -67,6 +76,8 @@ void BM_PrepareSpecification(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
   state.counters["peakRSSGrowthMB"] = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0;
+  state.counters["minorFaults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faultsBefore),
+                                                     benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
