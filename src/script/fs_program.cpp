@@ -14,6 +14,38 @@
 
 namespace vemora {
 
+// ---------------------------------------------------------------- TfsItemVector
+
+static_assert(sizeof(TfsItemList*) <= 8 && alignof(TfsItemList*) <= 8, "items follow an eight-byte header");
+
+TfsItemVector::iterator TfsItemVector::insert(iterator At, TfsItemList* Item) {
+  const size_t Index = FBlock ? static_cast<size_t>(At - Data()) : 0;
+  const size_t Size = size();
+  if (!FBlock || FBlock->Size == FBlock->Capacity) {
+    if (Size >= UINT32_MAX / 2) throw std::bad_alloc();
+    const size_t Capacity = Size == 0 ? 1 : Size * 2;
+    auto* Block = static_cast<TBlock*>(::operator new(sizeof(TBlock) + Capacity * sizeof(TfsItemList*)));
+    Block->Size = static_cast<uint32_t>(Size);
+    Block->Capacity = static_cast<uint32_t>(Capacity);
+    if (Size != 0)
+      std::copy(Data(), Data() + Size, reinterpret_cast<TfsItemList**>(Block + 1));
+    ::operator delete(FBlock);
+    FBlock = Block;
+  }
+  TfsItemList** D = Data();
+  std::copy_backward(D + Index, D + Size, D + Size + 1);
+  D[Index] = Item;
+  ++FBlock->Size;
+  return D + Index;
+}
+
+TfsItemVector::iterator TfsItemVector::erase(iterator At) {
+  TfsItemList** D = Data();
+  std::copy(At + 1, D + FBlock->Size, At);
+  --FBlock->Size;
+  return At;
+}
+
 // ---------------------------------------------------------------- TfsItemList
 
 TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
@@ -577,7 +609,7 @@ void TfsDesignator::Finalize() {
 }
 
 void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
-  std::swap(FItems, ADesignator->FItems);
+  FItems.swap(ADesignator->FItems);
   FKind = ADesignator->FKind;
   FRef1 = ADesignator->FRef1;
   FRef2 = ADesignator->FRef2;

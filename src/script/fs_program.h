@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,41 @@ class TfsSourcePos {
   uint64_t FBits = 0;
 };
 
+class TfsItemList;
+
+// The item list of a program object in the room of one pointer: most objects (expression
+// nodes, simple statements) have no items. The few operations the program model needs, with
+// the meaning std::vector gives them.
+class TfsItemVector {
+ public:
+  using iterator = TfsItemList**;
+  TfsItemVector() = default;
+  TfsItemVector(const TfsItemVector&) = delete;
+  TfsItemVector& operator=(const TfsItemVector&) = delete;
+  ~TfsItemVector() { ::operator delete(FBlock); }
+
+  size_t size() const { return FBlock ? FBlock->Size : 0; }
+  bool empty() const { return size() == 0; }
+  iterator begin() const { return FBlock ? Data() : nullptr; }
+  iterator end() const { return FBlock ? Data() + FBlock->Size : nullptr; }
+  TfsItemList* operator[](size_t Index) const { return Data()[Index]; }
+  TfsItemList* back() const { return Data()[FBlock->Size - 1]; }
+  void push_back(TfsItemList* Item) { insert(end(), Item); }
+  void pop_back() { --FBlock->Size; }
+  iterator insert(iterator At, TfsItemList* Item);
+  iterator erase(iterator At);
+  void swap(TfsItemVector& Other) noexcept { std::swap(FBlock, Other.FBlock); }
+
+ private:
+  struct TBlock {
+    uint32_t Size;
+    uint32_t Capacity;
+  };
+  // The items follow the block's header.
+  TfsItemList** Data() const { return reinterpret_cast<TfsItemList**>(FBlock + 1); }
+  TBlock* FBlock = nullptr;  // null while the list has never had an item
+};
+
 // A list that owns its items; the base of every program object.
 class TfsItemList {
  public:
@@ -101,7 +137,7 @@ class TfsItemList {
   TfsItemList* RawItem(int Index) const { return FItems[Index]; }
 
  protected:
-  std::vector<TfsItemList*> FItems;
+  TfsItemVector FItems;
   friend class TfsDesignator;
 };
 
