@@ -101,29 +101,63 @@ BENCHMARK_CAPTURE(BM_StringAppendsOfCalls, Basic, "BasicScript")
 BENCHMARK_CAPTURE(BM_StringAppendsOfCalls, JScript, "JScript")
     ->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Range: statement count of a Pascal program of plain assignments and calls.
-void BM_CompileManyStatements(benchmark::State& State) {
-  const int Count = static_cast<int>(State.range(0));
-  std::string Source = "var a, b: Integer; s: String;\r\nbegin\r\n";
+// A program of Count plain assignments, conditional assignments and calls in Language.
+std::string ManyStatementsProgram(const char* Language, int Count) {
+  const std::string L = Language;
+  std::string Source;
+  Source.reserve(static_cast<size_t>(Count) * 32 + 64);
+  if (L == "PascalScript") Source = "var a, b: Integer; s: String;\r\nbegin\r\n";
+  else if (L == "C++Script") Source = "int a, b; String s;\r\n{\r\n";
+  else if (L == "BasicScript") Source = "dim a, b, s\r\n";
+  else Source = "var a = 0, b = 0, s = \"\";\r\n";
   for (int i = 0; i < Count; ++i) {
-    switch (i % 3) {
-      case 0: Source += "  a := b + " + std::to_string(i) + " * 2;\r\n"; break;
-      case 1: Source += "  if a > " + std::to_string(i) + " then b := a - 1;\r\n"; break;
-      default: Source += "  s := IntToStr(a) + 'x';\r\n"; break;
+    const std::string N = std::to_string(i);
+    if (L == "PascalScript") {
+      switch (i % 3) {
+        case 0: Source += "  a := b + " + N + " * 2;\r\n"; break;
+        case 1: Source += "  if a > " + N + " then b := a - 1;\r\n"; break;
+        default: Source += "  s := IntToStr(a) + 'x';\r\n"; break;
+      }
+    } else if (L == "BasicScript") {
+      switch (i % 3) {
+        case 0: Source += "a = b + " + N + " * 2\r\n"; break;
+        case 1: Source += "if a > " + N + " then b = a - 1\r\n"; break;
+        default: Source += "s = IntToStr(a) + \"x\"\r\n"; break;
+      }
+    } else {
+      switch (i % 3) {
+        case 0: Source += "  a = b + " + N + " * 2;\r\n"; break;
+        case 1: Source += "  if (a > " + N + ") b = a - 1;\r\n"; break;
+        default: Source += "  s = IntToStr(a) + \"x\";\r\n"; break;
+      }
     }
   }
-  Source += "end.";
-  const UnicodeString Text = Utf8ToUnicode(Source);
+  if (L == "PascalScript") Source += "end.";
+  else if (L == "C++Script") Source += "}";
+  return Source;
+}
+
+// Range: statement count of a program of plain assignments, conditions and calls.
+void BM_CompileManyStatements(benchmark::State& State, const char* Language) {
+  const UnicodeString Text = Utf8ToUnicode(ManyStatementsProgram(Language, static_cast<int>(State.range(0))));
   for (auto _ : State) {
     TfsScript S;
     S.AddRTTI();
+    S.SetSyntaxType(Utf8ToUnicode(Language));
     S.SetText(Text);
     if (!S.Compile()) State.SkipWithError(UnicodeToUtf8(S.ErrorMsg()).c_str());
   }
   State.counters["peak_rss_mb"] = PeakRssMb();
 }
-// Real time: long texts compile on a thread of their own (see TfsScript::Compile). Run it alone
-// (--benchmark_filter=CompileMany) for a peak memory figure of its own.
-BENCHMARK(BM_CompileManyStatements)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Real time: long texts compile on a thread of their own (see TfsScript::Compile). Run one
+// alone (e.g. --benchmark_filter=CompileMany.*Basic/100000) for a peak memory figure of its own.
+BENCHMARK_CAPTURE(BM_CompileManyStatements, Pascal, "PascalScript")
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CompileManyStatements, Cpp, "C++Script")
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CompileManyStatements, Basic, "BasicScript")
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CompileManyStatements, JScript, "JScript")
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -40,7 +40,7 @@ UnicodeString IntText(int N) { return Utf8ToUnicode(std::to_string(N)); }
 // ---------------------------------------------------------------- builder
 
 TfsILBuilder::TfsILBuilder(TfsScript* AProgram, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
-                           const UnicodeString& SourceText, const UnicodeString& UnitName)
+                           UnicodeStringView SourceText, const UnicodeString& UnitName)
     : FProgram(AProgram),
       FGrammarRoot(GrammarRoot),
       FNeedDeclareVars(NeedDeclareVars),
@@ -648,7 +648,7 @@ TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Pro
   int P0 = PlainPosition(Element->Prop(u"pos"));
   int P1 = PlainPosition(Element->Prop(u"pos1"));
   if (P0 >= 1 && P1 >= P0 && P1 - 1 <= static_cast<int>(FSourceText.size()))
-    E->SetSource(FSourceText.substr(P0 - 1, P1 - P0));
+    E->SetSource(UnicodeString(FSourceText.substr(P0 - 1, P1 - P0)));
   UnicodeString Bad = E->Finalize();
   if (E->MissingOperand()) Raise(u"Expression expected");
   if (!Bad.empty()) {
@@ -953,7 +953,7 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
 // ---------------------------------------------------------------- late binding
 
 TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script) {
-  TfsILBuilder Builder(Script, nullptr, true, UnicodeString());
+  TfsILBuilder Builder(Script, nullptr, true, UnicodeStringView());
   Builder.FLate = true;
   return Builder.DoDesignator(Source, Script, emNone);
 }

@@ -29,9 +29,10 @@ enum TfsEmitOp { emNone, emCreate, emFree };
 class TfsILBuilder {
  public:
   // GrammarRoot (may be null) supplies the language's type aliases; SourceText the text the
-  // intermediate code came from (for the source text of expressions; may be empty).
+  // intermediate code came from (for the source text of expressions; may be empty). The text is
+  // not copied: it must outlive the builder.
   TfsILBuilder(TfsScript* AProgram, TfsXMLItem* GrammarRoot, bool NeedDeclareVars,
-               const UnicodeString& SourceText, const UnicodeString& UnitName = UnicodeString());
+               UnicodeStringView SourceText, const UnicodeString& UnitName = UnicodeString());
 
   // Builds the program element Root into the script. Build errors are caught and become
   // the script's ErrorMsg, ErrorPos and ErrorUnit; true when none happened.
@@ -78,7 +79,7 @@ class TfsILBuilder {
   TfsScript* FProgram;
   TfsXMLItem* FGrammarRoot;
   bool FNeedDeclareVars;
-  UnicodeString FSourceText;
+  UnicodeStringView FSourceText;
   std::vector<int> FLineStarts;
   UnicodeString FErrorPos;
   TfsXMLItem* FProgRoot = nullptr;

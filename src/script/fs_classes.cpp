@@ -62,10 +62,9 @@ void fsRaiseNilObject(const UnicodeString& Member) {
 TfsMethodHelper::TfsMethodHelper(const UnicodeString& Syntax, TfsScript* Script)
     : TfsCustomHelper(u"", fvtVariant, u""), FSetValue(fsNull()), FSyntax(Syntax) {
   std::unique_ptr<TfsCustomVariable> Parsed(fsParseDeclaration(Syntax, Script));
-  FName = Parsed->Name();
-  FUppercaseName = fsUpperName(FName);
+  SetNames(Parsed->Name());
   FTyp = Parsed->Typ();
-  FTypeName = Parsed->TypeName();
+  SetTypeName(Parsed->TypeName());
   FIsMacro = Parsed->IsMacro();
   while (Parsed->Count() > 0) {
     TfsItemList* P = Parsed->RawItem(0);
@@ -84,7 +83,7 @@ void TfsMethodHelper::SetVParam(int Index, const Variant& Value) { GetParam(Inde
 
 Variant TfsMethodHelper::GetValue() {
   void* Instance = InstanceOf(FParentValue);
-  UnicodeString Name = FUppercaseName;
+  UnicodeString Name = UppercaseName();
   if (FIndexMethod) Name += u".GET";
   if (FOnCall) {
     Variant Args;
@@ -109,7 +108,7 @@ Variant TfsMethodHelper::GetValue() {
 void TfsMethodHelper::SetValue(const Variant& Value) {
   if (!FIndexMethod) return;
   void* Instance = InstanceOf(FParentValue);
-  UnicodeString Name = FUppercaseName + u".SET";
+  UnicodeString Name = UppercaseName() + u".SET";
   if (FOnCall) {
     Variant Args = fsArrayCreate({{0, Count()}});
     for (int i = 0; i < Count(); ++i) {
@@ -135,7 +134,7 @@ void TfsMethodHelper::SetValue(const Variant& Value) {
 
 Variant TfsPropertyHelper::GetPublished(const TfsObjectInfo& Obj) {
   if (!Obj.Persistent) return fsNull();
-  const TPropInfo* P = Obj.Persistent->ClassInfo().FindProp(FName);
+  const TPropInfo* P = Obj.Persistent->ClassInfo().FindProp(Name());
   if (!P || !P->IsReadable()) return fsNull();
   const TPersistent* Self = Obj.Persistent;
   switch (P->Kind) {
@@ -161,10 +160,10 @@ Variant TfsPropertyHelper::GetPublished(const TfsObjectInfo& Obj) {
 }
 
 void TfsPropertyHelper::SetPublished(const TfsObjectInfo& Obj, const Variant& Value) {
-  if (!Obj.Object) fsRaiseNilObject(FName);
-  const TPropInfo* P = Obj.Persistent ? Obj.Persistent->ClassInfo().FindProp(FName) : nullptr;
-  if (!P) throw Exception(u"Property " + FName + u" does not exist");
-  if (!P->IsWritable()) throw Exception(u"Property " + FName + u" is read-only");
+  if (!Obj.Object) fsRaiseNilObject(Name());
+  const TPropInfo* P = Obj.Persistent ? Obj.Persistent->ClassInfo().FindProp(Name()) : nullptr;
+  if (!P) throw Exception(u"Property " + Name() + u" does not exist");
+  if (!P->IsWritable()) throw Exception(u"Property " + Name() + u" is read-only");
   TPersistent* Self = Obj.Persistent;
   switch (P->Kind) {
     case TTypeKind::tkInteger:
@@ -198,14 +197,14 @@ Variant TfsPropertyHelper::GetValue() {
   if (FIsPublished) {
     int64_t Handle = HandleOf(FParentValue);
     // Reading a member of nil fails as writing one does.
-    if (Handle == 0) fsRaiseNilObject(FName);
+    if (Handle == 0) fsRaiseNilObject(Name());
     Result = GetPublished(TfsObjectRegistry::Instance().Info(Handle));
   } else {
     void* Instance = InstanceOf(FParentValue);
     if (FOnGetValue)
-      Result = FOnGetValue(Instance, FClassRef, FUppercaseName);
+      Result = FOnGetValue(Instance, FClassRef, UppercaseName());
     else if (FOnGetValueNew)
-      Result = FOnGetValueNew(Instance, FClassRef, FUppercaseName, this);
+      Result = FOnGetValueNew(Instance, FClassRef, UppercaseName(), this);
   }
   if (FTyp == fvtBool) Result = Variant(!fsEq(Result, Variant(0)));
   return Result;
@@ -221,9 +220,9 @@ void TfsPropertyHelper::SetValue(const Variant& Value) {
   }
   void* Instance = InstanceOf(FParentValue);
   if (FOnSetValue)
-    FOnSetValue(Instance, FClassRef, FUppercaseName, Value);
+    FOnSetValue(Instance, FClassRef, UppercaseName(), Value);
   else if (FOnSetValueNew)
-    FOnSetValueNew(Instance, FClassRef, FUppercaseName, Value, this);
+    FOnSetValueNew(Instance, FClassRef, UppercaseName(), Value, this);
 }
 
 // ---------------------------------------------------------------- TfsComponentHelper
@@ -246,9 +245,9 @@ void TfsEventHelper::SetValue(const Variant& Value) {
   TfsObjectInfo Obj = TfsObjectRegistry::Instance().Info(HandleOf(FParentValue));
   const UnicodeString ProcName = fsToStr(Value);
   auto Setter = [&]() -> const TfsEventSetter& {
-    if (!Obj.Object) fsRaiseNilObject(FName);
-    const TfsEventSetter* S = fsFindEventProperty(Obj, FName);
-    if (!S) throw Exception(u"Class " + Obj.ClassName + u" has no event " + FName);
+    if (!Obj.Object) fsRaiseNilObject(Name());
+    const TfsEventSetter* S = fsFindEventProperty(Obj, Name());
+    if (!S) throw Exception(u"Class " + Obj.ClassName + u" has no event " + Name());
     return *S;
   };
   if (ProcName == u"0") {
@@ -282,7 +281,7 @@ Variant TfsClassVariable::GetValue() {
   Variant Arg = Cast->Value();
   Cast->SetValue(fsNull());
   if (!fsIsNull(Arg)) return Arg;
-  if (FFactory) return Variant(TfsObjectRegistry::Instance().Register(FFactory(), FName, FDeleter));
+  if (FFactory) return Variant(TfsObjectRegistry::Instance().Register(FFactory(), Name(), FDeleter));
   if (FClassRef && FClassRef->Factory())
     return Variant(TfsObjectRegistry::Instance().Register(FClassRef->Create(nullptr)));
   // an abstract class: its constructor callback makes an object of a concrete class

@@ -113,7 +113,11 @@ bool TfsScript::Compile() {
     FErrorMsg = P->ErrorMsg();
     FErrorPos = P->ErrorPos();
     FErrorUnit = P->ErrorUnit();
-    if (Made) BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+    if (Made) {
+      // The builder reads the source from Source: the parser's own copy can go first.
+      P->Parser()->SetText(UnicodeString());
+      BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+    }
     });
   } catch (const std::bad_alloc&) {
     // A declaration sized by the script (a static array) that memory cannot hold.

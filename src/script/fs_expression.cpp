@@ -67,7 +67,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
   if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
   else if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
   FTyp = ADesignator->Typ();
-  FTypeName = ADesignator->TypeName();
+  ShareTypeName(*ADesignator);
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
@@ -229,7 +229,7 @@ TfsExpression::TfsExpression(TfsScript* Script)
 TfsExpression::~TfsExpression() { delete FNode; }
 
 void TfsExpression::AddOperand(TfsExpressionNode* Node) {
-  Node->SetSourcePos(FSourcePos);
+  Node->CopySourcePos(*this);
   FCurNode->AddNode(Node);
   FCurNode = Node;
 }
@@ -265,7 +265,7 @@ void TfsExpression::AddOperator(const UnicodeString& Op) {
   auto* Node = new TfsOperatorNode(Found->Kind);
   Node->FStrCat = U == u"STRCAT";
   Node->FScript = FScript;
-  Node->SetSourcePos(FSourcePos);
+  Node->CopySourcePos(*this);
 
   if (Found->Kind == opLeftBracket || Found->Kind == opUnMinus || Found->Kind == opNot) {
     AddOperand(Node);
@@ -349,7 +349,10 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   bool Pass = (Op->FOp == opIs && L.Typ == fvtClass && R.Typ == fvtClass) ||
               (fsTypesCompatible(L, R, FScript) && KindAllowed(L.Typ, Op->FOp));
   if (!Pass) {
-    if (FErrorPos.empty()) FErrorPos = Node->SourcePos().empty() ? UnicodeString(u" ") : Node->SourcePos();
+    if (FErrorPos.IsEmpty()) {
+      const UnicodeString At = Node->SourcePos();
+      FErrorPos.Set(At.empty() ? UnicodeString(u" ") : At);
+    }
     return;
   }
   TfsVarType T = L.Typ;
@@ -361,7 +364,7 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   if (IntLike(L.Typ) && IntLike(R.Typ) && Op->FOp == opDivFloat) T = fvtFloat;
   if ((Op->FOp >= opGreat && Op->FOp <= opEq) || Op->FOp == opIn || Op->FOp == opIs) T = fvtBool;
   Node->SetTyp(T);
-  Node->SetTypeName(L.TypeName);
+  Node->ShareTypeName(*Node->FLeft);
 }
 
 UnicodeString TfsExpression::Finalize() {
@@ -375,13 +378,13 @@ UnicodeString TfsExpression::Finalize() {
     FNode = new TfsOperandNode(fsNull());
   }
   FNode->FParent = nullptr;
-  FErrorPos.clear();
+  FErrorPos = TfsSourcePos();
   TypeNode(FNode);
   FTyp = FNode->Typ();
-  FTypeName = FNode->TypeName();
+  ShareTypeName(*FNode);
   FIsReadOnly = true;
   if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->FDesignator->IsReadOnly();
-  return FErrorPos;
+  return FErrorPos.Get();
 }
 
 UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {

@@ -124,7 +124,7 @@ class TfsExpression : public TfsCustomExpression {
   TfsExpressionNode* FNode;
   TfsScript* FScript;
   UnicodeString FSource;
-  UnicodeString FErrorPos;
+  TfsSourcePos FErrorPos;
   void TypeNode(TfsExpressionNode* Node);
 };
 

@@ -140,6 +140,8 @@ void TfsParser::AddKeyword(const UnicodeString& word) {
 void TfsParser::SetText(const UnicodeString& v) {
   FText = v;
   FText.push_back(u'\0');
+  // A short text after a long one does not keep the long one's memory.
+  if (FText.capacity() > 2 * FText.size() + 64) FText.shrink_to_fit();
   FPosition = 1;
   FLastPosition = 1;
   FSize = static_cast<int>(v.size());
@@ -148,6 +150,7 @@ void TfsParser::SetText(const UnicodeString& v) {
     FYList.push_back(0);
     for (size_t i = 0; i < v.size(); ++i)
       if (v[i] == u'\n') FYList.push_back(static_cast<int>(i + 1));
+    if (FYList.capacity() > 2 * FYList.size() + 64) FYList.shrink_to_fit();
   }
 }
 

@@ -29,20 +29,20 @@ TfsOLEHelper::TfsOLEHelper(const UnicodeString& AName) : TfsCustomHelper(AName, 
 
 void TfsOLEHelper::DispatchInvoke(Variant* Result, std::vector<Variant>& Args, uint16_t Flags) {
   if (static_cast<int>(Args.size()) > MaxArgs)
-    RaiseOleError(DISP_E_BADPARAMCOUNT, FName, u"Too many arguments");
-  if (fsIsEmpty(FParentValue)) RaiseOleError(DISP_E_EXCEPTION, FName, u"The variable holds no object");
+    RaiseOleError(DISP_E_BADPARAMCOUNT, Name(), u"Too many arguments");
+  if (fsIsEmpty(FParentValue)) RaiseOleError(DISP_E_EXCEPTION, Name(), u"The variable holds no object");
   std::shared_ptr<IDispatchLike> Disp = FParentValue.AsDispatch();
-  if (!Disp) RaiseOleError(DISP_E_EXCEPTION, FName, u"The variable holds no object");
+  if (!Disp) RaiseOleError(DISP_E_EXCEPTION, Name(), u"The variable holds no object");
   int32_t DispId;
   try {
-    DispId = Disp->GetIDOfName(FName);
+    DispId = Disp->GetIDOfName(Name());
   } catch (const Exception& E) {
-    RaiseOleError(DISP_E_UNKNOWNNAME, FName, E.Message());
+    RaiseOleError(DISP_E_UNKNOWNNAME, Name(), E.Message());
   }
   try {
     Disp->Invoke(DispId, Flags, Args, Result);
   } catch (const Exception& E) {
-    RaiseOleError(DISP_E_EXCEPTION, FName, E.Message());
+    RaiseOleError(DISP_E_EXCEPTION, Name(), E.Message());
   }
 }
 

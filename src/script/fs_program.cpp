@@ -14,6 +14,38 @@
 
 namespace vemora {
 
+// ---------------------------------------------------------------- TfsItemVector
+
+static_assert(sizeof(TfsItemList*) <= 8 && alignof(TfsItemList*) <= 8, "items follow an eight-byte header");
+
+TfsItemVector::iterator TfsItemVector::insert(iterator At, TfsItemList* Item) {
+  const size_t Index = FBlock ? static_cast<size_t>(At - Data()) : 0;
+  const size_t Size = size();
+  if (!FBlock || FBlock->Size == FBlock->Capacity) {
+    if (Size >= UINT32_MAX / 2) throw std::bad_alloc();
+    const size_t Capacity = Size == 0 ? 1 : Size * 2;
+    auto* Block = static_cast<TBlock*>(::operator new(sizeof(TBlock) + Capacity * sizeof(TfsItemList*)));
+    Block->Size = static_cast<uint32_t>(Size);
+    Block->Capacity = static_cast<uint32_t>(Capacity);
+    if (Size != 0)
+      std::copy(Data(), Data() + Size, reinterpret_cast<TfsItemList**>(Block + 1));
+    ::operator delete(FBlock);
+    FBlock = Block;
+  }
+  TfsItemList** D = Data();
+  std::copy_backward(D + Index, D + Size, D + Size + 1);
+  D[Index] = Item;
+  ++FBlock->Size;
+  return D + Index;
+}
+
+TfsItemVector::iterator TfsItemVector::erase(iterator At) {
+  TfsItemList** D = Data();
+  std::copy(At + 1, D + FBlock->Size, At);
+  --FBlock->Size;
+  return At;
+}
+
 // ---------------------------------------------------------------- TfsItemList
 
 TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
@@ -37,12 +69,112 @@ void TfsItemList::Remove(TfsItemList* Item) {
 
 // ---------------------------------------------------------------- TfsCustomVariable
 
+// ---------------------------------------------------------------- compact texts
+
+namespace {
+
+const UnicodeString& NoText() {
+  static const UnicodeString None;
+  return None;
+}
+
+// Digits of a number below 2^31 as written back by Get: no sign, no leading zero.
+bool ReadPosNumber(const UnicodeString& Text, size_t From, size_t To, uint64_t& Value) {
+  if (To <= From || To - From > 9) return false;
+  if (Text[From] == u'0' && To - From > 1) return false;
+  Value = 0;
+  for (size_t i = From; i < To; ++i) {
+    if (Text[i] < u'0' || Text[i] > u'9') return false;
+    Value = Value * 10 + static_cast<uint64_t>(Text[i] - u'0');
+  }
+  return true;
+}
+
+void AppendNumber(UnicodeString& Text, uint64_t Value) {
+  char16_t Digits[20];
+  int n = 0;
+  do {
+    Digits[n++] = static_cast<char16_t>(u'0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+  while (n > 0) Text += Digits[--n];
+}
+
+}  // namespace
+
+const UnicodeString& TfsSparseText::Get() const { return FBlock ? FBlock->Text : NoText(); }
+
+void TfsSparseText::Set(const UnicodeString& Value) {
+  if (FBlock && FBlock->Text == Value) return;
+  Release();
+  if (!Value.empty()) FBlock = new TBlock{{1}, Value};
+}
+
+void TfsSparseText::Release() {
+  if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
+  FBlock = nullptr;
+}
+
+static_assert(sizeof(void*) <= sizeof(uint64_t) && alignof(UnicodeString) >= 2,
+              "a source position keeps either two numbers or an aligned pointer");
+
+void TfsSourcePos::Set(const UnicodeString& Text) {
+  Release();
+  if (Text.empty()) return;
+  const size_t Colon = Text.find(u':');
+  uint64_t Line = 0, Column = 0;
+  if (Colon != UnicodeString::npos && ReadPosNumber(Text, 0, Colon, Line) &&
+      ReadPosNumber(Text, Colon + 1, Text.size(), Column)) {
+    FBits = Line << 32 | Column << 1 | 1;
+    return;
+  }
+  FBits = reinterpret_cast<uintptr_t>(new UnicodeString(Text));
+}
+
+UnicodeString TfsSourcePos::Get() const {
+  if (FBits == 0) return UnicodeString();
+  if ((FBits & 1) == 0) return *reinterpret_cast<const UnicodeString*>(static_cast<uintptr_t>(FBits));
+  UnicodeString Text;
+  AppendNumber(Text, FBits >> 32);
+  Text += u':';
+  AppendNumber(Text, (FBits & 0xFFFFFFFFu) >> 1);
+  return Text;
+}
+
+void TfsSourcePos::Release() {
+  if (FBits != 0 && (FBits & 1) == 0) delete reinterpret_cast<UnicodeString*>(static_cast<uintptr_t>(FBits));
+  FBits = 0;
+}
+
+void TfsSourcePos::CopyFrom(const TfsSourcePos& Other) {
+  if (Other.FBits != 0 && (Other.FBits & 1) == 0)
+    FBits = reinterpret_cast<uintptr_t>(
+        new UnicodeString(*reinterpret_cast<const UnicodeString*>(static_cast<uintptr_t>(Other.FBits))));
+  else
+    FBits = Other.FBits;
+}
+
 TfsCustomVariable::TfsCustomVariable(const UnicodeString& AName, TfsVarType ATyp, const UnicodeString& ATypeName)
-    : FName(AName), FTypeName(ATypeName), FUppercaseName(fsUpperName(AName)), FValue(fsNull()), FTyp(ATyp) {}
+    : FTypeName(ATypeName), FValue(fsNull()), FTyp(ATyp) {
+  SetNames(AName);
+}
+
+void TfsCustomVariable::SetNames(const UnicodeString& AName) {
+  if (AName.empty()) {
+    FNames.reset();
+    return;
+  }
+  if (!FNames) FNames = std::make_unique<TNames>();
+  FNames->Name = AName;
+  FNames->Uppercase = fsUpperName(AName);
+}
+
+const UnicodeString& TfsCustomVariable::Name() const { return FNames ? FNames->Name : NoText(); }
+
+const UnicodeString& TfsCustomVariable::UppercaseName() const { return FNames ? FNames->Uppercase : NoText(); }
 
 const UnicodeString& TfsCustomVariable::SourceUnit() const {
-  static const UnicodeString None;
-  return FCold ? FCold->SourceUnit : None;
+  return FCold ? FCold->SourceUnit : NoText();
 }
 
 const TfsGetVariableValueEvent& TfsCustomVariable::OnGetVarValue() const {
@@ -71,7 +203,7 @@ UnicodeString TfsCustomVariable::GetFullTypeName() const {
     case fvtChar: return u"Char";
     case fvtString: return u"String";
     case fvtClass:
-    case fvtEnum: return FTypeName;
+    case fvtEnum: return FTypeName.Get();
     case fvtArray: return u"Array";
     case fvtInt64: return u"Int64";
     case fvtVariant:
@@ -127,7 +259,7 @@ void TfsVariable::SetValue(const Variant& Value) {
 
 Variant TfsVariable::GetValue() {
   if (HasGetter()) {
-    Variant Result = FCold->OnGetVarValue(FName, FTyp, FValue);
+    Variant Result = FCold->OnGetVarValue(Name(), FTyp, FValue);
     if (!fsIsNull(Result)) return Result;
   }
   return FValue;
@@ -161,7 +293,7 @@ bool TfsStringVariable::AppendInPlace(UnicodeStringView Text) {
 Variant TfsStringVariable::GetValue() {
   Variant Stored(FStr);
   if (HasGetter()) {
-    Variant Result = FCold->OnGetVarValue(FName, FTyp, Stored);
+    Variant Result = FCold->OnGetVarValue(Name(), FTyp, Stored);
     if (!fsIsNull(Result)) return Result;
   }
   return Stored;
@@ -451,10 +583,10 @@ void TfsDesignator::Finalize() {
   TfsCustomVariable* Last = GetItem(Count() - 1)->Ref();
   if (!Last) return;
   FTyp = Last->Typ();
-  FTypeName = Last->TypeName();
+  ShareTypeName(*Last);
   if (FTyp == fvtConstructor) {
     FTyp = fvtClass;
-    if (Count() >= 2 && GetItem(Count() - 2)->Ref()) FTypeName = GetItem(Count() - 2)->Ref()->TypeName();
+    if (Count() >= 2 && GetItem(Count() - 2)->Ref()) ShareTypeName(*GetItem(Count() - 2)->Ref());
   }
   FIsReadOnly = Last->IsReadOnly();
 
@@ -477,7 +609,7 @@ void TfsDesignator::Finalize() {
 }
 
 void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
-  std::swap(FItems, ADesignator->FItems);
+  FItems.swap(ADesignator->FItems);
   FKind = ADesignator->FKind;
   FRef1 = ADesignator->FRef1;
   FRef2 = ADesignator->FRef2;

@@ -8,7 +8,10 @@
 // re-entrant: a recursive call saves the procedure's parameters and locals in a frame and
 // restores them when the inner call returns.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -21,6 +24,101 @@ namespace vemora {
 class TfsScript;
 class TfsXMLItem;
 class TfsDesignatorItem;
+
+// A long program has millions of program objects (every expression node is one), so the
+// texts they carry are kept in the room of one pointer each.
+
+// Text that most objects leave empty or share with others (a type name, a unit name):
+// nothing is allocated for an empty text, and copies share one block.
+class TfsSparseText {
+ public:
+  TfsSparseText() = default;
+  explicit TfsSparseText(const UnicodeString& Value) { Set(Value); }
+  TfsSparseText(const TfsSparseText& Other) : FBlock(Other.FBlock) { Hold(); }
+  TfsSparseText& operator=(const TfsSparseText& Other) {
+    if (FBlock != Other.FBlock) {
+      Release();
+      FBlock = Other.FBlock;
+      Hold();
+    }
+    return *this;
+  }
+  ~TfsSparseText() { Release(); }
+  const UnicodeString& Get() const;
+  void Set(const UnicodeString& Value);
+
+ private:
+  struct TBlock {
+    std::atomic<int> Refs{1};  // program objects of scripts on several threads may share one
+    UnicodeString Text;
+  };
+  void Hold() {
+    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Release();
+  TBlock* FBlock = nullptr;  // null when empty
+};
+
+// A source position, "line:column". That form is kept as two numbers; any other text (stored
+// intermediate code may hold anything) is kept as it is.
+class TfsSourcePos {
+ public:
+  TfsSourcePos() = default;
+  explicit TfsSourcePos(const UnicodeString& Text) { Set(Text); }
+  TfsSourcePos(const TfsSourcePos& Other) { CopyFrom(Other); }
+  TfsSourcePos& operator=(const TfsSourcePos& Other) {
+    if (this != &Other) {
+      Release();
+      CopyFrom(Other);
+    }
+    return *this;
+  }
+  ~TfsSourcePos() { Release(); }
+  void Set(const UnicodeString& Text);
+  UnicodeString Get() const;
+  bool IsEmpty() const { return FBits == 0; }
+
+ private:
+  void Release();
+  void CopyFrom(const TfsSourcePos& Other);
+  // 0: empty; odd: line << 32 | column << 1 | 1; otherwise an owned UnicodeString*.
+  uint64_t FBits = 0;
+};
+
+class TfsItemList;
+
+// The item list of a program object in the room of one pointer: most objects (expression
+// nodes, simple statements) have no items. The few operations the program model needs, with
+// the meaning std::vector gives them.
+class TfsItemVector {
+ public:
+  using iterator = TfsItemList**;
+  TfsItemVector() = default;
+  TfsItemVector(const TfsItemVector&) = delete;
+  TfsItemVector& operator=(const TfsItemVector&) = delete;
+  ~TfsItemVector() { ::operator delete(FBlock); }
+
+  size_t size() const { return FBlock ? FBlock->Size : 0; }
+  bool empty() const { return size() == 0; }
+  iterator begin() const { return FBlock ? Data() : nullptr; }
+  iterator end() const { return FBlock ? Data() + FBlock->Size : nullptr; }
+  TfsItemList* operator[](size_t Index) const { return Data()[Index]; }
+  TfsItemList* back() const { return Data()[FBlock->Size - 1]; }
+  void push_back(TfsItemList* Item) { insert(end(), Item); }
+  void pop_back() { --FBlock->Size; }
+  iterator insert(iterator At, TfsItemList* Item);
+  iterator erase(iterator At);
+  void swap(TfsItemVector& Other) noexcept { std::swap(FBlock, Other.FBlock); }
+
+ private:
+  struct TBlock {
+    uint32_t Size;
+    uint32_t Capacity;
+  };
+  // The items follow the block's header.
+  TfsItemList** Data() const { return reinterpret_cast<TfsItemList**>(FBlock + 1); }
+  TBlock* FBlock = nullptr;  // null while the list has never had an item
+};
 
 // A list that owns its items; the base of every program object.
 class TfsItemList {
@@ -39,7 +137,7 @@ class TfsItemList {
   TfsItemList* RawItem(int Index) const { return FItems[Index]; }
 
  protected:
-  std::vector<TfsItemList*> FItems;
+  TfsItemVector FItems;
   friend class TfsDesignator;
 };
 
@@ -73,24 +171,27 @@ class TfsCustomVariable : public TfsItemList {
   void SetIsMacro(bool Value) { FIsMacro = Value; }
   bool IsReadOnly() const { return FIsReadOnly; }
   void SetIsReadOnly(bool Value) { FIsReadOnly = Value; }
-  const UnicodeString& Name() const { return FName; }
-  const UnicodeString& UppercaseName() const { return FUppercaseName; }
+  const UnicodeString& Name() const;
+  const UnicodeString& UppercaseName() const;
   bool NeedResult() const { return FNeedResult; }
   void SetNeedResult(bool Value) { FNeedResult = Value; }
   // The stored value, for writing it in place (a variable's keeper, if any, saves it first).
   Variant* PValue();
   TfsCustomVariable* RefItem() const { return FRefItem; }
   void SetRefItem(TfsCustomVariable* Value) { FRefItem = Value; }
-  const UnicodeString& SourcePos() const { return FSourcePos; }
-  void SetSourcePos(const UnicodeString& Value) { FSourcePos = Value; }
+  UnicodeString SourcePos() const { return FSourcePos.Get(); }
+  void SetSourcePos(const UnicodeString& Value) { FSourcePos.Set(Value); }
+  void CopySourcePos(const TfsCustomVariable& From) { FSourcePos = From.FSourcePos; }
   const UnicodeString& SourceUnit() const;
   void SetSourceUnit(const UnicodeString& Value) {
     if (!Value.empty() || FCold) Cold().SourceUnit = Value;
   }
   TfsVarType Typ() const { return FTyp; }
   void SetTyp(TfsVarType Value) { FTyp = Value; }
-  const UnicodeString& TypeName() const { return FTypeName; }
-  void SetTypeName(const UnicodeString& Value) { FTypeName = Value; }
+  const UnicodeString& TypeName() const { return FTypeName.Get(); }
+  void SetTypeName(const UnicodeString& Value) { FTypeName.Set(Value); }
+  // The same type name as From's, without a copy of the text.
+  void ShareTypeName(const TfsCustomVariable& From) { FTypeName = From.FTypeName; }
   const TfsGetVariableValueEvent& OnGetVarValue() const;
   void SetOnGetVarValue(TfsGetVariableValueEvent Value) {
     if (Value || FCold) Cold().OnGetVarValue = std::move(Value);
@@ -121,11 +222,18 @@ class TfsCustomVariable : public TfsItemList {
     return *FCold;
   }
 
-  UnicodeString FName;
+  // Sets the name and its upper-cased form.
+  void SetNames(const UnicodeString& AName);
+
+  // Nameless items (expression nodes, designators) have none.
+  struct TNames {
+    UnicodeString Name;
+    UnicodeString Uppercase;
+  };
+  std::unique_ptr<TNames> FNames;
   TfsCustomVariable* FRefItem = nullptr;
-  UnicodeString FSourcePos;
-  UnicodeString FTypeName;
-  UnicodeString FUppercaseName;
+  TfsSourcePos FSourcePos;
+  TfsSparseText FTypeName;
   Variant FValue;
   std::unique_ptr<TCold> FCold;
   TfsVarType FTyp;
@@ -321,13 +429,13 @@ class TfsDesignatorItem : public TfsItemList {
   void SetFlag(bool Value) { FFlag = Value; }
   TfsCustomVariable* Ref() const { return FRef; }
   void SetRef(TfsCustomVariable* Value) { FRef = Value; }
-  const UnicodeString& SourcePos() const { return FSourcePos; }
-  void SetSourcePos(const UnicodeString& Value) { FSourcePos = Value; }
+  UnicodeString SourcePos() const { return FSourcePos.Get(); }
+  void SetSourcePos(const UnicodeString& Value) { FSourcePos.Set(Value); }
 
  private:
   bool FFlag = false;
   TfsCustomVariable* FRef = nullptr;
-  UnicodeString FSourcePos;
+  TfsSourcePos FSourcePos;
 };
 
 enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };

@@ -102,6 +102,10 @@ class TfsScript {
     // every statement calls this; with no handler anywhere there is nothing to look for
     if (RunLineHandlerCount().load(std::memory_order_relaxed) != 0) CallRunLine(UnitName, SourcePos);
   }
+  // The same for a statement: its position becomes text only when someone watches.
+  void RunLine(const UnicodeString& UnitName, const TfsSourcePos& SourcePos) {
+    if (RunLineHandlerCount().load(std::memory_order_relaxed) != 0) CallRunLine(UnitName, SourcePos.Get());
+  }
   void AddCodeLine(const UnicodeString& UnitName, const UnicodeString& APos);
   bool IsExecutableLine(int LineN, const UnicodeString& UnitName = UnicodeString()) const;
   // Builds the program from intermediate code already in Root (used by Compile and
@@ -195,8 +199,8 @@ class TfsScript {
   std::atomic<bool> FTerminated{false};
   // Source position of the statement started last (it points into that statement, so it
   // is valid while the program is; Clear resets it).
-  const UnicodeString* FLastSourcePos = nullptr;
-  UnicodeString LastSourcePos() const { return FLastSourcePos ? *FLastSourcePos : UnicodeString(); }
+  const TfsSourcePos* FLastSourcePos = nullptr;
+  UnicodeString LastSourcePos() const { return FLastSourcePos ? FLastSourcePos->Get() : UnicodeString(); }
 
   // Depth of nested procedure calls on this thread; calls beyond fsMaxCallDepth raise
   // instead of exhausting the native stack.

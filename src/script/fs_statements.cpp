@@ -47,18 +47,18 @@ void TfsStatement::ExecuteList() {
     try {
       Child->Execute();
     } catch (const Exception&) {
-      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos.Get());
       throw;
     } catch (const std::bad_alloc&) {
       // A size taken from the script (SetLength, an array, a format width) was too large:
       // it becomes a script error that try/except can handle like any other.
-      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos.Get());
       throw EOutOfMemory("Out of memory");
     } catch (const std::exception& E) {
-      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos.Get());
       throw Exception(std::string_view(E.what()));
     } catch (...) {
-      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos);
+      if (P->ErrorPos().empty()) P->SetErrorPos(Child->FSourcePos.Get());
       throw;
     }
     if (P->FBreakCalled || P->FContinueCalled || P->FExitCalled) break;

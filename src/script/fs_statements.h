@@ -15,21 +15,21 @@ class TfsStatement : public TfsItemList {
   TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
   virtual void Execute();
   TfsStatement* Items(int Index) const { return static_cast<TfsStatement*>(FItems[Index]); }
-  const UnicodeString& SourcePos() const { return FSourcePos; }
-  const UnicodeString& UnitName() const { return FUnitName; }
+  UnicodeString SourcePos() const { return FSourcePos.Get(); }
+  const UnicodeString& UnitName() const { return FUnitName.Get(); }
   TfsScript* Program() const { return FProgram; }
 
  protected:
   // Run-line notification; true when the script is terminated afterwards.
   bool RunLine() {
-    FProgram->RunLine(FUnitName, FSourcePos);
+    FProgram->RunLine(FUnitName.Get(), FSourcePos);
     return FProgram->FTerminated;
   }
   // Runs the own list as a compound statement.
   void ExecuteList();
   TfsScript* FProgram;
-  UnicodeString FSourcePos;
-  UnicodeString FUnitName;
+  TfsSourcePos FSourcePos;
+  TfsSparseText FUnitName;
 };
 
 class TfsAssignmentStmt : public TfsStatement {

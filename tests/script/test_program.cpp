@@ -210,3 +210,35 @@ TEST(Types, DeclarationStrings) {
   EXPECT_EQ(N->Count(), 0);
   EXPECT_EQ(N->Typ(), fvtFloat);
 }
+
+// Positions are kept as numbers when they read back exactly; any other text stays as written.
+TEST(ProgramModel, SourcePositionsReadBackAsWritten) {
+  for (const char16_t* Text : {u"1:1", u"100000:12", u"2147483647:2147483647", u"0:0", u"07:1", u"1:", u":1", u" ",
+                               u"3:4:5", u"12:x", u"4294967296:1", u"\u0661:1"}) {
+    TfsVariable V(u"v", fvtInt, u"");
+    V.SetSourcePos(Text);
+    EXPECT_EQ(V.SourcePos(), UnicodeString(Text)) << UnicodeToUtf8(Text);
+    TfsVariable Copy(u"c", fvtInt, u"");
+    Copy.CopySourcePos(V);
+    EXPECT_EQ(Copy.SourcePos(), UnicodeString(Text));
+    V.SetSourcePos(u"");
+    EXPECT_TRUE(V.SourcePos().empty());
+    EXPECT_EQ(Copy.SourcePos(), UnicodeString(Text)) << "a copy keeps its own text";
+  }
+}
+
+TEST(ProgramModel, SharedTypeNamesStayApart) {
+  auto* A = new TfsVariable(u"a", fvtClass, u"TObject");
+  TfsVariable B(u"b", fvtInt, u"");
+  B.ShareTypeName(*A);
+  EXPECT_EQ(B.TypeName(), u"TObject");
+  A->SetTypeName(u"TList");
+  EXPECT_EQ(B.TypeName(), u"TObject");
+  delete A;
+  EXPECT_EQ(B.TypeName(), u"TObject");
+  EXPECT_EQ(B.Name(), u"b");
+  EXPECT_EQ(B.UppercaseName(), u"B");
+  TfsVariable Nameless(u"", fvtInt, u"");
+  EXPECT_TRUE(Nameless.Name().empty());
+  EXPECT_TRUE(Nameless.UppercaseName().empty());
+}
