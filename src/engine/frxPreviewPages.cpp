@@ -462,6 +462,7 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
     }
   }
   page->SetName(source->Name());
+  if (FObjectsApart) return page;
   page->ObjectList().reserve(static_cast<size_t>(Item->Count()));
   for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer);
   return page;
@@ -488,7 +489,7 @@ const TfrxPreviewPages::TSourcePageText& TfrxPreviewPages::SourcePageText(TfrxRe
 
 void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page,
                                     TfrxXMLSerializer& Serializer) {
-  TfrxComponent* source = SourceObjectOf(Item->Name());
+  TfrxComponent* source = SourceObjectForBuild(Item->Name());
   TfrxComponent* obj;
   if (source) {
     // The source's full text is its class name and its attributes; the class is the source's own,
@@ -518,7 +519,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     obj->SetName(source->Name());
     if (obj->InheritsFrom(TfrxPictureView::StaticClassInfo())) {
       auto* picture = static_cast<TfrxPictureView*>(obj);
-      if (!picture->Picture()->HasGraphic()) FPictureCache->GetPicture(picture);
+      if (!picture->Picture()->HasGraphic()) CachedPictureForBuild(picture);
     }
   }
   if (obj->InheritsFrom(TfrxMemoView::StaticClassInfo())) static_cast<TfrxMemoView*>(obj)->ApplyPreviewHighlight();
@@ -528,6 +529,8 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
 }
 
 const TfrxAttributeValues& TfrxPreviewPages::SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer) {
+  std::unique_lock<std::mutex> lock(FApartLock, std::defer_lock);
+  if (FObjectsApart) lock.lock();
   auto it = FSourceAttributes.find(Source);
   if (it != FSourceAttributes.end()) return it->second;
   const UnicodeString text = Source->BaseName();
@@ -557,6 +560,56 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::DetachPage(int32_t Index) {
   if (FReport && pages && Index < pages->Count() && UseFileCache()) UnloadPage(pages->GetItems(Index));
   FLastObjectOver = nullptr;
   return page;
+}
+
+bool TfrxPreviewPages::ObjectsLeftOut(int32_t Index) const {
+  return FObjectsApart && Index >= 0 && Index < Count() && !IsWholePageName(PagesItem()->GetItems(Index)->Name());
+}
+
+namespace {
+
+void CopyItemChildren(const TfrxXMLItem& From, TfrxXMLItem& To) {
+  To.ReserveItems(From.Count());
+  for (int i = 0; i < From.Count(); ++i) {
+    const TfrxXMLItem& child = *From.GetItems(i);
+    TfrxXMLItem* copy = To.Add(child.Name());
+    copy->SetText(child.Text());
+    if (!child.Value().empty()) copy->SetValue(child.Value());
+    CopyItemChildren(child, *copy);
+  }
+}
+
+}  // namespace
+
+const TfrxXMLItem* TfrxPreviewPages::PageItemForBuild(int32_t Index, std::unique_ptr<TfrxXMLItem>& Copy) {
+  const TfrxXMLItem* item = LoadedPageItem(Index);
+  if (!UseFileCache()) return item;
+  Copy = std::make_unique<TfrxXMLItem>();
+  Copy->SetName(item->Name());
+  Copy->SetText(item->Text());
+  CopyItemChildren(*item, *Copy);
+  return Copy.get();
+}
+
+void TfrxPreviewPages::BuildPageObjects(const TfrxXMLItem& Item, TfrxReportPage* Page) {
+  TfrxXMLSerializer serializer;
+  serializer.SetOldFormat(FXMLDoc->OldVersion());
+  Page->ObjectList().reserve(Page->Objects().size() + static_cast<size_t>(Item.Count()));
+  for (int i = 0; i < Item.Count(); ++i) BuildObjects(Item.GetItems(i), Page, Page, serializer);
+  Page->AlignChildren();
+}
+
+TfrxComponent* TfrxPreviewPages::SourceObjectForBuild(UnicodeStringView Alias) {
+  // The dictionary remembers its recent answers.
+  std::unique_lock<std::mutex> lock(FApartLock, std::defer_lock);
+  if (FObjectsApart) lock.lock();
+  return SourceObjectOf(Alias);
+}
+
+void TfrxPreviewPages::CachedPictureForBuild(TfrxPictureView* Picture) {
+  std::unique_lock<std::mutex> lock(FApartLock, std::defer_lock);
+  if (FObjectsApart) lock.lock();
+  FPictureCache->GetPicture(Picture);
 }
 
 void TfrxPreviewPages::DropCachedPages() {

@@ -11,6 +11,7 @@
 // pictures, is the prepared report file.
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,22 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // on and may hand it to another thread. The store forgets it as DropCachedPages would (its
   // element is unloaded again when the file cache is on). None when the page is not cached.
   std::unique_ptr<TfrxReportPage> DetachPage(int32_t Index);
+
+  // ---- pages whose objects are built on other threads ----
+  // While on, GetPage rebuilds a page without its objects (the page keeps its own properties)
+  // where BuildPageObjects can add them later, on any thread: an export that builds the objects
+  // on its workers turns it on for its run, with no other use of the store meanwhile.
+  void SetObjectsApart(bool Value) { FObjectsApart = Value; }
+  bool ObjectsApart() const { return FObjectsApart; }
+  // Whether GetPage left the objects of page Index out (a page stored whole keeps them).
+  bool ObjectsLeftOut(int32_t Index) const;
+  // Page Index's element with its children, to build the objects from: the element itself while
+  // the store keeps its elements in memory, else a copy held in Copy (detaching the page may
+  // unload the element). Nothing changes the element while the export runs.
+  const TfrxXMLItem* PageItemForBuild(int32_t Index, std::unique_ptr<TfrxXMLItem>& Copy);
+  // Builds the objects of a page element onto Page, as GetPage would have, and aligns them.
+  // Several threads may build pages at once: the lookups they share are locked.
+  void BuildPageObjects(const TfrxXMLItem& Item, TfrxReportPage* Page);
 
   // ---- a run ----
   // Empties everything: cached pages, source pages, document (its temporary file deleted),
@@ -189,6 +206,10 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   const TSourcePageText& SourcePageText(TfrxReportPage* Source);
   // Forgets what was read from the source objects (after they changed or went).
   void ForgetSourceTexts();
+  // The source object of an alias for BuildObjects, and a source picture, looked up under
+  // FApartLock while objects are built on other threads.
+  TfrxComponent* SourceObjectForBuild(UnicodeStringView Alias);
+  void CachedPictureForBuild(TfrxPictureView* Picture);
   // Source page n of a page element named "page<n>"; none when n is not a registered page.
   TfrxReportPage* SourcePageOf(const TfrxXMLItem* Item) const;
   void ProgressStart();
@@ -217,6 +238,9 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   std::vector<std::unique_ptr<TfrxReportPage>> FSourcePages;
   std::unordered_map<const TfrxComponent*, TfrxAttributeValues> FSourceAttributes;
   std::unordered_map<const TfrxComponent*, TSourcePageText> FSourcePageTexts;
+  bool FObjectsApart = false;
+  // Guards the source lookups and the picture cache while pages are built on other threads.
+  std::mutex FApartLock;
   TStream* FTempStream = nullptr;
   std::unique_ptr<TfrxXMLDocument> FXMLDoc;
   int32_t FXMLSize = 0;

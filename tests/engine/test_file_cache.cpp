@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+#include <vector>
+
 #include "PreparedPagesFixtures.h"
 
 namespace vemora::test {
@@ -165,6 +168,56 @@ TEST_F(FileCacheTest, ACachedPageDroppedWhileTheLastPageIsWrittenComesBack) {
   TfrxReportPage* built = pages->GetPage(2);
   ASSERT_EQ(built->Objects().size(), 3u);
   EXPECT_EQ(dynamic_cast<TfrxMemoView*>(built->Objects()[2]->Objects()[0])->Text(), RowText(2, 1, 0) + u"\r\n");
+}
+
+// Pages rebuilt without their objects get them on other threads, several at once, from copies
+// of their elements (the store unloads its own once a page is detached): the same objects as the
+// store's own rebuild.
+TEST_F(FileCacheTest, ObjectsBuiltApartOnOtherThreads) {
+  Prepare(120, 20);
+  constexpr int kFirst = 40, kCount = 8;
+  pages->SetObjectsApart(true);
+  std::vector<std::unique_ptr<TfrxReportPage>> shells;
+  std::vector<std::unique_ptr<TfrxXMLItem>> copies(kCount);
+  std::vector<const TfrxXMLItem*> items;
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_TRUE(pages->ObjectsLeftOut(kFirst + i));
+    TfrxReportPage* shell = pages->GetPage(kFirst + i);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->Objects().empty());
+    items.push_back(pages->PageItemForBuild(kFirst + i, copies[i]));
+    EXPECT_EQ(items.back(), copies[i].get());
+    shells.push_back(pages->DetachPage(kFirst + i));
+    ASSERT_EQ(shells.back().get(), shell);
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCount; ++i)
+    threads.emplace_back([&, i] { pages->BuildPageObjects(*items[i], shells[i].get()); });
+  for (std::thread& t : threads) t.join();
+  pages->SetObjectsApart(false);
+  EXPECT_FALSE(pages->ObjectsLeftOut(kFirst));
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(kFirst + i);
+    TfrxReportPage* own = pages->GetPage(kFirst + i);
+    const TfrxReportPage* built = shells[i].get();
+    ASSERT_EQ(built->Objects().size(), own->Objects().size());
+    for (size_t b = 0; b < own->Objects().size(); ++b) {
+      const TfrxComponent* band = own->Objects()[b];
+      const TfrxComponent* other = built->Objects()[b];
+      EXPECT_EQ(other->Name(), band->Name());
+      EXPECT_EQ(other->Top(), band->Top());
+      EXPECT_EQ(other->Width(), band->Width());
+      ASSERT_EQ(other->Objects().size(), band->Objects().size());
+      for (size_t c = 0; c < band->Objects().size(); ++c) {
+        const auto* memo = dynamic_cast<const TfrxMemoView*>(band->Objects()[c]);
+        const auto* copy = dynamic_cast<const TfrxMemoView*>(other->Objects()[c]);
+        ASSERT_TRUE(memo && copy);
+        EXPECT_EQ(copy->Text(), memo->Text());
+        EXPECT_EQ(copy->Left(), memo->Left());
+        EXPECT_EQ(copy->Width(), memo->Width());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ class TBiffUCS : public TBiffObject {
  public:
   TBiffUCS() = default;
   TBiffUCS(UnicodeString S, bool UCS16) : Len16(UCS16), FData(std::move(S)) {}
+  // With Hash = HashOf(S), worked out by the caller already (away from the workbook's lock).
+  TBiffUCS(UnicodeString S, bool UCS16, uint32_t Hash) : Len16(UCS16), FData(std::move(S)), FHash(Hash) {}
 
   const UnicodeString& Data() const { return FData; }
   void SetData(UnicodeString S) {

@@ -144,7 +144,7 @@ uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Hash) {
         if (other->GetHashCode() == Hash && other->Data() == S) return other->SstIndex;
     }
   }
-  return AddString(new TBiffUCS(std::move(S), true));
+  return AddString(new TBiffUCS(std::move(S), true, Hash));
 }
 
 uint32_t TBiffWorkbook::AddString(TBiffUCS* S) {

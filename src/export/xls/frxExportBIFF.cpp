@@ -28,6 +28,9 @@
 #include "report/frxView.h"
 #include "report/frxLineView.h"
 #include "report/frxMemoView.h"
+#include "report/XMLItem.h"
+#include "report/frxBands.h"
+#include "report/frxScratchCanvas_p.h"
 #include "engine/frxPreviewPages.h"
 
 namespace vemora {
@@ -150,6 +153,9 @@ bool TfrxBIFFExport::Start() {
   FDrafts.clear();
   FPending.reset();
   FCommitted = 0;
+  StopObjectsApart();
+  FBuildError = nullptr;
+  FBuildErrorRaised = false;
   FWB = std::make_unique<TBiffWorkbook>();
   FZCW = FWB->Font(0)->StrWidth(u"0");
   FTSW = FWB->Font(0)->StrWidth(u"   ");
@@ -159,6 +165,14 @@ bool TfrxBIFFExport::Start() {
     const int pages = Report() && Report()->PreviewPages() ? Report()->PreviewPages()->Count() : 1 << 30;
     FDraftPool = std::make_unique<TDpDraftPool>(static_cast<int>(FParallelPages), pages,
                                                 [this](TDpDraft* d) { ExportPage(d); });
+    // Rebuilding every page on the driver's thread would keep the workers waiting: they build the
+    // pages' objects themselves. Not under a preview, which keeps the pages the driver shows.
+    auto* store = Report() ? dynamic_cast<TfrxPreviewPages*>(Report()->PreviewPages()) : nullptr;
+    if (store && !Report()->Preview()) {
+      FApartPages = store;
+      FPageCount = store->Count();
+      store->SetObjectsApart(true);
+    }
   }
   FMatrix.reset();
   return true;
@@ -268,7 +282,19 @@ void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     // The page goes along when the store can let it go: the driver frees its pages right
     // after this step only when no preview shows them.
     auto* pages = Report() ? dynamic_cast<TfrxPreviewPages*>(Report()->PreviewPages()) : nullptr;
-    if (draft->Simple && Page && pages && !Report()->Preview()) draft->Page = pages->DetachPage(Index);
+    if (draft->Simple && Page && pages && !Report()->Preview()) {
+      // The element is taken first: detaching the page may unload the store's own.
+      if (pages == FApartPages && pages->ObjectsLeftOut(Index))
+        draft->Item = pages->PageItemForBuild(Index, draft->ItemCopy);
+      draft->Page = pages->DetachPage(Index);
+    }
+    if (draft->Item && !draft->Page) {
+      // The store kept its page after all: its objects are built here.
+      pages->BuildPageObjects(*draft->Item, Page);
+      draft->Item = nullptr;
+      draft->ItemCopy.reset();
+      CollectViews(*draft, Page, true);
+    }
     if (!draft->Page) FillGrid(*draft);
     draft->Options = PageOptions(draft->Grid.get());
     draft->Options.PageId = Index;
@@ -308,18 +334,78 @@ void TfrxBIFFExport::FillGrid(TfrxDraftSheet& Draft) {
     grid.AddPage(poPortrait, 0, 0, 0, 0, 0, 0, false, Draft.Index);
 }
 
+bool TfrxBIFFExport::CollectViews(TfrxDraftSheet& Draft, TfrxReportPage* Page, bool Draw) {
+  auto visit = [&](TfrxComponent* O) {
+    if (DataOnly() && !(O->Parent() && O->Parent()->InheritsFrom(TfrxDataBand::StaticClassInfo()))) return true;
+    if (!O->InheritsFrom(TfrxView::StaticClassInfo())) return true;
+    auto* view = static_cast<TfrxView*>(O);
+    if ((view->Visibility() & (1u << vsExport)) == 0) return true;
+    if (O->InheritsFrom(TfrxCustomMemoView::StaticClassInfo())) {
+      auto* memo = static_cast<TfrxCustomMemoView*>(O);
+      if (memo->AutoWidth() && !Draw) return false;
+      memo->TotalPages = FPageCount;
+      memo->CopyNo = 1;
+      memo->ExtractMacros();
+      if (memo->AutoWidth()) frxDrawOnScratchCanvas(memo);
+    }
+    if (O->Name() != u"_pagebackground") {
+      Draft.Views.push_back(view);
+      if (!AddsOnWorker(view)) Draft.Simple = false;
+    }
+    return true;
+  };
+  for (TfrxComponent* band : Page->Objects()) {
+    if (!visit(band)) return false;
+    for (TfrxComponent* child : band->Objects())
+      if (!visit(child)) return false;
+  }
+  return true;
+}
+
+void TfrxBIFFExport::PrepareOnDriver(TfrxDraftSheet& Draft) {
+  try {
+    if (Draft.Undrawn) {
+      Draft.Views.clear();
+      Draft.Simple = true;
+      CollectViews(Draft, Draft.Page.get(), true);
+    }
+    FillGrid(Draft);
+    Draft.Grid->Prepare();
+    Draft.Converter->PrepareCells(kMaxRow);
+  } catch (...) {
+    Draft.Failed = true;
+  }
+}
+
 void TfrxBIFFExport::ExportPage(TDpDraft* Draft) {
   auto* d = static_cast<TfrxDraftSheet*>(Draft);
   try {
-    d->Grid->SetShowProgress(false);
-    if (d->Page) FillGrid(*d);
-    d->Grid->Prepare();
-    d->Converter->PrepareCells(kMaxRow);
-    // Most pages need their grid no longer: it goes on the thread that made it.
-    if (!d->Converter->NeedsGrid()) {
-      d->Converter->ReleaseGrid();
-      d->Options.Matrix = nullptr;
-      d->Grid.reset();
+    const bool built = d->Item != nullptr;
+    if (built) {
+      try {
+        FApartPages->BuildPageObjects(*d->Item, d->Page.get());
+        d->Item = nullptr;
+        d->ItemCopy.reset();
+        d->Undrawn = !CollectViews(*d, d->Page.get(), false);
+      } catch (...) {
+        d->BuildError = std::current_exception();
+      }
+    }
+    // What only the driver's thread may do waits for it, in page order.
+    d->LeftToDriver = d->BuildError || d->Undrawn || (built && !d->Simple);
+    if (!d->LeftToDriver) {
+      d->Grid->SetShowProgress(false);
+      if (d->Page) FillGrid(*d);
+      d->Grid->Prepare();
+      d->Converter->PrepareCells(kMaxRow);
+      // Most pages need their grid no longer: it goes on the thread that made it, and so does a
+      // page built here.
+      if (!d->Converter->NeedsGrid()) {
+        d->Converter->ReleaseGrid();
+        d->Options.Matrix = nullptr;
+        d->Grid.reset();
+        if (built) d->Page.reset();
+      }
     }
   } catch (...) {
     d->Failed = true;
@@ -336,13 +422,26 @@ void TfrxBIFFExport::ThrottleDrafts() {
   // memory, and the sheets behind it, for nothing.
   FDraftPool->WakeThreads();
   CommitDrafts(false);
-  if (FDrafts.size() - FCommitted < kDraftsInFlightPerWorker * static_cast<size_t>(FParallelPages)) return;
-  TfrxDraftSheet* oldest = FDrafts[FCommitted];
-  {
-    std::unique_lock lock(FPreparedLock);
-    FPreparedCond.wait(lock, [oldest] { return oldest->Prepared.load(); });
+  if (FDrafts.size() - FCommitted >= kDraftsInFlightPerWorker * static_cast<size_t>(FParallelPages)) {
+    TfrxDraftSheet* oldest = FDrafts[FCommitted];
+    {
+      std::unique_lock lock(FPreparedLock);
+      FPreparedCond.wait(lock, [oldest] { return oldest->Prepared.load(); });
+    }
+    CommitDrafts(false);
   }
-  CommitDrafts(false);
+  RaiseBuildError();
+}
+
+void TfrxBIFFExport::RaiseBuildError() {
+  if (!FBuildError || FBuildErrorRaised) return;
+  FBuildErrorRaised = true;
+  std::rethrow_exception(FBuildError);
+}
+
+void TfrxBIFFExport::StopObjectsApart() {
+  if (FApartPages) FApartPages->SetObjectsApart(false);
+  FApartPages = nullptr;
 }
 
 void TfrxBIFFExport::CommitDrafts(bool Wait) {
@@ -353,6 +452,11 @@ void TfrxBIFFExport::CommitDrafts(bool Wait) {
     TfrxDraftSheet* d = FDrafts[FCommitted];
     if (!d->Prepared.load()) break;
     ++FCommitted;
+    if (d->BuildError && !FBuildError) FBuildError = d->BuildError;
+    // After a page that could not be built no more sheets are made, as when the driver's
+    // rebuild of that page stops the run.
+    if (FBuildError) d->Failed = true;
+    if (!d->Failed.load() && d->Converter && d->LeftToDriver) PrepareOnDriver(*d);
     if (!d->Failed.load() && d->Converter) {
       try {
         d->Options.Sheet = d->Converter->GetSheet(kMaxRow);
@@ -407,6 +511,7 @@ void TfrxBIFFExport::Finish() {
       FDrafts.clear();
       FDraftPool.reset();
     }
+    StopObjectsApart();
     if (FSingleSheet && FMatrix) {
       FMatrix->Prepare();
       TfrxBiffPageOptions po = PageOptions(FMatrix.get());
@@ -463,12 +568,15 @@ void TfrxBIFFExport::Finish() {
     FDrafts.clear();
     FPending.reset();
     FDraftPool.reset();
+    StopObjectsApart();
     FMatrix.reset();
     FWB.reset();
     throw;
   }
   progress.reset();
   FWB.reset();
+  // A page that could not be built ends the export with its error once the file is written.
+  RaiseBuildError();
   if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
 }
 

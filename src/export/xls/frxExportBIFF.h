@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,10 +22,13 @@
 namespace vemora {
 
 class TBiffWorkbook;
+class TfrxPreviewPages;
+class TfrxXMLItem;
 
 // One page on its way through the pool. The draft owns the grid until the sheet is made, and
 // the page itself when the driver could hand it over: the worker then lays out the grid from the
-// page's views too.
+// page's views too. When the store left the page's objects out, the draft carries a copy of the
+// page's element and the worker builds them first.
 class TfrxDraftSheet : public TDpDraft {
  public:
   ~TfrxDraftSheet() override;
@@ -34,6 +38,17 @@ class TfrxDraftSheet : public TDpDraft {
   std::unique_ptr<TfrxReportPage> Page;
   std::vector<TfrxView*> Views;
   bool Simple = true;  // every view can be added to the grid away from the driver's thread
+  // The page's element, its objects still to be built onto Page (by the worker); ItemCopy holds
+  // it when the store may unload its own.
+  const TfrxXMLItem* Item = nullptr;
+  std::unique_ptr<TfrxXMLItem> ItemCopy;
+  // Set by a worker that built the objects but found one to draw (a memo of automatic width):
+  // the driver collects the views again, drawing.
+  bool Undrawn = false;
+  // What building the objects raised: the driver raises it again in page order.
+  std::exception_ptr BuildError;
+  // The worker left the grid to the driver (see BuildError, Undrawn, Simple).
+  bool LeftToDriver = false;
   // The page record of the grid (none without a page).
   bool HasPage = false;
   TPrinterOrientation Orientation = poPortrait;
@@ -138,6 +153,18 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   void AddSheet(TBiffSheet* Sheet);
   // Adds a draft's views to its grid, then its page record.
   void FillGrid(TfrxDraftSheet& Draft);
+  // What the driver's walk does for the objects of a page built apart, up to ExportObject: the
+  // views of the bands and of their children, in that order, go to Draft.Views. A memo of
+  // automatic width is measured by drawing it, which only the driver's thread may do (Draw);
+  // without, the walk stops there and tells (false).
+  bool CollectViews(TfrxDraftSheet& Draft, TfrxReportPage* Page, bool Draw);
+  // A draft the worker left to this thread: its views collected and its grid laid out here.
+  void PrepareOnDriver(TfrxDraftSheet& Draft);
+  // The first page that could not be built stops the run, once, as the driver's own rebuild
+  // would have.
+  void RaiseBuildError();
+  // The store builds whole pages again.
+  void StopObjectsApart();
 
   bool FOpenAfterExport = false;
   bool FSingleSheet = false;
@@ -164,6 +191,12 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   std::vector<TfrxDraftSheet*> FDrafts;  // owned by the pool, in page order
   size_t FCommitted = 0;
   std::unique_ptr<TfrxDraftSheet> FPending;  // the page between StartPage and FinishPage
+  // The store whose pages' objects the workers build (none when the driver builds them), and
+  // its number of pages (what the driver's walk gives every memo as the total).
+  TfrxPreviewPages* FApartPages = nullptr;
+  int32_t FPageCount = 0;
+  std::exception_ptr FBuildError;
+  bool FBuildErrorRaised = false;
   // Signalled by a worker whenever a draft is prepared.
   std::mutex FPreparedLock;
   std::condition_variable FPreparedCond;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -18,7 +19,9 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxReport.h"
+#include "report/frxMemoView.h"
 #include "report/frxReportClasses.h"
+#include "report/frxView.h"
 
 using namespace vemora;
 using namespace vemora::testing_tools;
@@ -141,7 +144,7 @@ class BiffExportSample : public ::testing::Test {
 TEST_F(BiffExportSample, XlrdReadsEveryValueAndTwoWorkersChangeNoByte) {
   const std::string none = Export("sample.xls", 0);
   ASSERT_GT(none.size(), 4096u);
-  // Workers rebuild no page: they take the pages the driver rebuilt and lay out their grids.
+  // The workers build the pages' objects from the store's elements and lay out their grids.
   // Neither their number nor the file cache changes a byte, and the store keeps its pages.
   EXPECT_TRUE(Export("threads.xls", 2) == none);
   EXPECT_TRUE(Export("four.xls", 4, false) == none);
@@ -155,6 +158,46 @@ TEST_F(BiffExportSample, XlrdReadsEveryValueAndTwoWorkersChangeNoByte) {
   const std::string out = RunCommand(python + " " + Dir.File("check.py") + " " + Dir.File("sample.xls") + " " + dbPath + " 2>&1", &rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_EQ(out.rfind("rows=", 0), 0u) << out;
+}
+
+TEST_F(BiffExportSample, PagesWhoseObjectsTheDriverFinishesChangeNoByte) {
+  // A store that keeps its pages in a file hands the workers copies of its elements; a memo of
+  // automatic width is measured on the driver, and a shape (on every page, in the footer) is
+  // laid out there: each page goes back to the driver after its objects were built.
+  auto prepareWith = [this](const std::function<void()>& change) {
+    ASSERT_TRUE(report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true));
+    change();
+    ASSERT_TRUE(report.PrepareReport(true)) << UnicodeToUtf8(report.Errors()->Text());
+    ASSERT_GT(report.PreviewPages()->Count(), 1);
+  };
+  const std::function<void()> changes[] = {
+      [this] {
+        report.EngineOptions()->SetUseFileCache(true);
+        report.EngineOptions()->SetTempDir(Utf8ToUnicode(Dir.Path()));
+      },
+      [this] {
+        auto* memo = dynamic_cast<TfrxMemoView*>(report.FindObject(u"mSection"));
+        ASSERT_NE(memo, nullptr);
+        memo->SetAutoWidth(true);
+      },
+      [this] {
+        TfrxComponent* footer = report.FindObject(u"PageFooter1");
+        ASSERT_NE(footer, nullptr);
+        auto* shape = new TfrxShapeView(footer);
+        shape->SetName(u"FooterShape");
+        shape->SetBounds(0, 2, 200, 10);
+      },
+  };
+  int n = 0;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(n);
+    prepareWith(change);
+    const std::string none = Export("none" + std::to_string(n) + ".xls", 0);
+    ASSERT_GT(none.size(), 4096u);
+    EXPECT_TRUE(Export("four" + std::to_string(n) + ".xls", 4) == none);
+    EXPECT_TRUE(Export("two" + std::to_string(n) + ".xls", 2, false) == none);
+    ++n;
+  }
 }
 
 TEST_F(BiffExportSample, TheOfficeSuiteOpensTheWorkbook) {
