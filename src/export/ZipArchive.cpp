@@ -82,6 +82,7 @@ std::tm EntryTime(const AnsiString& path) {
 // Entries are read and deflated this many bytes at a time, so memory stays the same
 // whatever an entry's size.
 constexpr size_t kZipChunk = 64 * 1024;
+static_assert(TfrxZipDeflateStream::kArchiveLevel == Z_DEFAULT_COMPRESSION);
 // Sizes and offsets are 32-bit fields and no ZIP64 records are written; readers take
 // 0xFFFFFFFF as "see the ZIP64 record", so the largest value written is one below.
 constexpr uint64_t kZipLimit = 0xFFFFFFFEu;
@@ -184,20 +185,21 @@ TZipEntryData CopyDeflatedEntry(TStream& source, TStream& target, const AnsiStri
 // ---------------------------------------------------------------------------------------------
 // A part deflated while it is written
 
-TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName)
-    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)), FFileName(FileName), FZ(std::make_unique<z_stream>()) {
-  // The same parameters as the archive's own deflating, so the entry is what it would pack.
-  if (deflateInit2(FZ.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    FZ.reset();
-    throw Exception("Deflate initialisation failed");
-  }
-  FCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
-  FOut.resize(kZipChunk);
+TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName, int Level)
+    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)), FFileName(FileName) {
+  Init(Level);
 }
 
-TfrxZipDeflateStream::TfrxZipDeflateStream(TStream& Target, const AnsiString& Name)
-    : FTarget(&Target), FFileName(Utf8ToUnicode(Name)), FZ(std::make_unique<z_stream>()) {
-  if (deflateInit2(FZ.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+TfrxZipDeflateStream::TfrxZipDeflateStream(TStream& Target, const AnsiString& Name, int Level)
+    : FTarget(&Target), FFileName(Utf8ToUnicode(Name)) {
+  Init(Level);
+}
+
+void TfrxZipDeflateStream::Init(int Level) {
+  // At the archive's level these are the parameters of its own deflating, so the entry is
+  // what it would pack.
+  FZ = std::make_unique<z_stream>();
+  if (deflateInit2(FZ.get(), Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     FZ.reset();
     throw Exception("Deflate initialisation failed");
   }
@@ -481,7 +483,7 @@ void TfrxZipArchive::SaveToStream(TStream& Stream) {
         deflated != FDeflated.end()
             ? CopyDeflatedEntry(file, Stream, path, deflated->second.Crc, deflated->second.Size)
         : header.CompressionMethod() == 0 ? StoreEntry(file, Stream, path)
-                                          : DeflateEntry(file, Stream, path, Z_DEFAULT_COMPRESSION);
+                                          : DeflateEntry(file, Stream, path, TfrxZipDeflateStream::kArchiveLevel);
     header.SetCrc32(written.Crc);
     header.SetCompressedSize(static_cast<uint32_t>(written.Packed));
     header.SetUnCompressedSize(static_cast<uint32_t>(written.Unpacked));

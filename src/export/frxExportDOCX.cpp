@@ -291,7 +291,7 @@ void TfrxDOCXExport::WriteFixedParts() {
               FontEntry(u"Cambria", u"02040503050406030204", u"roman"), u"</w:fonts>"});
   WriteWhole(FDocFolder + u"word/settings.xml", {kDeclaration, kSettingsXml});
   // The document is by far the largest part: it is deflated as it is written.
-  FDocPart = new TfrxZipDeflateStream(FDocFolder + u"word/document.xml");
+  FDocPart = new TfrxZipDeflateStream(FDocFolder + u"word/document.xml", TfrxZipDeflateStream::kFastLevel);
   FDocument = std::make_unique<TfrxWriter>(FDocPart, true);
   FDocument->Write({kDeclaration,
                     u"<w:document xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
