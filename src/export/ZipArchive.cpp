@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -87,6 +88,13 @@ static_assert(TfrxZipDeflateStream::kArchiveLevel == Z_DEFAULT_COMPRESSION);
 // 0xFFFFFFFF as "see the ZIP64 record", so the largest value written is one below.
 constexpr uint64_t kZipLimit = 0xFFFFFFFEu;
 
+// The CRC-32 of the ZIP format, continued over more bytes. libdeflate's folds with carry-less
+// multiplication, several times faster than zlib's over a part of a gigabyte; the values are
+// the same.
+uint32_t ZipCrc32(uint32_t crc, const void* data, size_t count) {
+  return static_cast<uint32_t>(libdeflate_crc32(crc, data, count));
+}
+
 [[noreturn]] void TooLarge(const AnsiString& path) {
   throw Exception("File " + path + " is too large for a ZIP archive (4 GB or more)");
 }
@@ -101,14 +109,14 @@ struct TZipEntryData {
 // Copies the file as it is, computing its CRC on the way.
 TZipEntryData StoreEntry(TStream& source, TStream& target, const AnsiString& path) {
   TZipEntryData result;
-  uLong crc = crc32_z(0, nullptr, 0);
+  uint32_t crc = 0;
   std::string buffer(kZipChunk, '\0');
   for (;;) {
     const int64_t got = source.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
     if (got <= 0) break;
     result.Unpacked += static_cast<uint64_t>(got);
     if (result.Unpacked > kZipLimit) TooLarge(path);
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<size_t>(got));
+    crc = ZipCrc32(crc, buffer.data(), static_cast<size_t>(got));
     target.WriteBuffer(buffer.data(), got);
   }
   result.Crc = static_cast<uint32_t>(crc);
@@ -128,7 +136,7 @@ TZipEntryData DeflateEntry(TStream& source, TStream& target, const AnsiString& p
     ~Ender() { deflateEnd(z); }
   } ender{&z};
   TZipEntryData result;
-  uLong crc = crc32_z(0, nullptr, 0);
+  uint32_t crc = 0;
   std::string in(kZipChunk, '\0');
   std::string out(kZipChunk, '\0');
   int flush = Z_NO_FLUSH;
@@ -137,7 +145,7 @@ TZipEntryData DeflateEntry(TStream& source, TStream& target, const AnsiString& p
     if (got > 0) {
       result.Unpacked += static_cast<uint64_t>(got);
       if (result.Unpacked > kZipLimit) TooLarge(path);
-      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<size_t>(got));
+      crc = ZipCrc32(crc, in.data(), static_cast<size_t>(got));
     } else {
       flush = Z_FINISH;
     }
@@ -203,7 +211,7 @@ void TfrxZipDeflateStream::Init(int Level) {
     FZ.reset();
     throw Exception("Deflate initialisation failed");
   }
-  FCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
+  FCrc = 0;
   FOut.resize(kZipChunk);
 }
 
@@ -223,7 +231,7 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
   FUnpacked += static_cast<uint64_t>(Count);
   if (FUnpacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-  FCrc = static_cast<uint32_t>(crc32_z(FCrc, static_cast<const Bytef*>(Buffer), static_cast<size_t>(Count)));
+  FCrc = ZipCrc32(FCrc, Buffer, static_cast<size_t>(Count));
   Deflate(Buffer, static_cast<size_t>(Count), Z_NO_FLUSH);
   return Count;
 }
