@@ -201,10 +201,11 @@ class TfrxZipLocalFile {
 class TfrxZipDeflateStream : public TStream {
  public:
   // Deflate levels as zlib counts them. The archive's own is zlib's default (6). A part of a
-  // gigabyte of generated markup takes seconds at that level; the fast level still finds its
-  // long repeats, at about a quarter of the time for a file about twice as large.
+  // gigabyte of generated markup takes seconds at that level; the fast level (3, searching on
+  // until a match of the longest length) still finds its long repeats, in under half the time
+  // for a file about one and a half times as large.
   static constexpr int kArchiveLevel = -1;
-  static constexpr int kFastLevel = 2;
+  static constexpr int kFastLevel = 3;
 
   // Creates (or truncates) the file; EFOpenError when it cannot be created.
   explicit TfrxZipDeflateStream(const UnicodeString& FileName, int Level = kArchiveLevel);
