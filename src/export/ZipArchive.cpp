@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -82,9 +83,17 @@ std::tm EntryTime(const AnsiString& path) {
 // Entries are read and deflated this many bytes at a time, so memory stays the same
 // whatever an entry's size.
 constexpr size_t kZipChunk = 64 * 1024;
+static_assert(TfrxZipDeflateStream::kArchiveLevel == Z_DEFAULT_COMPRESSION);
 // Sizes and offsets are 32-bit fields and no ZIP64 records are written; readers take
 // 0xFFFFFFFF as "see the ZIP64 record", so the largest value written is one below.
 constexpr uint64_t kZipLimit = 0xFFFFFFFEu;
+
+// The CRC-32 of the ZIP format, continued over more bytes. libdeflate's folds with carry-less
+// multiplication, several times faster than zlib's over a part of a gigabyte; the values are
+// the same.
+uint32_t ZipCrc32(uint32_t crc, const void* data, size_t count) {
+  return static_cast<uint32_t>(libdeflate_crc32(crc, data, count));
+}
 
 [[noreturn]] void TooLarge(const AnsiString& path) {
   throw Exception("File " + path + " is too large for a ZIP archive (4 GB or more)");
@@ -100,14 +109,14 @@ struct TZipEntryData {
 // Copies the file as it is, computing its CRC on the way.
 TZipEntryData StoreEntry(TStream& source, TStream& target, const AnsiString& path) {
   TZipEntryData result;
-  uLong crc = crc32_z(0, nullptr, 0);
+  uint32_t crc = 0;
   std::string buffer(kZipChunk, '\0');
   for (;;) {
     const int64_t got = source.Read(buffer.data(), static_cast<int64_t>(buffer.size()));
     if (got <= 0) break;
     result.Unpacked += static_cast<uint64_t>(got);
     if (result.Unpacked > kZipLimit) TooLarge(path);
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<size_t>(got));
+    crc = ZipCrc32(crc, buffer.data(), static_cast<size_t>(got));
     target.WriteBuffer(buffer.data(), got);
   }
   result.Crc = static_cast<uint32_t>(crc);
@@ -127,7 +136,7 @@ TZipEntryData DeflateEntry(TStream& source, TStream& target, const AnsiString& p
     ~Ender() { deflateEnd(z); }
   } ender{&z};
   TZipEntryData result;
-  uLong crc = crc32_z(0, nullptr, 0);
+  uint32_t crc = 0;
   std::string in(kZipChunk, '\0');
   std::string out(kZipChunk, '\0');
   int flush = Z_NO_FLUSH;
@@ -136,7 +145,7 @@ TZipEntryData DeflateEntry(TStream& source, TStream& target, const AnsiString& p
     if (got > 0) {
       result.Unpacked += static_cast<uint64_t>(got);
       if (result.Unpacked > kZipLimit) TooLarge(path);
-      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<size_t>(got));
+      crc = ZipCrc32(crc, in.data(), static_cast<size_t>(got));
     } else {
       flush = Z_FINISH;
     }
@@ -184,24 +193,29 @@ TZipEntryData CopyDeflatedEntry(TStream& source, TStream& target, const AnsiStri
 // ---------------------------------------------------------------------------------------------
 // A part deflated while it is written
 
-TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName)
-    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)), FFileName(FileName), FZ(std::make_unique<z_stream>()) {
-  // The same parameters as the archive's own deflating, so the entry is what it would pack.
-  if (deflateInit2(FZ.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    FZ.reset();
-    throw Exception("Deflate initialisation failed");
-  }
-  FCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
-  FOut.resize(kZipChunk);
+TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName, int Level)
+    : FFile(std::make_unique<TFileStream>(FileName, fmCreate)), FFileName(FileName) {
+  Init(Level);
 }
 
-TfrxZipDeflateStream::TfrxZipDeflateStream(TStream& Target, const AnsiString& Name)
-    : FTarget(&Target), FFileName(Utf8ToUnicode(Name)), FZ(std::make_unique<z_stream>()) {
-  if (deflateInit2(FZ.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+TfrxZipDeflateStream::TfrxZipDeflateStream(TStream& Target, const AnsiString& Name, int Level)
+    : FTarget(&Target), FFileName(Utf8ToUnicode(Name)) {
+  Init(Level);
+}
+
+void TfrxZipDeflateStream::Init(int Level) {
+  // At the archive's level these are the parameters of its own deflating, so the entry is
+  // what it would pack.
+  FZ = std::make_unique<z_stream>();
+  if (deflateInit2(FZ.get(), Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     FZ.reset();
     throw Exception("Deflate initialisation failed");
   }
-  FCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
+  // Level 3's figures, except that the search for a match ends early only at the longest
+  // length: markup repeats in runs of hundreds of bytes, so a short first match is seldom the
+  // best, and the part comes out about a sixth smaller in the same time.
+  if (Level == kFastLevel) deflateTune(FZ.get(), 4, 6, 258, 32);
+  FCrc = 0;
   FOut.resize(kZipChunk);
 }
 
@@ -221,7 +235,7 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
   FUnpacked += static_cast<uint64_t>(Count);
   if (FUnpacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-  FCrc = static_cast<uint32_t>(crc32_z(FCrc, static_cast<const Bytef*>(Buffer), static_cast<size_t>(Count)));
+  FCrc = ZipCrc32(FCrc, Buffer, static_cast<size_t>(Count));
   Deflate(Buffer, static_cast<size_t>(Count), Z_NO_FLUSH);
   return Count;
 }
@@ -481,7 +495,7 @@ void TfrxZipArchive::SaveToStream(TStream& Stream) {
         deflated != FDeflated.end()
             ? CopyDeflatedEntry(file, Stream, path, deflated->second.Crc, deflated->second.Size)
         : header.CompressionMethod() == 0 ? StoreEntry(file, Stream, path)
-                                          : DeflateEntry(file, Stream, path, Z_DEFAULT_COMPRESSION);
+                                          : DeflateEntry(file, Stream, path, TfrxZipDeflateStream::kArchiveLevel);
     header.SetCrc32(written.Crc);
     header.SetCompressedSize(static_cast<uint32_t>(written.Packed));
     header.SetUnCompressedSize(static_cast<uint32_t>(written.Unpacked));

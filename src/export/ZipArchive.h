@@ -194,17 +194,24 @@ class TfrxZipLocalFile {
 };
 
 // A part file written already deflated: what is written goes through raw deflate (the
-// archive's level, chunk by chunk) into the file, so a large part never lies on disk
+// archive's level unless told otherwise, chunk by chunk) into the file, so a large part never lies on disk
 // uncompressed and is not read back to be packed. Finish ends the deflate data; the archive
 // then takes the file as it is (TfrxZipArchive::SetDeflated). Only writing and asking the
 // position (the count of bytes written) are supported.
 class TfrxZipDeflateStream : public TStream {
  public:
+  // Deflate levels as zlib counts them. The archive's own is zlib's default (6). A part of a
+  // gigabyte of generated markup takes seconds at that level; the fast level (3, searching on
+  // until a match of the longest length) still finds its long repeats, in under half the time
+  // for a file about one and a half times as large.
+  static constexpr int kArchiveLevel = -1;
+  static constexpr int kFastLevel = 3;
+
   // Creates (or truncates) the file; EFOpenError when it cannot be created.
-  explicit TfrxZipDeflateStream(const UnicodeString& FileName);
+  explicit TfrxZipDeflateStream(const UnicodeString& FileName, int Level = kArchiveLevel);
   // Deflates into Target at its position instead of a file of its own (Target is not owned
   // and stays open); Name is the entry's, for the errors.
-  TfrxZipDeflateStream(TStream& Target, const AnsiString& Name);
+  TfrxZipDeflateStream(TStream& Target, const AnsiString& Name, int Level = kArchiveLevel);
   ~TfrxZipDeflateStream() override;
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
@@ -216,6 +223,7 @@ class TfrxZipDeflateStream : public TStream {
   uint64_t PackedSize() const { return FPacked; }
 
  private:
+  void Init(int Level);
   void Deflate(const void* Data, size_t Count, int Flush);
 
   std::unique_ptr<TFileStream> FFile;

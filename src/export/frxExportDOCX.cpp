@@ -282,8 +282,10 @@ void TfrxDOCXExport::WriteFixedParts() {
               FontEntry(u"Tahoma", u"020B0604030504040204", u"swiss"),
               FontEntry(u"Cambria", u"02040503050406030204", u"roman"), u"</w:fonts>"});
   WriteWhole(FDocFolder + u"word/settings.xml", {kDeclaration, kSettingsXml});
-  // The document is by far the largest part: it is deflated as it is written.
-  FDocPart = new TfrxZipDeflateStream(FDocFolder + u"word/document.xml");
+  // The document is by far the largest part (about a gigabyte for 3,000 pages): it is deflated
+  // as it is written, at the fast level, where the archive's own level would take most of the
+  // export's time.
+  FDocPart = new TfrxZipDeflateStream(FDocFolder + u"word/document.xml", TfrxZipDeflateStream::kFastLevel);
   FDocument = std::make_unique<TfrxWriter>(FDocPart, true);
   FDocument->Write({kDeclaration,
                     u"<w:document xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "

@@ -3,8 +3,8 @@
 // reproduces the page's export grid cell by cell, followed by a section break carrying the
 // page's size, orientation and margins. The package is built as files in a fresh temporary
 // folder, "word/document.xml" and its relationships written page by page (the document, by
-// far the largest part, deflated as it is written); at the end the folder is packed into the
-// output and removed. One page's grid is held at a time.
+// far the largest part, deflated as it is written, at the fast level); at the end the folder
+// is packed into the output and removed. One page's grid is held at a time.
 
 #include <cstdint>
 #include <memory>

@@ -420,3 +420,65 @@ TEST_F(ZipArchiveTest, EntriesWrittenStraightIntoTheOutputPackLikeQueuedFiles) {
   EXPECT_EQ(bytes.size(), want.size());
   EXPECT_TRUE(bytes == want);
 }
+
+namespace {
+
+std::string RawInflate(const std::string& packed, size_t size) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
+  std::string out(size + 1, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = uInt(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END && z.avail_in == 0 ? out : std::string("not one whole deflate stream");
+}
+
+// A large part deflated at the fast level is one deflate stream with the part's CRC and sizes,
+// packed as it is, and a zip reader checks it whole.
+TEST_F(ZipArchiveTest, APartDeflatedAtTheFastLevelIsOneStreamThatReadersCheck) {
+  std::string content;
+  for (int page = 0; content.size() < 3 * 1000 * 1000; ++page)
+    content += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Строка " + std::to_string(page * 31 % 977) +
+               "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  const std::string path = folder.Path() + "pkg/word/document.xml";
+  ::mkdir((folder.Path() + "pkg").c_str(), 0700);
+  ::mkdir((folder.Path() + "pkg/word").c_str(), 0700);
+  TfrxZipDeflateStream part(Utf8ToUnicode(path), TfrxZipDeflateStream::kFastLevel);
+  for (size_t at = 0, piece = 1; at < content.size(); at += piece, piece = piece * 3 % 150001 + 1)
+    part.WriteBuffer(content.data() + at, static_cast<int64_t>(std::min(piece, content.size() - at)));
+  part.Finish();
+  TfrxZipArchive zip;
+  zip.SetRootFolder(folder.Path() + "pkg/");
+  zip.AddDir(folder.Path() + "pkg/");
+  zip.SetDeflated(path, part.Crc32(), part.UnpackedSize());
+  const std::string bytes = Pack(zip);
+
+  const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size())));
+  EXPECT_EQ(U16(bytes, 8), 8);
+  EXPECT_EQ(U32(bytes, 14), crc);
+  EXPECT_EQ(U32(bytes, 22), content.size());
+  const uint32_t packed = U32(bytes, 18);
+  EXPECT_LT(packed, content.size() / 20);
+  const std::string data = bytes.substr(30 + U16(bytes, 26), packed);
+  EXPECT_TRUE(RawInflate(data, content.size()) == content);
+  // The part file goes into the archive as it is.
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == data);
+
+  const std::string python = FindPython();
+  if (python.empty()) GTEST_SKIP() << "python3 zipfile is not available";
+  std::ofstream(folder.Path() + "out.zip", std::ios::binary) << bytes;
+  int rc = -1;
+  const std::string out = RunCommand(python + " -c 'import zipfile, sys; z = zipfile.ZipFile(sys.argv[1]); "
+                                              "print(z.testzip(), len(z.read(\"word/document.xml\")))' " +
+                                         folder.Path() + "out.zip",
+                                     &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "None " + std::to_string(content.size()) + "\n");
+}
+
+}  // namespace
