@@ -255,13 +255,24 @@ void TfrxComponent::SetBounds(double ALeft, double ATop, double AWidth, double A
   SetHeight(AHeight);
 }
 
+namespace {
+
+// Whether the positions below C are its own and not the page's: asked at every level of every
+// absolute position, and only a page can be a dialog page, which one virtual call tells.
+bool EndsAbsolutePositions(const TfrxComponent* C) {
+  return C->AsPage() && C->InheritsFrom(TfrxDialogPage::StaticClassInfo());
+}
+
+}  // namespace
+
 double TfrxComponent::AbsLeft() const {
-  if (!FParent || FParent->InheritsFrom(TfrxDialogPage::StaticClassInfo())) return FLeft;
+  // Summed from the top down, as the positions always were.
+  if (!FParent || EndsAbsolutePositions(FParent)) return FLeft;
   return FParent->AbsLeft() + FLeft;
 }
 
 double TfrxComponent::AbsTop() const {
-  if (!FParent || FParent->InheritsFrom(TfrxDialogPage::StaticClassInfo())) return FTop;
+  if (!FParent || EndsAbsolutePositions(FParent)) return FTop;
   return FParent->AbsTop() + FTop;
 }
 
