@@ -173,9 +173,14 @@ void TfrxComponent::Clear() {
   // Most objects are leaves; they have nothing to free.
   if (FObjects.empty()) return;
   // Detach first, then free: freeing one by one from the front would shift the list each time.
+  // Almost always nothing comes from an ancestor template and the whole list goes at once.
   std::vector<TfrxComponent*> kept, freed;
-  for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
-  FObjects = kept;
+  if (std::none_of(FObjects.begin(), FObjects.end(), [](TfrxComponent* c) { return c->HasState(csAncestor); })) {
+    freed.swap(FObjects);
+  } else {
+    for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
+    FObjects = kept;
+  }
   for (TfrxComponent* c : freed) {
     c->FParent = nullptr;
     c->ForgetReport();
