@@ -173,9 +173,14 @@ void TfrxComponent::Clear() {
   // Most objects are leaves; they have nothing to free.
   if (FObjects.empty()) return;
   // Detach first, then free: freeing one by one from the front would shift the list each time.
+  // Almost always nothing comes from an ancestor template and the whole list goes at once.
   std::vector<TfrxComponent*> kept, freed;
-  for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
-  FObjects = kept;
+  if (std::none_of(FObjects.begin(), FObjects.end(), [](TfrxComponent* c) { return c->HasState(csAncestor); })) {
+    freed.swap(FObjects);
+  } else {
+    for (TfrxComponent* c : FObjects) (c->HasState(csAncestor) ? kept : freed).push_back(c);
+    FObjects = kept;
+  }
   for (TfrxComponent* c : freed) {
     c->FParent = nullptr;
     c->ForgetReport();
@@ -255,13 +260,24 @@ void TfrxComponent::SetBounds(double ALeft, double ATop, double AWidth, double A
   SetHeight(AHeight);
 }
 
+namespace {
+
+// Whether the positions below C are its own and not the page's: asked at every level of every
+// absolute position, and only a page can be a dialog page, which one virtual call tells.
+bool EndsAbsolutePositions(const TfrxComponent* C) {
+  return C->AsPage() && C->InheritsFrom(TfrxDialogPage::StaticClassInfo());
+}
+
+}  // namespace
+
 double TfrxComponent::AbsLeft() const {
-  if (!FParent || FParent->InheritsFrom(TfrxDialogPage::StaticClassInfo())) return FLeft;
+  // Summed from the top down, as the positions always were.
+  if (!FParent || EndsAbsolutePositions(FParent)) return FLeft;
   return FParent->AbsLeft() + FLeft;
 }
 
 double TfrxComponent::AbsTop() const {
-  if (!FParent || FParent->InheritsFrom(TfrxDialogPage::StaticClassInfo())) return FTop;
+  if (!FParent || EndsAbsolutePositions(FParent)) return FTop;
   return FParent->AbsTop() + FTop;
 }
 

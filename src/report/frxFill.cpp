@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/components/Font.h"
 #include "platform/rtl/SysUtils.h"
@@ -234,6 +235,9 @@ void frxAssignFill(std::unique_ptr<TfrxCustomFill>& Fill, const TfrxCustomFill* 
 }
 
 int32_t frxFillColor(const TfrxCustomFill* Fill) {
+  // Asked for every view an export meets, and nearly every fill is a plain brush: its exact
+  // type answers before the general casts.
+  if (Fill && typeid(*Fill) == typeid(TfrxBrushFill)) return static_cast<const TfrxBrushFill*>(Fill)->BackColor();
   if (auto* b = dynamic_cast<const TfrxBrushFill*>(Fill)) return b->BackColor();
   if (auto* g = dynamic_cast<const TfrxGradientFill*>(Fill)) return g->GetColor();
   return clNone;

@@ -1,5 +1,7 @@
 #include "report/frxView.h"
 
+#include <typeinfo>
+
 #include "report/Resources.h"
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
@@ -90,7 +92,10 @@ void TfrxView::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 TBrushStyle TfrxView::BrushStyle() const {
-  if (auto* b = dynamic_cast<const TfrxBrushFill*>(FFill.get())) return b->Style();
+  // The export grid asks for every text view; a plain brush is known by its exact type at once.
+  const TfrxCustomFill* fill = FFill.get();
+  if (fill && typeid(*fill) == typeid(TfrxBrushFill)) return static_cast<const TfrxBrushFill*>(fill)->Style();
+  if (auto* b = dynamic_cast<const TfrxBrushFill*>(fill)) return b->Style();
   return bsClear;
 }
 

@@ -16,9 +16,11 @@
 #include "platform/forms/MoreControls.h"
 #include "platform/rtl/Streams.h"
 #include "report/Resources.h"
+#include "report/frxBands.h"
 #include "report/frxDialogComponent.h"
 #include "report/frxDialogControls.h"
 #include "report/frxDialogForm.h"
+#include "report/frxMemoView.h"
 #include "report/frxPages.h"
 #include "report/frxPicture.h"
 #include "report/frxRegistries.h"
@@ -274,6 +276,32 @@ TEST(DialogControls, ClassesAreRegisteredForTemplatesAndAsDialogObjects) {
 }
 
 // ---- sizes --------------------------------------------------------------------------------------
+
+TEST(DialogPage, AbsolutePositionsStopAtTheDialogPage) {
+  TfrxReport report;
+  BuildDialogReport(report);
+  auto* page = dynamic_cast<TfrxDialogPage*>(report.FindObject(u"DialogPage1"));
+  ASSERT_NE(page, nullptr);
+  auto* panel = new TfrxPanelControl(page);
+  panel->SetBounds(7, 9, 100, 50);
+  auto* label = new TfrxLabelControl(panel);
+  label->SetBounds(2.5, 3.25, 20, 10);
+  // The page's own place on the screen is not part of its controls' positions.
+  EXPECT_EQ(panel->AbsLeft(), 7);
+  EXPECT_EQ(panel->AbsTop(), 9);
+  EXPECT_EQ(label->AbsLeft(), 9.5);
+  EXPECT_EQ(label->AbsTop(), 12.25);
+  // On a report page the page's position counts.
+  auto* reportPage = new TfrxReportPage(&report);
+  reportPage->SetLeft(75.5);
+  reportPage->SetTop(37.75);
+  auto* band = new TfrxMasterData(reportPage);
+  band->SetTop(20);
+  auto* memo = new TfrxMemoView(band);
+  memo->SetBounds(4, 5, 10, 10);
+  EXPECT_EQ(memo->AbsLeft(), 75.5 + band->Left() + 4);
+  EXPECT_EQ(memo->AbsTop(), 37.75 + 20 + 5);
+}
 
 TEST(DialogPage, ClientSizeWinsOverTheOuterSizeInEitherOrder) {
   const std::string fixture = ReadFileText(FixturePath());
