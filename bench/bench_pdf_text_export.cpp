@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,6 +31,12 @@ const int kRows = vemora::bench::BenchRows();
 using vemora::bench::ReadText;
 
 using vemora::bench::PeakRssKb;
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void BM_SpecificationToPdf(benchmark::State& state) {
   using namespace vemora;
@@ -59,7 +66,9 @@ void BM_SpecificationToPdf(benchmark::State& state) {
   const long rssBefore = PeakRssKb();
   int pages = 0;
   long long bytes = 0;
+  double prepareCpu = 0, exportCpu = 0;
   for (auto _ : state) {
+    const double start = ProcessCpuSeconds();
     if (!report.PrepareReport(true)) {
       state.SkipWithError(UnicodeToUtf8(report.Errors()->Text()).c_str());
       return;
@@ -69,7 +78,10 @@ void BM_SpecificationToPdf(benchmark::State& state) {
     pdf.SetShowProgress(false);
     pdf.SetEmbeddedFonts(true);
     pdf.SetFileName(Utf8ToUnicode(out));
+    const double prepared = ProcessCpuSeconds();
     report.Export(&pdf);
+    prepareCpu += prepared - start;
+    exportCpu += ProcessCpuSeconds() - prepared;
     pages = report.PreviewPages()->Count();
     std::ifstream f(out, std::ios::binary | std::ios::ate);
     bytes = static_cast<long long>(f.tellg());
@@ -77,6 +89,9 @@ void BM_SpecificationToPdf(benchmark::State& state) {
   // VEMORA_BENCH_PDF_OUT keeps the written file there, to look at.
   if (const char* keep = std::getenv("VEMORA_BENCH_PDF_OUT")) std::rename(out, keep);
   unlink(out);
+  // The export's share (page rebuilding from the page cache included) apart from the preparation.
+  state.counters["prepareCPUs"] = prepareCpu / static_cast<double>(state.iterations());
+  state.counters["exportCPUs"] = exportCpu / static_cast<double>(state.iterations());
   state.counters["rows"] = kRows;
   state.counters["pages"] = pages;
   state.counters["fileMB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);

@@ -91,7 +91,7 @@ void TfrxPDFFont::FillOutlineTextMetrix() {
   if (auto arial = TTextShaper::ForFont(u"Arial", SourceFont.Style())) TextMetric = arial->Metrics();
 }
 
-const UnicodeString& TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL) {
+const UnicodeString& TfrxPDFFont::RemapString(UnicodeStringView Str, bool RTL) {
   LastRemappedStrWidth = 0;
   LastRemappedStrSpacesCount = 0;
   const TTextShaper* shaper = Shaper();
@@ -143,7 +143,7 @@ const UnicodeString& TfrxPDFFont::RemapString(const UnicodeString& Str, bool RTL
   }
   GetFontFile();
   if (cache.size() >= 20000) cache.clear();
-  return cache.emplace(Str, TShaped{std::move(result), LastRemappedStrWidth, LastRemappedStrSpacesCount})
+  return cache.emplace(UnicodeString(Str), TShaped{std::move(result), LastRemappedStrWidth, LastRemappedStrSpacesCount})
       .first->second.Glyphs;
 }
 

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "export/pdf/frxExportPDF.h"
 #include "export/pdf/frxPDFFont.h"
@@ -71,6 +73,207 @@ namespace {
 
 bool InRange(int32_t rotation, int32_t from, int32_t to) { return rotation >= from && rotation <= to; }
 
+// One display line of a memo, as places in its text's buffer: its text, and its glyphs with their
+// width and count of spaces (RemapString's results) in the font of the text; with its paragraph
+// flags as the line writer takes them.
+struct TLaidLine {
+  uint32_t TextStart = 0, TextLength = 0;
+  uint32_t GlyphStart = 0, GlyphLength = 0;
+  int32_t Width = 0;
+  int32_t Spaces = 0;
+  int Flags = 0;
+};
+
+// Everything besides the text and the font name that the layout's lines, flags and line height
+// and the shaping depend on.
+struct TLayoutKey {
+  const TfrxDrawText* Layout = nullptr;
+  int32_t FontSize = 0;
+  TFontStyles FontStyle = 0;
+  uint8_t Charset = 0;
+  uint8_t Pitch = 0;
+  int32_t Orientation = 0;
+  bool DefaultCharset = false;
+  bool WordWrap = false, HTMLTags = false, WordBreak = false, RTL = false;
+  int32_t Rotation = 0;
+  int32_t Width = 0, Height = 0;
+  double ParagraphGap = 0, CharSpacing = 0, LineSpacing = 0;
+  bool operator==(const TLayoutKey&) const = default;
+};
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t DoubleBits(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+uint64_t HashOf(const TLayoutKey& k, const UnicodeString& fontName, const TfrxWideStrings& source) {
+  const std::hash<UnicodeStringView> text;
+  uint64_t h = reinterpret_cast<uintptr_t>(k.Layout);
+  h = Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(k.FontSize)) | static_cast<uint64_t>(k.FontStyle) << 32 |
+                 static_cast<uint64_t>(k.Charset) << 40 | static_cast<uint64_t>(k.Pitch) << 48);
+  h = Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(k.Orientation)) |
+                 static_cast<uint64_t>(static_cast<uint32_t>(k.Rotation)) << 32);
+  h = Mix(h, static_cast<uint64_t>(k.DefaultCharset) | k.WordWrap << 1 | k.HTMLTags << 2 | k.WordBreak << 3 |
+                 k.RTL << 4);
+  h = Mix(h, static_cast<uint64_t>(static_cast<uint32_t>(k.Width)) |
+                 static_cast<uint64_t>(static_cast<uint32_t>(k.Height)) << 32);
+  h = Mix(h, DoubleBits(k.ParagraphGap));
+  h = Mix(h, DoubleBits(k.CharSpacing));
+  h = Mix(h, DoubleBits(k.LineSpacing));
+  h = Mix(h, text(fontName));
+  const int n = source.Count();
+  h = Mix(h, static_cast<uint64_t>(n));
+  for (int i = 0; i < n; ++i) h = Mix(h, text(source.Line(i)));
+  return h;
+}
+
+// A memo's text as laid out (and, once written, shaped). A lookup that finds it reads this entry
+// and its one buffer only: the memo's lines, the display lines and the glyphs all lie in Chars.
+struct TLaidText {
+  TLayoutKey Key;
+  UnicodeString FontName;
+  double LineHeight = 0;
+  TfrxPDFFont* Font = nullptr;  // the font of the glyphs; none before the first shaping
+  uint32_t SourceLength = 0;    // the memo's lines, one after the other, at the start of Chars
+  uint32_t SourceLines = 0;
+  bool Unwrapped = false;  // as many display lines as memo lines: no flags, first-line indent only
+  uint32_t LineCount = 0;
+  TLaidLine FirstLine;                    // display line 0
+  std::vector<TLaidLine> MoreLines;       // display lines 1 and on
+  std::vector<uint32_t> SourceLengths;    // of each memo line, when there are several
+  UnicodeString Chars;
+
+  TLaidLine& Line(uint32_t k) { return k == 0 ? FirstLine : MoreLines[k - 1]; }
+  UnicodeStringView TextOf(const TLaidLine& l) const { return UnicodeStringView(Chars).substr(l.TextStart, l.TextLength); }
+  UnicodeStringView GlyphsOf(const TLaidLine& l) const {
+    return UnicodeStringView(Chars).substr(l.GlyphStart, l.GlyphLength);
+  }
+
+  void SetSource(const TfrxWideStrings& source) {
+    const int n = source.Count();
+    Chars.clear();
+    SourceLengths.clear();
+    for (int i = 0; i < n; ++i) {
+      const UnicodeString& line = source.Line(i);
+      Chars += line;
+      if (n > 1) SourceLengths.push_back(static_cast<uint32_t>(line.size()));
+    }
+    SourceLength = static_cast<uint32_t>(Chars.size());
+    SourceLines = static_cast<uint32_t>(n);
+  }
+
+  bool SameSource(const TfrxWideStrings& source) const {
+    const int n = source.Count();
+    if (SourceLines != static_cast<uint32_t>(n)) return false;
+    if (n == 1) return UnicodeStringView(Chars).substr(0, SourceLength) == UnicodeStringView(source.Line(0));
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+      const UnicodeString& line = source.Line(i);
+      if (SourceLengths[static_cast<size_t>(i)] != line.size() ||
+          UnicodeStringView(Chars).substr(at, line.size()) != UnicodeStringView(line))
+        return false;
+      at += line.size();
+    }
+    return true;
+  }
+
+  bool Matches(const TLayoutKey& key, const UnicodeString& fontName, const TfrxWideStrings& source) const {
+    return Key == key && FontName == fontName && SameSource(source);
+  }
+
+  // The display lines of the layout, after the memo's lines (SetSource first).
+  void SetLines(const TfrxWideStrings& lines, int sourceCount) {
+    Chars.resize(SourceLength);
+    const int n = lines.Count();
+    LineCount = static_cast<uint32_t>(n);
+    Unwrapped = n == sourceCount;
+    MoreLines.resize(n > 1 ? static_cast<size_t>(n - 1) : 0);
+    for (int k = 0; k < n; ++k) {
+      TLaidLine& l = Line(static_cast<uint32_t>(k));
+      const UnicodeString& text = lines.Line(k);
+      l = TLaidLine{};
+      l.TextStart = static_cast<uint32_t>(Chars.size());
+      l.TextLength = static_cast<uint32_t>(text.size());
+      l.Flags = Unwrapped ? 0 : TfrxDrawText::ParagraphFlags(lines, k);
+      Chars += text;
+    }
+  }
+};
+
+}  // namespace
+
+// Set-associative: a text's hash picks a set of a few entries, and a new text takes the place of
+// the one of them used longest ago, so that texts that recur keep their place while values seen
+// once (running numbers, totals) pass through. The hashes and times of a set lie side by side, so
+// that a lookup reads one entry only, the one whose hash matches.
+struct TfrxPDFTextCache::TImpl {
+  static constexpr size_t kSets = 2048, kWays = 4;
+  struct alignas(64) TSet {
+    uint64_t Hash[kWays] = {};
+    uint64_t Stamp[kWays] = {};  // time of last use; 0 for a free entry
+  };
+  std::vector<TSet> Sets;          // made on first use
+  std::vector<TLaidText> Entries;  // kWays per set
+  uint64_t Clock = 0;
+
+  TLaidText* Find(uint64_t hash, const TLayoutKey& key, const UnicodeString& fontName, const TfrxWideStrings& source) {
+    if (Sets.empty()) return nullptr;
+    const size_t set = hash & (kSets - 1);
+    TSet& tags = Sets[set];
+    for (size_t w = 0; w < kWays; ++w)
+      if (tags.Hash[w] == hash && tags.Stamp[w] != 0 && Entries[set * kWays + w].Matches(key, fontName, source)) {
+        tags.Stamp[w] = Tick();
+        return &Entries[set * kWays + w];
+      }
+    return nullptr;
+  }
+
+  // The entry a new text goes into, made free; Commit makes it findable once it is filled.
+  TLaidText& Take(uint64_t hash) {
+    if (Sets.empty()) {
+      Sets.resize(kSets);
+      Entries.resize(kSets * kWays);
+    }
+    const size_t set = hash & (kSets - 1);
+    TSet& tags = Sets[set];
+    size_t victim = 0;
+    for (size_t w = 1; w < kWays && tags.Stamp[victim] != 0; ++w)
+      if (tags.Stamp[w] < tags.Stamp[victim]) victim = w;
+    tags.Stamp[victim] = 0;
+    TLaidText& e = Entries[set * kWays + victim];
+    e.Font = nullptr;
+    return e;
+  }
+
+  void Commit(TLaidText& e, uint64_t hash, const TLayoutKey& key, const UnicodeString& fontName) {
+    e.Key = key;
+    e.FontName = fontName;
+    const size_t index = static_cast<size_t>(&e - Entries.data());
+    TSet& tags = Sets[index / kWays];
+    tags.Hash[index % kWays] = hash;
+    tags.Stamp[index % kWays] = Tick();
+  }
+
+  uint64_t Tick() { return ++Clock; }
+};
+
+TfrxPDFTextCache::TfrxPDFTextCache() : FImpl(std::make_unique<TImpl>()) {}
+TfrxPDFTextCache::~TfrxPDFTextCache() = default;
+
+void TfrxPDFTextCache::Clear() {
+  FImpl->Sets.clear();
+  FImpl->Entries.clear();
+  FImpl->Clock = 0;
+}
+
+namespace {
+
 // The per-memo values and the placement rules.
 class TMemoTextWriter {
  public:
@@ -103,7 +306,7 @@ class TMemoTextWriter {
   double RotatedLineStartX(double h) const;
   double LineBaseY(double a, double b, int k, int n) const;
   double RotatedLineBaseY(double h, int k, int n) const;
-  void WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k, int n, int flags, bool unwrapped);
+  void WriteLine(UnicodeStringView text, UnicodeStringView G, const TLaidLine& line, int k, int n, bool unwrapped);
 
   TfrxCustomMemoView& M;
   TfrxPDFTextTarget& Target;
@@ -223,9 +426,7 @@ void TMemoTextWriter::Write() {
     M.SetColor(highlight->Color());
   }
   const TFont& font = *M.Font();
-  dt.SetFont(font);
-  dt.SetOptions(M.WordWrap(), M.AllowHTMLTags(), M.RTLReading(), M.WordBreak(), M.Clipped(), M.Wysiwyg(), M.Rotation());
-  dt.SetGaps(M.ParagraphGap(), M.CharSpacing(), M.LineSpacing());
+  TRect box;
   {
     const TfrxFrameTypes typ = frame.Typ();
     int32_t l = static_cast<int32_t>(Round(L)), t = static_cast<int32_t>(Round(T));
@@ -235,11 +436,50 @@ void TMemoTextWriter::Write() {
     if (typ & frxFrameTypeBit(ftTop)) t += static_cast<int32_t>(Round((FW - 1) / 2));
     if (typ & frxFrameTypeBit(ftBottom)) b -= static_cast<int32_t>(Round(FW / 2));
     const int32_t gx = static_cast<int32_t>(Round(M.GapX())), gy = static_cast<int32_t>(Round(M.GapY()));
-    const TRect box{l + gx, t + gy, r - gx + 1, b - gy + 1};
-    dt.SetDimensions(1, 1, 1, box, box);
+    box = TRect{l + gx, t + gy, r - gx + 1, b - gy + 1};
   }
-  dt.SetText(*M.Memo(), false);
-  LH = dt.LineHeight();
+  const TfrxWideStrings& source = *M.Memo();
+  TfrxPDFTextCache* cache = Target.TextCache();
+  TLaidText uncached;
+  TLaidText* laid = nullptr;
+  TLayoutKey key;
+  uint64_t hash = 0;
+  if (cache) {
+    const TFont& measuring = dt.Canvas().Font();
+    key.Layout = &dt;
+    key.FontSize = font.Size();
+    key.FontStyle = font.Style();
+    key.Charset = font.Charset();
+    key.Pitch = measuring.Pitch();
+    key.Orientation = measuring.Orientation();
+    key.DefaultCharset = dt.UseDefaultCharset();
+    key.WordWrap = M.WordWrap();
+    key.HTMLTags = M.AllowHTMLTags();
+    key.WordBreak = M.WordBreak();
+    key.RTL = M.RTLReading();
+    key.Rotation = M.Rotation();
+    key.Width = box.Right - box.Left;
+    key.Height = box.Bottom - box.Top;
+    key.ParagraphGap = M.ParagraphGap();
+    key.CharSpacing = M.CharSpacing();
+    key.LineSpacing = M.LineSpacing();
+    hash = HashOf(key, font.Name(), source);
+    laid = cache->Impl().Find(hash, key, font.Name(), source);
+  }
+  if (!laid) {
+    dt.SetFont(font);
+    dt.SetOptions(M.WordWrap(), M.AllowHTMLTags(), M.RTLReading(), M.WordBreak(), M.Clipped(), M.Wysiwyg(),
+                  M.Rotation());
+    dt.SetGaps(M.ParagraphGap(), M.CharSpacing(), M.LineSpacing());
+    dt.SetDimensions(1, 1, 1, box, box);
+    dt.SetText(source, false);
+    laid = cache ? &cache->Impl().Take(hash) : &uncached;
+    laid->SetSource(source);
+    laid->SetLines(dt.Text(), source.Count());
+    laid->LineHeight = dt.LineHeight();
+    if (cache) cache->Impl().Commit(*laid, hash, key, font.Name());
+  }
+  LH = laid->LineHeight;
   S = font.Size();
 
   if (M.Color() != clNone) {
@@ -299,10 +539,8 @@ void TMemoTextWriter::Write() {
     }
   }
 
-  TfrxWideStrings& lines = dt.Text();
-  const int n = lines.Count();
+  const int n = static_cast<int>(laid->LineCount);
   if (n > 0) {
-    const bool unwrapped = n == M.Memo()->Count();
     TfrxPDFFont& F = *Target.PageFont(font);
     FontColor = font.Color() == clNone ? clBlack : font.Color();
     SimBold = (font.Style() & (1 << fsBold)) && IsSimulatedStyleFont(font.Name());
@@ -315,22 +553,37 @@ void TMemoTextWriter::Write() {
     Text(" rg\r\n");
     Spc = 0.75 * M.CharSpacing();
     if (Spc != 0) N(Spc) += " Tc\r\n";
+    // The glyphs of a text laid out before are those of this font: a text's font is found by the
+    // name and style that are part of what the text was found by.
+    const bool shaped = laid->Font == &F;
+    laid->Font = nullptr;
+    if (!shaped) laid->Chars.resize(laid->Line(n - 1).TextStart + laid->Line(n - 1).TextLength);
     for (int k = 0; k < n; ++k) {
-      UnicodeString line = lines.Get(k);
-      if (line.empty()) continue;
-      WriteLine(F, line, k, n, unwrapped ? 0 : TfrxDrawText::ParagraphFlags(lines, k), unwrapped);
+      TLaidLine& line = laid->Line(static_cast<uint32_t>(k));
+      if (line.TextLength == 0) continue;
+      if (!shaped) {
+        const UnicodeString& glyphs = F.RemapString(laid->TextOf(line), M.RTLReading());
+        line.GlyphStart = static_cast<uint32_t>(laid->Chars.size());
+        line.GlyphLength = static_cast<uint32_t>(glyphs.size());
+        line.Width = F.LastRemappedStrWidth;
+        line.Spaces = F.LastRemappedStrSpacesCount;
+        laid->Chars += glyphs;
+      }
+      WriteLine(laid->TextOf(line), laid->GlyphsOf(line), line, k, n, laid->Unwrapped);
     }
+    laid->Font = &F;
   }
   Text("Q\r\n");
   Flush();
 }
 
-void TMemoTextWriter::WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k, int n, int flags, bool unwrapped) {
+void TMemoTextWriter::WriteLine(UnicodeStringView text, UnicodeStringView G, const TLaidLine& line, int k, int n,
+                                bool unwrapped) {
+  const int flags = line.Flags;
   const double g = unwrapped ? (k == 0 ? M.ParagraphGap() : 0) : ((flags & 1) ? M.ParagraphGap() : 0);
   const double spx = M.HAlign() == haRight ? Spc : 0;
-  const UnicodeString& G = F.RemapString(line, M.RTLReading());
-  const double len = static_cast<double>(line.size());
-  Tw = std::round(F.LastRemappedStrWidth / 0.75 * 10000) / 10000 / 1000 * S;
+  const double len = static_cast<double>(text.size());
+  Tw = std::round(line.Width / 0.75 * 10000) / 10000 / 1000 * S;
   const int32_t rotation = M.Rotation();
   double x, y, aw;
   if (rotation < 1) {
@@ -358,11 +611,10 @@ void TMemoTextWriter::WriteLine(TfrxPDFFont& F, const UnicodeString& line, int k
     Text(Target.ColorText(FontColor) + " RG\r\n");
   }
   const bool paragraphEnd = unwrapped || (flags & 2);
-  if (M.HAlign() == haBlock && !paragraphEnd && F.LastRemappedStrSpacesCount > 0) {
+  if (M.HAlign() == haBlock && !paragraphEnd && line.Spaces > 0) {
     Tw = aw;
-    const double adj =
-        (F.LastRemappedStrWidth - (aw - 2 * M.GapX() - M.CharSpacing() * (len - 1)) * 750 / S) / F.LastRemappedStrSpacesCount;
-    Text("[<" + TfrxPDFExport::HexTextSpaced(line, G, adj) + ">] TJ\r\nET\r\n");
+    const double adj = (line.Width - (aw - 2 * M.GapX() - M.CharSpacing() * (len - 1)) * 750 / S) / line.Spaces;
+    Text("[<" + TfrxPDFExport::HexTextSpaced(text, G, adj) + ">] TJ\r\nET\r\n");
   } else {
     Text("<");
     TfrxPDFExport::AppendHexText(Buf, G);

@@ -6,6 +6,7 @@
 // styles.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,26 @@ namespace vemora {
 
 class TfrxCustomMemoView;
 class TfrxPDFFont;
+
+// Memo texts already laid out and shaped: their display lines with the paragraph flags, the line
+// height, and the glyph strings of one PDF font. Report texts repeat from row to row (captions,
+// units, names, recurring values), and a memo whose text, font, box and layout settings match an
+// earlier one is written from here without laying it out or shaping it again. Bounded: it keeps
+// the texts used most recently. It refers to PDF fonts, so it is emptied whenever they are freed.
+class TfrxPDFTextCache {
+ public:
+  TfrxPDFTextCache();
+  ~TfrxPDFTextCache();
+  TfrxPDFTextCache(const TfrxPDFTextCache&) = delete;
+  TfrxPDFTextCache& operator=(const TfrxPDFTextCache&) = delete;
+  void Clear();
+
+  struct TImpl;
+  TImpl& Impl() { return *FImpl; }
+
+ private:
+  std::unique_ptr<TImpl> FImpl;
+};
 
 // What the text writer needs of the document writer.
 class TfrxPDFTextTarget {
@@ -33,6 +54,8 @@ class TfrxPDFTextTarget {
   virtual double PageHeight() = 0;
   virtual double MarginLeft() = 0;
   virtual double MarginTop() = 0;
+  // The document's cache of laid-out texts; none by default (every memo is laid out).
+  virtual TfrxPDFTextCache* TextCache() { return nullptr; }
 };
 
 // Writes the memo (background, frame and text). Takes the text-layout lock, then the PDF

@@ -1,6 +1,7 @@
 #include "export/pdf/frxExportPDF.h"
 
 #include "export/frxrcExports.h"
+#include "export/pdf/PdfText.h"
 #include "export/pdf/frxPDFExportDialog.h"
 #include "export/pdf/frxPDFFont.h"
 #include "export/pdf/frxPDFOutput_p.h"
@@ -102,6 +103,8 @@ void TfrxPDFExport::SetProtectionFlags(TfrxPDFEncBits Value) {
 }
 
 void TfrxPDFExport::ClearData() {
+  // The text cache refers to the fonts: it goes first.
+  FTextCache.reset();
   FFonts.clear();
   FPageFonts.clear();
   FPages.clear();

@@ -54,6 +54,7 @@ class TfrxCheckBoxView;
 class TfrxHyperlink;
 class TfrxCustomOutline;
 class TfrxPDFFont;
+class TfrxPDFTextCache;
 }  // namespace vemora
 
 struct libdeflate_compressor;
@@ -312,6 +313,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::vector<TfrxPDFPage> FPages;
   std::vector<std::unique_ptr<TfrxPDFFont>> FFonts;
   std::vector<TfrxPDFFont*> FPageFonts;        // fonts named by page resources (not owned)
+  // Memo texts laid out and shaped in the fonts of FFonts; made on first use, freed with them.
+  std::unique_ptr<TfrxPDFTextCache> FTextCache;
   std::vector<std::string> FXRef;              // ten-digit offsets, item i for object i + 1
   std::vector<int32_t> FPagesRef;              // page object numbers in writing order
   TMemoryStream FPageAnnots;                   // "n 0 R" lines of the current page's links

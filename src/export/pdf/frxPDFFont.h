@@ -7,6 +7,7 @@
 // every glyph at its number.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -32,7 +33,7 @@ class TfrxPDFFont {
   // Shapes Str into glyph numbers in visual order (one code unit per glyph), records new
   // glyphs and sets LastRemappedStrWidth and LastRemappedStrSpacesCount. The result stays valid
   // until the next call.
-  const UnicodeString& RemapString(const UnicodeString& Str, bool RTL);
+  const UnicodeString& RemapString(UnicodeStringView Str, bool RTL);
   // Reads and parses the font data, once.
   void GetFontFile();
   // Replaces FontData by the subset of the used glyphs and the widths by the font's own.
@@ -88,7 +89,12 @@ class TfrxPDFFont {
     int32_t Width;
     int32_t Spaces;
   };
-  std::unordered_map<UnicodeString, TShaped> FShaped[2];
+  // Looked up by a view of the text, without making a string of it.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(UnicodeStringView s) const { return std::hash<UnicodeStringView>{}(s); }
+  };
+  std::unordered_map<UnicodeString, TShaped, TTextHash, std::equal_to<>> FShaped[2];
 };
 
 // Fonts with one PDF font for all styles, bold and italic simulated by the page text.

@@ -19,6 +19,10 @@ class TExportTextTarget : public TfrxPDFTextTarget {
   double PageHeight() override { return E.FHeight; }
   double MarginLeft() override { return E.FMarginLeft; }
   double MarginTop() override { return E.FMarginTop; }
+  TfrxPDFTextCache* TextCache() override {
+    if (!E.FTextCache) E.FTextCache = std::make_unique<TfrxPDFTextCache>();
+    return E.FTextCache.get();
+  }
   // The document's font for the report font (made on first use, named "/F" and its index),
   // also listed among the fonts the page names.
   TfrxPDFFont* PageFont(const TFont& font) override {

@@ -36,8 +36,11 @@ class TRecordingTarget : public TfrxPDFTextTarget {
   double MarginLeft() override { return 0; }
   double MarginTop() override { return 0; }
 
+  TfrxPDFTextCache* TextCache() override { return Cache.get(); }
+
   std::string Out;
   std::vector<std::unique_ptr<TfrxPDFFont>> Fonts;
+  std::unique_ptr<TfrxPDFTextCache> Cache;  // none: every memo is laid out
 };
 
 std::unique_ptr<TfrxMemoView> Memo(const UnicodeString& text, double w = 200, double h = 60) {
@@ -174,6 +177,67 @@ TEST(PdfText, MemoWithoutLinesWritesItsBoxOnly) {
   WriteMemoText(*m, t);
   EXPECT_EQ(t.Out.find("BT"), std::string::npos);
   EXPECT_NE(t.Out.find("FRAME\r\nQ\r\n"), std::string::npos) << t.Out;
+}
+
+// Memos that repeat a text are written from the cache exactly as they are without it, and a
+// change of anything the layout depends on lays the text out anew.
+TEST(PdfText, CachedTextsAreWrittenAsLaidOutAnew) {
+  TRecordingTarget cached;
+  cached.Cache = std::make_unique<TfrxPDFTextCache>();
+  TRecordingTarget plain;
+  auto write = [&](TfrxMemoView& m) {
+    cached.Out.clear();
+    plain.Out.clear();
+    WriteMemoText(m, cached);
+    WriteMemoText(m, plain);
+    EXPECT_EQ(cached.Out, plain.Out);
+    return plain.Out;
+  };
+  const UnicodeString text = u"one two three four five six seven eight nine ten";
+  auto m = Memo(text, 150, 80);
+  m->SetWordWrap(true);
+  m->SetHAlign(haBlock);
+  const std::string first = write(*m);
+  EXPECT_EQ(write(*m), first);  // found in the cache
+  // A narrower box wraps into more lines.
+  m->SetWidth(90);
+  const std::string narrow = write(*m);
+  EXPECT_GT(Count(narrow, "BT\r\n"), Count(first, "BT\r\n"));
+  // Another size, style, font, line spacing, paragraph gap, or text.
+  m->SetWidth(150);
+  m->Font()->SetSize(12);
+  EXPECT_NE(write(*m), first);
+  m->Font()->SetSize(10);
+  m->Font()->SetStyle(1 << fsBold);
+  EXPECT_NE(write(*m), first);
+  m->Font()->SetStyle(0);
+  m->Font()->SetName(u"Times New Roman");
+  EXPECT_NE(write(*m), first);
+  m->Font()->SetName(u"Arial");
+  m->SetLineSpacing(6);
+  EXPECT_NE(write(*m), first);
+  m->SetLineSpacing(2);
+  m->SetParagraphGap(20);
+  EXPECT_NE(write(*m), first);
+  m->SetParagraphGap(0);
+  m->Memo()->SetText(u"one two three\r\nfour five six seven eight nine ten");
+  EXPECT_NE(write(*m), first);
+  m->Memo()->SetText(text);
+  EXPECT_EQ(write(*m), first);
+  // Right to left: the same text gives its glyphs in the other order.
+  m->SetRTLReading(true);
+  write(*m);
+  // The same line split into two memo lines is another text.
+  auto a = Memo(u"ab\r\nc");
+  auto b = Memo(u"a\r\nbc");
+  EXPECT_NE(write(*a), write(*b));
+  // Every glyph handed out is in the font's alphabet, as without the cache.
+  ASSERT_EQ(cached.Fonts.size(), plain.Fonts.size());
+  for (size_t i = 0; i < plain.Fonts.size(); ++i)
+    EXPECT_EQ(cached.Fonts[i]->UsedAlphabet, plain.Fonts[i]->UsedAlphabet) << i;
+  // Emptied, it lays texts out again.
+  cached.Cache->Clear();
+  EXPECT_EQ(write(*m), write(*m));
 }
 
 TEST(PdfText, NumbersAreFixedPointWithTwoDecimals) {
