@@ -11,6 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "engine/frxDBXComponents.h"
+#include "engine/frxEngine.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/frxReportClasses.h"
+
 namespace vemora::bench {
 
 // VEMORA_BENCH_ROWS sets a smaller count for profiling under an instruction counter.
@@ -69,5 +75,26 @@ inline long PeakRssKb() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+
+// The report, data and engine classes a template of the sample needs, registered once.
+inline void RegisterSampleClasses() {
+  frxRegisterReportClasses();
+  frxRegisterDBXClasses();
+  frxRegisterEngine();
+}
+
+// The sample database as the default connection of the templates loaded while this lives.
+struct TSampleConnection {
+  explicit TSampleConnection(const std::string& DatabasePath = SampleDatabasePath()) {
+    connection.SetConnectionName(u"SQLITECONNECTION");
+    connection.SetDriverName(u"Sqlite");
+    connection.SetLoginPrompt(false);
+    connection.Params().Add(u"DriverName=Sqlite");
+    connection.Params().Add(u"Database=" + Utf8ToUnicode(DatabasePath));
+    components.SetDefaultDatabase(&connection);
+  }
+  TSQLConnection connection;
+  TfrxDBXComponents components{nullptr};
+};
 
 }  // namespace vemora::bench

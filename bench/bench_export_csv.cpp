@@ -45,18 +45,9 @@ class TNullExport : public vemora::TfrxCustomExportFilter {
 // Argument 0: the CSV export; 1: the page walk alone.
 void BM_GridAndCsvExport(benchmark::State& state) {
   using namespace vemora;
-  frxRegisterReportClasses();
-  frxRegisterDBXClasses();
-  frxRegisterEngine();
+  vemora::bench::RegisterSampleClasses();
   const std::string dbPath = vemora::bench::MakeSampleDatabase(kRows);
-  TSQLConnection connection;
-  connection.SetConnectionName(u"SQLITECONNECTION");
-  connection.SetDriverName(u"Sqlite");
-  connection.SetLoginPrompt(false);
-  connection.Params().Add(u"DriverName=Sqlite");
-  connection.Params().Add(u"Database=" + Utf8ToUnicode(dbPath));
-  TfrxDBXComponents components(nullptr);
-  components.SetDefaultDatabase(&connection);
+  vemora::bench::TSampleConnection sample(dbPath);
 
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);

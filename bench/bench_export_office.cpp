@@ -43,18 +43,9 @@ using vemora::bench::PeakRssKb;
 // Prepares the sample once per run and exports it through the filter.
 void RunExport(benchmark::State& state, vemora::TfrxCustomExportFilter& filter) {
   using namespace vemora;
-  frxRegisterReportClasses();
-  frxRegisterDBXClasses();
-  frxRegisterEngine();
+  vemora::bench::RegisterSampleClasses();
   const std::string dbPath = vemora::bench::MakeSampleDatabase(kRows);
-  TSQLConnection connection;
-  connection.SetConnectionName(u"SQLITECONNECTION");
-  connection.SetDriverName(u"Sqlite");
-  connection.SetLoginPrompt(false);
-  connection.Params().Add(u"DriverName=Sqlite");
-  connection.Params().Add(u"Database=" + Utf8ToUnicode(dbPath));
-  TfrxDBXComponents components(nullptr);
-  components.SetDefaultDatabase(&connection);
+  vemora::bench::TSampleConnection sample(dbPath);
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);
   report.EngineOptions()->SetEnableThreadSafe(true);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSample.h"
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
 #include "engine/frxPreviewPages.h"
@@ -28,43 +29,7 @@ namespace {
 
 using namespace vemora;
 
-std::string ReadText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The sample schema with 20 sections, 400 products and 100,000 specification lines.
-std::string MakeDatabase() {
-  char tmpl[] = "/tmp/vemora-bench-pdfXXXXXX";
-  const int fd = mkstemp(tmpl);
-  if (fd < 0) std::abort();
-  close(fd);
-  sqlite3* db = nullptr;
-  sqlite3_open(tmpl, &db);
-  const std::string schema = ReadText(VEMORA_SOURCE_DIR "/samples/schema.sql");
-  sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
-  const std::string fill =
-      "BEGIN;"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20)"
-      " INSERT INTO TbSections SELECT x, x, 'Раздел ' || x FROM c;"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400)"
-      " INSERT INTO TbProducts SELECT x, (x % 20) + 1, 'ART-' || x, 'Лоток кабельный перфорированный ' || x,"
-      " 'шт', 1.25 + x % 7, 100 + x % 300 FROM c;"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000)"
-      " INSERT INTO TbSpecification SELECT x, x, (x % 400) + 1, 1 + x % 13, 'Примечание ' || (x % 10) FROM c;"
-      "COMMIT;";
-  sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return tmpl;
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using vemora::bench::PeakRssKb;
 
 // The filter with memos reduced to their frames: what is measured is the frame, line and
 // document writing, not text.
@@ -97,18 +62,10 @@ class TNoOutputExport : public TfrxCustomExportFilter {
 
 template <class TFilter>
 void BM_PdfExport(benchmark::State& state) {
-  frxRegisterReportClasses();
-  frxRegisterDBXClasses();
-  frxRegisterEngine();
-  const std::string database = MakeDatabase();
-  TSQLConnection connection;
-  connection.SetConnectionName(u"SQLITECONNECTION");
-  connection.SetDriverName(u"Sqlite");
-  connection.SetLoginPrompt(false);
-  connection.Params().Add(u"DriverName=Sqlite");
-  connection.Params().Add(u"Database=" + Utf8ToUnicode(database));
-  TfrxDBXComponents components(nullptr);
-  components.SetDefaultDatabase(&connection);
+  vemora::bench::RegisterSampleClasses();
+  // The frames-and-lines figure was set at 100,000 lines whatever VEMORA_BENCH_ROWS says.
+  const std::string database = vemora::bench::MakeSampleDatabase(100000);
+  vemora::bench::TSampleConnection sample(database);
 
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);

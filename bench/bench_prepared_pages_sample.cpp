@@ -43,17 +43,8 @@ class TNullExport : public vemora::TfrxCustomExportFilter {
 // Argument 0: the pages in memory; 1: finished pages in the temporary file, read back on the walk.
 void BM_PreparedPagesSampleWalk(benchmark::State& state) {
   using namespace vemora;
-  frxRegisterReportClasses();
-  frxRegisterDBXClasses();
-  frxRegisterEngine();
-  TSQLConnection connection;
-  connection.SetConnectionName(u"SQLITECONNECTION");
-  connection.SetDriverName(u"Sqlite");
-  connection.SetLoginPrompt(false);
-  connection.Params().Add(u"DriverName=Sqlite");
-  connection.Params().Add(u"Database=" + Utf8ToUnicode(vemora::bench::SampleDatabasePath()));
-  TfrxDBXComponents components(nullptr);
-  components.SetDefaultDatabase(&connection);
+  vemora::bench::RegisterSampleClasses();
+  vemora::bench::TSampleConnection sample;
 
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);

@@ -75,17 +75,9 @@ using vemora::bench::PeakRssKb;
 vemora::TfrxReport* PreparedReport() {
   using namespace vemora;
   static TfrxReport* report = [] {
-    frxRegisterReportClasses();
-    frxRegisterDBXClasses();
-    frxRegisterEngine();
-    auto* connection = new TSQLConnection;
-    connection->SetConnectionName(u"SQLITECONNECTION");
-    connection->SetDriverName(u"Sqlite");
-    connection->SetLoginPrompt(false);
-    connection->Params().Add(u"DriverName=Sqlite");
-    connection->Params().Add(u"Database=" + Utf8ToUnicode(vemora::bench::SampleDatabasePath()));
-    auto* components = new TfrxDBXComponents(nullptr);
-    components->SetDefaultDatabase(connection);
+    vemora::bench::RegisterSampleClasses();
+    // Kept for the life of the process, as the prepared report is.
+    new vemora::bench::TSampleConnection;
     auto* r = new TfrxReport(nullptr);
     r->EngineOptions()->SetSilentMode(true);
     r->EngineOptions()->SetEnableThreadSafe(true);
