@@ -468,6 +468,9 @@ UnicodeString TfrxSubreport::GetDescription() const { return frxResources().Get(
 
 void TfrxSubreport::SetPage(TfrxReportPage* Value) {
   if (FPage && FPage != Value && FPage->FSubReport == this) FPage->FSubReport = nullptr;
+  // A page knows one subreport: one that showed it before lets it go, or it would keep the page
+  // after the page is freed.
+  if (Value && Value->FSubReport && Value->FSubReport != this) Value->FSubReport->FPage = nullptr;
   FPage = Value;
   if (FPage) FPage->FSubReport = this;
 }

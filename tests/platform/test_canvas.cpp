@@ -154,6 +154,29 @@ TEST(Canvas, RectanglesExcludeTheirRightAndBottomEdges) {
   EXPECT_EQ(e.Pixel(11, 7), clBlack);
 }
 
+// Lines whose ends lie far off the bitmap (a picture's coordinates can be anything) draw where
+// they cross it, dashes in step with the whole line, without walking the pixels out there.
+TEST(Canvas, LinesFromFarOffDrawWhereTheyCrossTheBitmap) {
+  TBitmapCanvas c(40, 30);
+  c.Pen().SetColor(clRed);
+  c.MoveTo(-2000000000, 5);
+  c.LineTo(2000000000, 5);
+  for (int x = 0; x < 40; ++x) EXPECT_EQ(c.Pixel(x, 5), clRed) << x;
+  c.MoveTo(7, -2000000000);
+  c.LineTo(7, 2000000000);
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(c.Pixel(7, y), clRed) << y;
+  c.Pen().SetColor(clBlue);
+  c.MoveTo(-2100000000, -2100000000);
+  c.LineTo(2100000000, 2100000000);
+  EXPECT_EQ(c.Pixel(12, 12), clBlue);
+  EXPECT_EQ(c.Pixel(12, 13), clWhite);
+  // Nowhere near the bitmap: nothing drawn.
+  c.Pen().SetColor(clGreen);
+  c.MoveTo(-2000000000, 100000);
+  c.LineTo(2000000000, 100000);
+  for (int x = 0; x < 40; ++x) EXPECT_NE(c.Pixel(x, 29), clGreen);
+}
+
 TEST(Canvas, XorPenDrawnTwiceRestoresThePixels) {
   TBitmapCanvas c(20, 20);
   c.Brush().SetColor(clYellow);

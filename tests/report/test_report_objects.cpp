@@ -194,6 +194,25 @@ TEST(ReportPage, SubreportAndPageForgetEachOther) {
   EXPECT_EQ(again->SubReport(), nullptr);
 }
 
+// A page knows one subreport: a second subreport given the same page takes it from the first,
+// so the first no longer points at the page once the page is freed.
+TEST(ReportPage, TwoSubreportsOnOnePageKeepNoLinkToItOnceFreed) {
+  TfrxReport r;
+  auto* page = new TfrxReportPage(&r);
+  auto* band = new TfrxMasterData(page);
+  auto* first = new TfrxSubreport(band);
+  auto* second = new TfrxSubreport(band);
+  auto* subPage = new TfrxReportPage(&r);
+  first->SetPage(subPage);
+  second->SetPage(subPage);
+  EXPECT_EQ(first->Page(), nullptr);
+  EXPECT_EQ(subPage->SubReport(), second);
+  delete subPage;
+  EXPECT_EQ(second->Page(), nullptr);
+  delete first;
+  delete second;
+}
+
 TEST(ReportPage, AlignChildrenSizesTheBands) {
   TfrxReport r;
   auto* page = new TfrxReportPage(&r);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/GraphicsPrivate_p.h"
@@ -186,6 +187,42 @@ class TRasterOps {
 
   // One-pixel line from a to b without b; dash state carried in dashPos.
   void CosmeticLine(TPoint a, TPoint b, const TPen& pen, int64_t& dashPos) {
+    const int64_t steps = std::max(std::llabs(int64_t{b.X} - a.X), std::llabs(int64_t{b.Y} - a.Y));
+    const int64_t reach = 4 * (int64_t{Img.width()} + Img.height()) + 64;
+    if (steps <= reach) {
+      WalkLine(a, b, pen, dashPos);
+      return;
+    }
+    // A line reaching far beyond the bitmap (a picture's points can lie anywhere) is walked only
+    // over its part near the bitmap, with the dash pattern where the whole walk would have it:
+    // pixel by pixel it could take billions of steps.
+    const int64_t start = dashPos;
+    const double x0 = a.X, y0 = a.Y, dx = static_cast<double>(b.X) - a.X, dy = static_cast<double>(b.Y) - a.Y;
+    double t0 = 0, t1 = 1;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        t0 = std::max(t0, r);
+      } else {
+        if (r < t0) return false;
+        t1 = std::min(t1, r);
+      }
+      return true;
+    };
+    const double left = -2, top = -2, right = Img.width() + 1.0, bottom = Img.height() + 1.0;
+    if (clip(-dx, x0 - left) && clip(dx, right - x0) && clip(-dy, y0 - top) && clip(dy, bottom - y0)) {
+      const TPoint from{static_cast<int32_t>(std::lround(x0 + t0 * dx)), static_cast<int32_t>(std::lround(y0 + t0 * dy))};
+      const TPoint to{static_cast<int32_t>(std::lround(x0 + t1 * dx)), static_cast<int32_t>(std::lround(y0 + t1 * dy))};
+      dashPos = start + static_cast<int64_t>(t0 * static_cast<double>(steps));
+      WalkLine(from, to, pen, dashPos);
+    }
+    dashPos = start + steps;
+  }
+
+  // The pixel walk of CosmeticLine, for lines whose steps fit the bitmap's reach.
+  void WalkLine(TPoint a, TPoint b, const TPen& pen, int64_t& dashPos) {
     const std::vector<int32_t>& dashes = CosmeticDashes(pen);
     int64_t period = 0;
     for (int32_t d : dashes) period += std::max(d, 0);

@@ -400,7 +400,9 @@ std::vector<TDPoint> TPlayer::FlattenBezier(const TDPoint& p0, const std::vector
   for (size_t i = 0; i + 3 <= rest.size(); i += 3) {
     const TDPoint &b = rest[i], &c = rest[i + 1], &d = rest[i + 2];
     const double len = std::hypot(b.X - a.X, b.Y - a.Y) + std::hypot(c.X - b.X, c.Y - b.Y) + std::hypot(d.X - c.X, d.Y - c.Y);
-    const int steps = std::clamp(static_cast<int>(len / 3), 4, 256);
+    // Compared as a double: far-off or infinite points give lengths no int holds (and NaN takes 4).
+    const double want = len / 3;
+    const int steps = want >= 256 ? 256 : want >= 4 ? static_cast<int>(want) : 4;
     for (int k = 1; k <= steps; ++k) {
       const double t = static_cast<double>(k) / steps, u = 1 - t;
       out.push_back({u * u * u * a.X + 3 * u * u * t * b.X + 3 * u * t * t * c.X + t * t * t * d.X,
