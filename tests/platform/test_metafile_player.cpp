@@ -250,21 +250,29 @@ TEST(MetafilePlayer, RecordsThatLieAboutTheirCountsEndTheDrawing) {
   EXPECT_EQ(differing, 0);
 }
 
-// A Bezier whose points lie far off the page (found by fuzzing): the step count of its
-// flattening is taken from a length no int holds, and must still stay within its limits.
-TEST(MetafilePlayer, BezierPointsFarAwayStayWithinTheStepLimit) {
-  const std::string hex =
+// Curves whose points lie far off the page (found by fuzzing): a Bezier, and an arc whose step
+// counts come from lengths no int holds, must still stay within their limits.
+TEST(MetafilePlayer, CurvesFarAwayStayWithinTheStepLimits) {
+  const std::string hexes[] = {
       "010000006c0000000112000000000000600070003000010000000000000000006e0000006d04000020454d46000000bc"
       "27ffffffffffff08d7cdc69af34224616d653d22000000006e000000f604000067696620454d4600000100bc27ffffff"
       "ffffff08d7cdc69af3fb005a000000802000000060c007ffffffffffffffffffffffffffffff2cffffff04f205000000"
       "6c00000000120000000000007000700030000180050000005d0000006e000000f604000020454d46004f6e5000000000"
       "000000000000000000000000000000000000000000009a4243e74221e746000001436c6f736500446174615300000101"
-      "000000ffffffffffffffff08d72dff00";
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  TBitmap target;
-  target.SetSize(48, 32);
-  PlayMetafile(target.Canvas(), TRect{2, 3, 45, 30}, bytes);
+      "000000ffffffffffffffff08d72dff00",
+      "010000006c0000000112000000000000600070003000010000000000000000006e0003006d04000020454d46000000bc"
+      "27ffffffffffff08d7cdc69af34224616d653d22000000006e000000f604000067696620454d4600000100bc27ffffff"
+      "ffffff08d7cd469af3fb005a000000802000000060c007ffffffffffffffffffffffffffffff2cffffff04f22e000000"
+      "6c000000000000000000009a4243e74221e746000001436c6f736500446174615300000101000000fff2ffffffffffff"
+      "000000000000000000000000000000000000000000ffffffffffffffffffff2cffffff04f2050000006c000000001200"
+      "000000000000000000000000ff08d72dff00"};
+  for (const std::string& hex : hexes) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    TBitmap target;
+    target.SetSize(48, 32);
+    PlayMetafile(target.Canvas(), TRect{2, 3, 45, 30}, bytes);
+  }
   SUCCEED();
 }
 

@@ -22,6 +22,12 @@ constexpr double kPi = 3.14159265358979323846;
 // Far beyond any page: coordinates are clamped here before they become integers.
 constexpr double kLimit = 1 << 28;
 
+// How many pieces a curve is cut into: Want within [Low, High], compared as a double since a
+// picture's far-off points give lengths no int holds; NaN takes Low.
+int StepCount(double Want, int Low, int High) {
+  return Want >= High ? High : Want >= Low ? static_cast<int>(Want) : Low;
+}
+
 int32_t ToPixel(double v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int32_t>(std::lround(std::clamp(v, -kLimit, kLimit)));
@@ -400,9 +406,7 @@ std::vector<TDPoint> TPlayer::FlattenBezier(const TDPoint& p0, const std::vector
   for (size_t i = 0; i + 3 <= rest.size(); i += 3) {
     const TDPoint &b = rest[i], &c = rest[i + 1], &d = rest[i + 2];
     const double len = std::hypot(b.X - a.X, b.Y - a.Y) + std::hypot(c.X - b.X, c.Y - b.Y) + std::hypot(d.X - c.X, d.Y - c.Y);
-    // Compared as a double: far-off or infinite points give lengths no int holds (and NaN takes 4).
-    const double want = len / 3;
-    const int steps = want >= 256 ? 256 : want >= 4 ? static_cast<int>(want) : 4;
+    const int steps = StepCount(len / 3, 4, 256);
     for (int k = 1; k <= steps; ++k) {
       const double t = static_cast<double>(k) / steps, u = 1 - t;
       out.push_back({u * u * u * a.X + 3 * u * u * t * b.X + 3 * u * t * t * c.X + t * t * t * d.X,
@@ -480,7 +484,7 @@ void TPlayer::RoundRect(double l, double t, double r, double b, double w, double
 std::vector<TDPoint> TPlayer::EllipsePoints(double l, double t, double r, double b) const {
   const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
   const double size = ScaleLength(std::max(std::fabs(rx), std::fabs(ry)));
-  const int steps = std::clamp(static_cast<int>(size), 16, 720);
+  const int steps = StepCount(size, 16, 720);
   std::vector<TDPoint> pts;
   for (int i = 0; i < steps; ++i) {
     const double a = 2 * kPi * i / steps;
@@ -513,7 +517,7 @@ std::vector<TDPoint> TPlayer::ArcPoints(double l, double t, double r, double b, 
   double sweep = clockwise ? a0 - a1 : a1 - a0;
   while (sweep <= 0) sweep += 2 * kPi;
   const double size = ScaleLength(std::max(rx, ry));
-  const int steps = std::clamp(static_cast<int>(size * sweep / 4), 8, 720);
+  const int steps = StepCount(size * sweep / 4, 8, 720);
   for (int i = 0; i <= steps; ++i) {
     const double a = a0 + (clockwise ? -1 : 1) * sweep * i / steps;
     pts.push_back({cx + rx * std::cos(a), cy - ry * std::sin(a)});
@@ -542,7 +546,7 @@ void TPlayer::Arc(int Kind, double l, double t, double r, double b, double xs, d
 void TPlayer::AngleArc(double x, double y, double radius, double start, double sweep) {
   if (!std::isfinite(start) || !std::isfinite(sweep) || radius <= 0) return;
   sweep = std::clamp(sweep, -3600.0, 3600.0);
-  const int steps = std::clamp(static_cast<int>(std::fabs(sweep) / 3), 4, 720);
+  const int steps = StepCount(std::fabs(sweep) / 3, 4, 720);
   std::vector<TDPoint> pts;
   for (int i = 0; i <= steps; ++i) {
     const double a = (start + sweep * i / steps) * kPi / 180;
