@@ -28,6 +28,17 @@ UnicodeString ExceptionClassName(const Exception& E) {
   return Utf8ToUnicode(Name);
 }
 
+// The addend's value for "s := s + x" and its like. An addend that runs something (a call) may
+// write the target, which the sum must see as it was before: a keeper saves it only if that
+// happens, and then Written is set and Before holds it.
+Variant AddendKeepingTarget(TfsVariable* Var, TfsCustomVariable* Expr, bool& Written, Variant& Before) {
+  TfsVariable::TKeep Keep(Var);
+  Variant Value = Expr->Value();
+  Written = Keep.Taken();
+  if (Written) Before = Keep.Saved();
+  return Value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- compound
@@ -98,19 +109,11 @@ void TfsAssignPlusStmt::Execute() {
     if (auto* Source = dynamic_cast<TfsStringVariable*>(FExpr); Source && Source != FVar)
       if (const UnicodeString* Text = Source->PeekStr(); Text && FVar->AppendInPlace(*Text)) return;
   if (!Addend && FVar->IsKind(TfsCustomVariable::ikVariable) && !FVar->IsReadOnly() && !FVar->OnGetVarValue()) {
-    // An addend that runs something (a call) may write the target, which the sum must see
-    // as it was before: a keeper saves it only if that happens, so appending the result of a
-    // call stays in place (and linear) too.
+    // Appending the result of a call stays in place (and linear) too.
     auto* Var = static_cast<TfsVariable*>(FVar);
-    Variant Value;
     bool Written;
     Variant Before;
-    {
-      TfsVariable::TKeep Keep(Var);
-      Value = FExpr->Value();
-      Written = Keep.Taken();
-      if (Written) Before = Keep.Saved();
-    }
+    const Variant Value = AddendKeepingTarget(Var, FExpr, Written, Before);
     if (!Written) {
       if (Value.IsString() && Var->AppendInPlace(Value.StrRef())) return;
       Before = Var->Value();
@@ -139,15 +142,9 @@ void TfsAssignStrCatStmt::Execute() {
   }
   // As "s := s + F()" above: the target as it was before the addend ran.
   auto* Var = static_cast<TfsVariable*>(FVar);
-  Variant Value;
   bool Written;
   Variant Before;
-  {
-    TfsVariable::TKeep Keep(Var);
-    Value = FExpr->Value();
-    Written = Keep.Taken();
-    if (Written) Before = Keep.Saved();
-  }
+  const Variant Value = AddendKeepingTarget(Var, FExpr, Written, Before);
   if (!Written) {
     const Variant* Stored = Var->PeekValue();
     const bool Text = dynamic_cast<TfsStringVariable*>(Var) || (Stored && fsIsString(*Stored));
