@@ -135,8 +135,8 @@ void TfrxPreviewPages::ReadDocumentSections() {
   if (TfrxXMLItem* dictionary = FindSection(u"dictionary")) {
     for (int i = 0; i < dictionary->Count(); ++i) {
       TfrxXMLItem* item = dictionary->GetItems(i);
-      const UnicodeString& text = item->Text();
-      const UnicodeString s = text.size() > 7 ? text.substr(6, text.size() - 7) : UnicodeString();
+      const UnicodeStringView text = item->Text();
+      const UnicodeString s(text.size() > 7 ? text.substr(6, text.size() - 7) : UnicodeStringView());
       const size_t dot = s.find(u'.');
       const UnicodeString pagePart = s.substr(0, dot);
       const UnicodeString objectName = dot == UnicodeString::npos ? UnicodeString() : s.substr(dot + 1, 255);

@@ -512,7 +512,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     if (!attributes.empty()) Serializer.ReadPersistentValues(Page, obj, attributes, textFollows);
     if (!Item->Text().empty()) Serializer.ReadPersistentStr(Page, obj, Item->Text());
   } else {
-    obj = Serializer.ReadComponentStr(Page, Item->Name() + u' ' + Item->Text());
+    obj = Serializer.ReadComponentStr(Page, Item->Name() + u' ' + UnicodeString(Item->Text()));
     if (!obj) return;
   }
   if (source) {

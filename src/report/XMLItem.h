@@ -3,9 +3,10 @@
 // ever written, and owned children. Attributes are not parsed into a tree; single ones are read
 // and written on demand inside the raw text, which keeps loading of big documents cheap.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "platform/rtl/UnicodeString.h"
 
@@ -15,6 +16,15 @@ class TfrxXMLDocument;
 class TfrxXMLReader;
 class TfrxXMLWriter;
 
+namespace xml_detail {
+struct TItemPool;
+// A name of the items of one pool, kept once for all of them.
+struct TItemName {
+  UnicodeString Text;
+  TItemPool* Pool;
+};
+}  // namespace xml_detail
+
 class TfrxXMLItem {
  public:
   // An empty item, Loaded true, no parent.
@@ -23,6 +33,13 @@ class TfrxXMLItem {
   ~TfrxXMLItem();
   TfrxXMLItem(const TfrxXMLItem&) = delete;
   TfrxXMLItem& operator=(const TfrxXMLItem&) = delete;
+  // The children of a tree (items made by Add and by reading) come from a pool the tree shares:
+  // a prepared report holds about a million items, and one heap block each made preparation
+  // wait on the allocator and on first touches of memory. Deleting any item gives its memory
+  // back where it came from; the pool goes with the last item that uses it.
+  static void* operator new(size_t Size) { return ::operator new(Size); }
+  static void operator delete(void* Memory) { ::operator delete(Memory); }
+  static void operator delete(TfrxXMLItem* Item, std::destroying_delete_t);
 
   // Frees every child. An unloadable item becomes not Loaded; name, text, value and offset stay.
   void Clear();
@@ -30,7 +47,9 @@ class TfrxXMLItem {
   TfrxXMLItem* Add();
   TfrxXMLItem* Add(const UnicodeString& Name);
   // Makes room for Count more children.
-  void ReserveItems(int Count) { FItems.reserve(FItems.size() + static_cast<size_t>(Count > 0 ? Count : 0)); }
+  void ReserveItems(int Count) {
+    if (Count > 0) Reserve(FCount + static_cast<uint32_t>(Count));
+  }
   // Appends an existing item, taking it out of its former parent's list (moving it to the
   // end when this item already was its parent).
   void AddItem(TfrxXMLItem* Item);
@@ -57,19 +76,20 @@ class TfrxXMLItem {
   // Removes the attribute and the character after it (a trailing blank stays after the last).
   void DeleteProp(UnicodeStringView Index);
 
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return static_cast<int>(FCount); }
   void* Data() const { return FData; }
   void SetData(void* Value) { FData = Value; }
   // False while the children of an unloadable item live only in the document's backing store.
   bool Loaded() const { return FLoaded; }
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
-  const UnicodeString& Name() const { return FName; }
-  void SetName(UnicodeString Value) { FName = std::move(Value); }
+  const UnicodeString& Name() const { return FName ? FName->Text : EmptyValue(); }
+  void SetName(UnicodeStringView Value);
   TfrxXMLItem* Parent() const { return FParent; }
-  // Raw attribute text: attributes separated by blanks, values still escaped.
-  const UnicodeString& Text() const { return FText; }
-  void SetText(UnicodeString Value) { FText = std::move(Value); }
+  // Raw attribute text: attributes separated by blanks, values still escaped. The view lasts
+  // until the text is set again or the item goes.
+  UnicodeStringView Text() const { return UnicodeStringView(FText, FTextSize); }
+  void SetText(UnicodeStringView Value);
   bool Unloadable() const { return FUnloadable; }
   void SetUnloadable(bool Value) { FUnloadable = Value; }
   // Element content; written between the tags of a childless item, never filled by reading.
@@ -87,23 +107,39 @@ class TfrxXMLItem {
   friend class TfrxXMLReader;
   friend class TfrxXMLWriter;
 
-  // Position of the attribute name Index in FText, or npos.
+  // Position of the attribute name Index in the text, or npos.
   size_t FindPropPos(UnicodeStringView Index) const;
   void RemoveChild(TfrxXMLItem* Item);
+  // Room for Capacity children.
+  void Reserve(uint32_t Capacity);
+  void FreeText();
+  void PushItem(TfrxXMLItem* Item);
+  // The pool of this item's tree, made on first need.
+  xml_detail::TItemPool* Pool();
+  // A new unnamed child from the pool, not yet in the list.
+  TfrxXMLItem* NewChild();
+  TfrxXMLItem* const* ItemsBegin() const { return FItems; }
+  TfrxXMLItem* const* ItemsEnd() const { return FItems + FCount; }
 
   void* FData = nullptr;
-  std::vector<TfrxXMLItem*> FItems;  // owned
   TfrxXMLItem* FParent = nullptr;
-  UnicodeString FName;
-  UnicodeString FText;
+  TfrxXMLItem** FItems = nullptr;  // owned, FCount of FCapacity used
+  uint32_t FCount = 0;
+  uint32_t FCapacity = 0;
+  // In the pool; none while the item has neither a pool nor a name.
+  const xml_detail::TItemName* FName = nullptr;
+  char16_t* FText = nullptr;  // in the pool, or on the heap when long
   // Held apart: almost no item has content, and a prepared report holds millions of items.
   std::unique_ptr<UnicodeString> FValue;
   static const UnicodeString& EmptyValue();
+  uint32_t FTextSize = 0;
   uint32_t FLoOffset = 0;
   uint8_t FHiOffset = 0;
-  bool FLoaded = true;
-  bool FModified = false;
-  bool FUnloadable = false;
+  bool FLoaded : 1 = true;
+  bool FModified : 1 = false;
+  bool FUnloadable : 1 = false;
+  // Made in the pool rather than on the heap.
+  bool FPooled : 1 = false;
   // Where the stored copy of the children is: nowhere (an unloadable item emptied by Clear
   // before it was ever stored has nothing to read back), in the source stream of a partial
   // load, or in the document's temporary file.

@@ -195,7 +195,7 @@ void TfrxXMLReader::ReadHeader() {
 
 void TfrxXMLReader::ReadRootItem(TfrxXMLItem* Item, bool ReadChildren) {
   FLastTag.clear();
-  const bool keepOwn = !Item->FName.empty() && !Item->FLoaded;
+  const bool keepOwn = !Item->Name().empty() && !Item->FLoaded;
   ReadElement(Item, keepOwn, ReadChildren, 0);
 }
 
@@ -222,16 +222,18 @@ bool TfrxXMLReader::ReadElement(TfrxXMLItem* Item, bool KeepOwn, bool ReadChildr
   const size_t marker = FindUnloadMarker(attrs);
 
   if (Item && !KeepOwn) {
-    Item->FName.clear();
-    xml_detail::AppendAnsiAsUnicode(Item->FName, name);
-    Item->FText.clear();
+    FName.clear();
+    xml_detail::AppendAnsiAsUnicode(FName, name);
+    Item->SetName(FName);
+    FText.clear();
     const auto append = FOldFormat ? xml_detail::AppendAnsiAsUnicode : xml_detail::AppendUtf8AsUnicode;
     if (marker == std::string_view::npos) {
-      append(Item->FText, attrs);
+      append(FText, attrs);
     } else {
-      append(Item->FText, attrs.substr(0, marker));
-      append(Item->FText, attrs.substr(marker + kUnloadMarker.size()));
+      append(FText, attrs.substr(0, marker));
+      append(FText, attrs.substr(marker + kUnloadMarker.size()));
     }
+    Item->SetText(FText);
   }
   if (complete) {
     FLastTag.assign(name);
@@ -244,12 +246,9 @@ bool TfrxXMLReader::ReadElement(TfrxXMLItem* Item, bool KeepOwn, bool ReadChildr
   const bool unload = marker != std::string_view::npos && !ReadChildren;
   TfrxXMLItem* target = unload ? nullptr : Item;
   for (;;) {
-    std::unique_ptr<TfrxXMLItem> child(target ? new TfrxXMLItem : nullptr);
+    std::unique_ptr<TfrxXMLItem> child(target ? target->NewChild() : nullptr);
     if (!ReadElement(child.get(), false, ReadChildren, Depth + 1)) break;
-    if (child) {
-      child->FParent = target;
-      target->FItems.push_back(child.release());
-    }
+    if (child) target->PushItem(child.release());
   }
   if (!FLastTag.empty()) {
     if (FLastTag.size() != ownName.size() + 1 || !SameNameBytes(std::string_view(FLastTag).substr(1), ownName)) {

@@ -73,6 +73,9 @@ class TfrxXMLReader {
   bool FOldFormat = false;
   std::string FTag;      // a tag that crosses a buffer boundary
   std::string FLastTag;  // name of the end tag that stopped the last child loop
+  // The name and attribute text read last, before they are given to their item.
+  UnicodeString FName;
+  UnicodeString FText;
 };
 
 }  // namespace vemora

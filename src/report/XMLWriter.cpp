@@ -101,7 +101,7 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
   TReadBackGuard guard(readBack);
 
   // Names are nearly always ASCII and copied as they are; others go through the code page.
-  const UnicodeString& name = Item->FName;
+  const UnicodeString& name = Item->Name();
   const bool asciiName = IsAscii(name);
   std::string ansiName;
   if (!asciiName) xml_detail::AppendUnicodeAsAnsi(ansiName, name);
@@ -118,17 +118,18 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
   // The opening tag (or the whole element) is written in one piece of room: its size is bounded
   // by 3 bytes per unit of text or value.
   const size_t indent = FAutoIndent ? static_cast<size_t>(Level) : 0;
-  const bool hasChildren = !Item->FItems.empty();
+  const bool hasChildren = Item->FCount != 0;
   const size_t valueUnits = hasChildren ? 0 : Item->Value().size();
-  char* const start = Room(indent + 2 * nameBytes + 3 * (Item->FText.size() + valueUnits) + 20);
+  const UnicodeStringView text = Item->Text();
+  char* const start = Room(indent + 2 * nameBytes + 3 * (text.size() + valueUnits) + 20);
   char* d = start;
   std::memset(d, ' ', indent);
   d += indent;
   *d++ = '<';
   d = putName(d);
-  if (!Item->FText.empty() || Item->FUnloadable) {
-    if (Item->FText.empty() || Item->FText.front() != u' ') *d++ = ' ';
-    d = xml_detail::WriteUnicodeAsUtf8(d, Item->FText);
+  if (!text.empty() || Item->FUnloadable) {
+    if (text.empty() || text.front() != u' ') *d++ = ' ';
+    d = xml_detail::WriteUnicodeAsUtf8(d, text);
     if (Item->FUnloadable) {
       std::memcpy(d, " ld=\"0\"", 7);
       d += 7;
@@ -155,7 +156,7 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
 
   if (!hasChildren) return;
   const int childLevel = FAutoIndent ? Level + 2 : 0;
-  for (TfrxXMLItem* child : Item->FItems) WriteItem(child, childLevel);
+  for (TfrxXMLItem* const* child = Item->ItemsBegin(); child != Item->ItemsEnd(); ++child) WriteItem(*child, childLevel);
   char* const end = Room(indent + nameBytes + 8);
   d = end;
   std::memset(d, ' ', indent);

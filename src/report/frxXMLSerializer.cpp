@@ -216,7 +216,7 @@ void TfrxXMLSerializer::ReadItem(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxC
 namespace {
 
 // Calls Fn(name, value as written) for each attribute of s, in order.
-template <class F> void ForEachAttribute(const UnicodeString& s, F&& Fn) {
+template <class F> void ForEachAttribute(UnicodeStringView s, F&& Fn) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
@@ -237,7 +237,7 @@ template <class F> void ForEachAttribute(const UnicodeString& s, F&& Fn) {
 
 }  // namespace
 
-TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, const UnicodeString& s,
+TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, UnicodeStringView s,
                                                        TPersistent* Sample) {
   using TKind = TfrxAttributeValues::TKind;
   TfrxAttributeValues result;
@@ -420,7 +420,7 @@ void TfrxXMLSerializer::ReadPersistentValues(TfrxComponent* Root, TPersistent* O
   EndPersistent();
 }
 
-void TfrxXMLSerializer::XMLToObj(const UnicodeString& s, TPersistent* Obj) {
+void TfrxXMLSerializer::XMLToObj(UnicodeStringView s, TPersistent* Obj) {
   ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView value) {
     try {
       ApplyAttribute(Obj, name, value);
@@ -620,7 +620,7 @@ TfrxComponent* TfrxXMLSerializer::ReadComponent(TfrxComponent* Root) {
     TfrxXMLReader reader(*FStream);
     reader.ReadRootItem(&item, true);
   }
-  return ReadComponentStr(Root, item.Name() + u" " + item.Text());
+  return ReadComponentStr(Root, item.Name() + u" " + UnicodeString(item.Text()));
 }
 
 void TfrxXMLSerializer::BeginPersistent(TfrxComponent* Root) {
@@ -634,7 +634,7 @@ void TfrxXMLSerializer::EndPersistent() {
   FReader.EndReferences();
 }
 
-void TfrxXMLSerializer::ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, const UnicodeString& s) {
+void TfrxXMLSerializer::ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, UnicodeStringView s) {
   BeginPersistent(Root);
   XMLToObj(s, Obj);
   EndPersistent();

@@ -79,7 +79,7 @@ class TfrxXMLSerializer {
   void WriteRootComponent(TfrxComponent* Root, bool SaveChildren = true, TfrxXMLItem* XMLItem = nullptr,
                           bool Streaming = false);
   // Applies attribute text to an object.
-  void XMLToObj(const UnicodeString& s, TPersistent* Obj);
+  void XMLToObj(UnicodeStringView s, TPersistent* Obj);
   // The attribute text of Obj (each attribute preceded by a blank, names prefixed with Add),
   // compared against Ancestor.
   UnicodeString ObjToXML(TPersistent* Obj, const UnicodeString& Add = UnicodeString(),
@@ -94,12 +94,12 @@ class TfrxXMLSerializer {
   // Writes "<", the component string in UTF-8 and "/>" to Stream.
   void WriteComponent(TfrxComponent* c);
   // Applies attribute text to any persistent and resolves its references at once.
-  void ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, const UnicodeString& s);
+  void ReadPersistentStr(TfrxComponent* Root, TPersistent* Obj, UnicodeStringView s);
   // Reads attribute text once for objects of class Class; applying the result to such an
   // object (ReadPersistentValues) does what ReadPersistentStr does with the text, errors
   // included. The result depends only on the text and the class.
   // Sample, an object of that class, only lets dotted names be read once as well.
-  TfrxAttributeValues ParseAttributes(const TClassInfo& Class, const UnicodeString& s, TPersistent* Sample = nullptr);
+  TfrxAttributeValues ParseAttributes(const TClassInfo& Class, UnicodeStringView s, TPersistent* Sample = nullptr);
   // With SkipText the values leave a report object's text out, for a caller that sets the text
   // right after them anyway.
   void ReadPersistentValues(TfrxComponent* Root, TPersistent* Obj, const TfrxAttributeValues& Values,

@@ -71,7 +71,8 @@ TEST_F(FileCacheTest, FiveThousandPagesOfAHundredObjects) {
   TfrxXMLItem* list = pages->XMLDoc()->Root()->FindItem(u"previewpages");
   const int64_t afterPreparation = ItemsInMemory(list) - kPages;
   EXPECT_LE(afterPreparation, bound);
-  EXPECT_LT(bound, kPages * kPerPage / 50);
+  // The limit leaves a small part of the elements in memory (more of them fit as they shrink).
+  EXPECT_LT(bound, kPages * kPerPage / 25);
   int loadedPages = 0;
   for (int i = 0; i < kPages; ++i) loadedPages += list->GetItems(i)->Loaded() ? 1 : 0;
   EXPECT_LT(loadedPages, kPages / 10);

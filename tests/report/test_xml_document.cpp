@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/SysUtils.h"
 #include "report/XMLDocument.h"
 
 using namespace vemora;
@@ -387,6 +388,62 @@ TEST(XMLItem, ChildrenAddMoveFindAndFree) {
   root->SetUnloadable(true);
   root->Clear();
   EXPECT_FALSE(root->Loaded());
+}
+
+TEST(XMLItem, ItemMovedToAnotherTreeOutlivesItsFirstTree) {
+  auto first = std::make_unique<TfrxXMLItem>();
+  TfrxXMLItem* moved = first->Add(u"moved");
+  moved->SetText(u"a=\"1\"");
+  moved->Add(u"child")->SetText(u"b=\"2\"");
+  TfrxXMLItem second;
+  second.AddItem(moved);
+  first.reset();
+  // The moved item and its child still live where the first tree made them.
+  moved->Add(u"late")->SetText(u"c=\"3\"");
+  EXPECT_EQ(Dump(&second), "[](moved[a=\"1\"](child[b=\"2\"],late[c=\"3\"]))");
+  delete moved;
+  EXPECT_EQ(second.Count(), 0);
+}
+
+TEST(XMLItem, TextSetFromItselfShortAndLong) {
+  TfrxXMLItem item;
+  item.SetText(u"x=\"1\" y=\"2\"");
+  item.SetText(item.Text().substr(6));
+  EXPECT_EQ(item.Text(), u"y=\"2\"");
+  // Long texts are kept apart from the small ones; both read back whole.
+  const UnicodeString long_(5000, u'z');
+  item.SetText(u"v=\"" + long_ + u"\"");
+  EXPECT_EQ(item.GetProp(u"v"), long_);
+  item.SetText(item.Text().substr(0, 4));
+  EXPECT_EQ(item.Text(), u"v=\"z");
+  item.SetText(u"");
+  EXPECT_TRUE(item.Text().empty());
+}
+
+TEST(XMLItem, ManyItemsWithManyNamesFreedAndMadeAgain) {
+  TfrxXMLDocument doc;
+  TfrxXMLItem* root = doc.Root();
+  for (int round = 0; round < 2; ++round) {
+    // Enough items for the largest blocks, and enough names to grow the name table.
+    for (int i = 0; i < 100000; ++i) {
+      TfrxXMLItem* item = root->Add(u"n" + IntToStr(i % 3000));
+      item->SetText(u"i=\"" + IntToStr(i) + u"\" r=\"" + IntToStr(round) + u"\"");
+    }
+    for (int i = 0; i < 100000; i += 997) {
+      const TfrxXMLItem* item = root->GetItems(i);
+      EXPECT_EQ(item->Name(), u"n" + IntToStr(i % 3000));
+      EXPECT_EQ(item->GetProp(u"i"), IntToStr(i));
+      EXPECT_EQ(item->GetProp(u"r"), IntToStr(round));
+    }
+    // Every other one of the last items freed: the freed room is handed out again.
+    for (int i = 99999; i >= 98000; i -= 2) delete root->GetItems(i);
+    for (int i = 0; i < 1000; ++i) root->Add(u"again")->SetText(u"k=\"" + IntToStr(i) + u"\"");
+    EXPECT_EQ(root->Count(), 100000);
+    EXPECT_EQ(root->GetItems(98001)->GetProp(u"i"), u"98002");
+    EXPECT_EQ(root->GetItems(98999)->GetProp(u"i"), u"99998");
+    EXPECT_EQ(root->GetItems(99999)->GetProp(u"k"), u"999");
+    doc.Clear();
+  }
 }
 
 TEST(XMLItem, OffsetKeepsFortyBits) {
