@@ -314,10 +314,21 @@ void TfrxXMLItem::PushItem(TfrxXMLItem* Item) {
 }
 
 void TfrxXMLItem::SetValue(UnicodeString Value) {
-  if (Value.empty())
-    FValue.reset();
-  else
-    FValue = std::make_unique<UnicodeString>(std::move(Value));
+  if (!FExtra && Value.empty()) return;
+  if (!FExtra) FExtra = std::make_unique<TExtra>();
+  FExtra->Value = std::move(Value);
+  DropEmptyExtra();
+}
+
+void TfrxXMLItem::SetData(void* Value) {
+  if (!FExtra && !Value) return;
+  if (!FExtra) FExtra = std::make_unique<TExtra>();
+  FExtra->Data = Value;
+  DropEmptyExtra();
+}
+
+void TfrxXMLItem::DropEmptyExtra() {
+  if (!FExtra->Data && FExtra->Value.empty()) FExtra.reset();
 }
 
 TfrxXMLItem::~TfrxXMLItem() {

@@ -77,8 +77,8 @@ class TfrxXMLItem {
   void DeleteProp(UnicodeStringView Index);
 
   int Count() const { return static_cast<int>(FCount); }
-  void* Data() const { return FData; }
-  void SetData(void* Value) { FData = Value; }
+  void* Data() const { return FExtra ? FExtra->Data : nullptr; }
+  void SetData(void* Value);
   // False while the children of an unloadable item live only in the document's backing store.
   bool Loaded() const { return FLoaded; }
   bool Modified() const { return FModified; }
@@ -93,7 +93,7 @@ class TfrxXMLItem {
   bool Unloadable() const { return FUnloadable; }
   void SetUnloadable(bool Value) { FUnloadable = Value; }
   // Element content; written between the tags of a childless item, never filled by reading.
-  const UnicodeString& Value() const { return FValue ? *FValue : EmptyValue(); }
+  const UnicodeString& Value() const { return FExtra ? FExtra->Value : EmptyValue(); }
   void SetValue(UnicodeString Value);
   // Stream position where reading of the item starts; 40 bits are kept (up to 2^40 - 1).
   int64_t Offset() const { return (static_cast<int64_t>(FHiOffset) << 32) | FLoOffset; }
@@ -121,7 +121,6 @@ class TfrxXMLItem {
   TfrxXMLItem* const* ItemsBegin() const { return FItems; }
   TfrxXMLItem* const* ItemsEnd() const { return FItems + FCount; }
 
-  void* FData = nullptr;
   TfrxXMLItem* FParent = nullptr;
   TfrxXMLItem** FItems = nullptr;  // owned, FCount of FCapacity used
   uint32_t FCount = 0;
@@ -129,8 +128,13 @@ class TfrxXMLItem {
   // In the pool; none while the item has neither a pool nor a name.
   const xml_detail::TItemName* FName = nullptr;
   char16_t* FText = nullptr;  // in the pool, or on the heap when long
-  // Held apart: almost no item has content, and a prepared report holds millions of items.
-  std::unique_ptr<UnicodeString> FValue;
+  // Held apart: almost no item has content or data, and a prepared report holds a million items.
+  struct TExtra {
+    void* Data = nullptr;
+    UnicodeString Value;
+  };
+  std::unique_ptr<TExtra> FExtra;
+  void DropEmptyExtra();
   static const UnicodeString& EmptyValue();
   uint32_t FTextSize = 0;
   uint32_t FLoOffset = 0;

@@ -446,6 +446,22 @@ TEST(XMLItem, ManyItemsWithManyNamesFreedAndMadeAgain) {
   }
 }
 
+TEST(XMLItem, DataAndValueAreKeptApartAndCleared) {
+  TfrxXMLItem item;
+  int marker = 0;
+  item.SetData(&marker);
+  item.SetValue(u"content");
+  EXPECT_EQ(item.Data(), &marker);
+  EXPECT_EQ(item.Value(), u"content");
+  item.SetValue(u"");
+  EXPECT_EQ(item.Data(), &marker);
+  EXPECT_TRUE(item.Value().empty());
+  item.SetData(nullptr);
+  item.SetValue(u"again");
+  EXPECT_EQ(item.Data(), nullptr);
+  EXPECT_EQ(item.Value(), u"again");
+}
+
 TEST(XMLItem, OffsetKeepsFortyBits) {
   TfrxXMLItem item;
   item.SetOffset(3000000000LL);
