@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -117,6 +118,52 @@ class TfsXMLReader {
   int64_t FSize = 0;
   TStream* FStream;
   UnicodeString FLastName;  // name of the tag read last, shared by the whole recursion
+};
+
+// Intermediate code as the parser writes it: lines of UTF-8 text, each one or more whole tags,
+// read as the document "<program>" + lines + "</program>" would be, but element by element,
+// so that a long program never exists as one tree (or one text) besides its lines.
+struct TfsXMLLines {
+  struct TLine {
+    uint32_t At = 0;
+    uint32_t Len = 0;
+  };
+  std::string Text;
+  std::vector<TLine> Lines;
+};
+
+class TfsXMLLineReader {
+ public:
+  enum TTagKind { tkOpen, tkLeaf, tkClose };
+  struct TTag {
+    std::string_view Name;  // without the '/' of a closing or leaf tag
+    std::string_view Text;  // raw attribute text, without the '/' of a leaf tag
+    TTagKind Kind = tkOpen;
+  };
+
+  explicit TfsXMLLineReader(const TfsXMLLines& lines) : FLines(&lines) {}
+
+  // Raises "Invalid file format" where TfsXMLReader would for the whole document: a stray '<',
+  // an unterminated tag, a closing tag of another element, nesting beyond MaxDepth.
+  void Validate() const;
+  // The next tag, not taken; false at the end of the lines. Assumes validated lines.
+  bool Peek(TTag& tag);
+  // Takes the tag Peek returned.
+  void Skip() { FLine = FNextLine, FAt = FNextAt; }
+  // Takes the element whose start (or leaf) tag is next, as a new item with its children.
+  TfsXMLItem* ReadElement();
+  // Takes the element whose start (or leaf) tag is next, making nothing of it.
+  void SkipElement();
+  // An item for Tag alone, without children.
+  static TfsXMLItem* MakeItem(const TTag& tag);
+
+ private:
+  // The next tag from line/at on; false at the end of the lines.
+  bool Scan(size_t& line, size_t& at, TTag& tag) const;
+
+  const TfsXMLLines* FLines;
+  size_t FLine = 0, FAt = 0;          // where the next tag is searched from
+  size_t FNextLine = 0, FNextAt = 0;  // just after the tag Peek found
 };
 
 class TfsXMLWriter {
