@@ -85,7 +85,8 @@ bool TfsILBuilder::ParseILScript(TfsXMLItem* Root) {
   return Guarded([&] { BuildProgram(Root, FProgram); });
 }
 
-bool TfsILBuilder::ParseILLines(const TfsXMLLines& Lines) {
+bool TfsILBuilder::ParseILLines(TfsXMLLines& Lines) {
+  FLines = &Lines;
   return Guarded([&] {
     // The program element as the tree would have it once its statements are built and
     // dropped: only the type aliases stay.
@@ -149,6 +150,7 @@ void TfsILBuilder::BuildProgramLines(TfsXMLLineReader& Reader, TfsScript* Prog, 
     } else {
       std::unique_ptr<TfsXMLItem> Element(Reader.ReadElement());
       BuildStatement(Element.get(), Prog, List);
+      FLines->Release(Reader.Segment());
     }
   }
 }

@@ -41,8 +41,8 @@ class TfsILBuilder {
   bool ParseILScript(TfsXMLItem* Root);
   // ParseILScript for intermediate code still in lines (checked by the parser): each statement
   // of the program and of its top-level blocks is read, built and dropped in turn, so the whole
-  // program never exists as a tree.
-  bool ParseILLines(const TfsXMLLines& Lines);
+  // program never exists as a tree. Packed lines (TfsXMLLines::Pack) are let go as they are read.
+  bool ParseILLines(TfsXMLLines& Lines);
   // With Consume, every statement's intermediate code is discarded once it is built, so a long
   // program is never held twice (as intermediate code and as built statements). The tree is
   // of no use afterwards.
@@ -101,6 +101,7 @@ class TfsILBuilder {
   // is an error instead of something left to bind later.
   bool FLate = false;
   bool FConsumeIL = false;
+  TfsXMLLines* FLines = nullptr;  // what ParseILLines reads
   friend TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script);
 };
 

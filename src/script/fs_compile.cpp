@@ -117,7 +117,9 @@ bool TfsScript::Compile() {
     if (Made) {
       // The builder reads the source from Source: the parser's own copy can go first.
       P->Parser()->SetText(UnicodeString());
-      // Statements are built straight from the lines: a long program is never held as a tree.
+      // Statements are built straight from the lines, which go as they are read: a long
+      // program is never held as a tree, nor its code beside what is built of it.
+      Lines.Pack();
       TfsILBuilder Builder(this, P->Grammar()->Root(), P->NeedDeclareVars(), Source);
       Builder.ParseILLines(Lines);
     }

@@ -696,10 +696,6 @@ bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
     Lines.Lines = std::move(FOutLines);
     FOutText.clear();
     FOutLines.clear();
-    // The lines outlive the walk while the whole program is built: the slack the walk's
-    // growth left would stay with them. Trimmed now, before any program object exists.
-    Lines.Text.shrink_to_fit();
-    Lines.Lines.shrink_to_fit();
     TfsXMLLineReader(Lines).Validate();
   }
   SetErrorPos(FRecPos);

@@ -394,8 +394,8 @@ namespace {
 
 // The raw tag split as TfsXMLReader::ReadTag splits it; false at the end of the lines.
 bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_view& name, std::string_view& text) {
-  for (; line < lines.Lines.size(); ++line, at = 0) {
-    const std::string_view l(lines.Text.data() + lines.Lines[line].At, lines.Lines[line].Len);
+  for (const size_t n = lines.Segments(); line < n; ++line, at = 0) {
+    const std::string_view l = lines.Segment(line);
     for (;;) {
       const size_t lt = l.find('<', at);
       if (lt == std::string_view::npos) break;
@@ -433,6 +433,25 @@ bool SameTagName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+void TfsXMLLines::Pack() {
+  // Checked lines hold whole tags, and whatever follows a line's last tag has no '<': joined
+  // they read as the same tags.
+  Chunks.clear();
+  for (const TLine& line : Lines) {
+    if (Chunks.empty() || (!Chunks.back().empty() && Chunks.back().size() + line.Len > ChunkSize)) {
+      Chunks.emplace_back();
+      Chunks.back().reserve(std::max<size_t>(ChunkSize, line.Len));
+    }
+    Chunks.back().append(Text, line.At, line.Len);
+  }
+  std::string().swap(Text);
+  std::vector<TLine>().swap(Lines);
+}
+
+void TfsXMLLines::Release(size_t Chunk) {
+  for (size_t i = 0; i < Chunk && i < Chunks.size(); ++i) std::string().swap(Chunks[i]);
+}
 
 void TfsXMLLineReader::Validate() const {
   std::vector<std::string_view> open{"program"};

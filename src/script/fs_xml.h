@@ -130,6 +130,21 @@ struct TfsXMLLines {
   };
   std::string Text;
   std::vector<TLine> Lines;
+  // After Pack: the lines in order, in blocks of about ChunkSize bytes that a line never
+  // crosses; Text and Lines are then empty. A reader going through them can let the blocks
+  // behind it go (Release), so a long program's code does not outlive its building.
+  std::vector<std::string> Chunks;
+  static constexpr size_t ChunkSize = size_t(1) << 20;
+
+  // Moves checked lines (see TfsXMLLineReader::Validate) into Chunks.
+  void Pack();
+  // Frees the blocks before block Chunk.
+  void Release(size_t Chunk);
+  // The pieces a reader goes through: the lines, or after Pack the blocks.
+  size_t Segments() const { return Chunks.empty() ? Lines.size() : Chunks.size(); }
+  std::string_view Segment(size_t i) const {
+    return Chunks.empty() ? std::string_view(Text.data() + Lines[i].At, Lines[i].Len) : std::string_view(Chunks[i]);
+  }
 };
 
 class TfsXMLLineReader {
@@ -156,6 +171,8 @@ class TfsXMLLineReader {
   void SkipElement();
   // An item for Tag alone, without children.
   static TfsXMLItem* MakeItem(const TTag& tag);
+  // The piece of the lines (TfsXMLLines::Segment) the next tag is searched in.
+  size_t Segment() const { return FLine; }
 
  private:
   // The next tag from line/at on; false at the end of the lines.

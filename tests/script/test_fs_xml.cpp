@@ -334,3 +334,31 @@ TEST(FsXmlLines, InvalidLinesRaiseAsTheDocumentReaderDoes) {
     EXPECT_EQ(raised, extra == 1) << depth;
   }
 }
+
+TEST(FsXmlLines, PackedLinesReadTheSameAndGoAsTheyAreRead) {
+  // Enough lines for several blocks, with elements that span block ends.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60000; ++i) {
+    lines.push_back("<stmt pos=\"" + std::to_string(i) + ":1\">");
+    lines.push_back("<node text=\"v" + std::to_string(i) + "\" pos=\"" + std::to_string(i) + ":2\"/>");
+    lines.push_back("</stmt>");
+  }
+  const auto [expected, viaDocument] = BothReadings(lines);
+  EXPECT_EQ(expected, viaDocument);
+  TfsXMLLines L = MakeLines(lines);
+  TfsXMLLineReader(L).Validate();
+  L.Pack();
+  EXPECT_TRUE(L.Text.empty());
+  EXPECT_TRUE(L.Lines.empty());
+  ASSERT_GT(L.Chunks.size(), 2u);
+  TfsXMLLineReader reader(L);
+  TfsXMLItem root;
+  root.SetName(u"program");
+  TfsXMLLineReader::TTag tag;
+  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) {
+    root.AddItem(reader.ReadElement());
+    L.Release(reader.Segment());
+  }
+  EXPECT_EQ(fsXMLItemToText(&root), expected);
+  for (size_t i = 0; i + 1 < L.Chunks.size(); ++i) EXPECT_LT(L.Chunks[i].capacity(), 64u) << i;
+}
