@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_iconst.h"
@@ -57,12 +58,13 @@ void TfsILBuilder::SetPos(TfsXMLItem* Item) {
 
 void TfsILBuilder::Raise(const UnicodeString& Message) { throw Exception(Message); }
 
-bool TfsILBuilder::ParseILScript(TfsXMLItem* Root) {
+template <typename Body>
+bool TfsILBuilder::Guarded(Body&& B) {
   FWithList.clear();
   FProgram->SetErrorUnit(UnicodeString());
   FUnitName.clear();
   try {
-    BuildProgram(Root, FProgram);
+    B();
   } catch (const Exception& E) {
     FProgram->SetErrorMsg(E.Message());
     FProgram->SetErrorPos(FErrorPos);
@@ -77,6 +79,80 @@ bool TfsILBuilder::ParseILScript(TfsXMLItem* Root) {
   }
   FProgram->SetErrorPos(UnicodeString());
   return true;
+}
+
+bool TfsILBuilder::ParseILScript(TfsXMLItem* Root) {
+  return Guarded([&] { BuildProgram(Root, FProgram); });
+}
+
+bool TfsILBuilder::ParseILLines(TfsXMLLines& Lines) {
+  FLines = &Lines;
+  return Guarded([&] {
+    // The program element as the tree would have it once its statements are built and
+    // dropped: only the type aliases stay.
+    TfsXMLItem Root;
+    Root.SetName(u"program");
+    if (FGrammarRoot) Root.Add()->Assign(FGrammarRoot->FindItem(u"types"));
+    TfsXMLItem* SavedRoot = FProgRoot;
+    FProgRoot = &Root;
+    struct Restore {
+      TfsXMLItem*& Ref;
+      TfsXMLItem* Saved;
+      ~Restore() { Ref = Saved; }
+    } R{FProgRoot, SavedRoot};
+    TfsXMLLineReader Reader(Lines);
+    TfsXMLLineReader Ahead = Reader;
+    DeclareRoutines(Ahead, FProgram);
+    BuildProgramLines(Reader, FProgram, FProgram->Statement());
+  });
+}
+
+namespace {
+
+bool TagNamed(std::string_view Name, std::string_view Lower) {
+  if (Name.size() != Lower.size()) return false;
+  for (size_t i = 0; i < Name.size(); ++i) {
+    char C = Name[i];
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
+    if (C != Lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TfsILBuilder::DeclareRoutines(TfsXMLLineReader& Reader, TfsScript* Prog) {
+  TfsXMLLineReader::TTag Tag;
+  while (Reader.Peek(Tag) && Tag.Kind != TfsXMLLineReader::tkClose) {
+    if (Tag.Kind == TfsXMLLineReader::tkOpen && TagNamed(Tag.Name, "compoundstmt")) {
+      Reader.Skip();
+      DeclareRoutines(Reader, Prog);
+      Reader.Skip();
+    } else if (TagNamed(Tag.Name, "procedure") || TagNamed(Tag.Name, "function")) {
+      std::unique_ptr<TfsXMLItem> Element(Reader.ReadElement());
+      DeclareRoutine(Element.get(), Prog);
+    } else {
+      Reader.SkipElement();
+    }
+  }
+}
+
+void TfsILBuilder::BuildProgramLines(TfsXMLLineReader& Reader, TfsScript* Prog, TfsStatement* List) {
+  TfsXMLLineReader::TTag Tag;
+  while (Reader.Peek(Tag) && Tag.Kind != TfsXMLLineReader::tkClose) {
+    if (Tag.Kind == TfsXMLLineReader::tkOpen && TagNamed(Tag.Name, "compoundstmt")) {
+      // What BuildStatement does with a block, its statements read one by one.
+      std::unique_ptr<TfsXMLItem> Block(TfsXMLLineReader::MakeItem(Tag));
+      SetPos(Block.get());
+      Reader.Skip();
+      BuildProgramLines(Reader, Prog, List);
+      Reader.Skip();
+    } else {
+      std::unique_ptr<TfsXMLItem> Element(Reader.ReadElement());
+      BuildStatement(Element.get(), Prog, List);
+      FLines->Release(Reader.Segment());
+    }
+  }
 }
 
 void TfsILBuilder::BuildProgram(TfsXMLItem* Element, TfsScript* Prog) {

@@ -15,6 +15,8 @@ namespace vemora {
 
 class TfsScript;
 class TfsXMLItem;
+class TfsXMLLineReader;
+struct TfsXMLLines;
 class TfsDesignator;
 class TfsDesignatorItem;
 class TfsExpression;
@@ -37,6 +39,10 @@ class TfsILBuilder {
   // Builds the program element Root into the script. Build errors are caught and become
   // the script's ErrorMsg, ErrorPos and ErrorUnit; true when none happened.
   bool ParseILScript(TfsXMLItem* Root);
+  // ParseILScript for intermediate code still in lines (checked by the parser): each statement
+  // of the program and of its top-level blocks is read, built and dropped in turn, so the whole
+  // program never exists as a tree. Packed lines (TfsXMLLines::Pack) are let go as they are read.
+  bool ParseILLines(TfsXMLLines& Lines);
   // With Consume, every statement's intermediate code is discarded once it is built, so a long
   // program is never held twice (as intermediate code and as built statements). The tree is
   // of no use afterwards.
@@ -49,6 +55,12 @@ class TfsILBuilder {
   [[noreturn]] void Raise(const UnicodeString& Message);
   void BuildProgram(TfsXMLItem* Element, TfsScript* Prog);
   void DeclareRoutines(TfsXMLItem* Element, TfsScript* Prog);
+  // BuildProgram and DeclareRoutines over the elements the reader has next, up to the end of
+  // the enclosing element.
+  void BuildProgramLines(TfsXMLLineReader& Reader, TfsScript* Prog, TfsStatement* List);
+  void DeclareRoutines(TfsXMLLineReader& Reader, TfsScript* Prog);
+  template <typename Body>
+  bool Guarded(Body&& B);
   TfsProcVariable* DeclareRoutine(TfsXMLItem* Element, TfsScript* Prog);
   void BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
   void BuildChildren(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List, int From = 0, int To = -1);
@@ -89,6 +101,7 @@ class TfsILBuilder {
   // is an error instead of something left to bind later.
   bool FLate = false;
   bool FConsumeIL = false;
+  TfsXMLLines* FLines = nullptr;  // what ParseILLines reads
   friend TfsDesignator* fsBuildLateDesignator(TfsXMLItem* Source, TfsScript* Script);
 };
 

@@ -109,14 +109,19 @@ bool TfsScript::Compile() {
   const UnicodeString Source = Text();
   try {
     RunWithCompileStack(Source.size(), [&] {
-    bool Made = P->MakeILScript(Source);
+    TfsXMLLines Lines;
+    bool Made = P->MakeILLines(Source, Lines);
     FErrorMsg = P->ErrorMsg();
     FErrorPos = P->ErrorPos();
     FErrorUnit = P->ErrorUnit();
     if (Made) {
       // The builder reads the source from Source: the parser's own copy can go first.
       P->Parser()->SetText(UnicodeString());
-      BuildFromIL(P->ILScript()->Root(), P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+      // Statements are built straight from the lines, which go as they are read: a long
+      // program is never held as a tree, nor its code beside what is built of it.
+      Lines.Pack();
+      TfsILBuilder Builder(this, P->Grammar()->Root(), P->NeedDeclareVars(), Source);
+      Builder.ParseILLines(Lines);
     }
     });
   } catch (const std::bad_alloc&) {

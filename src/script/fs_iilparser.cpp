@@ -663,7 +663,7 @@ void TfsILParser::IncludeUnit(const UnicodeString& name, size_t& L0, int depth) 
   L0 += 3;
 }
 
-bool TfsILParser::MakeILScript(const UnicodeString& Text) {
+bool TfsILParser::Walk(const UnicodeString& Text) {
   FOutText.clear();
   FOutLines.clear();
   FRecMsg.clear();
@@ -684,25 +684,38 @@ bool TfsILParser::MakeILScript(const UnicodeString& Text) {
   FParser->SetPosition(start);
 
   if (!FProgramRule) throw Exception(SInvalidLanguage);
-  bool result = Match(*FProgramRule, 0) && FRecMsg.empty();
+  return Match(*FProgramRule, 0) && FRecMsg.empty();
+}
+
+bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
+  const bool result = Walk(Text);
+  Lines.Text.clear();
+  Lines.Lines.clear();
   if (result) {
-    std::string doc;
-    doc.reserve(FOutText.size() + FOutLines.size() * 2 + 64);
-    doc = "<?xml version=\"1.0\"?><program>";
-    for (const TOutLine& line : FOutLines) {
-      doc.append(FOutText, line.At, line.Len);
-      doc += "\r\n";
-    }
-    doc += "</program>";
-    // The walk's output is not needed any more: free it before the tree is built.
-    std::string().swap(FOutText);
-    std::vector<TOutLine>().swap(FOutLines);
-    TMemoryStream stream(std::move(doc));
-    FILScript->LoadFromStream(stream);
-    FILScript->Root()->Add()->Assign(FRoot->FindItem(u"types"));
+    Lines.Text = std::move(FOutText);
+    Lines.Lines = std::move(FOutLines);
+    FOutText.clear();
+    FOutLines.clear();
+    TfsXMLLineReader(Lines).Validate();
   }
   SetErrorPos(FRecPos);
   SetErrorMsg(FRecMsg);
+  return result;
+}
+
+bool TfsILParser::MakeILScript(const UnicodeString& Text) {
+  TfsXMLLines lines;
+  const bool result = MakeILLines(Text, lines);
+  if (result) {
+    TfsXMLItem* root = FILScript->Root();
+    root->Clear();
+    root->SetName(u"program");
+    root->SetText(UnicodeString());
+    TfsXMLLineReader reader(lines);
+    TfsXMLLineReader::TTag tag;
+    while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) root->AddItem(reader.ReadElement());
+    root->Add()->Assign(FRoot->FindItem(u"types"));
+  }
   return result;
 }
 

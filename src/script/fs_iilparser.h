@@ -55,6 +55,9 @@ class TfsILParser {
   // (SInvalidLanguage), an oversized character code (EConvertError) and a unit file that cannot
   // be read (EFOpenError).
   bool MakeILScript(const UnicodeString& Text);
+  // MakeILScript, but the intermediate code is handed over as lines (checked as the tree would
+  // be read) instead of becoming ILScript(): for a builder that reads it element by element.
+  bool MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines);
 
   // The intermediate code.
   TfsXMLDocument* ILScript() const { return FILScript.get(); }
@@ -139,10 +142,9 @@ class TfsILParser {
   // a slice of FOutText (UTF-8). Text is only appended (a line filled in later gets new text at
   // the end), so taking lines back or filling a start tag's line moves no text, and a line
   // costs eight bytes besides its text.
-  struct TOutLine {
-    uint32_t At = 0;
-    uint32_t Len = 0;
-  };
+  using TOutLine = TfsXMLLines::TLine;
+  // The grammar walk of MakeILScript: true when the program rule matched with no error recorded.
+  bool Walk(const UnicodeString& Text);
   std::string FOutText;
   std::vector<TOutLine> FOutLines;
   // Line i (as text), a new line at the end (empty, or of the text appended since Start), a

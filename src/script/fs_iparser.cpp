@@ -191,7 +191,11 @@ void TfsParser::SkipSpaces() {
       continue;
     }
 
-    if (FPosition < FSize) {
+    // Only a character that starts a comment marker needs the markers compared.
+    const char16_t c0 = Ch(FPosition);
+    auto startsMarker = [c0](const UnicodeString& m) { return !m.empty() && m[0] == c0; };
+    if (FPosition < FSize && (startsMarker(FCommentLine1) || startsMarker(FCommentLine2) ||
+                              startsMarker(FCommentBlock11) || startsMarker(FCommentBlock21))) {
       if (StartsAt(FPosition, FCommentLine1) || StartsAt(FPosition, FCommentLine2)) {
         bool stopBeforeCR = !FSkipEOL && FPosition != 1 && Ch(FPosition - 1) != u'\n';
         while (FPosition <= FSize) {
@@ -410,7 +414,23 @@ UnicodeString TfsParser::GetXYPosition() const {
   int line = static_cast<int>(it - FYList.begin());
   if (line < 1) line = 1;
   int column = FPosition - FYList[static_cast<size_t>(line - 1)];
-  return Ascii(std::to_string(line)) + u":" + Ascii(std::to_string(column));
+  // Written digit by digit: positions are taken for nearly every token.
+  char16_t buf[32];
+  char16_t* end = buf + 32;
+  char16_t* p = end;
+  auto put = [&p](long long v) {
+    const bool negative = v < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+      *--p = static_cast<char16_t>(u'0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (negative) *--p = u'-';
+  };
+  put(column);
+  *--p = u':';
+  put(line);
+  return UnicodeString(p, static_cast<size_t>(end - p));
 }
 
 int TfsParser::GetPlainPosition(int x, int y) const {

@@ -1,6 +1,7 @@
 #include "script/fs_xml.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_text_p.h"
@@ -384,6 +385,155 @@ std::string fsXMLItemToText(const TfsXMLItem* item) {
   TfsXMLWriter writer(stream, false);
   writer.WriteRootItem(const_cast<TfsXMLItem*>(item));
   return stream.DataString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TfsXMLLineReader
+
+namespace {
+
+// The raw tag split as TfsXMLReader::ReadTag splits it; false at the end of the lines.
+bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_view& name, std::string_view& text) {
+  for (const size_t n = lines.Segments(); line < n; ++line, at = 0) {
+    const std::string_view l = lines.Segment(line);
+    for (;;) {
+      const size_t lt = l.find('<', at);
+      if (lt == std::string_view::npos) break;
+      size_t p = lt + 1;
+      if (l.compare(p, 3, "!--") == 0) {
+        // A comment runs to the first "-->" (two dashes right before the '>').
+        int dashes = 0;
+        for (p += 3;; ++p) {
+          if (p >= l.size()) throw Exception(kInvalidFormat);
+          const char b = l[p];
+          if (b == '-') dashes = dashes < 2 ? dashes + 1 : 0;
+          else if (b == '>' && dashes == 2) break;
+          else dashes = 0;
+        }
+        at = p + 1;
+        continue;
+      }
+      const size_t gt = l.find('>', p);
+      if (gt == std::string_view::npos) throw Exception(kInvalidFormat);
+      std::string_view tag = l.substr(p, gt - p);
+      if (tag.find('<') != std::string_view::npos) throw Exception(kInvalidFormat);
+      at = gt + 1;
+      if (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+      const size_t blank = tag.find(' ');
+      name = tag.substr(0, blank);
+      text = blank == std::string_view::npos ? std::string_view() : tag.substr(blank + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SameTagName(std::string_view a, std::string_view b) {
+  return a == b || SameText(AnsiToUnicode(a), AnsiToUnicode(b));
+}
+
+}  // namespace
+
+void TfsXMLLines::Pack() {
+  // Checked lines hold whole tags, and whatever follows a line's last tag has no '<': joined
+  // they read as the same tags.
+  Chunks.clear();
+  for (const TLine& line : Lines) {
+    if (Chunks.empty() || (!Chunks.back().empty() && Chunks.back().size() + line.Len > ChunkSize)) {
+      Chunks.emplace_back();
+      Chunks.back().reserve(std::max<size_t>(ChunkSize, line.Len));
+    }
+    Chunks.back().append(Text, line.At, line.Len);
+  }
+  std::string().swap(Text);
+  std::vector<TLine>().swap(Lines);
+}
+
+void TfsXMLLines::Release(size_t Chunk) {
+  for (size_t i = 0; i < Chunk && i < Chunks.size(); ++i) std::string().swap(Chunks[i]);
+}
+
+void TfsXMLLineReader::Validate() const {
+  std::vector<std::string_view> open{"program"};
+  size_t line = 0, at = 0;
+  bool rootClosed = false;  // the "</program>" after the lines has been read
+  while (!open.empty()) {
+    if (open.size() > static_cast<size_t>(TfsXMLReader::MaxDepth)) throw Exception(kInvalidFormat);
+    std::string_view name, text;
+    if (!ScanRawTag(*FLines, line, at, name, text)) {
+      if (rootClosed) return;  // the end of the data closes whatever is open
+      rootClosed = true;
+      name = "/program";
+    }
+    if (name.empty()) {
+      open.pop_back();
+    } else if (name[0] == '/') {
+      if (!SameTagName(name.substr(1), open.back())) throw Exception(kInvalidFormat);
+      open.pop_back();
+    } else if (name.back() != '/' && (text.empty() || text.back() != '/')) {
+      open.push_back(name);
+    }
+  }
+}
+
+bool TfsXMLLineReader::Peek(TTag& tag) {
+  FNextLine = FLine, FNextAt = FAt;
+  std::string_view name, text;
+  if (!ScanRawTag(*FLines, FNextLine, FNextAt, name, text)) return false;
+  tag.Text = text;
+  if (name.empty() || name[0] == '/') {
+    tag.Kind = tkClose;
+    if (!name.empty()) name.remove_prefix(1);
+  } else if (name.back() == '/') {
+    tag.Kind = tkLeaf;
+    name.remove_suffix(1);
+  } else if (!text.empty() && text.back() == '/') {
+    tag.Kind = tkLeaf;
+    tag.Text.remove_suffix(1);
+  } else {
+    tag.Kind = tkOpen;
+  }
+  tag.Name = name;
+  return true;
+}
+
+TfsXMLItem* TfsXMLLineReader::MakeItem(const TTag& tag) {
+  auto* item = new TfsXMLItem;
+  item->SetName(AnsiToUnicode(tag.Name));
+  item->SetText(Utf8ToUnicode(tag.Text));
+  return item;
+}
+
+TfsXMLItem* TfsXMLLineReader::ReadElement() {
+  TTag tag;
+  if (!Peek(tag)) return nullptr;
+  Skip();
+  std::unique_ptr<TfsXMLItem> item(MakeItem(tag));
+  if (tag.Kind != tkOpen) return item.release();
+  // Iterative: elements nest as deeply as the reader allows.
+  std::vector<TfsXMLItem*> open{item.get()};
+  while (!open.empty() && Peek(tag)) {
+    Skip();
+    if (tag.Kind == tkClose) {
+      open.pop_back();
+      continue;
+    }
+    TfsXMLItem* child = MakeItem(tag);
+    open.back()->AddItem(child);
+    if (tag.Kind == tkOpen) open.push_back(child);
+  }
+  return item.release();
+}
+
+void TfsXMLLineReader::SkipElement() {
+  TTag tag;
+  size_t open = 0;
+  while (Peek(tag)) {
+    Skip();
+    if (tag.Kind == tkOpen) ++open;
+    else if (tag.Kind == tkClose && open > 0) --open;
+    if (open == 0) return;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -117,6 +118,69 @@ class TfsXMLReader {
   int64_t FSize = 0;
   TStream* FStream;
   UnicodeString FLastName;  // name of the tag read last, shared by the whole recursion
+};
+
+// Intermediate code as the parser writes it: lines of UTF-8 text, each one or more whole tags,
+// read as the document "<program>" + lines + "</program>" would be, but element by element,
+// so that a long program never exists as one tree (or one text) besides its lines.
+struct TfsXMLLines {
+  struct TLine {
+    uint32_t At = 0;
+    uint32_t Len = 0;
+  };
+  std::string Text;
+  std::vector<TLine> Lines;
+  // After Pack: the lines in order, in blocks of about ChunkSize bytes that a line never
+  // crosses; Text and Lines are then empty. A reader going through them can let the blocks
+  // behind it go (Release), so a long program's code does not outlive its building.
+  std::vector<std::string> Chunks;
+  static constexpr size_t ChunkSize = size_t(1) << 20;
+
+  // Moves checked lines (see TfsXMLLineReader::Validate) into Chunks.
+  void Pack();
+  // Frees the blocks before block Chunk.
+  void Release(size_t Chunk);
+  // The pieces a reader goes through: the lines, or after Pack the blocks.
+  size_t Segments() const { return Chunks.empty() ? Lines.size() : Chunks.size(); }
+  std::string_view Segment(size_t i) const {
+    return Chunks.empty() ? std::string_view(Text.data() + Lines[i].At, Lines[i].Len) : std::string_view(Chunks[i]);
+  }
+};
+
+class TfsXMLLineReader {
+ public:
+  enum TTagKind { tkOpen, tkLeaf, tkClose };
+  struct TTag {
+    std::string_view Name;  // without the '/' of a closing or leaf tag
+    std::string_view Text;  // raw attribute text, without the '/' of a leaf tag
+    TTagKind Kind = tkOpen;
+  };
+
+  explicit TfsXMLLineReader(const TfsXMLLines& lines) : FLines(&lines) {}
+
+  // Raises "Invalid file format" where TfsXMLReader would for the whole document: a stray '<',
+  // an unterminated tag, a closing tag of another element, nesting beyond MaxDepth.
+  void Validate() const;
+  // The next tag, not taken; false at the end of the lines. Assumes validated lines.
+  bool Peek(TTag& tag);
+  // Takes the tag Peek returned.
+  void Skip() { FLine = FNextLine, FAt = FNextAt; }
+  // Takes the element whose start (or leaf) tag is next, as a new item with its children.
+  TfsXMLItem* ReadElement();
+  // Takes the element whose start (or leaf) tag is next, making nothing of it.
+  void SkipElement();
+  // An item for Tag alone, without children.
+  static TfsXMLItem* MakeItem(const TTag& tag);
+  // The piece of the lines (TfsXMLLines::Segment) the next tag is searched in.
+  size_t Segment() const { return FLine; }
+
+ private:
+  // The next tag from line/at on; false at the end of the lines.
+  bool Scan(size_t& line, size_t& at, TTag& tag) const;
+
+  const TfsXMLLines* FLines;
+  size_t FLine = 0, FAt = 0;          // where the next tag is searched from
+  size_t FNextLine = 0, FNextAt = 0;  // just after the tag Peek found
 };
 
 class TfsXMLWriter {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Streams.h"
@@ -229,4 +232,133 @@ TEST(FsXml, FileRoundTrip) {
   back.LoadFromFile(Utf8ToUnicode(path));
   EXPECT_EQ(SaveText(back), R"(<?xml version="1.0"?><a><b c="d"/></a>)");
   EXPECT_THROW(back.LoadFromFile(u"/nonexistent/dir/x.xml"), EFOpenError);
+}
+
+namespace {
+
+TfsXMLLines MakeLines(const std::vector<std::string>& lines) {
+  TfsXMLLines L;
+  for (const std::string& l : lines) {
+    L.Lines.push_back({static_cast<uint32_t>(L.Text.size()), static_cast<uint32_t>(l.size())});
+    L.Text += l;
+  }
+  return L;
+}
+
+// The program element as the line reader reads it, and as the document reader reads the same
+// lines joined into a document.
+std::pair<std::string, std::string> BothReadings(const std::vector<std::string>& lines) {
+  const TfsXMLLines L = MakeLines(lines);
+  TfsXMLLineReader reader(L);
+  reader.Validate();
+  TfsXMLItem root;
+  root.SetName(u"program");
+  TfsXMLLineReader::TTag tag;
+  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) root.AddItem(reader.ReadElement());
+  std::string doc = "<?xml version=\"1.0\"?><program>";
+  for (const std::string& l : lines) doc += l + "\r\n";
+  doc += "</program>";
+  TfsXMLDocument d;
+  LoadText(d, doc);
+  return {fsXMLItemToText(&root), fsXMLItemToText(d.Root())};
+}
+
+}  // namespace
+
+TEST(FsXmlLines, ElementsReadAsTheDocumentReaderReadsThem) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"<assignstmt pos=\"3:3\">", "<dsgn pos=\"3:3\">", "<node text=\"a\" pos=\"3:3\"/>", "</dsgn>",
+       "<expr pos=\"3:8\" pos1=\"3:9\">", "<number text=\"1\" pos=\"3:8\"/>", "</expr>", "</assignstmt>"},
+      // a unit's code inlined as one line of many tags; a leaf written with a blank; a comment
+      {"<uses unit=\"u.pas\">", "<program><var pos=\"1:1\"><ident text=\"&#34;x\" pos=\"1:5\"/></var></program>",
+       "</uses>", "<leaf x=\"1\" />", "<!-- a > b --><empty/>", "<CompoundStmt pos=\"1:1\">", "</compoundstmt>"},
+      {},
+  };
+  for (const auto& lines : cases) {
+    auto [ours, theirs] = BothReadings(lines);
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
+TEST(FsXmlLines, ElementsAreTakenOrSkippedWhole) {
+  const TfsXMLLines L = MakeLines({"<a>", "<b/>", "<c><d/></c>", "</a>", "<e k=\"v\"/>"});
+  TfsXMLLineReader reader(L);
+  reader.SkipElement();
+  std::unique_ptr<TfsXMLItem> e(reader.ReadElement());
+  EXPECT_EQ(UnicodeToUtf8(e->Name()), "e");
+  EXPECT_EQ(UnicodeToUtf8(e->GetProp(u"k")), "v");
+  TfsXMLLineReader::TTag tag;
+  EXPECT_FALSE(reader.Peek(tag));
+}
+
+TEST(FsXmlLines, InvalidLinesRaiseAsTheDocumentReaderDoes) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"<a>", "<b>", "</c>", "</a>"},  // mismatched closing tag
+      {"<a x=\"<\"/>"},                 // '<' inside a tag
+      {"<a x=\"1\""},                   // end of the line inside a tag
+      {"<a>"},                          // the program ends inside an element
+  };
+  for (const auto& lines : bad) {
+    const TfsXMLLines L = MakeLines(lines);
+    try {
+      TfsXMLLineReader(L).Validate();
+      ADD_FAILURE() << "no error for " << lines[0];
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Invalid file format") << lines[0];
+    }
+  }
+  // Nesting: as deep as the document reader allows, and one level more.
+  for (int extra : {0, 1}) {
+    std::vector<std::string> lines;
+    const int depth = TfsXMLReader::MaxDepth - 1 + extra;
+    for (int i = 0; i < depth; ++i) lines.push_back("<n>");
+    for (int i = 0; i < depth; ++i) lines.push_back("</n>");
+    const TfsXMLLines L = MakeLines(lines);
+    bool raised = false;
+    try {
+      TfsXMLLineReader(L).Validate();
+    } catch (const Exception&) {
+      raised = true;
+    }
+    std::string doc = "<?xml version=\"1.0\"?><program>";
+    for (const std::string& l : lines) doc += l;
+    doc += "</program>";
+    bool docRaised = false;
+    try {
+      TfsXMLDocument d;
+      LoadText(d, doc);
+    } catch (const Exception&) {
+      docRaised = true;
+    }
+    EXPECT_EQ(raised, docRaised) << depth;
+    EXPECT_EQ(raised, extra == 1) << depth;
+  }
+}
+
+TEST(FsXmlLines, PackedLinesReadTheSameAndGoAsTheyAreRead) {
+  // Enough lines for several blocks, with elements that span block ends.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60000; ++i) {
+    lines.push_back("<stmt pos=\"" + std::to_string(i) + ":1\">");
+    lines.push_back("<node text=\"v" + std::to_string(i) + "\" pos=\"" + std::to_string(i) + ":2\"/>");
+    lines.push_back("</stmt>");
+  }
+  const auto [expected, viaDocument] = BothReadings(lines);
+  EXPECT_EQ(expected, viaDocument);
+  TfsXMLLines L = MakeLines(lines);
+  TfsXMLLineReader(L).Validate();
+  L.Pack();
+  EXPECT_TRUE(L.Text.empty());
+  EXPECT_TRUE(L.Lines.empty());
+  ASSERT_GT(L.Chunks.size(), 2u);
+  TfsXMLLineReader reader(L);
+  TfsXMLItem root;
+  root.SetName(u"program");
+  TfsXMLLineReader::TTag tag;
+  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) {
+    root.AddItem(reader.ReadElement());
+    L.Release(reader.Segment());
+  }
+  EXPECT_EQ(fsXMLItemToText(&root), expected);
+  for (size_t i = 0; i + 1 < L.Chunks.size(); ++i) EXPECT_LT(L.Chunks[i].capacity(), 64u) << i;
 }
