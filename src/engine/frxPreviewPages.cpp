@@ -79,6 +79,33 @@ bool SetsMemoText(UnicodeStringView Text) {
   return Text.starts_with(u"u=\"") || Text.find(u" u=\"") != UnicodeStringView::npos;
 }
 
+// Whether a difference text sets nothing but the geometry attributes (l, t, w, h) and the text
+// (u), and whether it sets the text. Values never hold a bare quote.
+bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
+  SetsText = false;
+  const size_t n = Text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (Text[i] == u' ') {
+      ++i;
+      continue;
+    }
+    if (i + 3 > n || Text[i + 1] != u'=' || Text[i + 2] != u'"') return false;
+    switch (Text[i]) {
+      case u'u': SetsText = true; break;
+      case u'l':
+      case u't':
+      case u'w':
+      case u'h': break;
+      default: return false;
+    }
+    const size_t close = Text.find(u'"', i + 3);
+    if (close == UnicodeStringView::npos) return false;
+    i = close + 1;
+  }
+  return true;
+}
+
 UnicodeString LowerFirst(const UnicodeString& s) { return s.empty() ? s : LowerCase(s.substr(0, 1)); }
 
 }  // namespace
@@ -231,6 +258,9 @@ void TfrxPreviewPages::FreeSourcePages() {
 void TfrxPreviewPages::ForgetSourceTexts() {
   FSourceAttributes.clear();
   FSourcePageTexts.clear();
+  FReuse.clear();
+  FRecyclable.clear();
+  FBuildRecord.clear();
 }
 
 void TfrxPreviewPages::AddSourcePage(TfrxReportPage* Page) {
@@ -412,17 +442,26 @@ TfrxReportPage* TfrxPreviewPages::GetPage(int32_t Index) {
     return FPageCache.front().second.get();
   }
 
+  FBuildRecord.clear();
   std::unique_ptr<TfrxReportPage> page = BuildPage(LoadedPageItem(Index));
+  if (!FBuildRecord.empty()) {
+    FRecyclable[page.get()] = std::move(FBuildRecord);
+    FBuildRecord.clear();
+  }
   page->AlignChildren();
   // While the builder runs an older copy of the same page may be cached: the new one replaces it.
   cached = std::find_if(FPageCache.begin(), FPageCache.end(), [&](const auto& e) { return e.first == Index; });
-  if (cached != FPageCache.end()) FPageCache.erase(cached);
+  if (cached != FPageCache.end()) {
+    RecycleObjects(cached->second.get());
+    FPageCache.erase(cached);
+  }
   FPageCache.emplace(FPageCache.begin(), Index, std::move(page));
 
   const int32_t pagesInCache = FReport ? FReport->PreviewOptions()->FPagesInCache : 50;
   if (FPageCache.size() > 1 && static_cast<int32_t>(FPageCache.size()) > pagesInCache) {
     const int32_t dropped = FPageCache.back().first;
     if (UseFileCache() && dropped < Count()) UnloadPage(PagesItem()->GetItems(dropped));
+    RecycleObjects(FPageCache.back().second.get());
     FPageCache.pop_back();
     FLastObjectOver = nullptr;
   }
@@ -464,7 +503,8 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
   page->SetName(source->Name());
   if (FObjectsApart) return page;
   page->ObjectList().reserve(static_cast<size_t>(Item->Count()));
-  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer);
+  for (int i = 0; i < Item->Count(); ++i)
+    BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer, source, true);
   return page;
 }
 
@@ -488,10 +528,37 @@ const TfrxPreviewPages::TSourcePageText& TfrxPreviewPages::SourcePageText(TfrxRe
 }
 
 void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page,
-                                    TfrxXMLSerializer& Serializer) {
+                                    TfrxXMLSerializer& Serializer, const TfrxComponent* ParentSource,
+                                    bool ParentPlain) {
   TfrxComponent* source = SourceObjectForBuild(Item->Name());
   TfrxComponent* obj;
-  if (source) {
+  TReuse* reuse = nullptr;
+  bool setsText = false;
+  if (source && FRecycling && !FObjectsApart && ParentPlain && ParentSource == source->Parent() &&
+      Item->Count() == 0 && OnlyGeometryAndText(Item->Text(), setsText) && setsText) {
+    reuse = &ReuseFor(source);
+    if (!reuse->Eligible) reuse = nullptr;
+  }
+  const bool reused = reuse && reuse->HaveGeometry && !reuse->Spares.empty();
+  if (reused) {
+    obj = reuse->Spares.back().release();
+    reuse->Spares.pop_back();
+    obj->SetParent(Parent);
+    obj->SetIsLoading(true);
+    struct EndLoading {
+      TfrxComponent* obj;
+      ~EndLoading() {
+        obj->SetIsLoading(false);
+        obj->Loaded();
+      }
+    } end{obj};
+    // Everything but the geometry and the text is still as the source's attributes left it.
+    obj->SetLeft(reuse->Left);
+    obj->SetTop(reuse->Top);
+    obj->SetWidth(reuse->Width);
+    obj->SetHeight(reuse->Height);
+    Serializer.ReadPersistentStr(Page, obj, Item->Text());
+  } else if (source) {
     // The source's full text is its class name and its attributes; the class is the source's own,
     // so the object is made directly and the attributes applied in order, the differences last.
     const TfrxAttributeValues& attributes = SourceAttributes(source, Serializer);
@@ -510,13 +577,22 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     // would only be replaced.
     const bool textFollows = obj->InheritsFrom(TfrxCustomMemoView::StaticClassInfo()) && SetsMemoText(Item->Text());
     if (!attributes.empty()) Serializer.ReadPersistentValues(Page, obj, attributes, textFollows);
+    if (reuse && !reuse->HaveGeometry) {
+      reuse->HaveGeometry = true;
+      reuse->Left = obj->Left();
+      reuse->Top = obj->Top();
+      reuse->Width = obj->Width();
+      reuse->Height = obj->Height();
+    }
     if (!Item->Text().empty()) Serializer.ReadPersistentStr(Page, obj, Item->Text());
   } else {
     obj = Serializer.ReadComponentStr(Page, Item->Name() + u' ' + UnicodeString(Item->Text()));
     if (!obj) return;
   }
+  if (reuse) FBuildRecord.emplace_back(obj, reuse);
   if (source) {
-    obj->SetName(source->Name());
+    // A reused memo has its source's name already.
+    if (!reused) obj->SetName(source->Name());
     if (obj->InheritsFrom(TfrxPictureView::StaticClassInfo())) {
       auto* picture = static_cast<TfrxPictureView*>(obj);
       if (!picture->Picture()->HasGraphic()) CachedPictureForBuild(picture);
@@ -524,8 +600,63 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   }
   if (obj->InheritsFrom(TfrxMemoView::StaticClassInfo())) static_cast<TfrxMemoView*>(obj)->ApplyPreviewHighlight();
   if (obj->Parent() != Parent) obj->SetParent(Parent);
-  if (Item->Count() > 0) obj->ObjectList().reserve(obj->Objects().size() + static_cast<size_t>(Item->Count()));
-  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer);
+  if (Item->Count() == 0) return;
+  obj->ObjectList().reserve(obj->Objects().size() + static_cast<size_t>(Item->Count()));
+  // The children of an object take its font when made: it is the same every time when the
+  // object and everything above it came from their sources and were only moved or sized.
+  const bool plain = source && ParentPlain && ParentSource == source->Parent() &&
+                     OnlyGeometryAndText(Item->Text(), setsText) && !setsText;
+  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer, source, plain);
+}
+
+TfrxPreviewPages::TReuse& TfrxPreviewPages::ReuseFor(const TfrxComponent* Source) {
+  TReuse& reuse = FReuse[Source];
+  if (reuse.Known) return reuse;
+  reuse.Known = true;
+  if (&Source->ClassInfo() != &TfrxMemoView::StaticClassInfo() || !Source->Objects().empty()) return reuse;
+  const auto* memo = static_cast<const TfrxMemoView*>(Source);
+  if (memo->AutoWidth() || memo->Highlights()->Count() != 0) return reuse;
+  for (const TPropInfo& p : Source->ClassInfo().Props())
+    if (p.Kind == TTypeKind::tkComponent && p.GetObj && p.GetObj(Source)) return reuse;
+  reuse.Eligible = true;
+  return reuse;
+}
+
+void TfrxPreviewPages::FindRecorded(const TfrxComponent* Parent,
+                                    const std::vector<std::pair<TfrxComponent*, TReuse*>>& Recorded, size_t& Next,
+                                    std::vector<std::pair<TfrxComponent*, TReuse*>>& Found) {
+  for (TfrxComponent* child : Parent->Objects()) {
+    if (Next == Recorded.size()) return;
+    if (child == Recorded[Next].first)
+      Found.push_back(Recorded[Next++]);
+    else
+      FindRecorded(child, Recorded, Next, Found);
+  }
+}
+
+void TfrxPreviewPages::RecycleObjects(const TfrxReportPage* Page) {
+  auto recorded = FRecyclable.find(Page);
+  if (recorded == FRecyclable.end()) return;
+  std::vector<std::pair<TfrxComponent*, TReuse*>> objects = std::move(recorded->second);
+  FRecyclable.erase(recorded);
+  if (!FRecycling) return;
+  // Only what is still on the page is taken, found in the order it was built: the page is
+  // walked, the record only compared with.
+  std::vector<std::pair<TfrxComponent*, TReuse*>> found;
+  found.reserve(objects.size());
+  size_t next = 0;
+  FindRecorded(Page, objects, next, found);
+  for (auto [obj, reuse] : found) {
+    obj->SetParent(nullptr);
+    reuse->Spares.emplace_back(obj);
+  }
+}
+
+void TfrxPreviewPages::StopRecycling() {
+  FRecycling = false;
+  FRecyclable.clear();
+  FBuildRecord.clear();
+  for (auto& [source, reuse] : FReuse) reuse.Spares.clear();
 }
 
 const TfrxAttributeValues& TfrxPreviewPages::SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer) {
@@ -554,6 +685,7 @@ TPoint TfrxPreviewPages::GetPageSize(int32_t Index) {
 std::unique_ptr<TfrxReportPage> TfrxPreviewPages::DetachPage(int32_t Index) {
   auto cached = std::find_if(FPageCache.begin(), FPageCache.end(), [&](const auto& e) { return e.first == Index; });
   if (cached == FPageCache.end()) return nullptr;
+  FRecyclable.erase(cached->second.get());
   std::unique_ptr<TfrxReportPage> page = std::move(cached->second);
   FPageCache.erase(cached);
   TfrxXMLItem* pages = PagesItem();
@@ -618,6 +750,7 @@ void TfrxPreviewPages::DropCachedPages() {
     TfrxXMLItem* pages = PagesItem();
     if (FReport && pages && pages->Count() > 0 && index < pages->Count() && UseFileCache())
       UnloadPage(pages->GetItems(index));
+    RecycleObjects(FPageCache.front().second.get());
     FPageCache.erase(FPageCache.begin());
   }
   FLastObjectOver = nullptr;

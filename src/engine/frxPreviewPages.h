@@ -191,7 +191,34 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   void WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool WholePage, bool FinalPass);
   // Builds page element Item into a new page.
   std::unique_ptr<TfrxReportPage> BuildPage(TfrxXMLItem* Item);
-  void BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page, TfrxXMLSerializer& Serializer);
+  // ParentSource is the source object Parent was built from and ParentPlain whether Parent's
+  // element moved or sized it only (none and false when Parent was built otherwise).
+  void BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page, TfrxXMLSerializer& Serializer,
+                    const TfrxComponent* ParentSource = nullptr, bool ParentPlain = false);
+  // ---- objects kept from page to page while an export walks the pages ----
+  // Building and freeing a memo costs more than everything else done with it on the walk, so
+  // the memos of a page the export let go are taken apart from it and built into again on the
+  // next pages. Only memos whose state after building is settled by their source object, their
+  // geometry and their text qualify: a plain memo without highlights, automatic width or
+  // references to other objects, under a parent built from its own source parent that was only
+  // moved or sized (its font, which the memo takes when made, is then always the same), whose
+  // element sets nothing but geometry and text. Such a memo is brought back to its source's
+  // geometry and then takes the element's differences, as a new one would.
+  struct TReuse {
+    bool Known = false;     // the facts below were looked at
+    bool Eligible = false;  // the source object qualifies
+    bool HaveGeometry = false;
+    double Left = 0, Top = 0, Width = 0, Height = 0;  // what the source's attributes set
+    std::vector<std::unique_ptr<TfrxComponent>> Spares;
+  };
+  TReuse& ReuseFor(const TfrxComponent* Source);
+  // Takes the recorded memos of Page off it into the spares (before the page is freed).
+  void RecycleObjects(const TfrxReportPage* Page);
+  // Collects the recorded objects still under Parent, depth first as they were built.
+  static void FindRecorded(const TfrxComponent* Parent, const std::vector<std::pair<TfrxComponent*, TReuse*>>& Recorded,
+                           size_t& Next, std::vector<std::pair<TfrxComponent*, TReuse*>>& Found);
+  // Ends recycling: the records and every spare go.
+  void StopRecycling();
   // The attribute part of a source object's full property text, read once and kept until the
   // source objects go.
   const TfrxAttributeValues& SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer);
@@ -239,6 +266,12 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   std::unordered_map<const TfrxComponent*, TfrxAttributeValues> FSourceAttributes;
   std::unordered_map<const TfrxComponent*, TSourcePageText> FSourcePageTexts;
   bool FObjectsApart = false;
+  // On while an export walks the pages: rebuilt memos may be kept and built into again.
+  bool FRecycling = false;
+  std::unordered_map<const TfrxComponent*, TReuse> FReuse;
+  // The memos of each page built while recycling that may go to the spares, with their sources.
+  std::vector<std::pair<TfrxComponent*, TReuse*>> FBuildRecord;
+  std::unordered_map<const TfrxReportPage*, std::vector<std::pair<TfrxComponent*, TReuse*>>> FRecyclable;
   // Guards the source lookups and the picture cache while pages are built on other threads.
   std::mutex FApartLock;
   TStream* FTempStream = nullptr;

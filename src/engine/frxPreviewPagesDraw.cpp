@@ -524,6 +524,12 @@ bool TfrxPreviewPages::Print() {
 
 bool TfrxPreviewPages::Export(TfrxCustomExportFilter* Filter) {
   FCopyNo = 0;
+  // The memos of each page let go are built into again on the next pages.
+  FRecycling = true;
+  struct Stop {
+    TfrxPreviewPages* pages;
+    ~Stop() { pages->StopRecycling(); }
+  } stop{this};
   return frxRunExport(*this, Filter, [this](int32_t) { DropCachedPages(); });
 }
 
