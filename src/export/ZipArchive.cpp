@@ -208,7 +208,7 @@ void TfrxZipDeflateStream::Init(int Level) {
   // what it would pack.
   FZ = std::make_unique<z_stream>();
   // The fast level hashes into half as many heads (memory level 7): they are cleared at every
-  // restart, and the part comes out as large.
+  // restart, and the part comes out about as large as with twice as many.
   const int memLevel = Level == kFastLevel ? 7 : 8;
   if (deflateInit2(FZ.get(), Level, Z_DEFLATED, -MAX_WBITS, memLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     FZ.reset();
