@@ -203,9 +203,16 @@ class TfrxZipDeflateStream : public TStream {
   // Deflate levels as zlib counts them. The archive's own is zlib's default (6). A part of a
   // gigabyte of generated markup takes seconds at that level; the fast level (3, searching on
   // until a match of the longest length) still finds its long repeats, in under half the time
-  // for a file about one and a half times as large.
+  // for a file about one and a half times as large. At the fast level the compressor's window
+  // is also restarted every kRestartSpan bytes with the last kRestartHistory bytes as its
+  // history (see Write), which spares zlib the sliding of its window and hash tables, the
+  // largest part of its time on such markup. Either way the result is one deflate stream.
   static constexpr int kArchiveLevel = -1;
   static constexpr int kFastLevel = 3;
+  static constexpr size_t kRestartHistory = 6144;
+  // zlib's window buffer holds twice the 32 KB window and slides once the position comes within
+  // its look-ahead (262 bytes) of the end: the history and a span stay just below that.
+  static constexpr size_t kRestartSpan = 2 * 32768 - 262 - 1 - kRestartHistory;
 
   // Creates (or truncates) the file; EFOpenError when it cannot be created.
   explicit TfrxZipDeflateStream(const UnicodeString& FileName, int Level = kArchiveLevel);
@@ -225,12 +232,18 @@ class TfrxZipDeflateStream : public TStream {
  private:
   void Init(int Level);
   void Deflate(const void* Data, size_t Count, int Flush);
+  void Restart();
 
   std::unique_ptr<TFileStream> FFile;
   TStream* FTarget = nullptr;
   UnicodeString FFileName;
   std::unique_ptr<::z_stream_s> FZ;
   std::string FOut;
+  // Restarting (fast level): the bytes written since the last restart, and the last ones of
+  // them that become the history of the next span.
+  bool FRestarts = false;
+  size_t FSpanIn = 0;
+  std::string FHistory;
   uint32_t FCrc = 0;
   uint64_t FUnpacked = 0;
   uint64_t FPacked = 0;

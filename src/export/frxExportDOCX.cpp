@@ -200,6 +200,7 @@ bool TfrxDOCXExport::Start() {
   FURLNum = 1;
   FFirstPage = true;
   FStarted = false;
+  FMadeParts.clear();
   try {
     std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
     if (!::mkdtemp(tmpl.data())) throw EInOutError(u"Cannot create a temporary folder in " + frxTempFolderPath());
@@ -376,8 +377,10 @@ void TfrxDOCXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     Fail(E);
     return;
   }
-  // The parts were made for this page's styles, which go with its grid.
+  // This page's styles go with its grid. A report whose every page brings new styles would
+  // gather made markup without end: past a few thousand styles it starts over.
   FStyleParts.clear();
+  if (FMadeParts.size() > kMadePartsLimit) FMadeParts.clear();
   FMatrix.reset();
 }
 
@@ -417,9 +420,56 @@ void TfrxDOCXExport::WriteTable() {
   out.Raw("</w:tbl>");
 }
 
+TfrxDOCXExport::TStyleKey::TStyleKey(const TfrxIEMStyle& Style)
+    : GapX(Style.GapX),
+      GapY(Style.GapY),
+      FrameTyp(Style.FrameTyp),
+      Color(Style.Color),
+      Rotation(Style.Rotation),
+      VAlign(Style.VAlign),
+      HAlign(Style.HAlign),
+      HasFont(Style.Font != nullptr) {
+  const TfrxFrameLine* lines[4] = {Style.TopLine.get(), Style.LeftLine.get(), Style.BottomLine.get(),
+                                   Style.RightLine.get()};
+  for (int i = 0; i < 4; ++i) {
+    LineStyles[i] = lines[i] ? static_cast<int32_t>(lines[i]->Style()) : -1;
+    LineColors[i] = lines[i] ? lines[i]->Color() : 0;
+  }
+  if (Style.Font) {
+    FontName = Style.Font->Name();
+    FontStyle = Style.Font->Style();
+    FontColor = Style.Font->Color();
+    FontSize = Style.Font->Size();
+  }
+}
+
+size_t TfrxDOCXExport::TStyleKeyHash::operator()(const TStyleKey& k) const {
+  size_t h = std::hash<UnicodeString>()(k.FontName);
+  const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  mix(std::hash<double>()(k.GapX));
+  mix(std::hash<double>()(k.GapY));
+  mix(static_cast<size_t>(k.FrameTyp));
+  for (int i = 0; i < 4; ++i) mix(static_cast<size_t>(k.LineStyles[i]) * 31 + static_cast<uint32_t>(k.LineColors[i]));
+  mix(static_cast<uint32_t>(k.Color));
+  mix(static_cast<size_t>(k.Rotation));
+  mix(static_cast<size_t>(k.VAlign) * 8 + static_cast<size_t>(k.HAlign));
+  mix(static_cast<size_t>(k.FontStyle) * 2 + k.HasFont);
+  mix(static_cast<uint32_t>(k.FontColor));
+  mix(static_cast<size_t>(k.FontSize));
+  return h;
+}
+
 const TfrxDOCXExport::TStyleParts& TfrxDOCXExport::StyleParts(const TfrxIEMStyle& Style) {
   auto found = FStyleParts.find(&Style);
-  if (found != FStyleParts.end()) return found->second;
+  if (found != FStyleParts.end()) return *found->second;
+  TStyleKey key(Style);
+  auto made = FMadeParts.find(key);
+  if (made == FMadeParts.end()) made = FMadeParts.emplace(std::move(key), MakeStyleParts(Style)).first;
+  FStyleParts.emplace(&Style, &made->second);
+  return made->second;
+}
+
+TfrxDOCXExport::TStyleParts TfrxDOCXExport::MakeStyleParts(const TfrxIEMStyle& Style) {
   TStyleParts parts;
   const UnicodeString tb = Int(static_cast<int64_t>(std::trunc((Style.GapY - 1) / 96 * 1440)));
   const UnicodeString lr = Int(static_cast<int64_t>(std::trunc(Style.GapX / 96 * 1440)));
@@ -468,7 +518,7 @@ const TfrxDOCXExport::TStyleParts& TfrxDOCXExport::StyleParts(const TfrxIEMStyle
     j += u"<w:rPr>" + RunProperties(*Style.Font, ssNormal) + u"</w:rPr>";
   }
   frxAppendUtf8(parts.Paragraph, j);
-  return FStyleParts.emplace(&Style, std::move(parts)).first->second;
+  return parts;
 }
 
 void TfrxDOCXExport::WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t x, int32_t y, int32_t Span,
@@ -631,6 +681,7 @@ void TfrxDOCXExport::Finish() {
   if (!FStarted) return;
   FStarted = false;
   FMatrix.reset();
+  FMadeParts.clear();
   bool written = false;
   try {
     FDocRels->Write(u"</Relationships>", true);

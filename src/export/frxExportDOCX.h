@@ -64,6 +64,25 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   struct TStyleParts {
     std::string Margins, Borders, Fill, Paragraph, RunProperties;
   };
+  // What a style's markup is made of: the styles of different pages that agree on it share
+  // one made markup.
+  struct TStyleKey {
+    double GapX = 0, GapY = 0;
+    TfrxFrameTypes FrameTyp = 0;
+    int32_t LineStyles[4] = {}, LineColors[4] = {};
+    int32_t Color = 0, Rotation = 0;
+    TfrxVAlign VAlign = vaTop;
+    TfrxHAlign HAlign = haLeft;
+    bool HasFont = false;
+    UnicodeString FontName;
+    TFontStyles FontStyle = 0;
+    int32_t FontColor = 0, FontSize = 0;
+    explicit TStyleKey(const TfrxIEMStyle& Style);
+    bool operator==(const TStyleKey&) const = default;
+  };
+  struct TStyleKeyHash {
+    size_t operator()(const TStyleKey& Key) const;
+  };
 
   void Init();
   void Fail(const Exception& E);
@@ -73,6 +92,7 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   void WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t x, int32_t y, int32_t Span,
                  const std::vector<int32_t>& ColumnTwips);
   const TStyleParts& StyleParts(const TfrxIEMStyle& Style);
+  static TStyleParts MakeStyleParts(const TfrxIEMStyle& Style);
   void WriteText(TfrxIEMObject* Obj, TfrxIEMStyle* Style, const TStyleParts& Parts);
   void WritePicture(TfrxIEMObject* Obj, TfrxIEMStyle* Style);
   UnicodeString AddHyperlink(const UnicodeString& URL);
@@ -86,7 +106,11 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   std::unique_ptr<TfrxUtf8Writer> FOut;  // the markup of "word/document.xml" after its header
   std::unique_ptr<TfrxWriter> FDocRels;
   std::unique_ptr<TfrxIEMatrix> FMatrix;
-  std::unordered_map<const TfrxIEMStyle*, TStyleParts> FStyleParts;
+  // The markup made so far (at most about kMadePartsLimit styles), and this page's styles'
+  // share of it.
+  static constexpr size_t kMadePartsLimit = 4096;
+  std::unordered_map<TStyleKey, TStyleParts, TStyleKeyHash> FMadeParts;
+  std::unordered_map<const TfrxIEMStyle*, const TStyleParts*> FStyleParts;
   TfrxDocxPage FLastPage;
   int32_t FPicNum = 1;
   int32_t FURLNum = 1;

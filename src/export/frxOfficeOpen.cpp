@@ -124,6 +124,9 @@ void frxWriteString(TStream& Stream, const UnicodeString& S, bool UTF8) {
   Stream.WriteString(bytes);
 }
 
+TfrxUtf8Writer::TfrxUtf8Writer(TStream& Stream)
+    : FStream(Stream), FBuffer(new char[kRoom]), FEnd(FBuffer.get()), FChunkEnd(FBuffer.get() + kChunk) {}
+
 TfrxUtf8Writer::~TfrxUtf8Writer() {
   try {
     Flush();
@@ -132,24 +135,58 @@ TfrxUtf8Writer::~TfrxUtf8Writer() {
   }
 }
 
+bool TfrxUtf8Writer::Reserve(size_t Count) {
+  if (Count <= static_cast<size_t>(FBuffer.get() + kRoom - FEnd)) return true;
+  Flush();
+  return Count <= kRoom;
+}
+
+TfrxUtf8Writer& TfrxUtf8Writer::RawLong(std::string_view Bytes) {
+  if (!Reserve(Bytes.size())) {
+    FStream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    return *this;
+  }
+  std::memcpy(FEnd, Bytes.data(), Bytes.size());
+  FEnd += Bytes.size();
+  Spill();
+  return *this;
+}
+
 TfrxUtf8Writer& TfrxUtf8Writer::Int(int64_t Value) {
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, Value);
-  FBuffer.append(digits, static_cast<size_t>(r.ptr - digits));
-  return Spill();
+  Reserve(24);
+  FEnd = std::to_chars(FEnd, FEnd + 24, Value).ptr;
+  Spill();
+  return *this;
+}
+
+TfrxUtf8Writer& TfrxUtf8Writer::Text(std::u16string_view S) {
+  if (!Reserve(S.size() * 3)) {
+    std::string bytes;
+    AppendUtf8<false>(bytes, S);
+    return RawLong(bytes);
+  }
+  FEnd = EncodeUtf8<false>(FEnd, S);
+  Spill();
+  return *this;
+}
+
+TfrxUtf8Writer& TfrxUtf8Writer::Escaped(std::u16string_view S) {
+  if (!Reserve(S.size() * 6)) {
+    std::string bytes;
+    AppendUtf8<true>(bytes, S);
+    return RawLong(bytes);
+  }
+  FEnd = EncodeUtf8<true>(FEnd, S);
+  Spill();
+  return *this;
 }
 
 void TfrxUtf8Writer::Flush() {
-  if (FBuffer.empty()) return;
-  // Cleared also when the write fails: the destructor must not offer the same bytes again.
-  const std::string_view pending(FBuffer);
-  try {
-    FStream.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
-  } catch (...) {
-    FBuffer.clear();
-    throw;
-  }
-  FBuffer.clear();
+  const size_t pending = static_cast<size_t>(FEnd - FBuffer.get());
+  if (pending == 0) return;
+  // Emptied also when the write fails: the destructor must not offer the same bytes again.
+  FEnd = FBuffer.get();
+  FStream.WriteBuffer(FBuffer.get(), static_cast<int64_t>(pending));
 }
 
 void frxWriteSection(TStream& Stream, const UnicodeString& Name, const TStrings& List) {

@@ -9,7 +9,9 @@
 //   TfrxStrList fonts;  int id = fonts.Add(u"<font>...</font>");   // same text, same id
 //   w.Write(u"fonts", fonts);                                        // <fonts count="n">...</fonts>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -96,48 +98,53 @@ class TfrxBufferedFileStream : public TStream {
 
 // UTF-8 markup gathered in one reusable buffer and handed to the stream in large pieces: the
 // part writers emit a great many short fragments per cell, and neither a temporary string nor
-// a stream call per fragment. Flush before the stream is closed or moved; the destructor
-// flushes what is left without reporting errors.
+// a stream call per fragment. A fragment of known length (a markup literal) is copied inline,
+// with one bounds check. Flush before the stream is closed or moved; the destructor flushes
+// what is left without reporting errors.
 class TfrxUtf8Writer {
  public:
-  explicit TfrxUtf8Writer(TStream& Stream) : FStream(Stream) { FBuffer.reserve(kChunk + 4096); }
+  explicit TfrxUtf8Writer(TStream& Stream);
   ~TfrxUtf8Writer();
   TfrxUtf8Writer(const TfrxUtf8Writer&) = delete;
   TfrxUtf8Writer& operator=(const TfrxUtf8Writer&) = delete;
 
   // Bytes as they are (markup literals, already encoded text).
   TfrxUtf8Writer& Raw(std::string_view Bytes) {
-    FBuffer.append(Bytes);
-    return Spill();
+    if (static_cast<ptrdiff_t>(Bytes.size()) >= FChunkEnd - FEnd) return RawLong(Bytes);
+    std::memcpy(FEnd, Bytes.data(), Bytes.size());
+    FEnd += Bytes.size();
+    return *this;
   }
   // Decimal digits of the value.
   TfrxUtf8Writer& Int(int64_t Value);
   // The text in UTF-8.
-  TfrxUtf8Writer& Text(std::u16string_view S) {
-    frxAppendUtf8(FBuffer, S);
-    return Spill();
-  }
+  TfrxUtf8Writer& Text(std::u16string_view S);
   TfrxUtf8Writer& Text(std::initializer_list<std::u16string_view> Texts) {
-    for (std::u16string_view t : Texts) frxAppendUtf8(FBuffer, t);
-    return Spill();
+    for (std::u16string_view t : Texts) Text(t);
+    return *this;
   }
   // The text in UTF-8 with "&", '"', "<" and ">" as entities.
-  TfrxUtf8Writer& Escaped(std::u16string_view S) {
-    frxAppendEscapedUtf8(FBuffer, S);
-    return Spill();
-  }
+  TfrxUtf8Writer& Escaped(std::u16string_view S);
   void Flush();
   TStream& Stream() const { return FStream; }
 
  private:
+  // What is gathered goes to the stream once it reaches kChunk bytes; the buffer has as much
+  // room again, so that the fragment crossing that mark is still copied whole.
   static constexpr size_t kChunk = 1 << 16;
-  TfrxUtf8Writer& Spill() {
-    if (FBuffer.size() >= kChunk) Flush();
-    return *this;
+  static constexpr size_t kRoom = 2 * kChunk;
+  TfrxUtf8Writer& RawLong(std::string_view Bytes);
+  // Makes room for Count bytes at FEnd, writing out what is gathered when they do not fit;
+  // false when they would not fit even into an empty buffer.
+  bool Reserve(size_t Count);
+  void Spill() {
+    if (FEnd >= FChunkEnd) Flush();
   }
 
   TStream& FStream;
-  std::string FBuffer;
+  std::unique_ptr<char[]> FBuffer;
+  char* FEnd;       // end of what is gathered, below FChunkEnd between calls
+  char* FChunkEnd;  // FBuffer + kChunk
 };
 
 class TfrxWriter {

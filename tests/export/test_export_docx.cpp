@@ -131,6 +131,32 @@ print("sections", len(doc.sections))
   EXPECT_NE(out.find("sections 2"), std::string::npos) << out;
 }
 
+// Each page's grid has styles of its own; pages whose styles look alike share their markup,
+// and a style differing in one font property is written as it is.
+TEST_F(DocxTest, EveryPageWritesItsOwnStylesFonts) {
+  TfrxMemoView* plain1 = Memo({0, 0, 200, 20, u"plain"});
+  TfrxMemoView* bold = Memo({0, 0, 200, 20, u"bold"});
+  bold->Font()->SetStyle(1u << fsBold);
+  bold->Font()->SetColor(clRed);
+  TfrxMemoView* big = Memo({0, 0, 200, 20, u"big"});
+  big->Font()->SetSize(14);
+  TfrxMemoView* plain2 = Memo({0, 0, 200, 20, u"plain again"});
+  Export({{plain1}, {bold}, {big}, {plain2}});
+  const std::string out = Check(R"py(
+from docx.oxml.ns import qn
+for t in doc.tables:
+    r = t.rows[0].cells[0].paragraphs[0].runs[0]
+    print(r.text, r.bold, r._element.rPr.find(qn('w:color')).get(qn('w:val')), r.font.size.pt, r.font.name)
+)py");
+  if (skipped) GTEST_SKIP() << "python-docx not installed";
+  const std::string plainSize = std::to_string(plain1->Font()->Size()) + ".0";
+  const std::string name = UnicodeToUtf8(plain1->Font()->Name());
+  EXPECT_NE(out.find("plain None #000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("bold True #FF0000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("big None #000000 14.0 " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("plain again None #000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+}
+
 TEST_F(DocxTest, ColumnsPastTheSixtyThirdAreWritten) {
   std::vector<TfrxView*> page;
   for (int i = 0; i < 70; ++i) page.push_back(Memo({i * 20.0, 0, 20, 20, u"c" + IntToStr(i + 1)}));

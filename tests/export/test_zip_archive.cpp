@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "export/ZipArchive.h"
 
@@ -479,6 +480,64 @@ TEST_F(ZipArchiveTest, APartDeflatedAtTheFastLevelIsOneStreamThatReadersCheck) {
                                      &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out, "None " + std::to_string(content.size()) + "\n");
+}
+
+// Deflates Content at the fast level in pieces of the given sizes (repeated) and returns the
+// packed bytes.
+std::string FastDeflated(const Folder& folder, const std::string& Content, const std::vector<size_t>& Pieces,
+                         uint32_t* Crc) {
+  const std::string path = folder.Path() + "fast.bin";
+  TfrxZipDeflateStream part(Utf8ToUnicode(path), TfrxZipDeflateStream::kFastLevel);
+  for (size_t at = 0, i = 0; at < Content.size(); ++i) {
+    const size_t piece = std::min(Pieces[i % Pieces.size()], Content.size() - at);
+    part.WriteBuffer(Content.data() + at, static_cast<int64_t>(piece));
+    at += piece;
+  }
+  part.Finish();
+  *Crc = part.Crc32();
+  EXPECT_EQ(part.UnpackedSize(), Content.size());
+  std::ifstream file(path, std::ios::binary);
+  std::string packed(std::istreambuf_iterator<char>(file), {});
+  EXPECT_EQ(part.PackedSize(), packed.size());
+  return packed;
+}
+
+// The fast level restarts its window span by span with the last bytes as history: whatever the
+// content and however it is cut into writes (exactly at the span ends, across several spans,
+// byte by byte), the result is one deflate stream of the content.
+TEST_F(ZipArchiveTest, TheFastLevelsRestartedSpansMakeOneStreamOfAnyContent) {
+  constexpr size_t span = TfrxZipDeflateStream::kRestartSpan, history = TfrxZipDeflateStream::kRestartHistory;
+  std::mt19937 random(20261218);
+  auto noise = [&random](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = char(random() & 0xFF);
+    return s;
+  };
+  std::string content;
+  for (int i = 0; content.size() < 5 * span; ++i)
+    content += "<w:tc><w:t>" + std::to_string(i * 7919 % 100003) + "</w:t></w:tc>";
+  content += noise(span + 17);                   // incompressible across a span end
+  content += std::string(3 * span, 'x');          // one long run
+  const std::string repeated = noise(history / 2);  // repeats just behind each restart
+  while (content.size() < 14 * span) content += repeated;
+  content += noise(5);
+  const std::vector<std::vector<size_t>> cuts = {
+      {1, span - 1, span, 3 * span + 5, 7, history}, {span}, {4 * span + 1}, {65536}, {1}};
+  for (const auto& pieces : cuts) {
+    const std::string sample = pieces == std::vector<size_t>{1} ? content.substr(0, 2 * span + 3) : content;
+    uint32_t crc = 0;
+    const std::string packed = FastDeflated(folder, sample, pieces, &crc);
+    EXPECT_EQ(crc, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(sample.data()), uInt(sample.size()))));
+    EXPECT_TRUE(RawInflate(packed, sample.size()) == sample) << "pieces of " << pieces.front();
+  }
+  // The history is really used: a pattern repeated at a distance shorter than the history is
+  // not written out again after each of the 30 restarts its repeats cross.
+  std::string repeats;
+  while (repeats.size() < 30 * span) repeats += repeated;
+  uint32_t crc = 0;
+  const std::string packed = FastDeflated(folder, repeats, {65536}, &crc);
+  EXPECT_TRUE(RawInflate(packed, repeats.size()) == repeats);
+  EXPECT_LT(packed.size(), 30 * repeated.size() / 3);
 }
 
 }  // namespace
