@@ -23,7 +23,7 @@ class TRecordingTarget : public TfrxPDFTextTarget {
     return NumberText((rgb & 0xFF) / 255.0) + " " + NumberText(((rgb >> 8) & 0xFF) / 255.0) + " " +
            NumberText(((rgb >> 16) & 0xFF) / 255.0);
   }
-  void WriteFrame() override { Out += "FRAME\r\n"; }
+  void WriteFrame(std::string& Frame) override { Frame += "FRAME\r\n"; }
   TfrxPDFFont* PageFont(const TFont& font) override {
     for (auto& f : Fonts)
       if (f->Matches(font)) return f.get();
