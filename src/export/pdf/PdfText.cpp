@@ -17,7 +17,11 @@
 
 namespace vemora {
 
-void AppendNumber(std::string& out, double value) {
+namespace {
+
+// Writes the number text of value ending at end; returns its start, or null for the values that
+// go to the exact conversion.
+char* FormatNumber(char* end, double value) {
   // Page content holds hundreds of numbers per memo. Most are well away from a tie between two
   // hundredths: value * 100 is then rounded here, halves up, which is what the exact conversion
   // gives (the product is off by far less than 1e-6 below 1e15). Values next to a tie, and the
@@ -32,8 +36,7 @@ void AppendNumber(std::string& out, double value) {
           "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
           "8081828384858687888990919293949596979899";
-      char buf[24];
-      char* p = buf + sizeof buf;
+      char* p = end;
       uint64_t n = cents;
       auto pair = [&p](uint64_t d) {
         p -= 2;
@@ -49,9 +52,22 @@ void AppendNumber(std::string& out, double value) {
       if (n >= 10) pair(n);
       else *--p = static_cast<char>('0' + n);
       if (std::signbit(value)) *--p = '-';
-      out.append(p, static_cast<size_t>(buf + sizeof buf - p));
-      return;
+      return p;
     }
+  }
+  return nullptr;
+}
+
+// The longest text FormatNumber writes: 15 digits, the point and a sign.
+constexpr size_t kShortNumber = 24;
+
+}  // namespace
+
+void AppendNumber(std::string& out, double value) {
+  char shortText[kShortNumber];
+  if (const char* p = FormatNumber(shortText + sizeof shortText, value)) {
+    out.append(p, static_cast<size_t>(shortText + sizeof shortText - p));
+    return;
   }
   // Room for the longest double in fixed notation (309 digits before the point).
   char buf[352];
@@ -61,6 +77,26 @@ void AppendNumber(std::string& out, double value) {
     return;
   }
   out.append(buf, end);
+}
+
+void TfrxPDFNumberCache::Append(std::string& out, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  TEntry& e = FEntries[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+  if (e.Length != 0 && e.Bits == bits) {
+    out.append(e.Text, e.Length);
+    return;
+  }
+  char buf[kShortNumber];
+  const char* p = FormatNumber(buf + sizeof buf, value);
+  if (!p || static_cast<size_t>(buf + sizeof buf - p) > sizeof e.Text) {
+    AppendNumber(out, value);
+    return;
+  }
+  e.Bits = bits;
+  e.Length = static_cast<uint8_t>(buf + sizeof buf - p);
+  std::memcpy(e.Text, p, e.Length);
+  out.append(e.Text, e.Length);
 }
 
 std::string NumberText(double value) {
@@ -310,12 +346,12 @@ class TMemoTextWriter {
 
  private:
   std::string& N(double v) {
-    AppendNumber(Buf, v);
+    Target.Numbers.Append(Buf, v);
     return Buf;
   }
   void Text(std::string_view s) { Buf += s; }
-  void X(double x) { AppendNumber(Buf, MarginLeft + 0.75 * x); }
-  void Y(double y) { AppendNumber(Buf, PageHeight - MarginTop - 0.75 * y); }
+  void X(double x) { N(MarginLeft + 0.75 * x); }
+  void Y(double y) { N(PageHeight - MarginTop - 0.75 * y); }
   void WriteOp(std::string_view operands, std::string_view op) {
     if (operands.empty()) Buf += op;
     else if (op.empty()) Buf += operands;

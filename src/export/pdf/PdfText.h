@@ -18,6 +18,22 @@ namespace vemora {
 class TfrxCustomMemoView;
 class TfrxPDFFont;
 
+// The number texts of page content (those of AppendNumber) for the values written last: a row's
+// top and a column's left recur from view to view.
+class TfrxPDFNumberCache {
+ public:
+  void Append(std::string& out, double value);
+
+ private:
+  static constexpr int kBits = 8;
+  struct TEntry {
+    uint64_t Bits = 0;
+    uint8_t Length = 0;  // 0: empty
+    char Text[23];
+  };
+  TEntry FEntries[1 << kBits];
+};
+
 // Memo texts already laid out and shaped: their display lines with the paragraph flags, the line
 // height, and the glyph strings of one PDF font. Report texts repeat from row to row (captions,
 // units, names, recurring values), and a memo whose text, font, box and layout settings match an
@@ -60,6 +76,7 @@ class TfrxPDFTextTarget {
   // Where the writer gathers one memo's operators before they go to WriteContent: kept from
   // memo to memo, so that its room is made once.
   std::string Buffer;
+  TfrxPDFNumberCache Numbers;
 };
 
 // Writes the memo (background, frame and text). Takes the text-layout lock, then the PDF

@@ -40,6 +40,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "export/pdf/PdfText.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Streams.h"
 #include "report/frxExportFilter.h"
@@ -386,6 +387,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::string FLastColorResult = "0 0 0";
   std::string FLineBuffer;
   std::vector<std::pair<const std::type_info*, TViewKind>> FViewKinds;
+  TfrxPDFNumberCache FEdgeNumbers;  // of the edge texts
   // The colour, dash and width lines of the last frame line and what they were made of.
   std::string FFramePrefix;
   int32_t FFramePrefixColor = 0;

@@ -2,8 +2,6 @@
 // that every content writer shares, view frames and the recording of links.
 
 #include <cmath>
-#include <cstring>
-#include <initializer_list>
 
 #include "engine/frxPreviewPages.h"
 #include "export/pdf/frxExportPDF.h"
@@ -63,35 +61,17 @@ bool TfrxPDFExport::HasHtmlTags(TfrxCustomMemoView* Memo) const {
   return Memo->Text().find(u'<') != UnicodeString::npos;
 }
 
-namespace {
-
-// A frame line is nine pieces, and a page has thousands of lines: they are copied in one step.
-void AppendPieces(std::string& s, std::initializer_list<std::string_view> pieces) {
-  size_t n = 0;
-  for (std::string_view p : pieces) n += p.size();
-  const size_t at = s.size();
-  s.resize(at + n);
-  char* out = s.data() + at;
-  for (std::string_view p : pieces) {
-    std::memcpy(out, p.data(), p.size());
-    out += p.size();
-  }
-}
-
-// Filled in place: the edge texts keep their room from view to view.
-void SetNumber(std::string& s, double v) {
-  s.clear();
-  TfrxPDFExport::AppendFloatText(s, v);
-}
-
-}  // namespace
-
 void TfrxPDFExport::BeginView(TfrxView* Obj) {
   BeginEdges(Obj);
   SetSizes();
 }
 
 void TfrxPDFExport::BeginEdges(TfrxView* Obj) {
+  // Filled in place: the edge texts keep their room from view to view.
+  auto SetNumber = [this](std::string& s, double v) {
+    s.clear();
+    FEdgeNumbers.Append(s, v);
+  };
   FView = Obj;
   const double L = Obj->AbsLeft(), T = Obj->AbsTop(), W = Obj->Width(), H = Obj->Height();
   SetNumber(xL, FMarginLeft + 0.75 * L);
@@ -101,8 +81,10 @@ void TfrxPDFExport::BeginEdges(TfrxView* Obj) {
 }
 
 void TfrxPDFExport::SetSizes() {
-  SetNumber(wS, 0.75 * FView->Width());
-  SetNumber(hS, 0.75 * FView->Height());
+  wS.clear();
+  FEdgeNumbers.Append(wS, 0.75 * FView->Width());
+  hS.clear();
+  FEdgeNumbers.Append(hS, 0.75 * FView->Height());
 }
 
 TfrxPDFExport::TViewKind TfrxPDFExport::KindOf(const TfrxComponent* Obj) {
@@ -182,7 +164,9 @@ void TfrxPDFExport::AppendFrameLine(std::string& s, int32_t Color, TfrxFrameStyl
     FFramePrefixWidth = Width;
     FFramePrefixValid = true;
   }
-  AppendPieces(s, {FFramePrefix, x1, " ", y1, " m\r\n", x2, " ", y2, " l\r\nS\r\n"});
+  s += FFramePrefix;
+  s.append(x1).append(" ").append(y1).append(" m\r\n");
+  s.append(x2).append(" ").append(y2).append(" l\r\nS\r\n");
 }
 
 void TfrxPDFExport::WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1,
