@@ -25,7 +25,7 @@ class TfrxPDFNumberCache {
   void Append(std::string& out, double value);
 
  private:
-  static constexpr int kBits = 8;
+  static constexpr int kBits = 10;
   struct TEntry {
     uint64_t Bits = 0;
     uint8_t Length = 0;  // 0: empty
