@@ -124,6 +124,8 @@ class TfrxView : public TfrxReportComponent {
     return FHyperlink.get();
   }
   void SetHyperlink(TfrxHyperlink* v) { Hyperlink()->Assign(v); }
+  // The hyperlink if one was made; none stands for an empty link, and asking makes none.
+  const TfrxHyperlink* MadeHyperlink() const { return FHyperlink.get(); }
   TfrxCustomFill* Fill() const { return FFill.get(); }
   // Switches to the given fill's kind, then copies it.
   void SetFill(TfrxCustomFill* v) { frxAssignFill(FFill, v); }

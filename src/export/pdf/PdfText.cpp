@@ -17,7 +17,11 @@
 
 namespace vemora {
 
-void AppendNumber(std::string& out, double value) {
+namespace {
+
+// Writes the number text of value ending at end; returns its start, or null for the values that
+// go to the exact conversion.
+char* FormatNumber(char* end, double value) {
   // Page content holds hundreds of numbers per memo. Most are well away from a tie between two
   // hundredths: value * 100 is then rounded here, halves up, which is what the exact conversion
   // gives (the product is off by far less than 1e-6 below 1e15). Values next to a tie, and the
@@ -32,8 +36,7 @@ void AppendNumber(std::string& out, double value) {
           "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
           "8081828384858687888990919293949596979899";
-      char buf[24];
-      char* p = buf + sizeof buf;
+      char* p = end;
       uint64_t n = cents;
       auto pair = [&p](uint64_t d) {
         p -= 2;
@@ -49,9 +52,22 @@ void AppendNumber(std::string& out, double value) {
       if (n >= 10) pair(n);
       else *--p = static_cast<char>('0' + n);
       if (std::signbit(value)) *--p = '-';
-      out.append(p, static_cast<size_t>(buf + sizeof buf - p));
-      return;
+      return p;
     }
+  }
+  return nullptr;
+}
+
+// The longest text FormatNumber writes: 15 digits, the point and a sign.
+constexpr size_t kShortNumber = 24;
+
+}  // namespace
+
+void AppendNumber(std::string& out, double value) {
+  char shortText[kShortNumber];
+  if (const char* p = FormatNumber(shortText + sizeof shortText, value)) {
+    out.append(p, static_cast<size_t>(shortText + sizeof shortText - p));
+    return;
   }
   // Room for the longest double in fixed notation (309 digits before the point).
   char buf[352];
@@ -61,6 +77,26 @@ void AppendNumber(std::string& out, double value) {
     return;
   }
   out.append(buf, end);
+}
+
+void TfrxPDFNumberCache::Append(std::string& out, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  TEntry& e = FEntries[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+  if (e.Length != 0 && e.Bits == bits) {
+    out.append(e.Text, e.Length);
+    return;
+  }
+  char buf[kShortNumber];
+  const char* p = FormatNumber(buf + sizeof buf, value);
+  if (!p || static_cast<size_t>(buf + sizeof buf - p) > sizeof e.Text) {
+    AppendNumber(out, value);
+    return;
+  }
+  e.Bits = bits;
+  e.Length = static_cast<uint8_t>(buf + sizeof buf - p);
+  std::memcpy(e.Text, p, e.Length);
+  out.append(e.Text, e.Length);
 }
 
 std::string NumberText(double value) {
@@ -135,19 +171,20 @@ uint64_t HashOf(const TLayoutKey& k, const UnicodeString& fontName, const TfrxWi
 
 // A memo's text as laid out (and, once written, shaped). A lookup that finds it reads this entry
 // and its one buffer only: the memo's lines, the display lines and the glyphs all lie in Chars.
-struct TLaidText {
+// What a lookup reads comes first, and an entry starts on a cache line.
+struct alignas(64) TLaidText {
   TLayoutKey Key;
+  UnicodeString Chars;
   UnicodeString FontName;
-  double LineHeight = 0;
   TfrxPDFFont* Font = nullptr;  // the font of the glyphs; none before the first shaping
+  double LineHeight = 0;
   uint32_t SourceLength = 0;    // the memo's lines, one after the other, at the start of Chars
   uint32_t SourceLines = 0;
-  bool Unwrapped = false;  // as many display lines as memo lines: no flags, first-line indent only
   uint32_t LineCount = 0;
+  bool Unwrapped = false;  // as many display lines as memo lines: no flags, first-line indent only
   TLaidLine FirstLine;                    // display line 0
   std::vector<TLaidLine> MoreLines;       // display lines 1 and on
   std::vector<uint32_t> SourceLengths;    // of each memo line, when there are several
-  UnicodeString Chars;
 
   TLaidLine& Line(uint32_t k) { return k == 0 ? FirstLine : MoreLines[k - 1]; }
   UnicodeStringView TextOf(const TLaidLine& l) const { return UnicodeStringView(Chars).substr(l.TextStart, l.TextLength); }
@@ -222,6 +259,27 @@ struct TfrxPDFTextCache::TImpl {
   std::vector<TLaidText> Entries;  // kWays per set
   uint64_t Clock = 0;
 
+  // A lookup in three steps that hide the memory's delay behind other work: the hashes of the
+  // text's set; the entries whose hash matches; their texts.
+  void PrefetchSet(uint64_t hash) const {
+    if (!Sets.empty()) __builtin_prefetch(&Sets[hash & (kSets - 1)]);
+  }
+  void PrefetchEntries(uint64_t hash) const {
+    if (Sets.empty()) return;
+    const size_t set = hash & (kSets - 1);
+    for (size_t w = 0; w < kWays; ++w)
+      if (Sets[set].Hash[w] == hash) {
+        const char* e = reinterpret_cast<const char*>(&Entries[set * kWays + w]);
+        for (size_t at = 0; at < sizeof(TLaidText); at += 64) __builtin_prefetch(e + at);
+      }
+  }
+  void PrefetchTexts(uint64_t hash) const {
+    if (Sets.empty()) return;
+    const size_t set = hash & (kSets - 1);
+    for (size_t w = 0; w < kWays; ++w)
+      if (Sets[set].Hash[w] == hash) __builtin_prefetch(Entries[set * kWays + w].Chars.data());
+  }
+
   TLaidText* Find(uint64_t hash, const TLayoutKey& key, const UnicodeString& fontName, const TfrxWideStrings& source) {
     if (Sets.empty()) return nullptr;
     const size_t set = hash & (kSets - 1);
@@ -277,21 +335,23 @@ namespace {
 // The per-memo values and the placement rules.
 class TMemoTextWriter {
  public:
-  TMemoTextWriter(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target) : M(memo), Target(target) {}
-  void Write();
-
- private:
-  std::string& N(double v) {
-    AppendNumber(Buf, v);
-    return Buf;
+  TMemoTextWriter(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target) : M(memo), Target(target), Buf(target.Buffer) {
+    Buf.clear();
   }
-  void Text(std::string_view s) { Buf += s; }
-  void X(double x) { AppendNumber(Buf, MarginLeft + 0.75 * x); }
-  void Y(double y) { AppendNumber(Buf, PageHeight - MarginTop - 0.75 * y); }
+  void Write();
   void Flush() {
     if (!Buf.empty()) Target.WriteContent(Buf);
     Buf.clear();
   }
+
+ private:
+  std::string& N(double v) {
+    Target.Numbers.Append(Buf, v);
+    return Buf;
+  }
+  void Text(std::string_view s) { Buf += s; }
+  void X(double x) { N(MarginLeft + 0.75 * x); }
+  void Y(double y) { N(PageHeight - MarginTop - 0.75 * y); }
   void WriteOp(std::string_view operands, std::string_view op) {
     if (operands.empty()) Buf += op;
     else if (op.empty()) Buf += operands;
@@ -310,7 +370,7 @@ class TMemoTextWriter {
 
   TfrxCustomMemoView& M;
   TfrxPDFTextTarget& Target;
-  std::string Buf;
+  std::string& Buf;
   double PageHeight = 0, MarginLeft = 0, MarginTop = 0;
   double L = 0, T = 0, W = 0, H = 0, Wp = 0, Hp = 0, FW = 0, SW = 0, LH = 0;
   int32_t S = 0;
@@ -376,37 +436,6 @@ void TMemoTextWriter::Write() {
     Hp -= SW;
   }
 
-  Text("q\r\n");
-  X(L - FW);
-  Text(" ");
-  Y(T + H + FW);
-  Text(" ");
-  N((2 * FW + W) * 0.75) += " ";
-  N((2 * FW + H) * 0.75) += " re\r\nW\r\nn\r\n";
-
-  // Edge texts: with a shadow the right and bottom edges are those of the shadowed box.
-  std::string xL, yB, wS, hS;
-  AppendNumber(xL, MarginLeft + 0.75 * L);
-  AppendNumber(yB, PageHeight - MarginTop - 0.75 * (T + Hp));
-  AppendNumber(wS, 0.75 * Wp);
-  AppendNumber(hS, 0.75 * Hp);
-  if (frame.DropShadow()) {
-    const std::string shadow = Target.ColorText(frame.ShadowColor());
-    Text(shadow + " rg\r\n" + shadow + " RG\r\n");
-    X(L + Wp);
-    Text(" ");
-    Y(T + Hp + SW);
-    Text(" ");
-    N(0.75 * SW) += " ";
-    N(0.75 * Hp) += " re\r\nB\r\n";
-    X(L + SW);
-    Text(" ");
-    Y(T + Hp + SW);
-    Text(" ");
-    N(0.75 * Wp) += " ";
-    N(0.75 * SW) += " re\r\nB\r\n";
-  }
-
   TfrxDrawText& dt = M.DrawTextObject();
   dt.Lock();
   std::unique_lock<std::recursive_mutex> exportLock(PdfExportLock());
@@ -464,8 +493,49 @@ void TMemoTextWriter::Write() {
     key.CharSpacing = M.CharSpacing();
     key.LineSpacing = M.LineSpacing();
     hash = HashOf(key, font.Name(), source);
-    laid = cache->Impl().Find(hash, key, font.Name(), source);
+    cache->Impl().PrefetchSet(hash);
   }
+
+  Text("q\r\n");
+  X(L - FW);
+  Text(" ");
+  Y(T + H + FW);
+  Text(" ");
+  N((2 * FW + W) * 0.75) += " ";
+  N((2 * FW + H) * 0.75) += " re\r\nW\r\nn\r\n";
+
+  if (frame.DropShadow()) {
+    const std::string shadow = Target.ColorText(frame.ShadowColor());
+    Text(shadow + " rg\r\n" + shadow + " RG\r\n");
+    X(L + Wp);
+    Text(" ");
+    Y(T + Hp + SW);
+    Text(" ");
+    N(0.75 * SW) += " ";
+    N(0.75 * Hp) += " re\r\nB\r\n";
+    X(L + SW);
+    Text(" ");
+    Y(T + Hp + SW);
+    Text(" ");
+    N(0.75 * Wp) += " ";
+    N(0.75 * SW) += " re\r\nB\r\n";
+  }
+
+  if (cache) cache->Impl().PrefetchEntries(hash);
+  // The left edge; with a shadow the bottom edge is that of the shadowed box.
+  const double xLeft = MarginLeft + 0.75 * L, yBottom = PageHeight - MarginTop - 0.75 * (T + Hp);
+  if (M.Color() != clNone) {
+    Text(Target.ColorText(M.Color()));
+    Text(" rg\r\n");
+    N(xLeft) += " ";
+    N(yBottom) += " ";
+    N(0.75 * Wp) += " ";
+    N(0.75 * Hp) += " re\r\nf\r\n";
+  }
+  if (cache) cache->Impl().PrefetchTexts(hash);
+  Target.WriteFrame(Buf);
+
+  if (cache) laid = cache->Impl().Find(hash, key, font.Name(), source);
   if (!laid) {
     dt.SetFont(font);
     dt.SetOptions(M.WordWrap(), M.AllowHTMLTags(), M.RTLReading(), M.WordBreak(), M.Clipped(), M.Wysiwyg(),
@@ -481,21 +551,6 @@ void TMemoTextWriter::Write() {
   }
   LH = laid->LineHeight;
   S = font.Size();
-
-  if (M.Color() != clNone) {
-    Text(Target.ColorText(M.Color()));
-    Text(" rg\r\n");
-    Text(xL);
-    Text(" ");
-    Text(yB);
-    Text(" ");
-    Text(wS);
-    Text(" ");
-    Text(hS);
-    Text(" re\r\nf\r\n");
-  }
-  Flush();
-  Target.WriteFrame();
 
   const int32_t rotation = M.Rotation();
   if (rotation >= 1) {
@@ -528,7 +583,8 @@ void TMemoTextWriter::Write() {
 
   if (M.Underlines() && LH > 0) {
     const int n = static_cast<int>(std::trunc(H / LH));
-    std::string xR;
+    std::string xL, xR;
+    AppendNumber(xL, xLeft);
     AppendNumber(xR, MarginLeft + 0.75 * (L + Wp));
     for (int i = 0; i < n; ++i) {
       std::string y;
@@ -642,6 +698,15 @@ void TMemoTextWriter::WriteLine(UnicodeStringView text, UnicodeStringView G, con
 
 }  // namespace
 
-void WriteMemoText(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target) { TMemoTextWriter(memo, target).Write(); }
+void WriteMemoText(TfrxCustomMemoView& memo, TfrxPDFTextTarget& target) {
+  TMemoTextWriter writer(memo, target);
+  try {
+    writer.Write();
+  } catch (...) {
+    // What was written of the memo before the error stays in the page content.
+    writer.Flush();
+    throw;
+  }
+}
 
 }  // namespace vemora

@@ -18,6 +18,22 @@ namespace vemora {
 class TfrxCustomMemoView;
 class TfrxPDFFont;
 
+// The number texts of page content (those of AppendNumber) for the values written last: a row's
+// top and a column's left recur from view to view.
+class TfrxPDFNumberCache {
+ public:
+  void Append(std::string& out, double value);
+
+ private:
+  static constexpr int kBits = 10;
+  struct TEntry {
+    uint64_t Bits = 0;
+    uint8_t Length = 0;  // 0: empty
+    char Text[23];
+  };
+  TEntry FEntries[1 << kBits];
+};
+
 // Memo texts already laid out and shaped: their display lines with the paragraph flags, the line
 // height, and the glyph strings of one PDF font. Report texts repeat from row to row (captions,
 // units, names, recurring values), and a memo whose text, font, box and layout settings match an
@@ -46,8 +62,8 @@ class TfrxPDFTextTarget {
   virtual void WriteContent(std::string_view bytes) = 0;
   // The red, green and blue values of a colour ("0.50 0.25 1.00").
   virtual std::string ColorText(int32_t color) = 0;
-  // Strokes the frame of the view being written.
-  virtual void WriteFrame() = 0;
+  // Appends the strokes of the frame of the view being written to Out.
+  virtual void WriteFrame(std::string& Out) = 0;
   // The page's PDF font for a report font, found or added in the document and page lists.
   virtual TfrxPDFFont* PageFont(const TFont& font) = 0;
   // Page geometry in points: height, left and top content offsets.
@@ -56,6 +72,11 @@ class TfrxPDFTextTarget {
   virtual double MarginTop() = 0;
   // The document's cache of laid-out texts; none by default (every memo is laid out).
   virtual TfrxPDFTextCache* TextCache() { return nullptr; }
+
+  // Where the writer gathers one memo's operators before they go to WriteContent: kept from
+  // memo to memo, so that its room is made once.
+  std::string Buffer;
+  TfrxPDFNumberCache Numbers;
 };
 
 // Writes the memo (background, frame and text). Takes the text-layout lock, then the PDF

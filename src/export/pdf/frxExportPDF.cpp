@@ -374,8 +374,9 @@ void TfrxPDFExport::DrawFrameLine(int32_t Color, TfrxFrameStyle Style, double Wi
 }
 
 void TfrxPDFExport::ExportObject(TfrxComponent* Obj) {
-  auto* view = dynamic_cast<TfrxView*>(Obj);
-  if (view && (view->Visibility() & (1 << vsExport)) != 0) WriteViewContent(view);
+  if (KindOf(Obj) == TViewKind::NotView) return;
+  auto* view = static_cast<TfrxView*>(Obj);
+  if ((view->Visibility() & (1 << vsExport)) != 0) WriteViewContent(view);
 }
 
 void TfrxPDFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {

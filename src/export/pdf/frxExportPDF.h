@@ -37,8 +37,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
+#include "export/pdf/PdfText.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Streams.h"
 #include "report/frxExportFilter.h"
@@ -55,6 +57,7 @@ class TfrxHyperlink;
 class TfrxCustomOutline;
 class TfrxPDFFont;
 class TfrxPDFTextCache;
+class TfrxPDFTextTarget;
 }  // namespace vemora
 
 struct libdeflate_compressor;
@@ -270,6 +273,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   static std::string DashPattern(TfrxFrameStyle Style, double Width);
   // Strokes the current view's frame sides (memo text and pictures call it).
   void WriteFrame();
+  // The same operators appended to Out.
+  void AppendFrame(std::string& Out);
   void WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double Width, std::string_view x1, std::string_view y1,
                       std::string_view x2, std::string_view y2);
   // The same operators appended to s.
@@ -315,6 +320,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::vector<TfrxPDFFont*> FPageFonts;        // fonts named by page resources (not owned)
   // Memo texts laid out and shaped in the fonts of FFonts; made on first use, freed with them.
   std::unique_ptr<TfrxPDFTextCache> FTextCache;
+  // The text writer's view of this export, made on first use.
+  std::unique_ptr<TfrxPDFTextTarget> FTextTarget;
   std::vector<std::string> FXRef;              // ten-digit offsets, item i for object i + 1
   std::vector<int32_t> FPagesRef;              // page object numbers in writing order
   TMemoryStream FPageAnnots;                   // "n 0 R" lines of the current page's links
@@ -330,6 +337,12 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   double FCreationTime = 0;  // UTC, days since 1899-12-30
 
  private:
+  // How a class of component is written, found by casts once per class.
+  enum class TViewKind : uint8_t { NotView, Memo, Line, Shape, CheckBox, Other };
+  TViewKind KindOf(const TfrxComponent* Obj);
+  // BeginView in two steps: the edge texts xL, xR, yT, yB, then the sizes wS, hS.
+  void BeginEdges(TfrxView* Obj);
+  void SetSizes();
   void Init();
   // A failed write: shown, listed or raised again by the report's silent mode.
   void HandleWriteError(const UnicodeString& Message);
@@ -373,6 +386,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   int32_t FLastColor = 0;
   std::string FLastColorResult = "0 0 0";
   std::string FLineBuffer;
+  std::vector<std::pair<const std::type_info*, TViewKind>> FViewKinds;
+  TfrxPDFNumberCache FEdgeNumbers;  // of the edge texts
   // The colour, dash and width lines of the last frame line and what they were made of.
   std::string FFramePrefix;
   int32_t FFramePrefixColor = 0;

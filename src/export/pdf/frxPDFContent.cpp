@@ -62,51 +62,81 @@ bool TfrxPDFExport::HasHtmlTags(TfrxCustomMemoView* Memo) const {
 }
 
 void TfrxPDFExport::BeginView(TfrxView* Obj) {
+  BeginEdges(Obj);
+  SetSizes();
+}
+
+void TfrxPDFExport::BeginEdges(TfrxView* Obj) {
+  // Filled in place: the edge texts keep their room from view to view.
+  auto SetNumber = [this](std::string& s, double v) {
+    s.clear();
+    FEdgeNumbers.Append(s, v);
+  };
   FView = Obj;
   const double L = Obj->AbsLeft(), T = Obj->AbsTop(), W = Obj->Width(), H = Obj->Height();
-  // Filled in place: the strings keep their room from view to view.
-  auto set = [](std::string& s, double v) {
-    s.clear();
-    AppendFloatText(s, v);
-  };
-  set(xL, FMarginLeft + 0.75 * L);
-  set(xR, FMarginLeft + 0.75 * (L + W));
-  set(yT, FHeight - FMarginTop - 0.75 * T);
-  set(yB, FHeight - FMarginTop - 0.75 * (T + H));
-  set(wS, 0.75 * W);
-  set(hS, 0.75 * H);
+  SetNumber(xL, FMarginLeft + 0.75 * L);
+  SetNumber(xR, FMarginLeft + 0.75 * (L + W));
+  SetNumber(yT, FHeight - FMarginTop - 0.75 * T);
+  SetNumber(yB, FHeight - FMarginTop - 0.75 * (T + H));
+}
+
+void TfrxPDFExport::SetSizes() {
+  wS.clear();
+  FEdgeNumbers.Append(wS, 0.75 * FView->Width());
+  hS.clear();
+  FEdgeNumbers.Append(hS, 0.75 * FView->Height());
+}
+
+TfrxPDFExport::TViewKind TfrxPDFExport::KindOf(const TfrxComponent* Obj) {
+  // A page holds hundreds of views of a handful of classes: the casts are made once per class,
+  // and an object of that class is then cast statically.
+  const std::type_info* type = &typeid(*Obj);
+  for (const auto& [t, kind] : FViewKinds)
+    if (t == type) return kind;
+  TViewKind kind = TViewKind::NotView;
+  if (!dynamic_cast<const TfrxView*>(Obj)) kind = TViewKind::NotView;
+  else if (dynamic_cast<const TfrxCustomMemoView*>(Obj)) kind = TViewKind::Memo;
+  else if (dynamic_cast<const TfrxCustomLineView*>(Obj)) kind = TViewKind::Line;
+  else if (dynamic_cast<const TfrxShapeView*>(Obj)) kind = TViewKind::Shape;
+  else if (dynamic_cast<const TfrxCheckBoxView*>(Obj)) kind = TViewKind::CheckBox;
+  else kind = TViewKind::Other;
+  FViewKinds.emplace_back(type, kind);
+  return kind;
 }
 
 void TfrxPDFExport::WriteViewContent(TfrxView* Obj) {
-  BeginView(Obj);
+  // The sizes are made when the view is not memo text, which has its own.
+  BeginEdges(Obj);
   const double W = Obj->Width(), H = Obj->Height();
 
-  // Links are recorded whether or not the view draws anything.
-  TfrxHyperlink* link = Obj->Hyperlink();
-  if (!link->Value().empty()) {
-    AddHyperlink(link);
+  // Links are recorded whether or not the view draws anything. Few views have a link: asking
+  // for one would make it.
+  const TfrxHyperlink* made = Obj->MadeHyperlink();
+  if (made && !made->Value().empty()) {
+    AddHyperlink(Obj->Hyperlink());
   } else {
     const UnicodeString url = Obj->URL();
     if (!url.empty()) AddUrlLink(url);
   }
 
-  if (auto* memo = dynamic_cast<TfrxCustomMemoView*>(Obj)) {
-    const TBrushStyle bs = memo->BrushStyle();
-    if ((bs == bsSolid || bs == bsClear) && !HasHtmlTags(memo)) {
-      WriteMemoText(memo);
-      return;
+  const TViewKind kind = KindOf(Obj);
+  if (kind != TViewKind::Memo) SetSizes();
+  switch (kind) {
+    case TViewKind::Memo: {
+      auto* memo = static_cast<TfrxCustomMemoView*>(Obj);
+      const TBrushStyle bs = memo->BrushStyle();
+      if ((bs == bsSolid || bs == bsClear) && !HasHtmlTags(memo)) {
+        WriteMemoText(memo);
+        return;
+      }
+      SetSizes();
+      break;
     }
-  } else if (auto* line = dynamic_cast<TfrxCustomLineView*>(Obj)) {
-    WriteLine(line);
-    return;
-  } else if (auto* shape = dynamic_cast<TfrxShapeView*>(Obj)) {
-    WriteShape(shape);
-    return;
-  } else if (auto* check = dynamic_cast<TfrxCheckBoxView*>(Obj)) {
-    WriteCheckBox(check);
-    return;
-  } else if (Obj->Name() == u"_pagebackground" && !FBackground) {
-    return;
+    case TViewKind::Line: WriteLine(static_cast<TfrxCustomLineView*>(Obj)); return;
+    case TViewKind::Shape: WriteShape(static_cast<TfrxShapeView*>(Obj)); return;
+    case TViewKind::CheckBox: WriteCheckBox(static_cast<TfrxCheckBoxView*>(Obj)); return;
+    default:
+      if (Obj->Name() == u"_pagebackground" && !FBackground) return;
   }
   if (H > 0 && W > 0) WritePicture(Obj);
 }
@@ -148,6 +178,12 @@ void TfrxPDFExport::WriteFrameLine(int32_t Color, TfrxFrameStyle Style, double W
 }
 
 void TfrxPDFExport::WriteFrame() {
+  FLineBuffer.clear();
+  AppendFrame(FLineBuffer);
+  if (!FLineBuffer.empty()) WriteAnsi(*OutStream, FLineBuffer);
+}
+
+void TfrxPDFExport::AppendFrame(std::string& out) {
   TfrxFrame* f = FView->Frame();
   const TfrxFrameTypes typ = f->Typ();
   if (typ == 0 || f->Color() == clNone) return;
@@ -159,9 +195,6 @@ void TfrxPDFExport::WriteFrame() {
   const bool shadow = f->DropShadow();
   const bool hasLeft = typ & frxFrameTypeBit(ftLeft), hasRight = typ & frxFrameTypeBit(ftRight);
   const bool hasTop = typ & frxFrameTypeBit(ftTop), hasBottom = typ & frxFrameTypeBit(ftBottom);
-  // The sides go into one buffer, written once.
-  std::string& out = FLineBuffer;
-  out.clear();
   auto line = [&](TfrxFrameLine* fl, std::string_view x1, std::string_view y1, std::string_view x2,
                   std::string_view y2) { AppendFrameLine(out, fl->Color(), fl->Style(), fl->Width(), x1, y1, x2, y2); };
 
@@ -178,12 +211,14 @@ void TfrxPDFExport::WriteFrame() {
   if (!anyDouble) {
     if (hasRight) line(f->RightLine(), xE, yT, xE, yE);
     if (hasTop || hasBottom) {
-      const std::string x1 = lw != 0 ? XText(L - lw / 2) : xL;
-      const std::string x2 = XText(L + W + rw / 2 - S);
-      if (hasTop) line(f->TopLine(), x1, yT, x2, yT);
-      if (hasBottom) line(f->BottomLine(), x1, yE, x2, yE);
+      // Thin sides end where the view does: those are the edge texts already made.
+      const std::string x1 = lw != 0 ? XText(L - lw / 2) : std::string();
+      const std::string x2 = rw != 0 || S != 0 ? XText(L + W + rw / 2 - S) : std::string();
+      const std::string_view x1v = lw != 0 ? std::string_view(x1) : std::string_view(xL);
+      const std::string_view x2v = rw != 0 || S != 0 ? std::string_view(x2) : std::string_view(xR);
+      if (hasTop) line(f->TopLine(), x1v, yT, x2v, yT);
+      if (hasBottom) line(f->BottomLine(), x1v, yE, x2v, yE);
     }
-    WriteAnsi(*OutStream, out);
     return;
   }
 
@@ -229,7 +264,6 @@ void TfrxPDFExport::WriteFrame() {
       line(fl, hasLeft ? e2 : e1, d2, hasRight ? f2 : f1, d2);
     }
   }
-  WriteAnsi(*OutStream, out);
 }
 
 // ---- links -----------------------------------------------------------------------------------

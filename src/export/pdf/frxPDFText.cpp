@@ -15,7 +15,7 @@ class TExportTextTarget : public TfrxPDFTextTarget {
   explicit TExportTextTarget(TfrxPDFExport& e) : E(e) {}
   void WriteContent(std::string_view bytes) override { E.WriteAnsi(*E.OutStream, bytes); }
   std::string ColorText(int32_t color) override { return E.ColorText(color); }
-  void WriteFrame() override { E.WriteFrame(); }
+  void WriteFrame(std::string& Out) override { E.AppendFrame(Out); }
   double PageHeight() override { return E.FHeight; }
   double MarginLeft() override { return E.FMarginLeft; }
   double MarginTop() override { return E.FMarginTop; }
@@ -54,8 +54,8 @@ class TExportTextTarget : public TfrxPDFTextTarget {
 // Writes the memo's background, text and frame (WriteFrame) into OutStream; the fonts it uses
 // go into FFonts and FPageFonts.
 void TfrxPDFExport::WriteMemoText(TfrxCustomMemoView* Memo) {
-  TExportTextTarget target(*this);
-  vemora::WriteMemoText(*Memo, target);
+  if (!FTextTarget) FTextTarget = std::make_unique<TExportTextTarget>(*this);
+  vemora::WriteMemoText(*Memo, *FTextTarget);
 }
 
 }  // namespace vemora

@@ -310,6 +310,24 @@ TEST_F(PdfContent, LinksAreRecordedBeforeDrawing) {
   EXPECT_TRUE(Filter->FAnnots[1].Hyperlink.empty());
 }
 
+TEST_F(PdfContent, ViewsWithoutALinkAreGivenNone) {
+  CheckWithReader = false;
+  auto plain = View<TfrxMemoView>(12, 20, 40, 10);
+  plain->Memo()->SetText(u"a");
+  Filter->ExportObject(plain.get());
+  EXPECT_EQ(plain->MadeHyperlink(), nullptr);
+  EXPECT_TRUE(Filter->FAnnots.empty());
+  // A memo drawn as text still has its link recorded.
+  auto linked = View<TfrxMemoView>(12, 40, 40, 10);
+  linked->Memo()->SetText(u"b");
+  linked->Hyperlink()->SetKind(hkURL);
+  linked->Hyperlink()->SetValue(u"http://h/");
+  Filter->ExportObject(linked.get());
+  ASSERT_EQ(Filter->FAnnots.size(), 1u);
+  EXPECT_EQ(Filter->FAnnots[0].Hyperlink, "(http://h/)");
+  EXPECT_NE(Content().find(" Tj\r\n"), std::string::npos);
+}
+
 // Every frame line states its own colour, dash and width, also when the lines before it had
 // others (the writer keeps the text of the last combination).
 TEST(PdfPage, FrameLinesEachCarryTheirColourDashAndWidth) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <memory>
 #include <regex>
+#include <vector>
 
 #include "export/pdf/frxPDFFont.h"
 #include "export/pdf/PdfText.h"
@@ -23,7 +24,7 @@ class TRecordingTarget : public TfrxPDFTextTarget {
     return NumberText((rgb & 0xFF) / 255.0) + " " + NumberText(((rgb >> 8) & 0xFF) / 255.0) + " " +
            NumberText(((rgb >> 16) & 0xFF) / 255.0);
   }
-  void WriteFrame() override { Out += "FRAME\r\n"; }
+  void WriteFrame(std::string& Frame) override { Frame += "FRAME\r\n"; }
   TfrxPDFFont* PageFont(const TFont& font) override {
     for (auto& f : Fonts)
       if (f->Matches(font)) return f.get();
@@ -266,6 +267,26 @@ TEST(PdfText, NumbersAreFixedPointWithTwoDecimals) {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
     ASSERT_EQ(NumberText(v), std::string(buf, end)) << v;
   }
+}
+
+// The table of recent numbers gives the texts of the plain conversion, for values seen again,
+// for values that share a slot, for both zeros and for values too long to keep.
+TEST(PdfText, NumberTableGivesThePlainTexts) {
+  TfrxPDFNumberCache numbers;
+  std::vector<double> values = {0.0, -0.0, 12.5, 0.125, 1.005, 99.995, -2.675, 1e20, -1e300, 595.2756};
+  uint64_t x = 2463534242ull;
+  for (int i = 0; i < 5000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    values.push_back((static_cast<double>(x % 2000000) - 1000000) / 100.0 / ((i % 3) + 1));
+  }
+  for (int round = 0; round < 3; ++round)
+    for (double v : values) {
+      std::string cached = "<";
+      numbers.Append(cached, v);
+      ASSERT_EQ(cached, "<" + NumberText(v)) << v;
+    }
 }
 
 }  // namespace
