@@ -1,6 +1,8 @@
 #include "engine/frxPreviewPages.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <functional>
 
 #include "engine/frxOutline.h"
@@ -102,6 +104,83 @@ bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
     const size_t close = Text.find(u'"', i + 3);
     if (close == UnicodeStringView::npos) return false;
     i = close + 1;
+  }
+  return true;
+}
+
+// A number value read as the serializer reads a plain decimal (digits, one '.' or ',', a
+// leading '-'); false for anything else, which is left to the serializer.
+bool ReadPlainNumber(UnicodeStringView Raw, double& Value) {
+  char ascii[40];
+  if (Raw.empty() || Raw.size() >= sizeof ascii) return false;
+  size_t n = 0;
+  bool point = false;
+  for (size_t i = 0; i < Raw.size(); ++i) {
+    const char16_t c = Raw[i];
+    if (c >= u'0' && c <= u'9')
+      ascii[n++] = static_cast<char>(c);
+    else if ((c == u'.' || c == u',') && !point)
+      ascii[n++] = '.', point = true;
+    else if (c == u'-' && i == 0)
+      ascii[n++] = '-';
+    else
+      return false;
+  }
+  const auto [ptr, ec] = std::from_chars(ascii, ascii + n, Value);
+  return ec == std::errc() && ptr == ascii + n;
+}
+
+// Applies a difference text that sets nothing but l, t, w, h and u (see OnlyGeometryAndText) to
+// a memo straight, in the order written, as the serializer would. False, with nothing applied,
+// when a value is left to the serializer: a number that is not a plain decimal, a text whose
+// references do not read, more attributes than are looked for.
+bool ApplyGeometryAndText(TfrxMemoView* Memo, UnicodeStringView Text) {
+  struct TValue {
+    char16_t Name;
+    double Number;
+    UnicodeStringView Raw;
+  };
+  TValue values[8];
+  size_t count = 0;
+  UnicodeString unescaped;  // the text when it holds references
+  const size_t n = Text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (Text[i] == u' ') {
+      ++i;
+      continue;
+    }
+    if (count == std::size(values) || i + 3 > n || Text[i + 1] != u'=' || Text[i + 2] != u'"') return false;
+    const size_t close = Text.find(u'"', i + 3);
+    if (close == UnicodeStringView::npos) return false;
+    TValue& v = values[count++];
+    v.Name = Text[i];
+    v.Raw = Text.substr(i + 3, close - i - 3);
+    i = close + 1;
+    if (v.Name != u'l' && v.Name != u't' && v.Name != u'w' && v.Name != u'h' && v.Name != u'u') return false;
+    if (v.Name == u'u') {
+      if (v.Raw.find(u'&') == UnicodeStringView::npos) continue;
+      try {
+        unescaped = frxUnescapeXMLChars(v.Raw);
+      } catch (const Exception&) {
+        return false;
+      }
+      v.Raw = unescaped;
+    } else if (!ReadPlainNumber(v.Raw, v.Number)) {
+      return false;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const TValue& v = values[k];
+    switch (v.Name) {
+      case u'l': Memo->SetLeft(v.Number); break;
+      case u't': Memo->SetTop(v.Number); break;
+      case u'w': Memo->SetWidth(v.Number); break;
+      case u'h': Memo->SetHeight(v.Number); break;
+      // What the memo's serialized text sets, without a copy of the text.
+      case u'u': Memo->Memo()->SetText(v.Raw); break;
+      default: break;
+    }
   }
   return true;
 }
@@ -557,7 +636,8 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     obj->SetTop(reuse->Top);
     obj->SetWidth(reuse->Width);
     obj->SetHeight(reuse->Height);
-    Serializer.ReadPersistentStr(Page, obj, Item->Text());
+    if (Serializer.OldFormat() || !ApplyGeometryAndText(static_cast<TfrxMemoView*>(obj), Item->Text()))
+      Serializer.ReadPersistentStr(Page, obj, Item->Text());
   } else if (source) {
     // The source's full text is its class name and its attributes; the class is the source's own,
     // so the object is made directly and the attributes applied in order, the differences last.

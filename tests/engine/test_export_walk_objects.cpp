@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,61 @@ TEST_F(ExportWalkObjectsTest, MemosKeptFromPageToPageMatchPagesBuiltAlone) {
   DescribingFilter again;
   ASSERT_TRUE(pages->Export(&again));
   EXPECT_EQ(again.pages, filter.pages);
+}
+
+TEST_F(ExportWalkObjectsTest, TextsWithReferencesAndOddNumbersMatchPagesBuiltAlone) {
+  // Texts written with references (quotes, markup, ampersands, line breaks), texts that look like
+  // references, empty texts, and places and sizes that are negative, fractional or so small that
+  // they are written with an exponent.
+  const UnicodeString texts[] = {
+      u"say \"hi\" & <b>bye</b>", u"line one\r\nline two\nthree", u"&amp; &#65; &lt; &x", u"", u"tab\there 'q' \u00e9\u4e2d",
+      u"&", u"\"", u"x\r", u"12.5",
+  };
+  pages->Initialize();
+  pages->AddSourcePage(page);
+  pages->BeginPass();
+  engine->SetRunning(true);
+  int row = 0;
+  for (int p = 0; p < 5; ++p) {
+    pages->AddPage(page);
+    double y = 0;
+    for (int r = 0; r < 7; ++r, ++row) {
+      data->SetTop(y);
+      for (int c = 0; c < kColumns; ++c) {
+        cells[c]->SetText(texts[(row + c) % std::size(texts)]);
+        cells[c]->SetBounds(c * 100, 0, 100, 20);
+      }
+      if (row % 3 == 0) cells[0]->SetLeft(-3.25 - row);
+      if (row % 4 == 1) cells[1]->SetTop(0.125 * row);
+      if (row % 5 == 2) cells[2]->SetWidth(99.0 / 7.0);
+      if (row % 6 == 3) cells[3]->SetHeight(0.00000025);
+      if (row % 7 == 4) cells[0]->SetTop(-0.5);
+      pages->AddObject(data);
+      y += data->Height();
+    }
+    pages->AddObject(footer);
+  }
+  engine->SetRunning(false);
+  pages->Finish();
+
+  DescribingFilter filter;
+  ASSERT_TRUE(pages->Export(&filter));
+  const auto alone = RebuiltOneByOne();
+  ASSERT_EQ(filter.pages.size(), alone.size());
+  for (size_t p = 0; p < alone.size(); ++p) EXPECT_EQ(filter.pages[p], alone[p]) << "page " << p;
+  // The texts read back are the texts written.
+  bool sawReferences = false;
+  for (const auto& described : filter.pages)
+    for (const std::string& d : described) sawReferences |= d.find("&#34;") != std::string::npos;
+  EXPECT_TRUE(sawReferences);
+  TfrxReportPage* first = pages->GetPage(0);
+  ASSERT_FALSE(first->Objects().empty());
+  int found = 0;
+  for (TfrxComponent* band : first->Objects())
+    for (TfrxComponent* child : band->Objects())
+      if (auto* memo = dynamic_cast<TfrxMemoView*>(child))
+        found += memo->Text().starts_with(u"say \"hi\" & <b>bye</b>") ? 1 : 0;
+  EXPECT_GT(found, 0);
 }
 
 TEST_F(ExportWalkObjectsTest, PagesKeptForThePreviewAreLeftWhole) {
