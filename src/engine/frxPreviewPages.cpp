@@ -1,7 +1,6 @@
 #include "engine/frxPreviewPages.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <functional>
 
@@ -108,28 +107,6 @@ bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
   return true;
 }
 
-// A number value read as the serializer reads a plain decimal (digits, one '.' or ',', a
-// leading '-'); false for anything else, which is left to the serializer.
-bool ReadPlainNumber(UnicodeStringView Raw, double& Value) {
-  char ascii[40];
-  if (Raw.empty() || Raw.size() >= sizeof ascii) return false;
-  size_t n = 0;
-  bool point = false;
-  for (size_t i = 0; i < Raw.size(); ++i) {
-    const char16_t c = Raw[i];
-    if (c >= u'0' && c <= u'9')
-      ascii[n++] = static_cast<char>(c);
-    else if ((c == u'.' || c == u',') && !point)
-      ascii[n++] = '.', point = true;
-    else if (c == u'-' && i == 0)
-      ascii[n++] = '-';
-    else
-      return false;
-  }
-  const auto [ptr, ec] = std::from_chars(ascii, ascii + n, Value);
-  return ec == std::errc() && ptr == ascii + n;
-}
-
 // Applies a difference text that sets nothing but l, t, w, h and u (see OnlyGeometryAndText) to
 // a memo straight, in the order written, as the serializer would. False, with nothing applied,
 // when a value is left to the serializer: a number that is not a plain decimal, a text whose
@@ -166,7 +143,7 @@ bool ApplyGeometryAndText(TfrxMemoView* Memo, UnicodeStringView Text) {
         return false;
       }
       v.Raw = unescaped;
-    } else if (!ReadPlainNumber(v.Raw, v.Number)) {
+    } else if (!frxTryParsePlainDecimal(v.Raw, v.Number)) {
       return false;
     }
   }

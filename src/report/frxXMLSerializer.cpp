@@ -18,6 +18,24 @@
 
 namespace vemora {
 
+// Plain decimals ("-12.5", "3,75") are what difference texts hold: they are read without the
+// temporary strings of the general way.
+bool frxTryParsePlainDecimal(UnicodeStringView raw, double& value) {
+  char ascii[40];
+  if (raw.empty() || raw.size() >= sizeof ascii) return false;
+  size_t n = 0;
+  bool point = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char16_t c = raw[i];
+    if (c >= u'0' && c <= u'9') ascii[n++] = static_cast<char>(c);
+    else if ((c == u'.' || c == u',') && !point) ascii[n++] = '.', point = true;
+    else if (c == u'-' && i == 0) ascii[n++] = '-';
+    else return false;
+  }
+  const auto [ptr, ec] = std::from_chars(ascii, ascii + n, value);
+  return ec == std::errc() && ptr == ascii + n;
+}
+
 namespace {
 
 bool IsOrdinalKind(TTypeKind k) {
@@ -51,25 +69,11 @@ void AppendAttr(UnicodeString& out, const UnicodeString& prefix, const UnicodeSt
   out += u'"';
 }
 
-// A number attribute as frxParseFloatAnySep reads it. Plain decimals ("-12.5", "3,75"), which
-// is what difference texts hold, are read without the temporary strings of the general way;
-// anything else (blanks, references, exponents, a second separator) takes the general way.
+// A number attribute as frxParseFloatAnySep reads it; anything but a plain decimal (blanks,
+// references, exponents, a second separator) takes the general way.
 double ParseFloatAttribute(UnicodeStringView raw) {
-  char ascii[40];
-  size_t n = 0;
-  bool point = false, plain = !raw.empty() && raw.size() < sizeof ascii;
-  for (size_t i = 0; plain && i < raw.size(); ++i) {
-    const char16_t c = raw[i];
-    if (c >= u'0' && c <= u'9') ascii[n++] = static_cast<char>(c);
-    else if ((c == u'.' || c == u',') && !point) ascii[n++] = '.', point = true;
-    else if (c == u'-' && i == 0) ascii[n++] = '-';
-    else plain = false;
-  }
-  if (plain) {
-    double v = 0;
-    const auto [ptr, ec] = std::from_chars(ascii, ascii + n, v);
-    if (ec == std::errc() && ptr == ascii + n) return v;
-  }
+  double v = 0;
+  if (frxTryParsePlainDecimal(raw, v)) return v;
   return frxParseFloatAnySep(frxUnescapeXMLChars(raw));
 }
 

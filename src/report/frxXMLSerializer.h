@@ -173,6 +173,10 @@ void frxCollectionToFiler(TCollection* Collection, TWriter& Writer, TfrxComponen
 void frxCollectionFromFiler(TCollection* Collection, TReader& Reader, TfrxComponent* Component);
 
 // The name a component reference is written with.
+// A number attribute that is a plain decimal (digits, one '.' or ',', a leading '-') read as the
+// serializer reads it; false for anything else, which needs the serializer's general way.
+bool frxTryParsePlainDecimal(UnicodeStringView raw, double& value);
+
 UnicodeString frxGetFullName(TComponent* Owner, TComponent* c);
 // Finds a component by a written reference name: among Owner's components, then (for a
 // report with an owner) among that owner's; a dotted name "Owner.Name" by its owner's name.
