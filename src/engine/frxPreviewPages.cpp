@@ -162,6 +162,21 @@ bool ApplyGeometryAndText(TfrxMemoView* Memo, UnicodeStringView Text) {
   return true;
 }
 
+// Ends an object's loading when it is built, however its building ends.
+class TLoadingScope {
+ public:
+  explicit TLoadingScope(TfrxComponent* Object) : FObject(Object) { FObject->SetIsLoading(true); }
+  ~TLoadingScope() {
+    FObject->SetIsLoading(false);
+    FObject->Loaded();
+  }
+  TLoadingScope(const TLoadingScope&) = delete;
+  TLoadingScope& operator=(const TLoadingScope&) = delete;
+
+ private:
+  TfrxComponent* FObject;
+};
+
 UnicodeString LowerFirst(const UnicodeString& s) { return s.empty() ? s : LowerCase(s.substr(0, 1)); }
 
 }  // namespace
@@ -600,14 +615,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     obj = reuse->Spares.back().release();
     reuse->Spares.pop_back();
     obj->SetParent(Parent);
-    obj->SetIsLoading(true);
-    struct EndLoading {
-      TfrxComponent* obj;
-      ~EndLoading() {
-        obj->SetIsLoading(false);
-        obj->Loaded();
-      }
-    } end{obj};
+    const TLoadingScope loading(obj);
     // Everything but the geometry and the text is still as the source's attributes left it.
     obj->SetLeft(reuse->Left);
     obj->SetTop(reuse->Top);
@@ -622,14 +630,7 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     // Made under its parent at once: the object ends up as the parent's last child either way,
     // and moving it from the page would copy the parent font twice more.
     obj = static_cast<TfrxComponent*>(source->ClassInfo().Create(Parent));
-    obj->SetIsLoading(true);
-    struct EndLoading {
-      TfrxComponent* obj;
-      ~EndLoading() {
-        obj->SetIsLoading(false);
-        obj->Loaded();
-      }
-    } end{obj};
+    const TLoadingScope loading(obj);
     // A prepared memo's difference always holds its text: the template text set before it
     // would only be replaced.
     const bool textFollows = obj->InheritsFrom(TfrxCustomMemoView::StaticClassInfo()) && SetsMemoText(Item->Text());
