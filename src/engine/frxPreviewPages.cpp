@@ -80,10 +80,11 @@ bool SetsMemoText(UnicodeStringView Text) {
   return Text.starts_with(u"u=\"") || Text.find(u" u=\"") != UnicodeStringView::npos;
 }
 
-// Whether a difference text sets nothing but the geometry attributes (l, t, w, h) and the text
-// (u), and whether it sets the text. Values never hold a bare quote.
-bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
-  SetsText = false;
+// Calls Visit(name, raw value) for each attribute of a difference text whose names are one
+// letter; false as soon as Visit says so or an attribute is not of that form. Values never hold
+// a bare quote.
+template <typename TVisit>
+bool ForEachLetterAttribute(UnicodeStringView Text, TVisit&& Visit) {
   const size_t n = Text.size();
   size_t i = 0;
   while (i < n) {
@@ -92,19 +93,26 @@ bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
       continue;
     }
     if (i + 3 > n || Text[i + 1] != u'=' || Text[i + 2] != u'"') return false;
-    switch (Text[i]) {
-      case u'u': SetsText = true; break;
-      case u'l':
-      case u't':
-      case u'w':
-      case u'h': break;
-      default: return false;
-    }
     const size_t close = Text.find(u'"', i + 3);
     if (close == UnicodeStringView::npos) return false;
+    if (!Visit(Text[i], Text.substr(i + 3, close - i - 3))) return false;
     i = close + 1;
   }
   return true;
+}
+
+bool IsGeometryOrText(char16_t Name) {
+  return Name == u'l' || Name == u't' || Name == u'w' || Name == u'h' || Name == u'u';
+}
+
+// Whether a difference text sets nothing but the geometry attributes (l, t, w, h) and the text
+// (u), and whether it sets the text.
+bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
+  SetsText = false;
+  return ForEachLetterAttribute(Text, [&](char16_t Name, UnicodeStringView) {
+    SetsText = SetsText || Name == u'u';
+    return IsGeometryOrText(Name);
+  });
 }
 
 // Applies a difference text that sets nothing but l, t, w, h and u (see OnlyGeometryAndText) to
@@ -116,37 +124,26 @@ bool ApplyGeometryAndText(TfrxMemoView* Memo, UnicodeStringView Text) {
     char16_t Name;
     double Number;
     UnicodeStringView Raw;
+    UnicodeString Unescaped;  // the text when it holds references
   };
   TValue values[8];
   size_t count = 0;
-  UnicodeString unescaped;  // the text when it holds references
-  const size_t n = Text.size();
-  size_t i = 0;
-  while (i < n) {
-    if (Text[i] == u' ') {
-      ++i;
-      continue;
-    }
-    if (count == std::size(values) || i + 3 > n || Text[i + 1] != u'=' || Text[i + 2] != u'"') return false;
-    const size_t close = Text.find(u'"', i + 3);
-    if (close == UnicodeStringView::npos) return false;
+  const bool plain = ForEachLetterAttribute(Text, [&](char16_t Name, UnicodeStringView Raw) {
+    if (count == std::size(values) || !IsGeometryOrText(Name)) return false;
     TValue& v = values[count++];
-    v.Name = Text[i];
-    v.Raw = Text.substr(i + 3, close - i - 3);
-    i = close + 1;
-    if (v.Name != u'l' && v.Name != u't' && v.Name != u'w' && v.Name != u'h' && v.Name != u'u') return false;
-    if (v.Name == u'u') {
-      if (v.Raw.find(u'&') == UnicodeStringView::npos) continue;
-      try {
-        unescaped = frxUnescapeXMLChars(v.Raw);
-      } catch (const Exception&) {
-        return false;
-      }
-      v.Raw = unescaped;
-    } else if (!frxTryParsePlainDecimal(v.Raw, v.Number)) {
+    v.Name = Name;
+    v.Raw = Raw;
+    if (Name != u'u') return frxTryParsePlainDecimal(Raw, v.Number);
+    if (Raw.find(u'&') == UnicodeStringView::npos) return true;
+    try {
+      v.Unescaped = frxUnescapeXMLChars(Raw);
+    } catch (const Exception&) {
       return false;
     }
-  }
+    v.Raw = v.Unescaped;
+    return true;
+  });
+  if (!plain) return false;
   for (size_t k = 0; k < count; ++k) {
     const TValue& v = values[k];
     switch (v.Name) {

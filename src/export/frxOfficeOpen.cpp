@@ -159,27 +159,22 @@ TfrxUtf8Writer& TfrxUtf8Writer::Int(int64_t Value) {
   return *this;
 }
 
-TfrxUtf8Writer& TfrxUtf8Writer::Text(std::u16string_view S) {
-  if (!Reserve(S.size() * 3)) {
+template <bool Escape>
+TfrxUtf8Writer& TfrxUtf8Writer::Encoded(std::u16string_view S) {
+  // A UTF-16 unit becomes at most 3 bytes, or 6 as an entity.
+  if (!Reserve(S.size() * (Escape ? 6 : 3))) {
     std::string bytes;
-    AppendUtf8<false>(bytes, S);
+    AppendUtf8<Escape>(bytes, S);
     return RawLong(bytes);
   }
-  FEnd = EncodeUtf8<false>(FEnd, S);
+  FEnd = EncodeUtf8<Escape>(FEnd, S);
   Spill();
   return *this;
 }
 
-TfrxUtf8Writer& TfrxUtf8Writer::Escaped(std::u16string_view S) {
-  if (!Reserve(S.size() * 6)) {
-    std::string bytes;
-    AppendUtf8<true>(bytes, S);
-    return RawLong(bytes);
-  }
-  FEnd = EncodeUtf8<true>(FEnd, S);
-  Spill();
-  return *this;
-}
+TfrxUtf8Writer& TfrxUtf8Writer::Text(std::u16string_view S) { return Encoded<false>(S); }
+
+TfrxUtf8Writer& TfrxUtf8Writer::Escaped(std::u16string_view S) { return Encoded<true>(S); }
 
 void TfrxUtf8Writer::Flush() {
   const size_t pending = static_cast<size_t>(FEnd - FBuffer.get());

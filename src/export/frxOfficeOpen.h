@@ -134,6 +134,9 @@ class TfrxUtf8Writer {
   static constexpr size_t kChunk = 1 << 16;
   static constexpr size_t kRoom = 2 * kChunk;
   TfrxUtf8Writer& RawLong(std::string_view Bytes);
+  // The text in UTF-8, with entities when Escape.
+  template <bool Escape>
+  TfrxUtf8Writer& Encoded(std::u16string_view S);
   // Makes room for Count bytes at FEnd, writing out what is gathered when they do not fit;
   // false when they would not fit even into an empty buffer.
   bool Reserve(size_t Count);

@@ -352,6 +352,15 @@ class TMemoTextWriter {
   void Text(std::string_view s) { Buf += s; }
   void X(double x) { N(MarginLeft + 0.75 * x); }
   void Y(double y) { N(PageHeight - MarginTop - 0.75 * y); }
+  // A rectangle from its top left corner in view pixels and its size in points, then Ops.
+  void Rect(double x, double y, double w, double h, std::string_view Ops) {
+    X(x);
+    Text(" ");
+    Y(y);
+    Text(" ");
+    N(w) += " ";
+    N(h) += Ops;
+  }
   void WriteOp(std::string_view operands, std::string_view op) {
     if (operands.empty()) Buf += op;
     else if (op.empty()) Buf += operands;
@@ -497,28 +506,13 @@ void TMemoTextWriter::Write() {
   }
 
   Text("q\r\n");
-  X(L - FW);
-  Text(" ");
-  Y(T + H + FW);
-  Text(" ");
-  N((2 * FW + W) * 0.75) += " ";
-  N((2 * FW + H) * 0.75) += " re\r\nW\r\nn\r\n";
+  Rect(L - FW, T + H + FW, (2 * FW + W) * 0.75, (2 * FW + H) * 0.75, " re\r\nW\r\nn\r\n");
 
   if (frame.DropShadow()) {
     const std::string shadow = Target.ColorText(frame.ShadowColor());
     Text(shadow + " rg\r\n" + shadow + " RG\r\n");
-    X(L + Wp);
-    Text(" ");
-    Y(T + Hp + SW);
-    Text(" ");
-    N(0.75 * SW) += " ";
-    N(0.75 * Hp) += " re\r\nB\r\n";
-    X(L + SW);
-    Text(" ");
-    Y(T + Hp + SW);
-    Text(" ");
-    N(0.75 * Wp) += " ";
-    N(0.75 * SW) += " re\r\nB\r\n";
+    Rect(L + Wp, T + Hp + SW, 0.75 * SW, 0.75 * Hp, " re\r\nB\r\n");
+    Rect(L + SW, T + Hp + SW, 0.75 * Wp, 0.75 * SW, " re\r\nB\r\n");
   }
 
   if (cache) cache->Impl().PrefetchEntries(hash);
