@@ -1,10 +1,12 @@
 #include "script/fs_iilparser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StackGuard.h"
@@ -37,6 +39,23 @@ enum class TermKind {
   RuleRef,
 };
 
+// Tokens that may come next: punctuation and other ASCII characters, words of the grammar's
+// word table, any identifier (a word that is no keyword) or any word at all.
+struct TfsILParser::TokenSet {
+  static constexpr size_t MaxWords = 512;
+  std::bitset<128> chars;
+  std::bitset<MaxWords> words;
+  bool anyIdent = false;
+  bool anyWord = false;
+
+  void Add(const TokenSet& o) {
+    chars |= o.chars;
+    words |= o.words;
+    anyIdent = anyIdent || o.anyIdent;
+    anyWord = anyWord || o.anyWord;
+  }
+};
+
 // One grammar element, with its attributes decoded once instead of on every visit.
 struct TfsILParser::GNode {
   TermKind kind = TermKind::Sequence;
@@ -56,6 +75,15 @@ struct TfsILParser::GNode {
   UnicodeString addText;
   std::vector<const GNode*> children;
   const GNode* rule = nullptr;  // RuleRef: the rule, nullptr when the grammar lacks it
+  // Most alternatives the walk tries fail at their first token. Unless firstAll, a next token
+  // outside `first` makes matching this node fail (with firstEmpty: match nothing) without a
+  // trace, no error recorded and no line written, descending at most firstDepth levels: the
+  // walk answers that without descending. See CompiledGrammar::Analyse.
+  bool firstAll = true;
+  bool firstEmpty = false;
+  int firstDepth = 0;
+  TokenSet first;
+  uint8_t analysed = 0;  // 0 not yet, 1 under way (a cycle: firstAll stays), 2 done
 };
 
 namespace {
@@ -140,9 +168,21 @@ struct TfsILParser::CompiledGrammar {
   const GNode* programRule = nullptr;
   TfsParser settings;
   bool needDeclareVars = true;
+  // The words the grammar names (keywords and keyword terms), as the tokenizer compares them:
+  // ASCII letters lower-cased unless the language is case sensitive. A word outside the table
+  // is no keyword. Without wordsKnown (non-ASCII keywords, too many words) every word may
+  // start anything.
+  std::deque<UnicodeString> wordText;
+  std::unordered_map<UnicodeStringView, int> wordIds;
+  std::vector<bool> wordIsKeyword;
+  bool wordsKnown = true;
 
   explicit CompiledGrammar(const UnicodeString& grammarText);
   void CompileRules();
+  // The word as the table keys it (into buf); empty when it cannot be in the table.
+  UnicodeStringView WordKey(UnicodeStringView word, char16_t* buf, size_t bufSize) const;
+  int AddWord(UnicodeStringView word);
+  void Analyse(GNode& g);
 };
 
 TfsILParser::CompiledGrammar::CompiledGrammar(const UnicodeString& grammarText) : text(grammarText) {
@@ -301,6 +341,189 @@ void TfsILParser::CompiledGrammar::CompileRules() {
     ++r;
   }
   programRule = findRule(u"program");
+
+  for (const UnicodeString& k : settings.Keywords()) {
+    if (!IsAscii(k)) wordsKnown = false;
+    AddWord(k);
+  }
+  for (GNode& g : nodes)
+    if (g.kind == TermKind::Keyword && !g.text.empty()) AddWord(g.text);
+  for (GNode& g : nodes) Analyse(g);
+}
+
+UnicodeStringView TfsILParser::CompiledGrammar::WordKey(UnicodeStringView word, char16_t* buf, size_t bufSize) const {
+  if (word.size() > bufSize) return {};
+  const bool fold = !settings.CaseSensitive();
+  for (size_t i = 0; i < word.size(); ++i) {
+    char16_t c = word[i];
+    if (fold && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    buf[i] = c;
+  }
+  return UnicodeStringView(buf, word.size());
+}
+
+int TfsILParser::CompiledGrammar::AddWord(UnicodeStringView word) {
+  char16_t buf[64];
+  UnicodeStringView key = WordKey(word, buf, 64);
+  if (key.empty()) {
+    wordsKnown = false;
+    return -1;
+  }
+  auto it = wordIds.find(key);
+  if (it != wordIds.end()) return it->second;
+  if (wordText.size() >= TokenSet::MaxWords) {
+    wordsKnown = false;
+    return -1;
+  }
+  wordText.emplace_back(key);
+  const int id = static_cast<int>(wordText.size()) - 1;
+  wordIds.emplace(UnicodeStringView(wordText.back()), id);
+  wordIsKeyword.push_back(settings.IsKeyWord(wordText.back()));
+  return id;
+}
+
+// Decides firstAll, first, firstEmpty and firstDepth of g from how Match treats each kind when
+// the next token can start none of its parts: then nothing is read, every part tried leaves
+// the position where it was, and what a part does depends on its kind alone. Whatever is not
+// certain leaves firstAll set (the node is always walked): an error text on the way, a line
+// written on a match of nothing, a rule reached again before anything is read.
+void TfsILParser::CompiledGrammar::Analyse(GNode& g) {
+  if (g.analysed) return;
+  g.analysed = 1;
+  TokenSet f;
+  int depth = 0;
+  bool all = false;
+  // The parts matched in order at one depth below: false when one would fail.
+  auto sequence = [&](const std::vector<const GNode*>& parts) {
+    for (const GNode* part : parts) {
+      GNode& c = const_cast<GNode&>(*part);
+      Analyse(c);
+      if (c.firstAll) {
+        all = true;
+        return false;
+      }
+      f.Add(c.first);
+      depth = std::max(depth, 1 + c.firstDepth);
+      if (!c.firstEmpty) return false;
+    }
+    return true;
+  };
+  const bool quietError = g.errText.empty();
+  bool empty = false;
+  switch (g.kind) {
+    case TermKind::Char:
+      if (g.skip0) all = true;
+      else if (g.text.empty()) {
+        for (int c = 33; c < 127; ++c)
+          if ((c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || c >= 123) f.chars.set(static_cast<size_t>(c));
+      } else if (g.text[0] < 128) f.chars.set(g.text[0]);
+      else all = true;
+      all = all || !quietError;
+      break;
+    case TermKind::Keyword:
+      if (g.text.empty()) f.anyWord = true;
+      else {
+        char16_t buf[64];
+        UnicodeStringView key = WordKey(g.text, buf, 64);
+        auto it = key.empty() ? wordIds.end() : wordIds.find(key);
+        if (it == wordIds.end()) f.anyWord = true;
+        else f.words.set(static_cast<size_t>(it->second));
+      }
+      all = !quietError;
+      break;
+    case TermKind::Ident:
+      f.anyIdent = true;
+      all = !quietError;
+      break;
+    case TermKind::Number:
+      for (int c = '0'; c <= '9'; ++c) f.chars.set(static_cast<size_t>(c));
+      if (!settings.HexSequence().empty()) {
+        if (settings.HexSequence()[0] < 128) f.chars.set(settings.HexSequence()[0]);
+        else all = true;
+      }
+      all = all || !quietError;
+      break;
+    case TermKind::String:
+      f.chars.set('#');
+      if (!settings.StringQuotes().empty()) {
+        if (settings.StringQuotes()[0] < 128) f.chars.set(settings.StringQuotes()[0]);
+        else all = true;
+      }
+      all = all || !quietError;
+      break;
+    case TermKind::EOL:
+      f.chars.set('\r');
+      f.chars.set('\n');
+      all = !quietError;
+      break;
+    case TermKind::FRString:
+      all = true;
+      break;
+    case TermKind::Rule:
+    case TermKind::Sequence:
+      if (g.nodeIsUses) {
+        all = true;
+        break;
+      }
+      empty = sequence(g.children);
+      // A failed rule without a node keeps what its `add` wrote; a match of nothing writes.
+      if (!empty) all = all || !quietError || (g.kind == TermKind::Rule && g.node.empty() && g.hasAdd);
+      else all = all || !g.node.empty() || g.hasAdd;
+      break;
+    case TermKind::Switch:
+    case TermKind::OptSwitch:
+      for (const GNode* part : g.children) {
+        GNode& c = const_cast<GNode&>(*part);
+        Analyse(c);
+        if (c.firstAll) {
+          all = true;
+          break;
+        }
+        f.Add(c.first);
+        depth = std::max(depth, 1 + c.firstDepth);
+        if (c.firstEmpty) {
+          empty = true;
+          break;
+        }
+      }
+      if (!empty && g.kind == TermKind::Switch) all = all || !quietError;
+      else empty = true;
+      break;
+    case TermKind::Optional:
+      sequence(g.children);
+      empty = true;
+      break;
+    case TermKind::Loop:
+    case TermKind::OptLoop:
+      // A loop whose parts all match nothing is left to the walk.
+      if (sequence(g.children)) all = true;
+      empty = g.kind == TermKind::OptLoop;
+      break;
+    case TermKind::RuleRef: {
+      if (!g.rule) {
+        all = true;
+        break;
+      }
+      GNode& r = const_cast<GNode&>(*g.rule);
+      Analyse(r);
+      if (r.firstAll) {
+        all = true;
+        break;
+      }
+      f.Add(r.first);
+      depth = 1 + r.firstDepth;
+      if (!r.firstEmpty) all = !quietError;
+      else if (!g.node.empty() || g.hasAdd) all = true;
+      else empty = sequence(g.children), all = all || (!empty && !quietError);
+      break;
+    }
+  }
+  if (!wordsKnown && (f.anyIdent || f.words.any())) f.anyWord = true;
+  g.firstAll = all;
+  g.first = f;
+  g.firstEmpty = empty;
+  g.firstDepth = depth;
+  g.analysed = 2;
 }
 
 UnicodeString TfsILParser::PositionAfterBlanks(int P0) {
@@ -388,9 +611,37 @@ void TfsILParser::MatchFRString(UnicodeString& s) {
   Put("</dsgn>"), EndLine(t);
 }
 
+bool TfsILParser::MayStart(const GNode& g) {
+  const int pos = FParser->Position();
+  if (FLook.Pos != pos) {
+    FLook = TLookahead();
+    FLook.Pos = pos;
+    UnicodeStringView word = FParser->PeekToken(FLook.First);
+    if (!word.empty()) {
+      FLook.Word = true;
+      char16_t buf[64];
+      UnicodeStringView key = FCompiled->wordsKnown && IsAscii(word) ? FCompiled->WordKey(word, buf, 64) : UnicodeStringView();
+      if (key.empty()) {
+        FLook.Wild = true;
+      } else {
+        auto it = FCompiled->wordIds.find(key);
+        if (it != FCompiled->wordIds.end()) {
+          FLook.Id = it->second;
+          FLook.Keyword = FCompiled->wordIsKeyword[static_cast<size_t>(it->second)];
+        }
+      }
+    }
+  }
+  const TokenSet& f = g.first;
+  if (FLook.First < 128 && f.chars.test(FLook.First)) return true;
+  if (!FLook.Word) return false;
+  return FLook.Wild || f.anyWord || (f.anyIdent && !FLook.Keyword) ||
+         (FLook.Id >= 0 && f.words.test(static_cast<size_t>(FLook.Id)));
+}
+
 bool TfsILParser::Match(const GNode& g, int depth) {
   if (FFatal) return false;
-  if (depth + FDepthBase > MaxNesting || StackLeft() < StackReserve()) {
+  if (depth + FDepthBase > MaxNesting || reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < FStackLimit) {
     // Deeper text would exhaust the native stack: stop the whole walk with a clear error.
     FFatal = true;
     FRecMsg = SNestingTooDeep;
@@ -398,6 +649,8 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     FRecTerm = false;
     return false;
   }
+  if (!g.firstAll && depth + FDepthBase + g.firstDepth <= MaxNesting && FParser->SkipSpace() && !MayStart(g))
+    return g.firstEmpty;
   const int P0 = FParser->Position();
   const size_t L0 = FOutLines.size();
   const size_t T0 = FOutText.size();
@@ -670,6 +923,7 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
   FRecPos.clear();
   FRecTerm = false;
   FFatal = false;
+  FLook = TLookahead();
   FParser->SetText(Text);
 
   // A first line "#language Name" switches the language for the rest of the text.
@@ -682,8 +936,15 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
     start = static_cast<int>(end) + 1 + 2;
   }
   FParser->SetPosition(start);
+  FLook = TLookahead();
 
   if (!FProgramRule) throw Exception(SInvalidLanguage);
+  // StackLeft() < StackReserve() as one comparison of frame addresses, for every step.
+  const size_t left = StackLeft(), reserve = StackReserve();
+  const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (left == SIZE_MAX) FStackLimit = 0;
+  else if (left > reserve) FStackLimit = here - (left - reserve);
+  else FStackLimit = UINTPTR_MAX;
   return Match(*FProgramRule, 0) && FRecMsg.empty();
 }
 

@@ -95,6 +95,7 @@ class TfsILParser {
 
   // A grammar decoded for walking (opaque; shared between parsers of one language).
   struct GNode;
+  struct TokenSet;
   struct CompiledGrammar;
 
   // Message recorded when the source nests deeper than MaxNesting.
@@ -160,6 +161,20 @@ class TfsILParser {
   bool FRecTerm = false;
   bool FFatal = false;   // nesting limit reached: nothing matches any more
   int FDepthBase = 0;    // grammar depth at which this (unit) parser started
+  // The next token at position Pos, as the skip in Match tests it (see GNode::first).
+  struct TLookahead {
+    int Pos = -1;
+    char16_t First = 0;
+    bool Word = false;
+    bool Wild = false;     // a word that may start anything
+    bool Keyword = false;
+    int Id = -1;           // in the grammar's word table
+  };
+  TLookahead FLook;
+  // False when the next token can start none of g's parts (g's firstAll unset).
+  bool MayStart(const GNode& g);
+  // Below this address the stack has less than the guard's reserve left (0: no bound known).
+  uintptr_t FStackLimit = 0;
 };
 
 }  // namespace vemora

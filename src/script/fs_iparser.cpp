@@ -247,6 +247,23 @@ UnicodeString TfsParser::GetWord() {
   return Slice(start, FPosition);
 }
 
+UnicodeStringView TfsParser::PeekToken(char16_t& first) {
+  const int save = FPosition, saveLast = FLastPosition;
+  SkipSpaces();
+  const int start = FPosition;
+  first = Ch(start);
+  int end = start;
+  if (IsIdentStart(first)) {
+    ++end;
+    while (end <= FSize && IsIdentChar(Ch(end))) ++end;
+  }
+  FPosition = save;
+  FLastPosition = saveLast;
+  // An unclosed comment leaves the position beyond the end.
+  if (start > FSize) return UnicodeStringView();
+  return UnicodeStringView(FText).substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start));
+}
+
 UnicodeString TfsParser::GetIdent() {
   UnicodeString w = GetWord();
   if (!w.empty() && IsKeyWord(w)) return UnicodeString();
