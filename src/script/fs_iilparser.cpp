@@ -526,11 +526,11 @@ void TfsILParser::CompiledGrammar::Analyse(GNode& g) {
   g.analysed = 2;
 }
 
-UnicodeString TfsILParser::PositionAfterBlanks(int P0) {
+UnicodeStringView TfsILParser::PositionAfterBlanks(int P0) {
   int save = FParser->Position();
   FParser->SetPosition(P0);
   FParser->SkipSpaces();
-  UnicodeString pos = FParser->GetXYPosition();
+  UnicodeStringView pos = FParser->XYPositionView();
   FParser->SetPosition(save);
   return pos;
 }
@@ -741,7 +741,7 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     if (g.hasAdd) {
       const size_t t = FOutText.size();
       Put("<"), Put(g.add), Put(" text=\""), Put(fsEscapeXMLChars(g.hasAddText ? g.addText : s));
-      Put("\" pos=\""), Put(FParser->GetXYPosition()), Put("\"/>"), EndLine(t);
+      Put("\" pos=\""), Put(FParser->XYPositionView()), Put("\"/>"), EndLine(t);
     }
     for (const GNode* child : g.children) {
       if (!Match(*child, depth + 1)) {

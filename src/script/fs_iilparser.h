@@ -115,7 +115,8 @@ class TfsILParser {
   void EmitUses(size_t L0, int depth);
   void IncludeUnit(const UnicodeString& name, size_t& L0, int depth);
   UnicodeString ReadUnitText(const UnicodeString& name);
-  UnicodeString PositionAfterBlanks(int P0);
+  // Valid until the next position is taken.
+  UnicodeStringView PositionAfterBlanks(int P0);
 
   // Fields in the order the engine keeps them.
   TfsXMLDocument* FGrammar = nullptr;

@@ -152,6 +152,7 @@ void TfsParser::SetText(const UnicodeString& v) {
       if (v[i] == u'\n') FYList.push_back(static_cast<int>(i + 1));
     if (FYList.capacity() > 2 * FYList.size() + 64) FYList.shrink_to_fit();
   }
+  FYLine = 1;
 }
 
 bool TfsParser::IsIdentStart(char16_t c) const {
@@ -424,16 +425,23 @@ UnicodeString TfsParser::GetFRString() {
   return Slice(start, FPosition);
 }
 
-UnicodeString TfsParser::GetXYPosition() const {
+UnicodeString TfsParser::GetXYPosition() const { return UnicodeString(XYPositionView()); }
+
+UnicodeStringView TfsParser::XYPositionView() const {
   // Line: the number of entries smaller than the position, so a line feed belongs to the line
   // it ends.
-  auto it = std::lower_bound(FYList.begin(), FYList.end(), FPosition);
-  int line = static_cast<int>(it - FYList.begin());
+  const size_t n = FYList.size();
+  auto isLine = [&](size_t y) { return y >= 1 && y <= n && FYList[y - 1] < FPosition && (y == n || FYList[y] >= FPosition); };
+  size_t line = FYLine;
+  if (!isLine(line)) {
+    if (isLine(line + 1)) ++line;
+    else line = static_cast<size_t>(std::lower_bound(FYList.begin(), FYList.end(), FPosition) - FYList.begin());
+  }
   if (line < 1) line = 1;
-  int column = FPosition - FYList[static_cast<size_t>(line - 1)];
+  else FYLine = line;
+  const long long column = static_cast<long long>(FPosition) - FYList[line - 1];
   // Written digit by digit: positions are taken for nearly every token.
-  char16_t buf[32];
-  char16_t* end = buf + 32;
+  char16_t* end = FXYText + sizeof(FXYText) / sizeof(FXYText[0]);
   char16_t* p = end;
   auto put = [&p](long long v) {
     const bool negative = v < 0;
@@ -446,8 +454,8 @@ UnicodeString TfsParser::GetXYPosition() const {
   };
   put(column);
   *--p = u':';
-  put(line);
-  return UnicodeString(p, static_cast<size_t>(end - p));
+  put(static_cast<long long>(line));
+  return UnicodeStringView(p, static_cast<size_t>(end - p));
 }
 
 int TfsParser::GetPlainPosition(int x, int y) const {

@@ -58,6 +58,8 @@ class TfsParser {
   UnicodeString GetFRString();
   // The current position as "line:column".
   UnicodeString GetXYPosition() const;
+  // The same text, valid until the next call.
+  UnicodeStringView XYPositionView() const;
   // The position of column x on line y, or -1 when the line does not exist.
   int GetPlainPosition(int x, int y) const;
 
@@ -133,6 +135,9 @@ class TfsParser {
   UnicodeString FText;  // the source followed by one NUL
   bool FUseY = true;
   std::vector<int> FYList;  // 0, then the position of every line feed
+  // The walk asks for positions in nearly ascending order: the line found last is tried first.
+  mutable size_t FYLine = 1;
+  mutable char16_t FXYText[24];
   bool FSpecStrChar = false;
 };
 
