@@ -83,6 +83,8 @@ struct TfsILParser::GNode {
   bool firstEmpty = false;
   int firstDepth = 0;
   TokenSet first;
+  // Keyword or Ident: the word table entry of text (-1: no text; -2: text not in the table).
+  int wordId = -2;
   uint8_t analysed = 0;  // 0 not yet, 1 under way (a cycle: firstAll stays), 2 done
 };
 
@@ -348,7 +350,15 @@ void TfsILParser::CompiledGrammar::CompileRules() {
   }
   for (GNode& g : nodes)
     if (g.kind == TermKind::Keyword && !g.text.empty()) AddWord(g.text);
-  for (GNode& g : nodes) Analyse(g);
+  for (GNode& g : nodes) {
+    if ((g.kind == TermKind::Keyword || g.kind == TermKind::Ident) && wordsKnown) {
+      char16_t buf[64];
+      UnicodeStringView key = WordKey(g.text, buf, 64);
+      auto it = key.empty() ? wordIds.end() : wordIds.find(key);
+      g.wordId = g.text.empty() ? -1 : it == wordIds.end() ? -2 : it->second;
+    }
+    Analyse(g);
+  }
 }
 
 UnicodeStringView TfsILParser::CompiledGrammar::WordKey(UnicodeStringView word, char16_t* buf, size_t bufSize) const {
@@ -611,12 +621,13 @@ void TfsILParser::MatchFRString(UnicodeString& s) {
   Put("</dsgn>"), EndLine(t);
 }
 
-bool TfsILParser::MayStart(const GNode& g) {
+const TfsILParser::TLookahead& TfsILParser::Look() {
   const int pos = FParser->Position();
   if (FLook.Pos != pos) {
     FLook = TLookahead();
     FLook.Pos = pos;
-    UnicodeStringView word = FParser->PeekToken(FLook.First);
+    UnicodeStringView word = FParser->PeekToken(FLook.First, FLook.Start);
+    FLook.Text = word;
     if (!word.empty()) {
       FLook.Word = true;
       char16_t buf[64];
@@ -632,6 +643,11 @@ bool TfsILParser::MayStart(const GNode& g) {
       }
     }
   }
+  return FLook;
+}
+
+bool TfsILParser::MayStart(const GNode& g) {
+  Look();
   const TokenSet& f = g.first;
   if (FLook.First < 128 && f.chars.test(FLook.First)) return true;
   if (!FLook.Word) return false;
@@ -671,19 +687,27 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     case TermKind::Sequence:
       break;
     case TermKind::Char:
-      if (!g.skip0) FParser->SkipSpaces();
+      if (!g.skip0) FParser->SetPosition(Look().Start);
       s = FParser->GetChar();
       // a member's dot is no first dot of a range (a..b)
       if (g.lone && !s.empty() && FParser->PeekChar() == s[0]) s.clear();
       token = true;
       break;
     case TermKind::Keyword:
-      s = FParser->GetWord();
-      token = true;
-      break;
     case TermKind::Ident:
-      s = FParser->GetIdent();
-      token = true;
+      // The word is known from the look ahead: taken or not without reading it again.
+      if (g.wordId >= -1 && FParser->SkipSpace() && !Look().Wild) {
+        token = false;
+        result = !FLook.Text.empty() && (g.kind == TermKind::Keyword || !FLook.Keyword) &&
+                 (g.wordId < 0 || g.wordId == FLook.Id);
+        if (result) {
+          FParser->SetPosition(FLook.Start + static_cast<int>(FLook.Text.size()));
+          if (g.hasAdd && !g.hasAddText) s = FLook.Text;
+        }
+      } else {
+        s = g.kind == TermKind::Keyword ? FParser->GetWord() : FParser->GetIdent();
+        token = true;
+      }
       break;
     case TermKind::Number:
       s = FParser->GetNumber();

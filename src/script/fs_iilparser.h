@@ -165,6 +165,8 @@ class TfsILParser {
   // The next token at position Pos, as the skip in Match tests it (see GNode::first).
   struct TLookahead {
     int Pos = -1;
+    int Start = 0;         // where the token starts, after blanks and comments
+    UnicodeStringView Text;  // the word, empty when the token is none
     char16_t First = 0;
     bool Word = false;
     bool Wild = false;     // a word that may start anything
@@ -172,6 +174,7 @@ class TfsILParser {
     int Id = -1;           // in the grammar's word table
   };
   TLookahead FLook;
+  const TLookahead& Look();
   // False when the next token can start none of g's parts (g's firstAll unset).
   bool MayStart(const GNode& g);
   // Below this address the stack has less than the guard's reserve left (0: no bound known).

@@ -248,10 +248,10 @@ UnicodeString TfsParser::GetWord() {
   return Slice(start, FPosition);
 }
 
-UnicodeStringView TfsParser::PeekToken(char16_t& first) {
+UnicodeStringView TfsParser::PeekToken(char16_t& first, int& start) {
   const int save = FPosition, saveLast = FLastPosition;
   SkipSpaces();
-  const int start = FPosition;
+  start = FPosition;
   first = Ch(start);
   int end = start;
   if (IsIdentStart(first)) {

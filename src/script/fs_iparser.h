@@ -43,7 +43,8 @@ class TfsParser {
   UnicodeString GetWord();
   // The next token, not taken: the character it starts with after blanks and comments (0 at
   // the end of the text) and, when that character starts a word, the word (else empty).
-  UnicodeStringView PeekToken(char16_t& first);
+  // Start is where the token starts.
+  UnicodeStringView PeekToken(char16_t& first, int& start);
   // GetWord, but the empty string for a keyword (the position stays after the word).
   UnicodeString GetIdent();
   bool IsKeyWord(const UnicodeString& s) const;
