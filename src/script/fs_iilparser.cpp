@@ -646,8 +646,15 @@ const TfsILParser::TLookahead& TfsILParser::Look() {
   return FLook;
 }
 
-bool TfsILParser::MayStart(const GNode& g) {
-  Look();
+inline bool TfsILParser::Try(const GNode& g, int depth) {
+  // Nothing is skipped that would have reached the nesting limit.
+  if (!g.firstAll && !FFatal && depth + FDepthBase + g.firstDepth <= MaxNesting && FParser->SkipSpace() && !MayStart(g))
+    return g.firstEmpty;
+  return Match(g, depth);
+}
+
+inline bool TfsILParser::MayStart(const GNode& g) {
+  if (FLook.Pos != FParser->Position()) Look();
   const TokenSet& f = g.first;
   if (FLook.First < 128 && f.chars.test(FLook.First)) return true;
   if (!FLook.Word) return false;
@@ -665,8 +672,6 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     FRecTerm = false;
     return false;
   }
-  if (!g.firstAll && depth + FDepthBase + g.firstDepth <= MaxNesting && FParser->SkipSpace() && !MayStart(g))
-    return g.firstEmpty;
   const int P0 = FParser->Position();
   const size_t L0 = FOutLines.size();
   const size_t T0 = FOutText.size();
@@ -727,7 +732,7 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     case TermKind::Switch:
     case TermKind::OptSwitch:
       for (const GNode* child : g.children)
-        if (Match(*child, depth + 1)) return true;
+        if (Try(*child, depth + 1)) return true;
       if (g.kind == TermKind::Switch) {
         RecordSyntaxError(g, P0);
         return false;
@@ -738,7 +743,7 @@ bool TfsILParser::Match(const GNode& g, int depth) {
       return MatchLoop(g, P0, depth);
     case TermKind::Optional:
       for (const GNode* child : g.children) {
-        if (!Match(*child, depth + 1)) {
+        if (!Try(*child, depth + 1)) {
           FParser->SetPosition(P0);
           break;
         }
@@ -746,7 +751,7 @@ bool TfsILParser::Match(const GNode& g, int depth) {
       return !FFatal;
     case TermKind::RuleRef:
       if (!g.rule) throw Exception(SInvalidLanguage);
-      result = Match(*g.rule, depth + 1);
+      result = Try(*g.rule, depth + 1);
       break;
   }
 
@@ -768,7 +773,7 @@ bool TfsILParser::Match(const GNode& g, int depth) {
       Put("\" pos=\""), Put(FParser->XYPositionView()), Put("\"/>"), EndLine(t);
     }
     for (const GNode* child : g.children) {
-      if (!Match(*child, depth + 1)) {
+      if (!Try(*child, depth + 1)) {
         result = false;
         break;
       }
@@ -797,7 +802,7 @@ bool TfsILParser::MatchLoop(const GNode& g, int P0, int depth) {
     const int pBefore = FParser->Position();
     bool ok = true;
     for (const GNode* child : g.children) {
-      if (!Match(*child, depth + 1)) {
+      if (!Try(*child, depth + 1)) {
         ok = false;
         break;
       }

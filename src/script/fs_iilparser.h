@@ -107,6 +107,8 @@ class TfsILParser {
   explicit TfsILParser(TfsILParser& host);
 
   bool Match(const GNode& g, int depth);
+  // Match, but a node the next token cannot start is answered without walking it.
+  bool Try(const GNode& g, int depth);
   bool MatchLoop(const GNode& g, int P0, int depth);
   void MatchFRString(UnicodeString& s);
   void RecordSyntaxError(const GNode& g, int P0);
