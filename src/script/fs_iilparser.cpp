@@ -157,6 +157,7 @@ TfsILParser::TfsILParser(TfsScript* AProgram)
 
 TfsILParser::TfsILParser(TfsILParser& host) : TfsILParser(host.FProgram) {
   FHost = host.FHost;
+  FShortcuts = host.FShortcuts;
 }
 
 TfsILParser::~TfsILParser() = default;
@@ -648,7 +649,7 @@ const TfsILParser::TLookahead& TfsILParser::Look() {
 
 inline bool TfsILParser::Try(const GNode& g, int depth) {
   // Nothing is skipped that would have reached the nesting limit.
-  if (!g.firstAll && !FFatal && depth + FDepthBase + g.firstDepth <= MaxNesting && FParser->SkipSpace() && !MayStart(g))
+  if (!g.firstAll && FShortcuts && !FFatal && depth + FDepthBase + g.firstDepth <= MaxNesting && FParser->SkipSpace() && !MayStart(g))
     return g.firstEmpty;
   return Match(g, depth);
 }
@@ -692,7 +693,12 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     case TermKind::Sequence:
       break;
     case TermKind::Char:
-      if (!g.skip0) FParser->SetPosition(Look().Start);
+      if (g.skip0) {
+      } else if (FShortcuts) {
+        FParser->SetPosition(Look().Start);
+      } else {
+        FParser->SkipSpaces();
+      }
       s = FParser->GetChar();
       // a member's dot is no first dot of a range (a..b)
       if (g.lone && !s.empty() && FParser->PeekChar() == s[0]) s.clear();
@@ -701,7 +707,7 @@ bool TfsILParser::Match(const GNode& g, int depth) {
     case TermKind::Keyword:
     case TermKind::Ident:
       // The word is known from the look ahead: taken or not without reading it again.
-      if (g.wordId >= -1 && FParser->SkipSpace() && !Look().Wild) {
+      if (g.wordId >= -1 && FShortcuts && FParser->SkipSpace() && !Look().Wild) {
         token = false;
         result = !FLook.Text.empty() && (g.kind == TermKind::Keyword || !FLook.Keyword) &&
                  (g.wordId < 0 || g.wordId == FLook.Id);

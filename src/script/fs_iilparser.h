@@ -106,6 +106,11 @@ class TfsILParser {
   // A parser for a unit, sharing the script-side state of host.
   explicit TfsILParser(TfsILParser& host);
 
+  // The walk's shortcuts (alternatives the next token cannot start are not walked, tokens are
+  // taken from the look ahead) change nothing but the time: off, every step is taken the long
+  // way, which tests compare against.
+  bool FShortcuts = true;
+
   bool Match(const GNode& g, int depth);
   // Match, but a node the next token cannot start is answered without walking it.
   bool Try(const GNode& g, int depth);

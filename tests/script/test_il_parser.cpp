@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_iconst.h"
@@ -405,4 +409,70 @@ TEST(ILParser, ExpressionWrappersOfEveryLanguage) {
     EXPECT_TRUE(r.ok) << c.lang << ": " << r.msg << " at " << r.pos;
     EXPECT_EQ(r.outline, c.outline) << c.lang;
   }
+}
+
+namespace {
+
+// The walk without its shortcuts: every alternative walked, every token read again.
+class TLongWayParser : public TfsILParser {
+ public:
+  TLongWayParser() { FShortcuts = false; }
+};
+
+Result CompileEitherWay(TfsILParser& parser, const std::string& language, const std::string& source) {
+  parser.SetOnGetUnit([](const UnicodeString&, UnicodeString& text) { text = u"var u: Integer; begin end."; });
+  try {
+    return Compile(parser, language, source);
+  } catch (const Exception& e) {
+    Result r;
+    r.msg = "raised: " + UnicodeToUtf8(e.Message());
+    return r;
+  }
+}
+
+}  // namespace
+
+// Sample programs, and the same cut short, with a character dropped or one put in at spread-out
+// places: syntax errors of every kind, each with its message and position.
+TEST(ILParser, ShortcutsChangeNeitherCodeNorErrors) {
+  namespace fs = std::filesystem;
+  const std::pair<const char*, const char*> byExtension[] = {
+      {".pas", kPas}, {".cpp", kCpp}, {".h", kCpp}, {".js", kJs}, {".bas", kBas}};
+  const char* const inserts[] = {";", ")", "(", "begin ", "end ", "{", "}", "\r\n", "'", "\"", "[", ".", ":", "=", "if ", "x", "0"};
+  const fs::path dirs[] = {fs::path(VEMORA_TEST_DATA) / "script", fs::path(VEMORA_TEST_DATA) / ".." / ".." / "fuzz" / "seeds"};
+  int files = 0, compared = 0;
+  for (const fs::path& dir : dirs) {
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const char* language = nullptr;
+      for (const auto& [ext, lang] : byExtension)
+        if (entry.path().extension() == ext) language = lang;
+      if (!language) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ++files;
+      std::vector<std::pair<std::string, std::string>> sources;  // language, source
+      for (const char* lang : {kPas, kCpp, kBas, kJs}) sources.emplace_back(lang, text);
+      const size_t points = 6;
+      for (size_t k = 0; k < points; ++k) {
+        const size_t at = text.size() * k / points;
+        sources.emplace_back(language, text.substr(0, at));
+        sources.emplace_back(language, std::string(text).erase(at, 1));
+        sources.emplace_back(language, std::string(text).insert(at, inserts[k % std::size(inserts)]));
+      }
+      for (const auto& [lang, source] : sources) {
+        TfsILParser quick;
+        TLongWayParser longWay;
+        const Result a = CompileEitherWay(quick, lang, source), b = CompileEitherWay(longWay, lang, source);
+        ++compared;
+        ASSERT_EQ(a.ok, b.ok) << entry.path() << " " << lang << "\n" << source;
+        ASSERT_EQ(a.msg, b.msg) << entry.path() << " " << lang << "\n" << source;
+        ASSERT_EQ(a.pos, b.pos) << entry.path() << " " << lang << "\n" << source;
+        ASSERT_EQ(a.unit, b.unit) << entry.path() << " " << lang << "\n" << source;
+        ASSERT_EQ(a.xml, b.xml) << entry.path() << " " << lang << "\n" << source;
+      }
+    }
+  }
+  EXPECT_GE(files, 40);
+  EXPECT_GT(compared, 800);
 }
