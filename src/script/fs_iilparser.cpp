@@ -425,8 +425,8 @@ void TfsILParser::CompiledGrammar::Analyse(GNode& g) {
     case TermKind::Char:
       if (g.skip0) all = true;
       else if (g.text.empty()) {
-        for (int c = 33; c < 127; ++c)
-          if ((c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || c >= 123) f.chars.set(static_cast<size_t>(c));
+        for (char16_t c = 0; c < 128; ++c)
+          if (TfsParser::IsPunctuation(c)) f.chars.set(c);
       } else if (g.text[0] < 128) f.chars.set(g.text[0]);
       else all = true;
       all = all || !quietError;
@@ -525,7 +525,10 @@ void TfsILParser::CompiledGrammar::Analyse(GNode& g) {
       depth = 1 + r.firstDepth;
       if (!r.firstEmpty) all = !quietError;
       else if (!g.node.empty() || g.hasAdd) all = true;
-      else empty = sequence(g.children), all = all || (!empty && !quietError);
+      else {
+        empty = sequence(g.children);
+        all = all || (!empty && !quietError);
+      }
       break;
     }
   }
@@ -860,7 +863,7 @@ void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, size_t T0, bo
   }
   size_t t = FOutText.size();
   Put("<"), Put(g.node), Put(" pos=\""), Put(PositionAfterBlanks(P0)), Put("\"");
-  if (g.nodeIsExpr) Put(" pos1=\""), Put(FParser->GetXYPosition()), Put("\"");
+  if (g.nodeIsExpr) Put(" pos1=\""), Put(FParser->XYPositionView()), Put("\"");
   Put(">");
   if (Slot) {
     SetLine(L0, t);

@@ -16,10 +16,6 @@ bool IsHexDigit(char16_t c) {
   return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-bool IsPunctuation(char16_t c) {
-  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
-}
-
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 // The platform's comma-text splitting: commas separate, blanks outside double quotes also
@@ -153,6 +149,10 @@ void TfsParser::SetText(const UnicodeString& v) {
     if (FYList.capacity() > 2 * FYList.size() + 64) FYList.shrink_to_fit();
   }
   FYLine = 1;
+}
+
+bool TfsParser::IsPunctuation(char16_t c) {
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
 
 bool TfsParser::IsIdentStart(char16_t c) const {

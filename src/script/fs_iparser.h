@@ -50,6 +50,7 @@ class TfsParser {
   bool IsKeyWord(const UnicodeString& s) const;
   // One punctuation character (codes 33-47, 58-64, 91-96, 123-126); blanks are not skipped.
   UnicodeString GetChar();
+  static bool IsPunctuation(char16_t c);
   // Number text; hexadecimal numbers always come back with the prefix "$".
   UnicodeString GetNumber();
   // A string literal's value wrapped in apostrophes ('' for an empty literal; empty when
