@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -324,7 +325,16 @@ void TfsILParser::RecordSyntaxError(const GNode& g, int P0) {
 
 void TfsILParser::Put(UnicodeStringView s) {
   const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Names, positions and most texts are ASCII: written straight, byte for unit.
+  size_t i = 0;
+  {
+    const size_t at = FOutText.size();
+    FOutText.resize(at + n);
+    char* out = FOutText.data() + at;
+    while (i < n && s[i] < 0x80) out[i] = static_cast<char>(s[i]), ++i;
+    FOutText.resize(at + i);
+  }
+  for (; i < n; ++i) {
     char32_t cp = s[i];
     if (cp < 0x80) {
       FOutText.push_back(static_cast<char>(cp));
@@ -349,6 +359,20 @@ void TfsILParser::Put(UnicodeStringView s) {
     }
     FOutText.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+void TfsILParser::PutPosition(int Position, bool AfterBlanks) {
+  const int64_t key = int64_t(Position) * 2 + (AfterBlanks ? 1 : 0);
+  for (const TPositionText& e : FPositions)
+    if (e.Key == key) {
+      FOutText += e.Text;
+      return;
+    }
+  TPositionText& e = FPositions[FNextPosition++ % std::size(FPositions)];
+  const UnicodeString xy = AfterBlanks ? PositionAfterBlanks(Position) : FParser->GetXYPosition();
+  e.Key = key;
+  e.Text.assign(xy.begin(), xy.end());  // digits and ':'
+  FOutText += e.Text;
 }
 
 void TfsILParser::EndLine(size_t Start) {
@@ -571,8 +595,8 @@ void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, size_t T0, bo
     return;
   }
   size_t t = FOutText.size();
-  Put("<"), Put(g.node), Put(" pos=\""), Put(PositionAfterBlanks(P0)), Put("\"");
-  if (g.nodeIsExpr) Put(" pos1=\""), Put(FParser->GetXYPosition()), Put("\"");
+  Put("<"), Put(g.node), Put(" pos=\""), PutPosition(P0, true), Put("\"");
+  if (g.nodeIsExpr) Put(" pos1=\""), PutPosition(FParser->Position(), false), Put("\"");
   Put(">");
   if (Slot) {
     SetLine(L0, t);
@@ -688,6 +712,7 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
 }
 
 bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
+  for (TPositionText& e : FPositions) e.Key = -1;
   const bool result = Walk(Text);
   Lines.Text.clear();
   Lines.Lines.clear();
@@ -696,7 +721,8 @@ bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
     Lines.Lines = std::move(FOutLines);
     FOutText.clear();
     FOutLines.clear();
-    TfsXMLLineReader(Lines).Validate();
+    // The routine elements the builder declares before it builds any code.
+    TfsXMLLineReader(Lines).Validate({"procedure", "function"}, &Lines.Routines);
   }
   SetErrorPos(FRecPos);
   SetErrorMsg(FRecMsg);

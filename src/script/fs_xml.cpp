@@ -1,6 +1,7 @@
 #include "script/fs_xml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/rtl/Exception.h"
@@ -39,6 +40,7 @@ UnicodeString fsEscapeXMLChars(const UnicodeString& s) {
 }
 
 UnicodeString fsUnescapeXMLChars(const UnicodeString& s) {
+  if (s.find(u'&') == UnicodeString::npos) return s;
   UnicodeString r;
   r.reserve(s.size());
   size_t i = 0;
@@ -148,44 +150,70 @@ TfsXMLItem* TfsXMLItem::Items(int index) const {
   return FItems[index];
 }
 
-size_t TfsXMLItem::FindAttr(const UnicodeString& name, size_t* valueStart) const {
+size_t TfsXMLItem::FindAttr(UnicodeStringView name, size_t* valueStart, size_t* valueEnd) const {
   // Names are ASCII in everything the engine writes: compared in place, with no upper-cased
   // copy of the whole attribute text per lookup (the builder asks for attributes constantly).
   // An attribute can only start the text or follow a blank, and `="` never occurs inside a
   // value (quotes are escaped), so the first such place is the attribute.
+  const size_t n = name.size(), size = FText.size();
+  size_t at = UnicodeString::npos, start = 0;
   const bool asciiName = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
   if (asciiName) {
     auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    const size_t n = name.size(), size = FText.size();
-    for (size_t p = 0; p + n + 2 <= size; ++p) {
-      if (p > 0 && FText[p - 1] != u' ') continue;
+    const char16_t* const t = FText.data();
+    // Candidates are the start and every place after a blank; between them nothing is compared.
+    for (size_t p = 0; p + n + 2 <= size;) {
       size_t k = 0;
-      while (k < n && fold(FText[p + k]) == fold(name[k])) ++k;
-      if (k == n && FText[p + n] == u'=' && FText[p + n + 1] == u'"') {
-        if (valueStart) *valueStart = p + n + 2;
-        return p;
+      while (k < n && fold(t[p + k]) == fold(name[k])) ++k;
+      if (k == n && t[p + n] == u'=' && t[p + n + 1] == u'"') {
+        at = p;
+        start = p + n + 2;
+        break;
       }
+      while (p < size && t[p] != u' ') ++p;
+      ++p;
     }
-    return UnicodeString::npos;
+  } else {
+    UnicodeString pattern = u" " + UpperCase(UnicodeString(name)) + u"=\"";
+    UnicodeString hay = u" " + UpperCase(FText);
+    at = hay.find(pattern);
+    // hay has one extra leading blank: the name starts at p + 1 in hay, at p in FText.
+    if (at != UnicodeString::npos) start = at + pattern.size() - 1;
   }
-  UnicodeString pattern = u" " + UpperCase(name) + u"=\"";
-  UnicodeString hay = u" " + UpperCase(FText);
-  size_t p = hay.find(pattern);
-  if (p == UnicodeString::npos) return p;
-  // hay has one extra leading blank: the name starts at p + 1 in hay, at p in FText.
-  if (valueStart) *valueStart = p + pattern.size() - 1;
-  return p;
+  if (at == UnicodeString::npos) return at;
+  if (valueStart) *valueStart = start;
+  if (valueEnd) {
+    const size_t q = FText.find(u'"', start);
+    *valueEnd = q == UnicodeString::npos ? size : q;
+  }
+  return at;
 }
 
-UnicodeString TfsXMLItem::GetProp(const UnicodeString& name) const {
-  size_t valueStart = 0;
-  if (FindAttr(name, &valueStart) == UnicodeString::npos) return UnicodeString();
-  size_t q = FText.find(u'"', valueStart);
-  UnicodeString value = FText.substr(valueStart, q == UnicodeString::npos ? UnicodeString::npos : q - valueStart);
-  return fsUnescapeXMLChars(value);
+namespace {
+
+// The attribute value FText[from, to) decoded into value; most values have nothing escaped.
+void DecodeValue(const UnicodeString& text, size_t from, size_t to, UnicodeString& value) {
+  const UnicodeStringView raw = UnicodeStringView(text).substr(from, to - from);
+  if (raw.find(u'&') == UnicodeStringView::npos) value.assign(raw);
+  else value = fsUnescapeXMLChars(UnicodeString(raw));
 }
 
-bool TfsXMLItem::PropExists(const UnicodeString& name) const {
+}  // namespace
+
+UnicodeString TfsXMLItem::GetProp(UnicodeStringView name) const {
+  UnicodeString value;
+  ReadProp(name, value);
+  return value;
+}
+
+bool TfsXMLItem::ReadProp(UnicodeStringView name, UnicodeString& value) const {
+  size_t valueStart = 0, valueEnd = 0;
+  if (FindAttr(name, &valueStart, &valueEnd) == UnicodeString::npos) return false;
+  DecodeValue(FText, valueStart, valueEnd, value);
+  return true;
+}
+
+bool TfsXMLItem::PropExists(UnicodeStringView name) const {
   return FindAttr(name, nullptr) != UnicodeString::npos;
 }
 
@@ -392,20 +420,30 @@ std::string fsXMLItemToText(const TfsXMLItem* item) {
 
 namespace {
 
-// The raw tag split as TfsXMLReader::ReadTag splits it; false at the end of the lines.
-bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_view& name, std::string_view& text) {
+// The raw tag split as TfsXMLReader::ReadTag splits it; false at the end of the lines. Check
+// also rejects a '<' inside a tag, which validated lines cannot have.
+bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_view& name, std::string_view& text,
+                bool check) {
   for (const size_t n = lines.Segments(); line < n; ++line, at = 0) {
     const std::string_view l = lines.Segment(line);
+    const char* const d = l.data();
+    const size_t size = l.size();
     for (;;) {
-      const size_t lt = l.find('<', at);
-      if (lt == std::string_view::npos) break;
+      if (at >= size) break;
+      size_t lt = at;
+      // The parser writes its tags next to each other: the next byte is usually the '<'.
+      if (d[lt] != '<') {
+        const void* f = std::memchr(d + lt, '<', size - lt);
+        if (!f) break;
+        lt = static_cast<size_t>(static_cast<const char*>(f) - d);
+      }
       size_t p = lt + 1;
-      if (l.compare(p, 3, "!--") == 0) {
+      if (size - p >= 3 && d[p] == '!' && d[p + 1] == '-' && d[p + 2] == '-') {
         // A comment runs to the first "-->" (two dashes right before the '>').
         int dashes = 0;
         for (p += 3;; ++p) {
-          if (p >= l.size()) throw Exception(kInvalidFormat);
-          const char b = l[p];
+          if (p >= size) throw Exception(kInvalidFormat);
+          const char b = d[p];
           if (b == '-') dashes = dashes < 2 ? dashes + 1 : 0;
           else if (b == '>' && dashes == 2) break;
           else dashes = 0;
@@ -413,19 +451,32 @@ bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_
         at = p + 1;
         continue;
       }
-      const size_t gt = l.find('>', p);
-      if (gt == std::string_view::npos) throw Exception(kInvalidFormat);
-      std::string_view tag = l.substr(p, gt - p);
-      if (tag.find('<') != std::string_view::npos) throw Exception(kInvalidFormat);
+      const void* g = std::memchr(d + p, '>', size - p);
+      if (!g) throw Exception(kInvalidFormat);
+      const size_t gt = static_cast<size_t>(static_cast<const char*>(g) - d);
+      if (check && std::memchr(d + p, '<', gt - p)) throw Exception(kInvalidFormat);
       at = gt + 1;
-      if (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
-      const size_t blank = tag.find(' ');
-      name = tag.substr(0, blank);
-      text = blank == std::string_view::npos ? std::string_view() : tag.substr(blank + 1);
+      size_t end = gt;
+      if (end > p && d[end - 1] == ' ') --end;
+      // Names are short: the blank after one is found byte by byte.
+      size_t blank = p;
+      while (blank < end && d[blank] != ' ') ++blank;
+      name = std::string_view(d + p, blank - p);
+      text = blank < end ? std::string_view(d + blank + 1, end - blank - 1) : std::string_view();
       return true;
     }
   }
   return false;
+}
+
+bool SameAsciiName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
 }
 
 bool SameTagName(std::string_view a, std::string_view b) {
@@ -453,14 +504,15 @@ void TfsXMLLines::Release(size_t Chunk) {
   for (size_t i = 0; i < Chunk && i < Chunks.size(); ++i) std::string().swap(Chunks[i]);
 }
 
-void TfsXMLLineReader::Validate() const {
+void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, bool* found) const {
+  if (found) *found = false;
   std::vector<std::string_view> open{"program"};
   size_t line = 0, at = 0;
   bool rootClosed = false;  // the "</program>" after the lines has been read
   while (!open.empty()) {
     if (open.size() > static_cast<size_t>(TfsXMLReader::MaxDepth)) throw Exception(kInvalidFormat);
     std::string_view name, text;
-    if (!ScanRawTag(*FLines, line, at, name, text)) {
+    if (!ScanRawTag(*FLines, line, at, name, text, true)) {
       if (rootClosed) return;  // the end of the data closes whatever is open
       rootClosed = true;
       name = "/program";
@@ -470,16 +522,25 @@ void TfsXMLLineReader::Validate() const {
     } else if (name[0] == '/') {
       if (!SameTagName(name.substr(1), open.back())) throw Exception(kInvalidFormat);
       open.pop_back();
-    } else if (name.back() != '/' && (text.empty() || text.back() != '/')) {
-      open.push_back(name);
+    } else {
+      if (found && !*found) {
+        const std::string_view bare = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+        for (std::string_view n : names)
+          if (SameAsciiName(bare, n)) *found = true;
+      }
+      if (name.back() != '/' && (text.empty() || text.back() != '/')) open.push_back(name);
     }
   }
 }
 
 bool TfsXMLLineReader::Peek(TTag& tag) {
+  if (FPeeked) {
+    tag = FPeekTag;
+    return true;
+  }
   FNextLine = FLine, FNextAt = FAt;
   std::string_view name, text;
-  if (!ScanRawTag(*FLines, FNextLine, FNextAt, name, text)) return false;
+  if (!ScanRawTag(*FLines, FNextLine, FNextAt, name, text, false)) return false;
   tag.Text = text;
   if (name.empty() || name[0] == '/') {
     tag.Kind = tkClose;
@@ -494,13 +555,26 @@ bool TfsXMLLineReader::Peek(TTag& tag) {
     tag.Kind = tkOpen;
   }
   tag.Name = name;
+  FPeekTag = tag;
+  FPeeked = true;
   return true;
 }
 
+namespace {
+
+// Tag names and attribute texts are nearly always ASCII: widened in one go, no decoding.
+bool AllAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+}  // namespace
+
 TfsXMLItem* TfsXMLLineReader::MakeItem(const TTag& tag) {
   auto* item = new TfsXMLItem;
-  item->SetName(AnsiToUnicode(tag.Name));
-  item->SetText(Utf8ToUnicode(tag.Text));
+  item->SetName(AllAscii(tag.Name) ? UnicodeString(tag.Name.begin(), tag.Name.end()) : AnsiToUnicode(tag.Name));
+  item->SetText(AllAscii(tag.Text) ? UnicodeString(tag.Text.begin(), tag.Text.end()) : Utf8ToUnicode(tag.Text));
   return item;
 }
 

@@ -5,8 +5,10 @@
 // raw text, its children and an untyped user value; text between tags is dropped on reading.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -53,10 +55,20 @@ class TfsXMLItem {
 
   // Attribute access through the raw text; names compare ignoring case. A missing attribute
   // reads as the empty string.
-  UnicodeString GetProp(const UnicodeString& name) const;
+  UnicodeString GetProp(const UnicodeString& name) const { return GetProp(UnicodeStringView(name)); }
   void SetProp(const UnicodeString& name, const UnicodeString& value);
-  bool PropExists(const UnicodeString& name) const;
-  UnicodeString Prop(const UnicodeString& name) const { return GetProp(name); }
+  bool PropExists(const UnicodeString& name) const { return PropExists(UnicodeStringView(name)); }
+  UnicodeString Prop(const UnicodeString& name) const { return GetProp(UnicodeStringView(name)); }
+  // The same without a name string made per call (the builder's lookups name literals).
+  UnicodeString GetProp(UnicodeStringView name) const;
+  bool PropExists(UnicodeStringView name) const;
+  UnicodeString GetProp(const char16_t* name) const { return GetProp(UnicodeStringView(name)); }
+  bool PropExists(const char16_t* name) const { return PropExists(UnicodeStringView(name)); }
+  UnicodeString Prop(const char16_t* name) const { return GetProp(UnicodeStringView(name)); }
+  UnicodeString Prop(UnicodeStringView name) const { return GetProp(name); }
+  // Decodes the attribute into value, reusing its memory; false (value untouched) when the
+  // attribute is missing.
+  bool ReadProp(UnicodeStringView name, UnicodeString& value) const;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EListError for an index outside 0..Count-1.
@@ -64,18 +76,19 @@ class TfsXMLItem {
   TfsXMLItem* operator[](int index) const { return Items(index); }
 
   const UnicodeString& Name() const { return FName; }
-  void SetName(const UnicodeString& v) { FName = v; }
+  void SetName(UnicodeString v) { FName = std::move(v); }
   // The raw attribute text, values still escaped.
   const UnicodeString& Text() const { return FText; }
-  void SetText(const UnicodeString& v) { FText = v; }
+  void SetText(UnicodeString v) { FText = std::move(v); }
   void* Data() const { return FData; }
   void SetData(void* v) { FData = v; }
   TfsXMLItem* Parent() const { return FParent; }
 
  private:
   void RemoveChild(TfsXMLItem* item);
-  // Index of the attribute's name within FText, or npos.
-  size_t FindAttr(const UnicodeString& name, size_t* valueStart) const;
+  // Index of the attribute's name within FText, or npos; valueStart and valueEnd bound the
+  // still escaped value.
+  size_t FindAttr(UnicodeStringView name, size_t* valueStart, size_t* valueEnd = nullptr) const;
 
   void* FData = nullptr;
   std::vector<TfsXMLItem*> FItems;  // owned
@@ -130,6 +143,9 @@ struct TfsXMLLines {
   };
   std::string Text;
   std::vector<TLine> Lines;
+  // False when the writer knows that no routine element is among the lines: a builder then
+  // has no routines to declare ahead of the code that calls them.
+  bool Routines = true;
   // After Pack: the lines in order, in blocks of about ChunkSize bytes that a line never
   // crosses; Text and Lines are then empty. A reader going through them can let the blocks
   // behind it go (Release), so a long program's code does not outlive its building.
@@ -160,11 +176,12 @@ class TfsXMLLineReader {
 
   // Raises "Invalid file format" where TfsXMLReader would for the whole document: a stray '<',
   // an unterminated tag, a closing tag of another element, nesting beyond MaxDepth.
-  void Validate() const;
+  // Found (when given) tells whether an element named one of names (case ignored) is there.
+  void Validate(std::initializer_list<std::string_view> names = {}, bool* found = nullptr) const;
   // The next tag, not taken; false at the end of the lines. Assumes validated lines.
   bool Peek(TTag& tag);
   // Takes the tag Peek returned.
-  void Skip() { FLine = FNextLine, FAt = FNextAt; }
+  void Skip() { FLine = FNextLine, FAt = FNextAt, FPeeked = false; }
   // Takes the element whose start (or leaf) tag is next, as a new item with its children.
   TfsXMLItem* ReadElement();
   // Takes the element whose start (or leaf) tag is next, making nothing of it.
@@ -181,6 +198,9 @@ class TfsXMLLineReader {
   const TfsXMLLines* FLines;
   size_t FLine = 0, FAt = 0;          // where the next tag is searched from
   size_t FNextLine = 0, FNextAt = 0;  // just after the tag Peek found
+  // The tag Peek found, kept until Skip: callers often peek at a tag and then read it.
+  TTag FPeekTag;
+  bool FPeeked = false;
 };
 
 class TfsXMLWriter {
