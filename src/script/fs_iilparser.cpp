@@ -713,6 +713,12 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
 
 bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
   for (TPositionText& e : FPositions) e.Key = -1;
+  // Room for the usual amount of code up front (a dozen bytes and half a line per source
+  // character): growing by doubling would copy it, and fault in fresh pages, several times over.
+  // Only what gets written is touched.
+  const size_t expect = std::min<size_t>(Text.size(), size_t(1) << 26);
+  FOutText.reserve(expect * 16);
+  FOutLines.reserve(expect);
   const bool result = Walk(Text);
   Lines.Text.clear();
   Lines.Lines.clear();
