@@ -145,8 +145,8 @@ class TfsILParser {
   using TOutLine = TfsXMLLines::TLine;
   // The grammar walk of MakeILScript: true when the program rule matched with no error recorded.
   bool Walk(const UnicodeString& Text);
-  std::string FOutText;
-  std::vector<TOutLine> FOutLines;
+  TfsBulkString FOutText;
+  std::vector<TOutLine, TfsBulkAllocator<TOutLine>> FOutLines;
   // Line i (as text), a new line at the end (empty, or of the text appended since Start), a
   // line set to the text appended since Start, and the lines from L on taken back together
   // with the text appended since T.

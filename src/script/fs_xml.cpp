@@ -1,8 +1,11 @@
 #include "script/fs_xml.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include <sys/mman.h>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_text_p.h"
@@ -485,6 +488,35 @@ bool SameTagName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void* fsBulkAllocate(size_t bytes) {
+  if (bytes < BulkBlock) return ::operator new(bytes);
+  if (bytes > SIZE_MAX - 2 * BulkBlock) throw std::bad_alloc();
+  const size_t size = (bytes + BulkBlock - 1) & ~(BulkBlock - 1);
+  // Mapped with a block to spare, then trimmed to an aligned start.
+  const size_t span = size + BulkBlock;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + BulkBlock - 1) & ~(uintptr_t{BulkBlock} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const uintptr_t tail = aligned + size;
+  if (start + span > tail) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
+  auto* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+void fsBulkFree(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes < BulkBlock) {
+    ::operator delete(block);
+    return;
+  }
+  ::munmap(block, (bytes + BulkBlock - 1) & ~(BulkBlock - 1));
+}
+
 void TfsXMLLines::Pack() {
   // Checked lines hold whole tags, and whatever follows a line's last tag has no '<': joined
   // they read as the same tags.
@@ -494,10 +526,10 @@ void TfsXMLLines::Pack() {
       Chunks.emplace_back();
       Chunks.back().reserve(std::max<size_t>(ChunkSize, line.Len));
     }
-    Chunks.back().append(Text, line.At, line.Len);
+    Chunks.back().append(Text.data() + line.At, line.Len);
   }
-  std::string().swap(Text);
-  std::vector<TLine>().swap(Lines);
+  TfsBulkString().swap(Text);
+  decltype(Lines)().swap(Lines);
 }
 
 void TfsXMLLines::Release(size_t Chunk) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -133,6 +134,33 @@ class TfsXMLReader {
   UnicodeString FLastName;  // name of the tag read last, shared by the whole recursion
 };
 
+// Memory for the intermediate code's big buffers. Blocks of BulkBlock bytes and more are mapped
+// on their own, aligned so that the system can back them with huge pages: a long program's code
+// would otherwise be faulted in 4 KB at a time, which costs more than writing it. Smaller
+// blocks come from the heap.
+void* fsBulkAllocate(size_t bytes);
+void fsBulkFree(void* block, size_t bytes);
+constexpr size_t BulkBlock = size_t(2) << 20;
+
+template <typename T>
+struct TfsBulkAllocator {
+  using value_type = T;
+  TfsBulkAllocator() = default;
+  template <typename U>
+  TfsBulkAllocator(const TfsBulkAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(fsBulkAllocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) { fsBulkFree(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TfsBulkAllocator<U>&) const {
+    return true;
+  }
+};
+
+using TfsBulkString = std::basic_string<char, std::char_traits<char>, TfsBulkAllocator<char>>;
+
 // Intermediate code as the parser writes it: lines of UTF-8 text, each one or more whole tags,
 // read as the document "<program>" + lines + "</program>" would be, but element by element,
 // so that a long program never exists as one tree (or one text) besides its lines.
@@ -141,8 +169,8 @@ struct TfsXMLLines {
     uint32_t At = 0;
     uint32_t Len = 0;
   };
-  std::string Text;
-  std::vector<TLine> Lines;
+  TfsBulkString Text;
+  std::vector<TLine, TfsBulkAllocator<TLine>> Lines;
   // False when the writer knows that no routine element is among the lines: a builder then
   // has no routines to declare ahead of the code that calls them.
   bool Routines = true;
