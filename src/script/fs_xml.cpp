@@ -517,16 +517,43 @@ void fsBulkFree(void* block, size_t bytes) {
   ::munmap(block, (bytes + BulkBlock - 1) & ~(BulkBlock - 1));
 }
 
+size_t fsBulkDiscard(void* block, size_t bytes, size_t from, size_t to) {
+  if (!block || bytes < BulkBlock) return from;
+  // Mapped blocks are aligned: whole blocks from the start on go back to the system.
+  const size_t end = to & ~(BulkBlock - 1);
+  if (end <= from) return from;
+  ::madvise(static_cast<char*>(block) + from, end - from, MADV_DONTNEED);
+  return end;
+}
+
 void TfsXMLLines::Pack() {
   // Checked lines hold whole tags, and whatever follows a line's last tag has no '<': joined
   // they read as the same tags.
   Chunks.clear();
-  for (const TLine& line : Lines) {
+  // The lines are nearly in the order of their text (a start tag's text follows its
+  // children's): the text below the least start of the lines still to come, and the lines
+  // already copied, are let go on the way, so the code is not held twice at full length.
+  constexpr size_t Group = 4096;
+  const size_t n = Lines.size(), groups = (n + Group - 1) / Group;
+  std::vector<uint32_t> textNeeded(groups + 1, UINT32_MAX);  // least start from group g on
+  for (size_t g = groups; g-- > 0;) {
+    uint32_t least = textNeeded[g + 1];
+    for (size_t i = g * Group; i < std::min(n, (g + 1) * Group); ++i) least = std::min(least, Lines[i].At);
+    textNeeded[g] = least;
+  }
+  size_t textGone = 0, linesGone = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TLine& line = Lines[i];
     if (Chunks.empty() || (!Chunks.back().empty() && Chunks.back().size() + line.Len > ChunkSize)) {
       Chunks.emplace_back();
       Chunks.back().reserve(std::max<size_t>(ChunkSize, line.Len));
     }
     Chunks.back().append(Text.data() + line.At, line.Len);
+    if ((i + 1) % Group == 0) {
+      const size_t g = (i + 1) / Group;
+      textGone = fsBulkDiscard(Text.data(), Text.capacity() + 1, textGone, std::min<size_t>(textNeeded[g], Text.size()));
+      linesGone = fsBulkDiscard(Lines.data(), Lines.capacity() * sizeof(TLine), linesGone, (i + 1) * sizeof(TLine));
+    }
   }
   TfsBulkString().swap(Text);
   decltype(Lines)().swap(Lines);

@@ -140,6 +140,9 @@ class TfsXMLReader {
 // blocks come from the heap.
 void* fsBulkAllocate(size_t bytes);
 void fsBulkFree(void* block, size_t bytes);
+// Gives the pages of a block (of bytes, from fsBulkAllocate) between from and to back to the
+// system where it can (their contents are lost); returns how far it got, the next from.
+size_t fsBulkDiscard(void* block, size_t bytes, size_t from, size_t to);
 constexpr size_t BulkBlock = size_t(2) << 20;
 
 template <typename T>
