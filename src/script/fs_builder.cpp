@@ -102,7 +102,15 @@ bool TfsILBuilder::ParseILLines(TfsXMLLines& Lines) {
       ~Restore() { Ref = Saved; }
     } R{FProgRoot, SavedRoot};
     TfsXMLLineReader Reader(Lines);
-    if (Lines.Routines) {
+    if (Lines.RoutinesFound) {
+      // Only the routines are read ahead, straight from where the parser's check found them.
+      for (const TfsXMLLines::TPlace& Place : Lines.Routines) {
+        TfsXMLLineReader Ahead(Lines);
+        Ahead.Seek(Place);
+        std::unique_ptr<TfsXMLItem> Element(Ahead.ReadElement());
+        DeclareRoutine(Element.get(), FProgram);
+      }
+    } else {
       TfsXMLLineReader Ahead = Reader;
       DeclareRoutines(Ahead, FProgram);
     }

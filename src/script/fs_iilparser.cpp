@@ -722,13 +722,17 @@ bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
   const bool result = Walk(Text);
   Lines.Text.clear();
   Lines.Lines.clear();
+  Lines.Routines.clear();
+  Lines.RoutinesFound = false;
   if (result) {
     Lines.Text = std::move(FOutText);
     Lines.Lines = std::move(FOutLines);
     FOutText.clear();
     FOutLines.clear();
-    // The routine elements the builder declares before it builds any code.
-    TfsXMLLineReader(Lines).Validate({"procedure", "function"}, &Lines.Routines);
+    // The routine elements the builder declares before it builds any code: at the top, or
+    // within blocks only.
+    TfsXMLLineReader(Lines).Validate({"procedure", "function"}, "compoundstmt", &Lines.Routines);
+    Lines.RoutinesFound = true;
   }
   SetErrorPos(FRecPos);
   SetErrorMsg(FRecMsg);

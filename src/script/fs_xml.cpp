@@ -542,12 +542,16 @@ void TfsXMLLines::Pack() {
     textNeeded[g] = least;
   }
   size_t textGone = 0, linesGone = 0;
+  // The found places, line by line, become places in the blocks.
+  size_t place = 0;
   for (size_t i = 0; i < n; ++i) {
     const TLine& line = Lines[i];
     if (Chunks.empty() || (!Chunks.back().empty() && Chunks.back().size() + line.Len > ChunkSize)) {
       Chunks.emplace_back();
       Chunks.back().reserve(std::max<size_t>(ChunkSize, line.Len));
     }
+    for (; place < Routines.size() && Routines[place].Segment == i; ++place)
+      Routines[place] = {Chunks.size() - 1, Chunks.back().size() + Routines[place].At};
     Chunks.back().append(Text.data() + line.At, line.Len);
     if ((i + 1) % Group == 0) {
       const size_t g = (i + 1) / Group;
@@ -563,14 +567,19 @@ void TfsXMLLines::Release(size_t Chunk) {
   for (size_t i = 0; i < Chunk && i < Chunks.size(); ++i) std::string().swap(Chunks[i]);
 }
 
-void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, bool* found) const {
-  if (found) *found = false;
+void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, std::string_view within,
+                                std::vector<TfsXMLLines::TPlace>* places) const {
+  if (places) places->clear();
   std::vector<std::string_view> open{"program"};
+  // Per open element: whether what it holds is searched (the root's, and a searched within's).
+  std::vector<bool> searched{true};
   size_t line = 0, at = 0;
   bool rootClosed = false;  // the "</program>" after the lines has been read
   while (!open.empty()) {
     if (open.size() > static_cast<size_t>(TfsXMLReader::MaxDepth)) throw Exception(kInvalidFormat);
     std::string_view name, text;
+    // Searching for the next tag from here finds this one.
+    const TfsXMLLines::TPlace from{line, at};
     if (!ScanRawTag(*FLines, line, at, name, text, true)) {
       if (rootClosed) return;  // the end of the data closes whatever is open
       rootClosed = true;
@@ -578,16 +587,21 @@ void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, b
     }
     if (name.empty()) {
       open.pop_back();
+      searched.pop_back();
     } else if (name[0] == '/') {
       if (!SameTagName(name.substr(1), open.back())) throw Exception(kInvalidFormat);
       open.pop_back();
+      searched.pop_back();
     } else {
-      if (found && !*found) {
-        const std::string_view bare = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+      const bool leaf = name.back() == '/' || (!text.empty() && text.back() == '/');
+      const std::string_view bare = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+      if (places && searched.back())
         for (std::string_view n : names)
-          if (SameAsciiName(bare, n)) *found = true;
+          if (SameAsciiName(bare, n)) places->push_back(from);
+      if (!leaf) {
+        searched.push_back(places && searched.back() && SameAsciiName(bare, within));
+        open.push_back(name);
       }
-      if (name.back() != '/' && (text.empty() || text.back() != '/')) open.push_back(name);
     }
   }
 }

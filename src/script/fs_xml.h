@@ -174,9 +174,15 @@ struct TfsXMLLines {
   };
   TfsBulkString Text;
   std::vector<TLine, TfsBulkAllocator<TLine>> Lines;
-  // False when the writer knows that no routine element is among the lines: a builder then
-  // has no routines to declare ahead of the code that calls them.
-  bool Routines = true;
+  // A place to read from: a piece (Segment) and an offset in it.
+  struct TPlace {
+    size_t Segment = 0;
+    size_t At = 0;
+  };
+  // Where the routine elements that a builder declares before any code start, in order, when
+  // the writer has found them (RoutinesFound); Pack keeps them pointing at the same elements.
+  std::vector<TPlace> Routines;
+  bool RoutinesFound = false;
   // After Pack: the lines in order, in blocks of about ChunkSize bytes that a line never
   // crosses; Text and Lines are then empty. A reader going through them can let the blocks
   // behind it go (Release), so a long program's code does not outlive its building.
@@ -207,12 +213,16 @@ class TfsXMLLineReader {
 
   // Raises "Invalid file format" where TfsXMLReader would for the whole document: a stray '<',
   // an unterminated tag, a closing tag of another element, nesting beyond MaxDepth.
-  // Found (when given) tells whether an element named one of names (case ignored) is there.
-  void Validate(std::initializer_list<std::string_view> names = {}, bool* found = nullptr) const;
+  // Places (when given) gets where the elements named one of names (case ignored) are that
+  // stand at the top or within elements named within only, in order.
+  void Validate(std::initializer_list<std::string_view> names = {}, std::string_view within = {},
+                std::vector<TfsXMLLines::TPlace>* places = nullptr) const;
   // The next tag, not taken; false at the end of the lines. Assumes validated lines.
   bool Peek(TTag& tag);
   // Takes the tag Peek returned.
   void Skip() { FLine = FNextLine, FAt = FNextAt, FPeeked = false; }
+  // Goes on from place (one Validate found, or Segment and an offset a tag is searched from).
+  void Seek(const TfsXMLLines::TPlace& place) { FLine = place.Segment, FAt = place.At, FPeeked = false; }
   // Takes the element whose start (or leaf) tag is next, as a new item with its children.
   TfsXMLItem* ReadElement();
   // Takes the element whose start (or leaf) tag is next, making nothing of it.

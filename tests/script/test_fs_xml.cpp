@@ -387,28 +387,38 @@ TEST(FsXmlLines, PackedLinesReadTheSameAndGoAsTheyAreRead) {
   for (size_t i = 0; i + 1 < L.Chunks.size(); ++i) EXPECT_LT(L.Chunks[i].capacity(), 64u) << i;
 }
 
-TEST(FsXmlLines, ValidationTellsWhetherNamedElementsAreThere) {
-  const std::vector<std::vector<std::string>> with = {
-      {"<compoundstmt pos=\"1:1\">", "<Function pos=\"2:1\">", "</function>", "</compoundstmt>"},
-      {"<procedure/>"},
-      {"<uses unit=\"u\">", "<program><PROCEDURE pos=\"1:1\"></PROCEDURE></program>", "</uses>"},
+TEST(FsXmlLines, ValidationFindsNamedElementsAtTheTopOrWithinTheGivenOnes) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> found;  // the elements read from the places found
+  } cases[] = {
+      {{"<compoundstmt pos=\"1:1\">", "<Function pos=\"2:1\">", "<name text=\"f\"/>", "</function>",
+        "<compoundstmt>", "<procedure/>", "</compoundstmt>", "</compoundstmt>", "<!-- x --><function a=\"1\" />"},
+       {"<Function pos=\"2:1\"><name text=\"f\"/></Function>", "<procedure/>", "<function a=\"1\" />"}},
+      // Within other elements (a unit's code, a routine's body) nothing is looked for.
+      {{"<uses unit=\"u\">", "<program><PROCEDURE pos=\"1:1\"></PROCEDURE></program>", "</uses>",
+        "<procedure><function/></procedure>"},
+       {"<procedure><function/></procedure>"}},
+      {{"<callstmt pos=\"1:1\">", "<dsgn pos=\"1:1\">", "<node text=\"function\" pos=\"1:1\"/>", "</dsgn>",
+        "</callstmt>", "<functions/>"},
+       {}},
+      {{}, {}},
   };
-  for (const auto& lines : with) {
-    const TfsXMLLines L = MakeLines(lines);
-    bool found = false;
-    TfsXMLLineReader(L).Validate({"procedure", "function"}, &found);
-    EXPECT_TRUE(found) << lines[0];
-  }
-  const std::vector<std::vector<std::string>> without = {
-      {"<callstmt pos=\"1:1\">", "<dsgn pos=\"1:1\">", "<node text=\"function\" pos=\"1:1\"/>", "</dsgn>", "</callstmt>"},
-      {"<functions/>", "<!-- <function/> -->"},
-      {},
-  };
-  for (const auto& lines : without) {
-    const TfsXMLLines L = MakeLines(lines);
-    bool found = true;
-    TfsXMLLineReader(L).Validate({"procedure", "function"}, &found);
-    EXPECT_FALSE(found) << (lines.empty() ? "" : lines[0]);
+  for (const Case& c : cases) {
+    TfsXMLLines L = MakeLines(c.lines);
+    TfsXMLLineReader(L).Validate({"procedure", "function"}, "compoundstmt", &L.Routines);
+    // The same elements are read from the places before and after packing.
+    for (bool packed : {false, true}) {
+      if (packed) L.Pack();
+      std::vector<std::string> read;
+      for (const TfsXMLLines::TPlace& place : L.Routines) {
+        TfsXMLLineReader reader(L);
+        reader.Seek(place);
+        std::unique_ptr<TfsXMLItem> item(reader.ReadElement());
+        read.push_back(fsXMLItemToText(item.get()));
+      }
+      EXPECT_EQ(read, c.found) << (c.lines.empty() ? "" : c.lines[0]) << " packed " << packed;
+    }
   }
 }
 
