@@ -570,9 +570,11 @@ void TfsXMLLines::Release(size_t Chunk) {
 void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, std::string_view within,
                                 std::vector<TfsXMLLines::TPlace>* places) const {
   if (places) places->clear();
-  std::vector<std::string_view> open{"program"};
-  // Per open element: whether what it holds is searched (the root's, and a searched within's).
-  std::vector<bool> searched{true};
+  struct TOpen {
+    std::string_view Name;
+    bool Searched;  // whether what the element holds is searched (the root's, and a within's)
+  };
+  std::vector<TOpen> open{{"program", places != nullptr}};
   size_t line = 0, at = 0;
   bool rootClosed = false;  // the "</program>" after the lines has been read
   while (!open.empty()) {
@@ -587,21 +589,19 @@ void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, s
     }
     if (name.empty()) {
       open.pop_back();
-      searched.pop_back();
     } else if (name[0] == '/') {
-      if (!SameTagName(name.substr(1), open.back())) throw Exception(kInvalidFormat);
+      if (!SameTagName(name.substr(1), open.back().Name)) throw Exception(kInvalidFormat);
       open.pop_back();
-      searched.pop_back();
     } else {
       const bool leaf = name.back() == '/' || (!text.empty() && text.back() == '/');
-      const std::string_view bare = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
-      if (places && searched.back())
+      bool searched = false;
+      if (open.back().Searched) {
+        const std::string_view bare = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
         for (std::string_view n : names)
           if (SameAsciiName(bare, n)) places->push_back(from);
-      if (!leaf) {
-        searched.push_back(places && searched.back() && SameAsciiName(bare, within));
-        open.push_back(name);
+        searched = SameAsciiName(bare, within);
       }
+      if (!leaf) open.push_back({name, searched});
     }
   }
 }
