@@ -53,7 +53,8 @@ TfsILBuilder::TfsILBuilder(TfsScript* AProgram, TfsXMLItem* GrammarRoot, bool Ne
 }
 
 void TfsILBuilder::SetPos(TfsXMLItem* Item) {
-  if (Item && Item->PropExists(u"pos")) FErrorPos = Item->Prop(u"pos");
+  // Decoded straight into FErrorPos: its memory is reused from one element to the next.
+  if (Item) Item->ReadProp(u"pos", FErrorPos);
 }
 
 void TfsILBuilder::Raise(const UnicodeString& Message) { throw Exception(Message); }
@@ -101,23 +102,38 @@ bool TfsILBuilder::ParseILLines(TfsXMLLines& Lines) {
       ~Restore() { Ref = Saved; }
     } R{FProgRoot, SavedRoot};
     TfsXMLLineReader Reader(Lines);
-    TfsXMLLineReader Ahead = Reader;
-    DeclareRoutines(Ahead, FProgram);
+    if (Lines.RoutinesFound) {
+      // Only the routines are read ahead, straight from where the parser's check found them.
+      for (const TfsXMLLines::TPlace& Place : Lines.Routines) {
+        TfsXMLLineReader Ahead(Lines);
+        Ahead.Seek(Place);
+        std::unique_ptr<TfsXMLItem> Element(Ahead.ReadElement());
+        DeclareRoutine(Element.get(), FProgram);
+      }
+    } else {
+      TfsXMLLineReader Ahead = Reader;
+      DeclareRoutines(Ahead, FProgram);
+    }
     BuildProgramLines(Reader, FProgram, FProgram->Statement());
   });
 }
 
 namespace {
 
-bool TagNamed(std::string_view Name, std::string_view Lower) {
+// Name (case ignored for ASCII letters) is Lower.
+template <typename Char>
+bool TagNamed(std::basic_string_view<Char> Name, std::basic_string_view<Char> Lower) {
   if (Name.size() != Lower.size()) return false;
   for (size_t i = 0; i < Name.size(); ++i) {
-    char C = Name[i];
-    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + 32);
+    Char C = Name[i];
+    if (C >= 'A' && C <= 'Z') C = static_cast<Char>(C + 32);
     if (C != Lower[i]) return false;
   }
   return true;
 }
+
+bool TagNamed(std::string_view Name, std::string_view Lower) { return TagNamed<char>(Name, Lower); }
+bool TagNamed(UnicodeStringView Name, UnicodeStringView Lower) { return TagNamed<char16_t>(Name, Lower); }
 
 }  // namespace
 
@@ -250,14 +266,15 @@ void TfsILBuilder::BuildChildren(TfsXMLItem* Element, TfsScript* Prog, TfsStatem
 }
 
 void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List) {
-  SetPos(Element);
-  const UnicodeString Kind = Lower(Element->Name());
-  const UnicodeString Pos = Element->Prop(u"pos");
+  UnicodeString Pos;
+  if (Element->ReadProp(u"pos", Pos)) FErrorPos = Pos;
+  // The element's name is compared in place: no lower-cased copy per statement.
+  auto Is = [Name = UnicodeStringView(Element->Name())](UnicodeStringView Kind) { return TagNamed(Name, Kind); };
   auto Done = [&] { FProgram->AddCodeLine(FUnitName, Pos); };
 
-  if (Kind == u"assignstmt") {
+  if (Is(u"assignstmt")) {
     BuildAssign(Element, Prog, List);
-  } else if (Kind == u"callstmt") {
+  } else if (Is(u"callstmt")) {
     auto* S = new TfsCallStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FDesignator = DoDesignator(Element->Items(0), Prog);
@@ -266,7 +283,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
       if (S->FDesignator->IsReadOnly()) Raise(SLeftCantAssigned);
     }
     Done();
-  } else if (Kind == u"ifstmt") {
+  } else if (Is(u"ifstmt")) {
     auto* S = new TfsIfStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FCondition = BuildExpression(Element->Items(0), Prog);
@@ -276,7 +293,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
       else if (Named(Part, u"elsestmt")) BuildChildren(Part, Prog, S->FElseStmt);
     }
     Done();
-  } else if (Kind == u"casestmt") {
+  } else if (Is(u"casestmt")) {
     auto* S = new TfsCaseStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FCondition = BuildExpression(Element->Items(0), Prog);
@@ -294,7 +311,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
       }
     }
     Done();
-  } else if (Kind == u"forstmt") {
+  } else if (Is(u"forstmt")) {
     auto* S = new TfsForStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FVariable = BuildLoopVariable(Element, Prog);
@@ -309,7 +326,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     CheckAssignable(S->FVariable, S->FEndValue);
     BuildChildren(Element, Prog, S, Next + 1);
     Done();
-  } else if (Kind == u"vbforstmt") {
+  } else if (Is(u"vbforstmt")) {
     auto* S = new TfsVbForStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FVariable = BuildLoopVariable(Element, Prog);
@@ -325,7 +342,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     }
     BuildChildren(Element, Prog, S, Next);
     Done();
-  } else if (Kind == u"cppforstmt") {
+  } else if (Is(u"cppforstmt")) {
     auto* S = new TfsCppForStmt(Prog, FUnitName, Pos);
     List->Add(S);
     if (Element->Count() > 0) BuildStatement(Element->Items(0), Prog, S->FFirstStmt);
@@ -341,13 +358,13 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     if (Element->Count() > 2) BuildStatement(Element->Items(2), Prog, S->FSecondStmt);
     BuildChildren(Element, Prog, S, 3);
     Done();
-  } else if (Kind == u"whilestmt") {
+  } else if (Is(u"whilestmt")) {
     auto* S = new TfsWhileStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FCondition = BuildExpression(Element->Items(0), Prog);
     BuildChildren(Element, Prog, S, 1);
     Done();
-  } else if (Kind == u"repeatstmt") {
+  } else if (Is(u"repeatstmt")) {
     auto* S = new TfsRepeatStmt(Prog, FUnitName, Pos);
     List->Add(S);
     int CondIndex = Element->Count() - 1;
@@ -358,7 +375,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     BuildChildren(Element, Prog, S, 0, CondIndex);
     S->FCondition = BuildExpression(Element->Items(CondIndex), Prog);
     Done();
-  } else if (Kind == u"trystmt") {
+  } else if (Is(u"trystmt")) {
     auto* S = new TfsTryStmt(Prog, FUnitName, Pos);
     List->Add(S);
     for (int i = 0; i < Element->Count(); ++i) {
@@ -373,16 +390,16 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
       }
     }
     Done();
-  } else if (Kind == u"break") {
+  } else if (Is(u"break")) {
     List->Add(new TfsBreakStmt(Prog, FUnitName, Pos));
     Done();
-  } else if (Kind == u"continue") {
+  } else if (Is(u"continue")) {
     List->Add(new TfsContinueStmt(Prog, FUnitName, Pos));
     Done();
-  } else if (Kind == u"exit") {
+  } else if (Is(u"exit")) {
     List->Add(new TfsExitStmt(Prog, FUnitName, Pos));
     Done();
-  } else if (Kind == u"return") {
+  } else if (Is(u"return")) {
     if (Element->Count() > 0) {
       TfsXMLItem* ExprElement = Element->Items(0);
       SetPos(ExprElement);
@@ -400,22 +417,22 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     }
     List->Add(new TfsExitStmt(Prog, FUnitName, Pos));
     Done();
-  } else if (Kind == u"with") {
+  } else if (Is(u"with")) {
     BuildWith(Element, Prog, List);
-  } else if (Kind == u"delete") {
+  } else if (Is(u"delete")) {
     auto* S = new TfsCallStmt(Prog, FUnitName, Pos);
     List->Add(S);
     S->FDesignator = DoDesignator(Element->Items(0), Prog, emFree);
     Done();
-  } else if (Kind == u"compoundstmt") {
+  } else if (Is(u"compoundstmt")) {
     BuildChildren(Element, Prog, List);
-  } else if (Kind == u"uses") {
+  } else if (Is(u"uses")) {
     BuildUses(Element, Prog);
-  } else if (Kind == u"var") {
+  } else if (Is(u"var")) {
     BuildVars(Element, Prog, List);
-  } else if (Kind == u"const") {
+  } else if (Is(u"const")) {
     BuildConst(Element, Prog);
-  } else if (Kind == u"procedure" || Kind == u"function") {
+  } else if (Is(u"procedure") || Is(u"function")) {
     BuildRoutineBody(Element, Prog);
   }
 }

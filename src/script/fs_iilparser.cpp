@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -561,7 +562,16 @@ void TfsILParser::RecordSyntaxError(const GNode& g, int P0) {
 
 void TfsILParser::Put(UnicodeStringView s) {
   const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Names, positions and most texts are ASCII: written straight, byte for unit.
+  size_t i = 0;
+  {
+    const size_t at = FOutText.size();
+    FOutText.resize(at + n);
+    char* out = FOutText.data() + at;
+    while (i < n && s[i] < 0x80) out[i] = static_cast<char>(s[i]), ++i;
+    FOutText.resize(at + i);
+  }
+  for (; i < n; ++i) {
     char32_t cp = s[i];
     if (cp < 0x80) {
       FOutText.push_back(static_cast<char>(cp));
@@ -586,6 +596,20 @@ void TfsILParser::Put(UnicodeStringView s) {
     }
     FOutText.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+void TfsILParser::PutPosition(int Position, bool AfterBlanks) {
+  const int64_t key = int64_t(Position) * 2 + (AfterBlanks ? 1 : 0);
+  for (const TPositionText& e : FPositions)
+    if (e.Key == key) {
+      FOutText += e.Text;
+      return;
+    }
+  TPositionText& e = FPositions[FNextPosition++ % std::size(FPositions)];
+  const UnicodeStringView xy = AfterBlanks ? PositionAfterBlanks(Position) : FParser->XYPositionView();
+  e.Key = key;
+  e.Text.assign(xy.begin(), xy.end());  // digits and ':'
+  FOutText += e.Text;
 }
 
 void TfsILParser::EndLine(size_t Start) {
@@ -862,8 +886,8 @@ void TfsILParser::EmitNodeLines(const GNode& g, int P0, size_t L0, size_t T0, bo
     return;
   }
   size_t t = FOutText.size();
-  Put("<"), Put(g.node), Put(" pos=\""), Put(PositionAfterBlanks(P0)), Put("\"");
-  if (g.nodeIsExpr) Put(" pos1=\""), Put(FParser->XYPositionView()), Put("\"");
+  Put("<"), Put(g.node), Put(" pos=\""), PutPosition(P0, true), Put("\"");
+  if (g.nodeIsExpr) Put(" pos1=\""), PutPosition(FParser->Position(), false), Put("\"");
   Put(">");
   if (Slot) {
     SetLine(L0, t);
@@ -987,15 +1011,27 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
 }
 
 bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
+  for (TPositionText& e : FPositions) e.Key = -1;
+  // Room for the usual amount of code up front (a dozen bytes and half a line per source
+  // character): growing by doubling would copy it, and fault in fresh pages, several times over.
+  // Only what gets written is touched.
+  const size_t expect = std::min<size_t>(Text.size(), size_t(1) << 26);
+  FOutText.reserve(expect * 16);
+  FOutLines.reserve(expect);
   const bool result = Walk(Text);
   Lines.Text.clear();
   Lines.Lines.clear();
+  Lines.Routines.clear();
+  Lines.RoutinesFound = false;
   if (result) {
     Lines.Text = std::move(FOutText);
     Lines.Lines = std::move(FOutLines);
     FOutText.clear();
     FOutLines.clear();
-    TfsXMLLineReader(Lines).Validate();
+    // The routine elements the builder declares before it builds any code: at the top, or
+    // within blocks only.
+    TfsXMLLineReader(Lines).Validate({"procedure", "function"}, "compoundstmt", &Lines.Routines);
+    Lines.RoutinesFound = true;
   }
   SetErrorPos(FRecPos);
   SetErrorMsg(FRecMsg);

@@ -154,8 +154,8 @@ class TfsILParser {
   using TOutLine = TfsXMLLines::TLine;
   // The grammar walk of MakeILScript: true when the program rule matched with no error recorded.
   bool Walk(const UnicodeString& Text);
-  std::string FOutText;
-  std::vector<TOutLine> FOutLines;
+  TfsBulkString FOutText;
+  std::vector<TOutLine, TfsBulkAllocator<TOutLine>> FOutLines;
   // Line i (as text), a new line at the end (empty, or of the text appended since Start), a
   // line set to the text appended since Start, and the lines from L on taken back together
   // with the text appended since T.
@@ -164,7 +164,20 @@ class TfsILParser {
   void SetLine(size_t i, size_t Start);
   void CutLines(size_t L, size_t T);
   void Put(UnicodeStringView s);
-  void Put(const char* s) { FOutText += s; }
+  template <size_t N>
+  void Put(const char (&s)[N]) {
+    FOutText.append(s, N - 1);
+  }
+  // Appends the "line:col" of the source position Position, or (AfterBlanks) of the first
+  // non-blank from there on. Nested nodes often start at one place and ask for it again: the
+  // last few texts are kept (Key: position * 2 + AfterBlanks; reset for each walk).
+  void PutPosition(int Position, bool AfterBlanks);
+  struct TPositionText {
+    int64_t Key = -1;
+    std::string Text;
+  };
+  TPositionText FPositions[4];
+  unsigned FNextPosition = 0;
   UnicodeString FRecMsg, FRecPos;
   bool FRecTerm = false;
   bool FFatal = false;   // nesting limit reached: nothing matches any more

@@ -1,7 +1,11 @@
 #include "script/fs_xml.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+
+#include <sys/mman.h>
 
 #include "platform/rtl/Exception.h"
 #include "script/fs_text_p.h"
@@ -39,6 +43,7 @@ UnicodeString fsEscapeXMLChars(const UnicodeString& s) {
 }
 
 UnicodeString fsUnescapeXMLChars(const UnicodeString& s) {
+  if (s.find(u'&') == UnicodeString::npos) return s;
   UnicodeString r;
   r.reserve(s.size());
   size_t i = 0;
@@ -148,44 +153,70 @@ TfsXMLItem* TfsXMLItem::Items(int index) const {
   return FItems[index];
 }
 
-size_t TfsXMLItem::FindAttr(const UnicodeString& name, size_t* valueStart) const {
+size_t TfsXMLItem::FindAttr(UnicodeStringView name, size_t* valueStart, size_t* valueEnd) const {
   // Names are ASCII in everything the engine writes: compared in place, with no upper-cased
   // copy of the whole attribute text per lookup (the builder asks for attributes constantly).
   // An attribute can only start the text or follow a blank, and `="` never occurs inside a
   // value (quotes are escaped), so the first such place is the attribute.
+  const size_t n = name.size(), size = FText.size();
+  size_t at = UnicodeString::npos, start = 0;
   const bool asciiName = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
   if (asciiName) {
     auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    const size_t n = name.size(), size = FText.size();
-    for (size_t p = 0; p + n + 2 <= size; ++p) {
-      if (p > 0 && FText[p - 1] != u' ') continue;
+    const char16_t* const t = FText.data();
+    // Candidates are the start and every place after a blank; between them nothing is compared.
+    for (size_t p = 0; p + n + 2 <= size;) {
       size_t k = 0;
-      while (k < n && fold(FText[p + k]) == fold(name[k])) ++k;
-      if (k == n && FText[p + n] == u'=' && FText[p + n + 1] == u'"') {
-        if (valueStart) *valueStart = p + n + 2;
-        return p;
+      while (k < n && fold(t[p + k]) == fold(name[k])) ++k;
+      if (k == n && t[p + n] == u'=' && t[p + n + 1] == u'"') {
+        at = p;
+        start = p + n + 2;
+        break;
       }
+      while (p < size && t[p] != u' ') ++p;
+      ++p;
     }
-    return UnicodeString::npos;
+  } else {
+    UnicodeString pattern = u" " + UpperCase(UnicodeString(name)) + u"=\"";
+    UnicodeString hay = u" " + UpperCase(FText);
+    at = hay.find(pattern);
+    // hay has one extra leading blank: the name starts at p + 1 in hay, at p in FText.
+    if (at != UnicodeString::npos) start = at + pattern.size() - 1;
   }
-  UnicodeString pattern = u" " + UpperCase(name) + u"=\"";
-  UnicodeString hay = u" " + UpperCase(FText);
-  size_t p = hay.find(pattern);
-  if (p == UnicodeString::npos) return p;
-  // hay has one extra leading blank: the name starts at p + 1 in hay, at p in FText.
-  if (valueStart) *valueStart = p + pattern.size() - 1;
-  return p;
+  if (at == UnicodeString::npos) return at;
+  if (valueStart) *valueStart = start;
+  if (valueEnd) {
+    const size_t q = FText.find(u'"', start);
+    *valueEnd = q == UnicodeString::npos ? size : q;
+  }
+  return at;
 }
 
-UnicodeString TfsXMLItem::GetProp(const UnicodeString& name) const {
-  size_t valueStart = 0;
-  if (FindAttr(name, &valueStart) == UnicodeString::npos) return UnicodeString();
-  size_t q = FText.find(u'"', valueStart);
-  UnicodeString value = FText.substr(valueStart, q == UnicodeString::npos ? UnicodeString::npos : q - valueStart);
-  return fsUnescapeXMLChars(value);
+namespace {
+
+// The attribute value FText[from, to) decoded into value; most values have nothing escaped.
+void DecodeValue(const UnicodeString& text, size_t from, size_t to, UnicodeString& value) {
+  const UnicodeStringView raw = UnicodeStringView(text).substr(from, to - from);
+  if (raw.find(u'&') == UnicodeStringView::npos) value.assign(raw);
+  else value = fsUnescapeXMLChars(UnicodeString(raw));
 }
 
-bool TfsXMLItem::PropExists(const UnicodeString& name) const {
+}  // namespace
+
+UnicodeString TfsXMLItem::GetProp(UnicodeStringView name) const {
+  UnicodeString value;
+  ReadProp(name, value);
+  return value;
+}
+
+bool TfsXMLItem::ReadProp(UnicodeStringView name, UnicodeString& value) const {
+  size_t valueStart = 0, valueEnd = 0;
+  if (FindAttr(name, &valueStart, &valueEnd) == UnicodeString::npos) return false;
+  DecodeValue(FText, valueStart, valueEnd, value);
+  return true;
+}
+
+bool TfsXMLItem::PropExists(UnicodeStringView name) const {
   return FindAttr(name, nullptr) != UnicodeString::npos;
 }
 
@@ -392,20 +423,30 @@ std::string fsXMLItemToText(const TfsXMLItem* item) {
 
 namespace {
 
-// The raw tag split as TfsXMLReader::ReadTag splits it; false at the end of the lines.
-bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_view& name, std::string_view& text) {
+// The raw tag split as TfsXMLReader::ReadTag splits it; false at the end of the lines. Check
+// also rejects a '<' inside a tag, which validated lines cannot have.
+bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_view& name, std::string_view& text,
+                bool check) {
   for (const size_t n = lines.Segments(); line < n; ++line, at = 0) {
     const std::string_view l = lines.Segment(line);
+    const char* const d = l.data();
+    const size_t size = l.size();
     for (;;) {
-      const size_t lt = l.find('<', at);
-      if (lt == std::string_view::npos) break;
+      if (at >= size) break;
+      size_t lt = at;
+      // The parser writes its tags next to each other: the next byte is usually the '<'.
+      if (d[lt] != '<') {
+        const void* f = std::memchr(d + lt, '<', size - lt);
+        if (!f) break;
+        lt = static_cast<size_t>(static_cast<const char*>(f) - d);
+      }
       size_t p = lt + 1;
-      if (l.compare(p, 3, "!--") == 0) {
+      if (size - p >= 3 && d[p] == '!' && d[p + 1] == '-' && d[p + 2] == '-') {
         // A comment runs to the first "-->" (two dashes right before the '>').
         int dashes = 0;
         for (p += 3;; ++p) {
-          if (p >= l.size()) throw Exception(kInvalidFormat);
-          const char b = l[p];
+          if (p >= size) throw Exception(kInvalidFormat);
+          const char b = d[p];
           if (b == '-') dashes = dashes < 2 ? dashes + 1 : 0;
           else if (b == '>' && dashes == 2) break;
           else dashes = 0;
@@ -413,19 +454,32 @@ bool ScanRawTag(const TfsXMLLines& lines, size_t& line, size_t& at, std::string_
         at = p + 1;
         continue;
       }
-      const size_t gt = l.find('>', p);
-      if (gt == std::string_view::npos) throw Exception(kInvalidFormat);
-      std::string_view tag = l.substr(p, gt - p);
-      if (tag.find('<') != std::string_view::npos) throw Exception(kInvalidFormat);
+      const void* g = std::memchr(d + p, '>', size - p);
+      if (!g) throw Exception(kInvalidFormat);
+      const size_t gt = static_cast<size_t>(static_cast<const char*>(g) - d);
+      if (check && std::memchr(d + p, '<', gt - p)) throw Exception(kInvalidFormat);
       at = gt + 1;
-      if (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
-      const size_t blank = tag.find(' ');
-      name = tag.substr(0, blank);
-      text = blank == std::string_view::npos ? std::string_view() : tag.substr(blank + 1);
+      size_t end = gt;
+      if (end > p && d[end - 1] == ' ') --end;
+      // Names are short: the blank after one is found byte by byte.
+      size_t blank = p;
+      while (blank < end && d[blank] != ' ') ++blank;
+      name = std::string_view(d + p, blank - p);
+      text = blank < end ? std::string_view(d + blank + 1, end - blank - 1) : std::string_view();
       return true;
     }
   }
   return false;
+}
+
+bool SameAsciiName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
 }
 
 bool SameTagName(std::string_view a, std::string_view b) {
@@ -434,33 +488,101 @@ bool SameTagName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void* fsBulkAllocate(size_t bytes) {
+  if (bytes < BulkBlock) return ::operator new(bytes);
+  if (bytes > SIZE_MAX - 2 * BulkBlock) throw std::bad_alloc();
+  const size_t size = (bytes + BulkBlock - 1) & ~(BulkBlock - 1);
+  // Mapped with a block to spare, then trimmed to an aligned start.
+  const size_t span = size + BulkBlock;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + BulkBlock - 1) & ~(uintptr_t{BulkBlock} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const uintptr_t tail = aligned + size;
+  if (start + span > tail) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
+  auto* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+void fsBulkFree(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes < BulkBlock) {
+    ::operator delete(block);
+    return;
+  }
+  ::munmap(block, (bytes + BulkBlock - 1) & ~(BulkBlock - 1));
+}
+
+size_t fsBulkDiscard(void* block, size_t bytes, size_t from, size_t to) {
+  if (!block || bytes < BulkBlock) return from;
+  // Mapped blocks are aligned: whole blocks from the start on go back to the system.
+  const size_t end = to & ~(BulkBlock - 1);
+  if (end <= from) return from;
+  ::madvise(static_cast<char*>(block) + from, end - from, MADV_DONTNEED);
+  return end;
+}
+
 void TfsXMLLines::Pack() {
   // Checked lines hold whole tags, and whatever follows a line's last tag has no '<': joined
   // they read as the same tags.
   Chunks.clear();
-  for (const TLine& line : Lines) {
+  // The lines are nearly in the order of their text (a start tag's text follows its
+  // children's): the text below the least start of the lines still to come, and the lines
+  // already copied, are let go on the way, so the code is not held twice at full length.
+  constexpr size_t Group = 4096;
+  const size_t n = Lines.size(), groups = (n + Group - 1) / Group;
+  std::vector<uint32_t> textNeeded(groups + 1, UINT32_MAX);  // least start from group g on
+  for (size_t g = groups; g-- > 0;) {
+    uint32_t least = textNeeded[g + 1];
+    for (size_t i = g * Group; i < std::min(n, (g + 1) * Group); ++i) least = std::min(least, Lines[i].At);
+    textNeeded[g] = least;
+  }
+  size_t textGone = 0, linesGone = 0;
+  // The found places, line by line, become places in the blocks.
+  size_t place = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TLine& line = Lines[i];
     if (Chunks.empty() || (!Chunks.back().empty() && Chunks.back().size() + line.Len > ChunkSize)) {
       Chunks.emplace_back();
       Chunks.back().reserve(std::max<size_t>(ChunkSize, line.Len));
     }
-    Chunks.back().append(Text, line.At, line.Len);
+    for (; place < Routines.size() && Routines[place].Segment == i; ++place)
+      Routines[place] = {Chunks.size() - 1, Chunks.back().size() + Routines[place].At};
+    Chunks.back().append(Text.data() + line.At, line.Len);
+    if ((i + 1) % Group == 0) {
+      const size_t g = (i + 1) / Group;
+      textGone = fsBulkDiscard(Text.data(), Text.capacity() + 1, textGone, std::min<size_t>(textNeeded[g], Text.size()));
+      linesGone = fsBulkDiscard(Lines.data(), Lines.capacity() * sizeof(TLine), linesGone, (i + 1) * sizeof(TLine));
+    }
   }
-  std::string().swap(Text);
-  std::vector<TLine>().swap(Lines);
+  TfsBulkString().swap(Text);
+  decltype(Lines)().swap(Lines);
 }
 
 void TfsXMLLines::Release(size_t Chunk) {
   for (size_t i = 0; i < Chunk && i < Chunks.size(); ++i) std::string().swap(Chunks[i]);
 }
 
-void TfsXMLLineReader::Validate() const {
-  std::vector<std::string_view> open{"program"};
+void TfsXMLLineReader::Validate(std::initializer_list<std::string_view> names, std::string_view within,
+                                std::vector<TfsXMLLines::TPlace>* places) const {
+  if (places) places->clear();
+  struct TOpen {
+    std::string_view Name;
+    bool Searched;  // whether what the element holds is searched (the root's, and a within's)
+  };
+  std::vector<TOpen> open{{"program", places != nullptr}};
   size_t line = 0, at = 0;
   bool rootClosed = false;  // the "</program>" after the lines has been read
   while (!open.empty()) {
     if (open.size() > static_cast<size_t>(TfsXMLReader::MaxDepth)) throw Exception(kInvalidFormat);
     std::string_view name, text;
-    if (!ScanRawTag(*FLines, line, at, name, text)) {
+    // Searching for the next tag from here finds this one.
+    const TfsXMLLines::TPlace from{line, at};
+    if (!ScanRawTag(*FLines, line, at, name, text, true)) {
       if (rootClosed) return;  // the end of the data closes whatever is open
       rootClosed = true;
       name = "/program";
@@ -468,18 +590,30 @@ void TfsXMLLineReader::Validate() const {
     if (name.empty()) {
       open.pop_back();
     } else if (name[0] == '/') {
-      if (!SameTagName(name.substr(1), open.back())) throw Exception(kInvalidFormat);
+      if (!SameTagName(name.substr(1), open.back().Name)) throw Exception(kInvalidFormat);
       open.pop_back();
-    } else if (name.back() != '/' && (text.empty() || text.back() != '/')) {
-      open.push_back(name);
+    } else {
+      const bool leaf = name.back() == '/' || (!text.empty() && text.back() == '/');
+      bool searched = false;
+      if (open.back().Searched) {
+        const std::string_view bare = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+        for (std::string_view n : names)
+          if (SameAsciiName(bare, n)) places->push_back(from);
+        searched = SameAsciiName(bare, within);
+      }
+      if (!leaf) open.push_back({name, searched});
     }
   }
 }
 
 bool TfsXMLLineReader::Peek(TTag& tag) {
+  if (FPeeked) {
+    tag = FPeekTag;
+    return true;
+  }
   FNextLine = FLine, FNextAt = FAt;
   std::string_view name, text;
-  if (!ScanRawTag(*FLines, FNextLine, FNextAt, name, text)) return false;
+  if (!ScanRawTag(*FLines, FNextLine, FNextAt, name, text, false)) return false;
   tag.Text = text;
   if (name.empty() || name[0] == '/') {
     tag.Kind = tkClose;
@@ -494,13 +628,26 @@ bool TfsXMLLineReader::Peek(TTag& tag) {
     tag.Kind = tkOpen;
   }
   tag.Name = name;
+  FPeekTag = tag;
+  FPeeked = true;
   return true;
 }
 
+namespace {
+
+// Tag names and attribute texts are nearly always ASCII: widened in one go, no decoding.
+bool AllAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+}  // namespace
+
 TfsXMLItem* TfsXMLLineReader::MakeItem(const TTag& tag) {
   auto* item = new TfsXMLItem;
-  item->SetName(AnsiToUnicode(tag.Name));
-  item->SetText(Utf8ToUnicode(tag.Text));
+  item->SetName(AllAscii(tag.Name) ? UnicodeString(tag.Name.begin(), tag.Name.end()) : AnsiToUnicode(tag.Name));
+  item->SetText(AllAscii(tag.Text) ? UnicodeString(tag.Text.begin(), tag.Text.end()) : Utf8ToUnicode(tag.Text));
   return item;
 }
 

@@ -5,8 +5,11 @@
 // raw text, its children and an untyped user value; text between tags is dropped on reading.
 
 #include <cstdint>
+#include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Streams.h"
@@ -53,10 +56,20 @@ class TfsXMLItem {
 
   // Attribute access through the raw text; names compare ignoring case. A missing attribute
   // reads as the empty string.
-  UnicodeString GetProp(const UnicodeString& name) const;
+  UnicodeString GetProp(const UnicodeString& name) const { return GetProp(UnicodeStringView(name)); }
   void SetProp(const UnicodeString& name, const UnicodeString& value);
-  bool PropExists(const UnicodeString& name) const;
-  UnicodeString Prop(const UnicodeString& name) const { return GetProp(name); }
+  bool PropExists(const UnicodeString& name) const { return PropExists(UnicodeStringView(name)); }
+  UnicodeString Prop(const UnicodeString& name) const { return GetProp(UnicodeStringView(name)); }
+  // The same without a name string made per call (the builder's lookups name literals).
+  UnicodeString GetProp(UnicodeStringView name) const;
+  bool PropExists(UnicodeStringView name) const;
+  UnicodeString GetProp(const char16_t* name) const { return GetProp(UnicodeStringView(name)); }
+  bool PropExists(const char16_t* name) const { return PropExists(UnicodeStringView(name)); }
+  UnicodeString Prop(const char16_t* name) const { return GetProp(UnicodeStringView(name)); }
+  UnicodeString Prop(UnicodeStringView name) const { return GetProp(name); }
+  // Decodes the attribute into value, reusing its memory; false (value untouched) when the
+  // attribute is missing.
+  bool ReadProp(UnicodeStringView name, UnicodeString& value) const;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raises EListError for an index outside 0..Count-1.
@@ -64,18 +77,19 @@ class TfsXMLItem {
   TfsXMLItem* operator[](int index) const { return Items(index); }
 
   const UnicodeString& Name() const { return FName; }
-  void SetName(const UnicodeString& v) { FName = v; }
+  void SetName(UnicodeString v) { FName = std::move(v); }
   // The raw attribute text, values still escaped.
   const UnicodeString& Text() const { return FText; }
-  void SetText(const UnicodeString& v) { FText = v; }
+  void SetText(UnicodeString v) { FText = std::move(v); }
   void* Data() const { return FData; }
   void SetData(void* v) { FData = v; }
   TfsXMLItem* Parent() const { return FParent; }
 
  private:
   void RemoveChild(TfsXMLItem* item);
-  // Index of the attribute's name within FText, or npos.
-  size_t FindAttr(const UnicodeString& name, size_t* valueStart) const;
+  // Index of the attribute's name within FText, or npos; valueStart and valueEnd bound the
+  // still escaped value.
+  size_t FindAttr(UnicodeStringView name, size_t* valueStart, size_t* valueEnd = nullptr) const;
 
   void* FData = nullptr;
   std::vector<TfsXMLItem*> FItems;  // owned
@@ -120,6 +134,36 @@ class TfsXMLReader {
   UnicodeString FLastName;  // name of the tag read last, shared by the whole recursion
 };
 
+// Memory for the intermediate code's big buffers. Blocks of BulkBlock bytes and more are mapped
+// on their own, aligned so that the system can back them with huge pages: a long program's code
+// would otherwise be faulted in 4 KB at a time, which costs more than writing it. Smaller
+// blocks come from the heap.
+void* fsBulkAllocate(size_t bytes);
+void fsBulkFree(void* block, size_t bytes);
+// Gives the pages of a block (of bytes, from fsBulkAllocate) between from and to back to the
+// system where it can (their contents are lost); returns how far it got, the next from.
+size_t fsBulkDiscard(void* block, size_t bytes, size_t from, size_t to);
+constexpr size_t BulkBlock = size_t(2) << 20;
+
+template <typename T>
+struct TfsBulkAllocator {
+  using value_type = T;
+  TfsBulkAllocator() = default;
+  template <typename U>
+  TfsBulkAllocator(const TfsBulkAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(fsBulkAllocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) { fsBulkFree(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TfsBulkAllocator<U>&) const {
+    return true;
+  }
+};
+
+using TfsBulkString = std::basic_string<char, std::char_traits<char>, TfsBulkAllocator<char>>;
+
 // Intermediate code as the parser writes it: lines of UTF-8 text, each one or more whole tags,
 // read as the document "<program>" + lines + "</program>" would be, but element by element,
 // so that a long program never exists as one tree (or one text) besides its lines.
@@ -128,8 +172,17 @@ struct TfsXMLLines {
     uint32_t At = 0;
     uint32_t Len = 0;
   };
-  std::string Text;
-  std::vector<TLine> Lines;
+  TfsBulkString Text;
+  std::vector<TLine, TfsBulkAllocator<TLine>> Lines;
+  // A place to read from: a piece (Segment) and an offset in it.
+  struct TPlace {
+    size_t Segment = 0;
+    size_t At = 0;
+  };
+  // Where the routine elements that a builder declares before any code start, in order, when
+  // the writer has found them (RoutinesFound); Pack keeps them pointing at the same elements.
+  std::vector<TPlace> Routines;
+  bool RoutinesFound = false;
   // After Pack: the lines in order, in blocks of about ChunkSize bytes that a line never
   // crosses; Text and Lines are then empty. A reader going through them can let the blocks
   // behind it go (Release), so a long program's code does not outlive its building.
@@ -160,11 +213,16 @@ class TfsXMLLineReader {
 
   // Raises "Invalid file format" where TfsXMLReader would for the whole document: a stray '<',
   // an unterminated tag, a closing tag of another element, nesting beyond MaxDepth.
-  void Validate() const;
+  // Places (when given) gets where the elements named one of names (case ignored) are that
+  // stand at the top or within elements named within only, in order.
+  void Validate(std::initializer_list<std::string_view> names = {}, std::string_view within = {},
+                std::vector<TfsXMLLines::TPlace>* places = nullptr) const;
   // The next tag, not taken; false at the end of the lines. Assumes validated lines.
   bool Peek(TTag& tag);
   // Takes the tag Peek returned.
-  void Skip() { FLine = FNextLine, FAt = FNextAt; }
+  void Skip() { FLine = FNextLine, FAt = FNextAt, FPeeked = false; }
+  // Goes on from place (one Validate found, or Segment and an offset a tag is searched from).
+  void Seek(const TfsXMLLines::TPlace& place) { FLine = place.Segment, FAt = place.At, FPeeked = false; }
   // Takes the element whose start (or leaf) tag is next, as a new item with its children.
   TfsXMLItem* ReadElement();
   // Takes the element whose start (or leaf) tag is next, making nothing of it.
@@ -181,6 +239,9 @@ class TfsXMLLineReader {
   const TfsXMLLines* FLines;
   size_t FLine = 0, FAt = 0;          // where the next tag is searched from
   size_t FNextLine = 0, FNextAt = 0;  // just after the tag Peek found
+  // The tag Peek found, kept until Skip: callers often peek at a tag and then read it.
+  TTag FPeekTag;
+  bool FPeeked = false;
 };
 
 class TfsXMLWriter {

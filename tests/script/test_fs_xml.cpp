@@ -143,6 +143,30 @@ TEST(FsXmlItem, PropAccess) {
   EXPECT_EQ(item.GetProp(u"ext"), u"");
 }
 
+TEST(FsXmlItem, ReadPropDecodesIntoTheGivenString) {
+  TfsXMLItem item;
+  item.SetText(u"text=\"a&#60;b&quot;\" pos=\"12:3\" pos1=\"12:9\" u=\"ж\"");
+  UnicodeString value = u"kept";
+  EXPECT_FALSE(item.ReadProp(u"missing", value));
+  EXPECT_EQ(value, u"kept");
+  EXPECT_TRUE(item.ReadProp(u"TEXT", value));
+  EXPECT_EQ(value, u"a<b\"");
+  EXPECT_TRUE(item.ReadProp(u"pos", value));
+  EXPECT_EQ(value, u"12:3");
+  EXPECT_TRUE(item.ReadProp(u"Pos1", value));
+  EXPECT_EQ(value, u"12:9");
+  // Names as literals, views and strings find the same attributes.
+  const UnicodeString name = u"u";
+  EXPECT_EQ(item.GetProp(name), u"ж");
+  EXPECT_EQ(item.GetProp(UnicodeStringView(name)), u"ж");
+  EXPECT_EQ(item.Prop(u"U"), u"ж");
+  EXPECT_TRUE(item.PropExists(UnicodeStringView(u"pos1")));
+  EXPECT_FALSE(item.PropExists(u"os"));
+  // An unterminated value runs to the end of the text.
+  item.SetText(u"a=\"b c");
+  EXPECT_EQ(item.GetProp(u"a"), u"b c");
+}
+
 TEST(FsXmlItem, EscapeAndUnescape) {
   struct Case {
     const char16_t* raw;
@@ -361,4 +385,79 @@ TEST(FsXmlLines, PackedLinesReadTheSameAndGoAsTheyAreRead) {
   }
   EXPECT_EQ(fsXMLItemToText(&root), expected);
   for (size_t i = 0; i + 1 < L.Chunks.size(); ++i) EXPECT_LT(L.Chunks[i].capacity(), 64u) << i;
+}
+
+TEST(FsXmlLines, ValidationFindsNamedElementsAtTheTopOrWithinTheGivenOnes) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> found;  // the elements read from the places found
+  } cases[] = {
+      {{"<compoundstmt pos=\"1:1\">", "<Function pos=\"2:1\">", "<name text=\"f\"/>", "</function>",
+        "<compoundstmt>", "<procedure/>", "</compoundstmt>", "</compoundstmt>", "<!-- x --><function a=\"1\" />"},
+       {"<Function pos=\"2:1\"><name text=\"f\"/></Function>", "<procedure/>", "<function a=\"1\" />"}},
+      // Within other elements (a unit's code, a routine's body) nothing is looked for.
+      {{"<uses unit=\"u\">", "<program><PROCEDURE pos=\"1:1\"></PROCEDURE></program>", "</uses>",
+        "<procedure><function/></procedure>"},
+       {"<procedure><function/></procedure>"}},
+      {{"<callstmt pos=\"1:1\">", "<dsgn pos=\"1:1\">", "<node text=\"function\" pos=\"1:1\"/>", "</dsgn>",
+        "</callstmt>", "<functions/>"},
+       {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    TfsXMLLines L = MakeLines(c.lines);
+    TfsXMLLineReader(L).Validate({"procedure", "function"}, "compoundstmt", &L.Routines);
+    // The same elements are read from the places before and after packing.
+    for (bool packed : {false, true}) {
+      if (packed) L.Pack();
+      std::vector<std::string> read;
+      for (const TfsXMLLines::TPlace& place : L.Routines) {
+        TfsXMLLineReader reader(L);
+        reader.Seek(place);
+        std::unique_ptr<TfsXMLItem> item(reader.ReadElement());
+        read.push_back(fsXMLItemToText(item.get()));
+      }
+      EXPECT_EQ(read, c.found) << (c.lines.empty() ? "" : c.lines[0]) << " packed " << packed;
+    }
+  }
+}
+
+TEST(FsXmlLines, PackingLinesOutOfTextOrderReadsTheSame) {
+  // As the parser writes them: each start tag's text after its children's, so the text is let
+  // go behind the least start still to come. Several megabytes, so the big blocks are used.
+  std::vector<std::string> lines;
+  TfsXMLLines L;
+  auto put = [&L](const std::string& text) {
+    const auto at = static_cast<uint32_t>(L.Text.size());
+    L.Text += text;
+    return TfsXMLLines::TLine{at, static_cast<uint32_t>(text.size())};
+  };
+  for (int i = 0; i < 40000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::vector<std::string> children = {"<dsgn pos=\"" + n + ":3\">", "<node text=\"v" + n + "\" pos=\"" + n + ":3\"/>",
+                                               "</dsgn>", "<expr pos=\"" + n + ":8\" pos1=\"" + n + ":12\">",
+                                               "<number text=\"" + n + "\" pos=\"" + n + ":8\"/>", "</expr>"};
+    const std::string start = "<assignstmt pos=\"" + n + ":3\">";
+    lines.push_back(start);
+    lines.insert(lines.end(), children.begin(), children.end());
+    lines.push_back("</assignstmt>");
+    std::vector<TfsXMLLines::TLine> childLines;
+    for (const std::string& c : children) childLines.push_back(put(c));
+    L.Lines.push_back(put(start));
+    L.Lines.insert(L.Lines.end(), childLines.begin(), childLines.end());
+    L.Lines.push_back(put("</assignstmt>"));
+  }
+  ASSERT_GT(L.Text.size(), 2 * BulkBlock);
+  const std::string expected = BothReadings(lines).first;
+  TfsXMLLineReader(L).Validate();
+  L.Pack();
+  TfsXMLLineReader reader(L);
+  TfsXMLItem root;
+  root.SetName(u"program");
+  TfsXMLLineReader::TTag tag;
+  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) {
+    root.AddItem(reader.ReadElement());
+    L.Release(reader.Segment());
+  }
+  EXPECT_EQ(fsXMLItemToText(&root), expected);
 }
