@@ -986,6 +986,8 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
   FRecTerm = false;
   FFatal = false;
   FLook = TLookahead();
+  // Cached position texts belong to the text walked before (a unit's parser starts as a copy).
+  for (TPositionText& e : FPositions) e.Key = -1;
   FParser->SetText(Text);
 
   // A first line "#language Name" switches the language for the rest of the text.
@@ -1011,7 +1013,6 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
 }
 
 bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
-  for (TPositionText& e : FPositions) e.Key = -1;
   // Room for the usual amount of code up front (a dozen bytes and half a line per source
   // character): growing by doubling would copy it, and fault in fresh pages, several times over.
   // Only what gets written is touched.

@@ -476,3 +476,28 @@ TEST(ILParser, ShortcutsChangeNeitherCodeNorErrors) {
   EXPECT_GE(files, 40);
   EXPECT_GT(compared, 800);
 }
+
+// Positions written into the code are the walked text's own: neither a text walked before by the
+// same parser nor the program that includes a unit may lend theirs to equal offsets.
+TEST(ILParser, PositionsBelongToTheTextWalked) {
+  const std::string first = "var a: Integer;\r\nbegin\r\n  a := 1;\r\nend.";
+  const std::string second = "begin\r\n\r\n a := 2 + a;\r\n\r\n  a := 3;\r\nend.";
+  TfsILParser reused;
+  ASSERT_TRUE(Compile(reused, kPas, first).ok);
+  Result again = Compile(reused, kPas, second);
+  Result fresh = Compile(kPas, second);
+  ASSERT_TRUE(again.ok && fresh.ok);
+  EXPECT_EQ(again.xml, fresh.xml);
+
+  const std::string unit = "\r\n\r\nvar u: Integer;\r\n\r\nbegin\r\n u := 1 + 2;\r\nend.";
+  TfsILParser withUnit;
+  withUnit.SetOnGetUnit([&](const UnicodeString&, UnicodeString& text) { text = Utf8ToUnicode(unit); });
+  Result whole = Compile(withUnit, kPas, "uses 'u.pas';\r\nvar a, b: Integer;\r\nbegin a := 1; end.");
+  Result alone = Compile(kPas, unit);
+  ASSERT_TRUE(whole.ok) << whole.msg;
+  ASSERT_TRUE(alone.ok);
+  // The unit's code sits in the whole program's as it is on its own (its own header aside).
+  const size_t body = alone.xml.find("<program");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_NE(whole.xml.find(alone.xml.substr(body)), std::string::npos) << whole.xml << "\n----\n" << alone.xml;
+}
