@@ -715,16 +715,18 @@ int TfsILBuilder::PlainPosition(const UnicodeString& Pos) const {
   return FLineStarts[P.Y - 1] + P.X;
 }
 
-TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Prog) {
+TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Prog, bool KeepSource) {
   SetPos(Element);
   auto* E = new TfsExpression(FProgram);
   std::unique_ptr<TfsExpression> Guard(E);
   E->SetSourcePos(FErrorPos);
   FillExpression(E, Element, Prog);
-  int P0 = PlainPosition(Element->Prop(u"pos"));
-  int P1 = PlainPosition(Element->Prop(u"pos1"));
-  if (P0 >= 1 && P1 >= P0 && P1 - 1 <= static_cast<int>(FSourceText.size()))
-    E->SetSource(UnicodeString(FSourceText.substr(P0 - 1, P1 - P0)));
+  if (KeepSource) {
+    int P0 = PlainPosition(Element->Prop(u"pos"));
+    int P1 = PlainPosition(Element->Prop(u"pos1"));
+    if (P0 >= 1 && P1 >= P0 && P1 - 1 <= static_cast<int>(FSourceText.size()))
+      E->SetSource(UnicodeString(FSourceText.substr(P0 - 1, P1 - P0)));
+  }
   UnicodeString Bad = E->Finalize();
   if (E->MissingOperand()) Raise(u"Expression expected");
   if (!Bad.empty()) {
@@ -991,8 +993,9 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
       D->Add(ItemGuard.release());
     } else if (Kind == u"expr") {
       if (D->Count() == 0) continue;
-      TfsExpression* E = BuildExpression(Child, Prog);
-      D->GetItem(D->Count() - 1)->Add(E);
+      TfsDesignatorItem* Last = D->GetItem(D->Count() - 1);
+      TfsCustomVariable* Callee = Last->Ref();
+      Last->Add(BuildExpression(Child, Prog, Callee && Callee->IsMacro()));
     } else if (Kind == u"addr") {
       if (N != 2) Raise(SVarRequired);
       TfsXMLItem* Target = Element->Items(1);

@@ -75,7 +75,8 @@ class TfsILBuilder {
   void BuildRoutineBody(TfsXMLItem* Element, TfsScript* Prog);
   void BuildUses(TfsXMLItem* Element, TfsScript* Prog);
   TfsCustomVariable* BuildLoopVariable(TfsXMLItem* Element, TfsScript* Prog);
-  TfsExpression* BuildExpression(TfsXMLItem* Element, TfsScript* Prog);
+  // KeepSource: the expression keeps its text (an argument of a macro, which takes the text).
+  TfsExpression* BuildExpression(TfsXMLItem* Element, TfsScript* Prog, bool KeepSource = false);
   void FillExpression(TfsExpression* E, TfsXMLItem* Element, TfsScript* Prog);
   TfsSetExpression* BuildSet(TfsXMLItem* Element, TfsScript* Prog);
   TfsVarType ResolveTypeName(const UnicodeString& TypeName);

@@ -61,20 +61,37 @@ TfsOperandNode::TfsOperandNode(const Variant& AValue) {
   }
 }
 
-TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
-    : TfsOperandNode(fsNull()), FDesignator(ADesignator) {
+TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator) : FDesignator(ADesignator) {
   FVar = ADesignator;
-  if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
-  else if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
   FTyp = ADesignator->Typ();
-  ShareTypeName(*ADesignator);
+  FTypeName = ADesignator->SharedTypeName();
+  if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) {
+    FVar = ADesignator->RefItem();
+    FDesignator = nullptr;
+    delete ADesignator;
+  } else if (TfsCustomVariable* Param = ADesignator->PlainParam()) {
+    FVar = Param;
+  }
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
 
 Variant TfsDesignatorNode::GetValue() { return FVar->Value(); }
 
-TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(fsNull()), FSetExpression(ASet) { FTyp = fvtVariant; }
+// A plain variable's path took its read-only state from the variable when it was built.
+bool TfsDesignatorNode::IsReadOnly() const { return FDesignator ? FDesignator->IsReadOnly() : FVar->IsReadOnly(); }
+
+void TfsDesignatorNode::SetValue(const Variant& Value) {
+  if (FDesignator) FDesignator->SetValue(Value);
+  else FVar->SetValue(Value);
+}
+
+TfsCustomVariable* TfsDesignatorNode::FirstRef() const {
+  if (!FDesignator) return FVar;
+  return FDesignator->Count() == 0 ? nullptr : FDesignator->GetItem(0)->Ref();
+}
+
+TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : FSetExpression(ASet) {}
 
 TfsSetNode::~TfsSetNode() { delete FSetExpression; }
 
@@ -133,8 +150,8 @@ bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* Clas
   if (Handle == 0) return false;
   TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
   auto* DN = dynamic_cast<TfsDesignatorNode*>(ClassNode);
-  if (!DN || DN->FDesignator->Count() == 0) return false;
-  auto* Target = dynamic_cast<TfsClassVariable*>(DN->FDesignator->GetItem(0)->Ref());
+  if (!DN) return false;
+  auto* Target = dynamic_cast<TfsClassVariable*>(DN->FirstRef());
   if (!Target) return false;
   // a persistent knows its whole ancestry, registered in the script or not
   if (Info.Persistent && Info.Persistent->InheritsFrom(Target->Name())) return true;
@@ -218,8 +235,7 @@ Variant TfsOperatorNode::Apply(const Variant& L, const Variant& R) {
 
 // ---------------------------------------------------------------- TfsExpression
 
-TfsExpression::TfsExpression(TfsScript* Script)
-    : TfsCustomExpression(u"", fvtVariant, u""), FScript(Script) {
+TfsExpression::TfsExpression(TfsScript* Script) : TfsCustomExpression(u"", fvtVariant, u"") {
   auto* Root = new TfsOperatorNode(opNone);
   Root->FScript = Script;
   FNode = Root;
@@ -229,7 +245,6 @@ TfsExpression::TfsExpression(TfsScript* Script)
 TfsExpression::~TfsExpression() { delete FNode; }
 
 void TfsExpression::AddOperand(TfsExpressionNode* Node) {
-  Node->CopySourcePos(*this);
   FCurNode->AddNode(Node);
   FCurNode = Node;
 }
@@ -264,8 +279,8 @@ void TfsExpression::AddOperator(const UnicodeString& Op) {
   if (!Found) throw Exception(u"Unknown operator: " + Op);
   auto* Node = new TfsOperatorNode(Found->Kind);
   Node->FStrCat = U == u"STRCAT";
-  Node->FScript = FScript;
-  Node->CopySourcePos(*this);
+  Node->FScript = static_cast<TfsOperatorNode*>(FNode)->FScript;
+  Node->FSourcePos = FSourcePos;
 
   if (Found->Kind == opLeftBracket || Found->Kind == opUnMinus || Found->Kind == opNot) {
     AddOperand(Node);
@@ -328,11 +343,11 @@ bool KindAllowed(TfsVarType L, TfsOperatorType Op) {
 
 }  // namespace
 
-void TfsExpression::TypeNode(TfsExpressionNode* Node) {
+void TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSourcePos& ErrorPos) {
   if (!Node) return;
   CheckStack();
-  TypeNode(Node->FLeft);
-  TypeNode(Node->FRight);
+  TypeNode(Node->FLeft, Script, ErrorPos);
+  TypeNode(Node->FRight, Script, ErrorPos);
   auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
   if (!Op) return;
   // A grammar that lets an operator end its expression ("s + s += 1") leaves the node without
@@ -347,11 +362,11 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   if (Node->FRight) R = {Node->FRight->Typ(), Node->FRight->TypeName()};
   if (L.Typ == fvtBool && R.Typ == fvtBool) Op->FOptimizeBool = true;
   bool Pass = (Op->FOp == opIs && L.Typ == fvtClass && R.Typ == fvtClass) ||
-              (fsTypesCompatible(L, R, FScript) && KindAllowed(L.Typ, Op->FOp));
+              (fsTypesCompatible(L, R, Script) && KindAllowed(L.Typ, Op->FOp));
   if (!Pass) {
-    if (FErrorPos.IsEmpty()) {
-      const UnicodeString At = Node->SourcePos();
-      FErrorPos.Set(At.empty() ? UnicodeString(u" ") : At);
+    if (ErrorPos.IsEmpty()) {
+      const UnicodeString At = Op->FSourcePos.Get();
+      ErrorPos.Set(At.empty() ? UnicodeString(u" ") : At);
     }
     return;
   }
@@ -363,13 +378,14 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   if (Either(fvtFloat, fvtInt64)) T = fvtFloat;
   if (IntLike(L.Typ) && IntLike(R.Typ) && Op->FOp == opDivFloat) T = fvtFloat;
   if ((Op->FOp >= opGreat && Op->FOp <= opEq) || Op->FOp == opIn || Op->FOp == opIs) T = fvtBool;
-  Node->SetTyp(T);
-  Node->ShareTypeName(*Node->FLeft);
+  Node->FTyp = T;
+  Node->FTypeName = Node->FLeft->FTypeName;
 }
 
 UnicodeString TfsExpression::Finalize() {
   TfsExpressionNode* Top = FNode->FLeft;
   FNode->FLeft = nullptr;
+  TfsScript* Script = static_cast<TfsOperatorNode*>(FNode)->FScript;
   delete FNode;
   FNode = Top;
   FCurNode = nullptr;
@@ -378,13 +394,13 @@ UnicodeString TfsExpression::Finalize() {
     FNode = new TfsOperandNode(fsNull());
   }
   FNode->FParent = nullptr;
-  FErrorPos = TfsSourcePos();
-  TypeNode(FNode);
+  TfsSourcePos ErrorPos;
+  TypeNode(FNode, Script, ErrorPos);
   FTyp = FNode->Typ();
-  ShareTypeName(*FNode);
+  FTypeName = FNode->FTypeName;
   FIsReadOnly = true;
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->FDesignator->IsReadOnly();
-  return FErrorPos.Get();
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->IsReadOnly();
+  return ErrorPos.Get();
 }
 
 UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
@@ -396,7 +412,7 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
   TfsCustomVariable* Var = Designator->RefItem();
   auto SameVar = [&](TfsExpressionNode* N) {
     auto* D = dynamic_cast<TfsDesignatorNode*>(N);
-    return D && dynamic_cast<TfsVariableDesignator*>(D->FDesignator) && D->FDesignator->RefItem() == Var;
+    return D && D->IsPlainVariable() && D->FVar == Var;
   };
   // BasicScript's "&" joins text whatever the right value is; the "+" statement would add
   // numbers, so it has a statement of its own.
@@ -440,12 +456,8 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
 }
 
 TfsCustomVariable* TfsExpression::SingleItem() {
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) {
-    if (dynamic_cast<TfsVariableDesignator*>(D->FDesignator)) return D->FDesignator->RefItem();
-    if (TfsCustomVariable* Param = D->FDesignator->PlainParam()) return Param;
-    return D->FDesignator;
-  }
-  if (FNode && typeid(*FNode) == typeid(TfsOperandNode)) return FNode;
+  // FVar is the variable or parameter itself for a plain one, else the path
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) return D->FVar;
   return nullptr;
 }
 
@@ -453,7 +465,7 @@ Variant TfsExpression::GetValue() { return FNode->Value(); }
 
 void TfsExpression::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) D->FDesignator->SetValue(Value);
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) D->SetValue(Value);
 }
 
 }  // namespace vemora

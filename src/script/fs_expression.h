@@ -35,45 +35,71 @@ enum TfsOperatorType {
   opIs
 };
 
-class TfsExpressionNode : public TfsCustomVariable {
+// The nodes are not program items: a long program has millions of them, so each holds only
+// what evaluating and typing it needs (an operator its kind, a constant its value, a variable
+// read the variable).
+class TfsExpressionNode {
  public:
-  TfsExpressionNode() : TfsCustomVariable(UnicodeString(), fvtVariant, UnicodeString()) {}
-  ~TfsExpressionNode() override;
+  TfsExpressionNode() = default;
+  TfsExpressionNode(const TfsExpressionNode&) = delete;
+  TfsExpressionNode& operator=(const TfsExpressionNode&) = delete;
+  virtual ~TfsExpressionNode();
   virtual int Priority() const = 0;
+  virtual Variant GetValue() = 0;
+  Variant Value() { return GetValue(); }
+  // As TfsCustomVariable::PeekValue: the value itself when reading it runs nothing.
+  virtual const Variant* PeekValue() { return nullptr; }
   void AddNode(TfsExpressionNode* Node);
   void RemoveNode(TfsExpressionNode* Node);
+
+  TfsVarType Typ() const { return FTyp; }
+  const UnicodeString& TypeName() const { return FTypeName.Get(); }
 
   TfsExpressionNode* FLeft = nullptr;
   TfsExpressionNode* FRight = nullptr;
   TfsExpressionNode* FParent = nullptr;
+  TfsSparseText FTypeName;
+  TfsVarType FTyp = fvtVariant;
 };
 
+// A constant.
 class TfsOperandNode : public TfsExpressionNode {
  public:
   explicit TfsOperandNode(const Variant& AValue);
   int Priority() const override { return 0; }
+  Variant GetValue() override { return FValue; }
   const Variant* PeekValue() override { return &FValue; }
+  Variant FValue;
 };
 
 class TfsDesignator;
 class TfsSetExpression;
 
-class TfsDesignatorNode : public TfsOperandNode {
+// A read through an access path. A path of one plain variable (what the builder makes a
+// TfsVariableDesignator) keeps only the variable: FDesignator is null and reading or writing
+// the node reads or writes FVar, as that designator would.
+class TfsDesignatorNode : public TfsExpressionNode {
  public:
   explicit TfsDesignatorNode(TfsDesignator* ADesignator);
   ~TfsDesignatorNode() override;
+  int Priority() const override { return 0; }
   Variant GetValue() override;
   const Variant* PeekValue() override { return FVar->PeekValue(); }
+  bool IsPlainVariable() const { return !FDesignator; }
+  bool IsReadOnly() const;
+  void SetValue(const Variant& Value);
+  // The item the path starts with.
+  TfsCustomVariable* FirstRef() const;
   TfsDesignator* FDesignator;
   TfsCustomVariable* FVar;
 };
 
-class TfsSetNode : public TfsOperandNode {
+class TfsSetNode : public TfsExpressionNode {
  public:
   explicit TfsSetNode(TfsSetExpression* ASet);
   ~TfsSetNode() override;
+  int Priority() const override { return 0; }
   Variant GetValue() override;
-  const Variant* PeekValue() override { return nullptr; }
   TfsSetExpression* FSetExpression;
 };
 
@@ -84,11 +110,12 @@ class TfsOperatorNode : public TfsExpressionNode {
   Variant GetValue() override;
   TfsOperatorType FOp;
   bool FOptimizeBool = false;
+  bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
   // The operator applied to two operand values.
   Variant Apply(const Variant& L, const Variant& R);
   // Evaluates the left operand into a copy, then the right one unless PR already holds it.
   Variant ApplyToCopies(const Variant* PR);
-  bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
+  TfsSourcePos FSourcePos;  // where a type error in its operands is reported
   TfsScript* FScript = nullptr;
 };
 
@@ -109,23 +136,25 @@ class TfsExpression : public TfsCustomExpression {
   UnicodeString Finalize();
   // Compound-assignment hint: "+", "-", "*", "/" or " ".
   UnicodeString Optimize(TfsDesignator* Designator);
+  // The variable or parameter the expression is nothing but, else null.
   TfsCustomVariable* SingleItem();
 
   Variant GetValue() override;
   void SetValue(const Variant& Value) override;
+  const Variant* PeekValue() override { return FNode->PeekValue(); }
 
-  const UnicodeString& Source() const { return FSource; }
-  void SetSource(const UnicodeString& Value) { FSource = Value; }
+  // The expression's text; kept only for the arguments of a macro, which take it as it is.
+  const UnicodeString& Source() const { return FSource.Get(); }
+  void SetSource(const UnicodeString& Value) { FSource.Set(Value); }
 
  private:
-  bool FMissingOperand = false;
   void AddOperand(TfsExpressionNode* Node);
-  TfsExpressionNode* FCurNode;
+  void TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSourcePos& ErrorPos);
+  // While building, FNode is an opNone root holding the script and the tree under it.
   TfsExpressionNode* FNode;
-  TfsScript* FScript;
-  UnicodeString FSource;
-  TfsSourcePos FErrorPos;
-  void TypeNode(TfsExpressionNode* Node);
+  TfsExpressionNode* FCurNode;
+  TfsSparseText FSource;
+  bool FMissingOperand = false;
 };
 
 }  // namespace vemora

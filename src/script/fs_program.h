@@ -192,6 +192,7 @@ class TfsCustomVariable : public TfsItemList {
   void SetTypeName(const UnicodeString& Value) { FTypeName.Set(Value); }
   // The same type name as From's, without a copy of the text.
   void ShareTypeName(const TfsCustomVariable& From) { FTypeName = From.FTypeName; }
+  const TfsSparseText& SharedTypeName() const { return FTypeName; }
   const TfsGetVariableValueEvent& OnGetVarValue() const;
   void SetOnGetVarValue(TfsGetVariableValueEvent Value) {
     if (Value || FCold) Cold().OnGetVarValue = std::move(Value);
