@@ -697,7 +697,7 @@ TfsCustomVariable* TfsILBuilder::FindOrDeclare(TfsScript* Prog, const UnicodeStr
   return V;
 }
 
-void TfsILBuilder::CheckAssignable(TfsCustomVariable* Var, TfsCustomVariable* Expr) {
+void TfsILBuilder::CheckAssignable(TfsCustomVariable* Var, TfsCustomExpression* Expr) {
   if (!fsAssignCompatible(Var, Expr, FProgram))
     Raise(SIncompatibleTypes + u": " + Quoted(Var->GetFullTypeName()) + u", " +
           Quoted(Expr->GetFullTypeName()));

@@ -81,7 +81,7 @@ class TfsILBuilder {
   TfsSetExpression* BuildSet(TfsXMLItem* Element, TfsScript* Prog);
   TfsVarType ResolveTypeName(const UnicodeString& TypeName);
   TfsCustomVariable* FindOrDeclare(TfsScript* Prog, const UnicodeString& Name);
-  void CheckAssignable(TfsCustomVariable* Var, TfsCustomVariable* Expr);
+  void CheckAssignable(TfsCustomVariable* Var, TfsCustomExpression* Expr);
   // 0: not resolved; 1: resolved through a class-typed with; 2: bound late (complete).
   int ResolveInWith(TfsDesignator* D, TfsDesignatorItem* Item, const UnicodeString& Name, TfsXMLItem* Element,
                     TfsScript* Prog);

@@ -235,7 +235,7 @@ Variant TfsOperatorNode::Apply(const Variant& L, const Variant& R) {
 
 // ---------------------------------------------------------------- TfsExpression
 
-TfsExpression::TfsExpression(TfsScript* Script) : TfsCustomExpression(u"", fvtVariant, u"") {
+TfsExpression::TfsExpression(TfsScript* Script) {
   auto* Root = new TfsOperatorNode(opNone);
   Root->FScript = Script;
   FNode = Root;

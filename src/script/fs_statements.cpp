@@ -31,9 +31,10 @@ UnicodeString ExceptionClassName(const Exception& E) {
 // The addend's value for "s := s + x" and its like. An addend that runs something (a call) may
 // write the target, which the sum must see as it was before: a keeper saves it only if that
 // happens, and then Written is set and Before holds it.
-Variant AddendKeepingTarget(TfsVariable* Var, TfsCustomVariable* Expr, bool& Written, Variant& Before) {
+template <typename ReadAddend>
+Variant AddendKeepingTarget(TfsVariable* Var, ReadAddend&& Read, bool& Written, Variant& Before) {
   TfsVariable::TKeep Keep(Var);
-  Variant Value = Expr->Value();
+  Variant Value = Read();
   Written = Keep.Taken();
   if (Written) Before = Keep.Saved();
   return Value;
@@ -87,22 +88,27 @@ TfsAssignmentStmt::~TfsAssignmentStmt() {
 
 void TfsAssignmentStmt::Optimize() {
   FVar = FDesignator;
-  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
-  else if (TfsCustomVariable* Param = FDesignator->PlainParam()) FVar = Param;
-  FExpr = FExpression;
-  if (auto* E = dynamic_cast<TfsExpression*>(FExpression))
-    if (TfsCustomVariable* Single = E->SingleItem()) FExpr = Single;
+  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) {
+    // running writes the variable itself: its path is not needed any more
+    FVar = FDesignator->RefItem();
+    delete FDesignator;
+    FDesignator = nullptr;
+  } else if (TfsCustomVariable* Param = FDesignator->PlainParam()) {
+    FVar = Param;
+  }
+  FExpr = nullptr;
+  if (auto* E = dynamic_cast<TfsExpression*>(FExpression)) FExpr = E->SingleItem();
 }
 
 void TfsAssignmentStmt::Execute() {
   if (RunLine()) return;
-  FVar->SetValue(FExpr->Value());
+  FVar->SetValue(ExprValue());
 }
 
 void TfsAssignPlusStmt::Execute() {
   if (RunLine()) return;
   // the target is read in place when reading the addend cannot change it
-  const Variant* Addend = FExpr->PeekValue();
+  const Variant* Addend = PeekExprValue();
   // Text appended to text grows the target's own buffer: a loop of appends stays linear.
   if (Addend && Addend->IsString() && FVar->AppendInPlace(Addend->StrRef())) return;
   if (!Addend)
@@ -113,7 +119,7 @@ void TfsAssignPlusStmt::Execute() {
     auto* Var = static_cast<TfsVariable*>(FVar);
     bool Written;
     Variant Before;
-    const Variant Value = AddendKeepingTarget(Var, FExpr, Written, Before);
+    const Variant Value = AddendKeepingTarget(Var, [this] { return ExprValue(); }, Written, Before);
     if (!Written) {
       if (Value.IsString() && Var->AppendInPlace(Value.StrRef())) return;
       Before = Var->Value();
@@ -127,7 +133,7 @@ void TfsAssignPlusStmt::Execute() {
     return;
   }
   Variant TargetCopy = FVar->Value();
-  FVar->SetValue(fsAdd(TargetCopy, FExpr->Value()));
+  FVar->SetValue(fsAdd(TargetCopy, ExprValue()));
 }
 
 void TfsAssignStrCatStmt::Execute() {
@@ -137,14 +143,14 @@ void TfsAssignStrCatStmt::Execute() {
   };
   if (!FVar->IsKind(TfsCustomVariable::ikVariable) || FVar->IsReadOnly() || FVar->OnGetVarValue()) {
     Variant Target = FVar->Value();
-    FVar->SetValue(Join(Target, FExpr->Value()));
+    FVar->SetValue(Join(Target, ExprValue()));
     return;
   }
   // As "s := s + F()" above: the target as it was before the addend ran.
   auto* Var = static_cast<TfsVariable*>(FVar);
   bool Written;
   Variant Before;
-  const Variant Value = AddendKeepingTarget(Var, FExpr, Written, Before);
+  const Variant Value = AddendKeepingTarget(Var, [this] { return ExprValue(); }, Written, Before);
   if (!Written) {
     const Variant* Stored = Var->PeekValue();
     const bool Text = dynamic_cast<TfsStringVariable*>(Var) || (Stored && fsIsString(*Stored));
@@ -157,19 +163,19 @@ void TfsAssignStrCatStmt::Execute() {
 void TfsAssignMinusStmt::Execute() {
   if (RunLine()) return;
   Variant Target = FVar->Value();
-  FVar->SetValue(fsSub(Target, FExpr->Value()));
+  FVar->SetValue(fsSub(Target, ExprValue()));
 }
 
 void TfsAssignMulStmt::Execute() {
   if (RunLine()) return;
   Variant Target = FVar->Value();
-  FVar->SetValue(fsMul(Target, FExpr->Value()));
+  FVar->SetValue(fsMul(Target, ExprValue()));
 }
 
 void TfsAssignDivStmt::Execute() {
   if (RunLine()) return;
   Variant Target = FVar->Value();
-  FVar->SetValue(fsDivFloat(Target, FExpr->Value()));
+  FVar->SetValue(fsDivFloat(Target, ExprValue()));
 }
 
 // ---------------------------------------------------------------- call

@@ -38,10 +38,16 @@ class TfsAssignmentStmt : public TfsStatement {
   ~TfsAssignmentStmt() override;
   void Execute() override;
   void Optimize();
+  // Null after Optimize when the target is a plain variable (FVar).
   TfsDesignator* FDesignator = nullptr;
   TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
+  // The item the right-hand side is nothing but (a variable, a parameter, a path), else null.
   TfsCustomVariable* FExpr = nullptr;
+
+ protected:
+  Variant ExprValue() { return FExpr ? FExpr->Value() : FExpression->Value(); }
+  const Variant* PeekExprValue() { return FExpr ? FExpr->PeekValue() : FExpression->PeekValue(); }
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt {
