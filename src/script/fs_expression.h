@@ -138,6 +138,12 @@ class TfsExpression : public TfsCustomExpression {
   UnicodeString Optimize(TfsDesignator* Designator);
   // The variable or parameter the expression is nothing but, else null.
   TfsCustomVariable* SingleItem();
+  // Hands the finished tree over to the caller; the expression is not read afterwards.
+  TfsExpressionNode* TakeNode() {
+    TfsExpressionNode* Node = FNode;
+    FNode = nullptr;
+    return Node;
+  }
 
   Variant GetValue() override;
   void SetValue(const Variant& Value) override;

@@ -84,6 +84,7 @@ void TfsStatement::Execute() { ExecuteList(); }
 TfsAssignmentStmt::~TfsAssignmentStmt() {
   delete FDesignator;
   delete FExpression;
+  delete FNode;
 }
 
 void TfsAssignmentStmt::Optimize() {
@@ -96,8 +97,18 @@ void TfsAssignmentStmt::Optimize() {
   } else if (TfsCustomVariable* Param = FDesignator->PlainParam()) {
     FVar = Param;
   }
-  FExpr = nullptr;
-  if (auto* E = dynamic_cast<TfsExpression*>(FExpression)) FExpr = E->SingleItem();
+  // an expression is a TfsExpression; its tree is all running reads
+  auto* E = static_cast<TfsExpression*>(FExpression);
+  FExpr = E->SingleItem();
+  FNode = E->TakeNode();
+  delete E;
+  FExpression = nullptr;
+}
+
+Variant TfsAssignmentStmt::ExprValue() { return FExpr ? FExpr->Value() : FNode->Value(); }
+
+const Variant* TfsAssignmentStmt::PeekExprValue() {
+  return FExpr ? FExpr->PeekValue() : FNode->PeekValue();
 }
 
 void TfsAssignmentStmt::Execute() {

@@ -9,6 +9,7 @@
 namespace vemora {
 
 class TfsScript;
+class TfsExpressionNode;
 
 class TfsStatement : public TfsItemList {
  public:
@@ -37,17 +38,20 @@ class TfsAssignmentStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsAssignmentStmt() override;
   void Execute() override;
+  // Takes the target and the right-hand side (a TfsExpression) over in the form running uses.
   void Optimize();
   // Null after Optimize when the target is a plain variable (FVar).
   TfsDesignator* FDesignator = nullptr;
+  // The right-hand side until Optimize, which keeps only its tree (FNode).
   TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
   // The item the right-hand side is nothing but (a variable, a parameter, a path), else null.
   TfsCustomVariable* FExpr = nullptr;
+  TfsExpressionNode* FNode = nullptr;
 
  protected:
-  Variant ExprValue() { return FExpr ? FExpr->Value() : FExpression->Value(); }
-  const Variant* PeekExprValue() { return FExpr ? FExpr->PeekValue() : FExpression->PeekValue(); }
+  Variant ExprValue();
+  const Variant* PeekExprValue();
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt {
