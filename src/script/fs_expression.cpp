@@ -46,25 +46,23 @@ void TfsExpressionNode::RemoveNode(TfsExpressionNode* Node) {
   else if (FRight == Node) FRight = nullptr;
 }
 
-TfsOperandNode::TfsOperandNode(const Variant& AValue) {
-  FValue = AValue;
-  switch (fsVarType(AValue)) {
-    case varBoolean: FTyp = fvtBool; break;
+TfsVarType TfsOperandNode::Typ() const {
+  switch (fsVarType(FValue)) {
+    case varBoolean: return fvtBool;
     case varSingle:
     case varDouble:
-    case varCurrency: FTyp = fvtFloat; break;
-    case varInt64: FTyp = fvtInt64; break;
+    case varCurrency: return fvtFloat;
+    case varInt64: return fvtInt64;
     case varOleStr:
     case varString:
-    case varUString: FTyp = fvtString; break;
-    default: FTyp = fvtInt; break;
+    case varUString: return fvtString;
+    default: return fvtInt;
   }
 }
 
 TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator) : FDesignator(ADesignator) {
   FVar = ADesignator;
   FTyp = ADesignator->Typ();
-  FTypeName = ADesignator->SharedTypeName();
   if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) {
     FVar = ADesignator->RefItem();
     FDesignator = nullptr;
@@ -84,6 +82,11 @@ bool TfsDesignatorNode::IsReadOnly() const { return FDesignator ? FDesignator->I
 void TfsDesignatorNode::SetValue(const Variant& Value) {
   if (FDesignator) FDesignator->SetValue(Value);
   else FVar->SetValue(Value);
+}
+
+// A plain variable's path had the variable's own type name.
+const TfsSparseText& TfsDesignatorNode::TypeName() const {
+  return FDesignator ? FDesignator->SharedTypeName() : FVar->SharedTypeName();
 }
 
 TfsCustomVariable* TfsDesignatorNode::FirstRef() const {
@@ -343,23 +346,30 @@ bool KindAllowed(TfsVarType L, TfsOperatorType Op) {
 
 }  // namespace
 
-void TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSourcePos& ErrorPos) {
-  if (!Node) return;
+TfsExpression::TNodeType TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScript* Script,
+                                                 TfsSourcePos& ErrorPos) {
+  static const TfsSparseText NoName;
+  const TNodeType Untyped{fvtVariant, &NoName};
+  if (!Node) return Untyped;
   CheckStack();
-  TypeNode(Node->FLeft, Script, ErrorPos);
-  TypeNode(Node->FRight, Script, ErrorPos);
+  const TNodeType LeftType = TypeNode(Node->FLeft, Script, ErrorPos);
+  const TNodeType RightType = TypeNode(Node->FRight, Script, ErrorPos);
   auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
-  if (!Op) return;
+  if (!Op) {
+    if (auto* D = dynamic_cast<TfsDesignatorNode*>(Node)) return {D->FTyp, &D->TypeName()};
+    if (auto* C = dynamic_cast<TfsOperandNode*>(Node)) return {C->Typ(), &NoName};
+    return Untyped;
+  }
   // A grammar that lets an operator end its expression ("s + s += 1") leaves the node without
   // an operand; it is a syntax error, never a node to run.
   const bool Unary = Op->FOp == opNot || Op->FOp == opUnMinus;
   if (!Node->FLeft || (!Unary && !Node->FRight)) {
     FMissingOperand = true;
-    return;
+    return Untyped;
   }
   TfsTypeRec L{fvtVariant, u""}, R{fvtVariant, u""};
-  if (Node->FLeft) L = {Node->FLeft->Typ(), Node->FLeft->TypeName()};
-  if (Node->FRight) R = {Node->FRight->Typ(), Node->FRight->TypeName()};
+  if (Node->FLeft) L = {LeftType.Typ, LeftType.TypeName->Get()};
+  if (Node->FRight) R = {RightType.Typ, RightType.TypeName->Get()};
   if (L.Typ == fvtBool && R.Typ == fvtBool) Op->FOptimizeBool = true;
   bool Pass = (Op->FOp == opIs && L.Typ == fvtClass && R.Typ == fvtClass) ||
               (fsTypesCompatible(L, R, Script) && KindAllowed(L.Typ, Op->FOp));
@@ -368,7 +378,7 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSour
       const UnicodeString At = Op->FSourcePos.Get();
       ErrorPos.Set(At.empty() ? UnicodeString(u" ") : At);
     }
-    return;
+    return Untyped;
   }
   TfsVarType T = L.Typ;
   auto Either = [&](TfsVarType A, TfsVarType B) { return (L.Typ == A && R.Typ == B) || (L.Typ == B && R.Typ == A); };
@@ -378,8 +388,7 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSour
   if (Either(fvtFloat, fvtInt64)) T = fvtFloat;
   if (IntLike(L.Typ) && IntLike(R.Typ) && Op->FOp == opDivFloat) T = fvtFloat;
   if ((Op->FOp >= opGreat && Op->FOp <= opEq) || Op->FOp == opIn || Op->FOp == opIs) T = fvtBool;
-  Node->FTyp = T;
-  Node->FTypeName = Node->FLeft->FTypeName;
+  return {T, LeftType.TypeName};
 }
 
 UnicodeString TfsExpression::Finalize() {
@@ -395,9 +404,9 @@ UnicodeString TfsExpression::Finalize() {
   }
   FNode->FParent = nullptr;
   TfsSourcePos ErrorPos;
-  TypeNode(FNode, Script, ErrorPos);
-  FTyp = FNode->Typ();
-  FTypeName = FNode->FTypeName;
+  const TNodeType Type = TypeNode(FNode, Script, ErrorPos);
+  FTyp = Type.Typ;
+  FTypeName = *Type.TypeName;
   FIsReadOnly = true;
   if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->IsReadOnly();
   return ErrorPos.Get();

@@ -36,8 +36,8 @@ enum TfsOperatorType {
 };
 
 // The nodes are not program items: a long program has millions of them, so each holds only
-// what evaluating and typing it needs (an operator its kind, a constant its value, a variable
-// read the variable).
+// what evaluating it needs (an operator its kind, a constant its value, a variable read the
+// variable). Their types are worked out from the leaves up when building ends.
 class TfsExpressionNode {
  public:
   TfsExpressionNode() = default;
@@ -52,21 +52,18 @@ class TfsExpressionNode {
   void AddNode(TfsExpressionNode* Node);
   void RemoveNode(TfsExpressionNode* Node);
 
-  TfsVarType Typ() const { return FTyp; }
-  const UnicodeString& TypeName() const { return FTypeName.Get(); }
-
   TfsExpressionNode* FLeft = nullptr;
   TfsExpressionNode* FRight = nullptr;
   TfsExpressionNode* FParent = nullptr;
-  TfsSparseText FTypeName;
-  TfsVarType FTyp = fvtVariant;
 };
 
 // A constant.
 class TfsOperandNode : public TfsExpressionNode {
  public:
-  explicit TfsOperandNode(const Variant& AValue);
+  explicit TfsOperandNode(const Variant& AValue) : FValue(AValue) {}
   int Priority() const override { return 0; }
+  // The type the value's kind stands for.
+  TfsVarType Typ() const;
   Variant GetValue() override { return FValue; }
   const Variant* PeekValue() override { return &FValue; }
   Variant FValue;
@@ -90,8 +87,11 @@ class TfsDesignatorNode : public TfsExpressionNode {
   void SetValue(const Variant& Value);
   // The item the path starts with.
   TfsCustomVariable* FirstRef() const;
+  // The type name of the path's value.
+  const TfsSparseText& TypeName() const;
   TfsDesignator* FDesignator;
   TfsCustomVariable* FVar;
+  TfsVarType FTyp;  // the path's type
 };
 
 class TfsSetNode : public TfsExpressionNode {
@@ -155,7 +155,11 @@ class TfsExpression : public TfsCustomExpression {
 
  private:
   void AddOperand(TfsExpressionNode* Node);
-  void TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSourcePos& ErrorPos);
+  struct TNodeType {
+    TfsVarType Typ;
+    const TfsSparseText* TypeName;  // of a node of the tree or of an item it reads
+  };
+  TNodeType TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSourcePos& ErrorPos);
   // While building, FNode is an opNone root holding the script and the tree under it.
   TfsExpressionNode* FNode;
   TfsExpressionNode* FCurNode;
