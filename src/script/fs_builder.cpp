@@ -456,9 +456,8 @@ void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, Un
   else if (Op == u"&") S = new TfsAssignStrCatStmt(Prog, FUnitName, Pos);
   else S = new TfsAssignmentStmt(Prog, FUnitName, Pos);
   S->FDesignator = DGuard.release();
-  S->FExpression = E.release();
   List->Add(S);
-  S->Optimize();
+  S->Optimize(E.release());
   FProgram->AddCodeLine(FUnitName, Pos);
 }
 
@@ -616,9 +615,8 @@ TfsCustomVariable* TfsILBuilder::BuildVariable(TfsXMLItem* Element, TfsScript* P
     (void)Op;  // an initialiser never refers to its own variable
     auto* S = new TfsAssignmentStmt(Prog, FUnitName, Pos);
     S->FDesignator = DGuard.release();
-    S->FExpression = E.release();
     List->Add(S);
-    S->Optimize();
+    S->Optimize(E.release());
     FProgram->AddCodeLine(FUnitName, Pos);
   }
   return VGuard.release();

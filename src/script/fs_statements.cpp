@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <typeinfo>
 
@@ -83,26 +84,23 @@ void TfsStatement::Execute() { ExecuteList(); }
 
 TfsAssignmentStmt::~TfsAssignmentStmt() {
   delete FDesignator;
-  delete FExpression;
   delete FNode;
 }
 
-void TfsAssignmentStmt::Optimize() {
+void TfsAssignmentStmt::Optimize(TfsExpression* Expression) {
+  std::unique_ptr<TfsExpression> E(Expression);
   FVar = FDesignator;
-  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) {
-    // running writes the variable itself: its path is not needed any more
-    FVar = FDesignator->RefItem();
+  TfsCustomVariable* Plain = nullptr;
+  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) Plain = FDesignator->RefItem();
+  else Plain = FDesignator->PlainParam();
+  if (Plain) {
+    // running writes the variable or parameter itself: its path is not needed any more
+    FVar = Plain;
     delete FDesignator;
     FDesignator = nullptr;
-  } else if (TfsCustomVariable* Param = FDesignator->PlainParam()) {
-    FVar = Param;
   }
-  // an expression is a TfsExpression; its tree is all running reads
-  auto* E = static_cast<TfsExpression*>(FExpression);
   FExpr = E->SingleItem();
   FNode = E->TakeNode();
-  delete E;
-  FExpression = nullptr;
 }
 
 Variant TfsAssignmentStmt::ExprValue() { return FExpr ? FExpr->Value() : FNode->Value(); }

@@ -9,6 +9,7 @@
 namespace vemora {
 
 class TfsScript;
+class TfsExpression;
 class TfsExpressionNode;
 
 class TfsStatement : public TfsItemList {
@@ -38,12 +39,11 @@ class TfsAssignmentStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsAssignmentStmt() override;
   void Execute() override;
-  // Takes the target and the right-hand side (a TfsExpression) over in the form running uses.
-  void Optimize();
-  // Null after Optimize when the target is a plain variable (FVar).
+  // Takes the target (FDesignator) and the right-hand side over in the form running uses; the
+  // statement owns Expression from then on and keeps only its tree (FNode).
+  void Optimize(TfsExpression* Expression);
+  // Null after Optimize when the target is a plain variable or parameter (FVar).
   TfsDesignator* FDesignator = nullptr;
-  // The right-hand side until Optimize, which keeps only its tree (FNode).
-  TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
   // The item the right-hand side is nothing but (a variable, a parameter, a path), else null.
   TfsCustomVariable* FExpr = nullptr;
