@@ -60,39 +60,34 @@ TfsVarType TfsOperandNode::Typ() const {
   }
 }
 
-TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator) : FDesignator(ADesignator) {
-  FVar = ADesignator;
-  FTyp = ADesignator->Typ();
-  if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) {
-    FVar = ADesignator->RefItem();
-    FDesignator = nullptr;
-    delete ADesignator;
-  } else if (TfsCustomVariable* Param = ADesignator->PlainParam()) {
-    FVar = Param;
-  }
-}
-
-TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
-
 Variant TfsDesignatorNode::GetValue() { return FVar->Value(); }
 
-// A plain variable's path took its read-only state from the variable when it was built.
-bool TfsDesignatorNode::IsReadOnly() const { return FDesignator ? FDesignator->IsReadOnly() : FVar->IsReadOnly(); }
+bool TfsDesignatorNode::IsReadOnly() const { return FVar->IsReadOnly(); }
 
-void TfsDesignatorNode::SetValue(const Variant& Value) {
-  if (FDesignator) FDesignator->SetValue(Value);
-  else FVar->SetValue(Value);
+void TfsDesignatorNode::SetValue(const Variant& Value) { FVar->SetValue(Value); }
+
+// As TfsDesignator::Finalize types a path of one step.
+TfsVarType TfsDesignatorNode::Typ() const { return FVar->Typ() == fvtConstructor ? fvtClass : FVar->Typ(); }
+
+const TfsSparseText& TfsDesignatorNode::TypeName() const { return FVar->SharedTypeName(); }
+
+// A parameter alone is read in place (FVar); the path stays for everything else.
+TfsPathNode::TfsPathNode(TfsDesignator* ADesignator)
+    : TfsDesignatorNode(ADesignator), FDesignator(ADesignator), FTyp(ADesignator->Typ()) {
+  if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
 }
 
-// A plain variable's path had the variable's own type name.
-const TfsSparseText& TfsDesignatorNode::TypeName() const {
-  return FDesignator ? FDesignator->SharedTypeName() : FVar->SharedTypeName();
-}
+TfsPathNode::~TfsPathNode() { delete FDesignator; }
 
-TfsCustomVariable* TfsDesignatorNode::FirstRef() const {
-  if (!FDesignator) return FVar;
+bool TfsPathNode::IsReadOnly() const { return FDesignator->IsReadOnly(); }
+
+void TfsPathNode::SetValue(const Variant& Value) { FDesignator->SetValue(Value); }
+
+TfsCustomVariable* TfsPathNode::FirstRef() const {
   return FDesignator->Count() == 0 ? nullptr : FDesignator->GetItem(0)->Ref();
 }
+
+const TfsSparseText& TfsPathNode::TypeName() const { return FDesignator->SharedTypeName(); }
 
 TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : FSetExpression(ASet) {}
 
@@ -254,7 +249,15 @@ void TfsExpression::AddOperand(TfsExpressionNode* Node) {
 
 void TfsExpression::AddConst(const Variant& AValue) { AddOperand(new TfsOperandNode(AValue)); }
 
-void TfsExpression::AddDesignator(TfsDesignator* ADesignator) { AddOperand(new TfsDesignatorNode(ADesignator)); }
+void TfsExpression::AddDesignator(TfsDesignator* ADesignator) {
+  if (!dynamic_cast<TfsVariableDesignator*>(ADesignator)) {
+    AddOperand(new TfsPathNode(ADesignator));
+    return;
+  }
+  auto* Node = new TfsDesignatorNode(ADesignator->RefItem());
+  delete ADesignator;
+  AddOperand(Node);
+}
 
 void TfsExpression::AddSet(TfsSetExpression* ASet) { AddOperand(new TfsSetNode(ASet)); }
 
@@ -356,7 +359,7 @@ TfsExpression::TNodeType TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScr
   const TNodeType RightType = TypeNode(Node->FRight, Script, ErrorPos);
   auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
   if (!Op) {
-    if (auto* D = dynamic_cast<TfsDesignatorNode*>(Node)) return {D->FTyp, &D->TypeName()};
+    if (auto* D = dynamic_cast<TfsDesignatorNode*>(Node)) return {D->Typ(), &D->TypeName()};
     if (auto* C = dynamic_cast<TfsOperandNode*>(Node)) return {C->Typ(), &NoName};
     return Untyped;
   }

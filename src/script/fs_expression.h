@@ -72,26 +72,44 @@ class TfsOperandNode : public TfsExpressionNode {
 class TfsDesignator;
 class TfsSetExpression;
 
-// A read through an access path. A path of one plain variable (what the builder makes a
-// TfsVariableDesignator) keeps only the variable: FDesignator is null and reading or writing
-// the node reads or writes FVar, as that designator would.
+// A read of a plain variable: a path of that variable alone (what the builder makes a
+// TfsVariableDesignator). Reading or writing the node reads or writes the variable, as that
+// designator would, and nothing else of the path is kept.
 class TfsDesignatorNode : public TfsExpressionNode {
  public:
-  explicit TfsDesignatorNode(TfsDesignator* ADesignator);
-  ~TfsDesignatorNode() override;
+  explicit TfsDesignatorNode(TfsCustomVariable* AVar) : FVar(AVar) {}
   int Priority() const override { return 0; }
   Variant GetValue() override;
   const Variant* PeekValue() override { return FVar->PeekValue(); }
-  bool IsPlainVariable() const { return !FDesignator; }
-  bool IsReadOnly() const;
-  void SetValue(const Variant& Value);
+  // The path when there is more to it than a plain variable, else null.
+  virtual TfsDesignator* Path() const { return nullptr; }
+  bool IsPlainVariable() const { return !Path(); }
+  virtual bool IsReadOnly() const;
+  virtual void SetValue(const Variant& Value);
   // The item the path starts with.
-  TfsCustomVariable* FirstRef() const;
-  // The type name of the path's value.
-  const TfsSparseText& TypeName() const;
-  TfsDesignator* FDesignator;
+  virtual TfsCustomVariable* FirstRef() const { return FVar; }
+  // The type of the path's value and its name.
+  virtual TfsVarType Typ() const;
+  virtual const TfsSparseText& TypeName() const;
+  // The variable or parameter itself when reading it is all the node does, else the path.
   TfsCustomVariable* FVar;
-  TfsVarType FTyp;  // the path's type
+};
+
+// A read through any other access path, which the node owns.
+class TfsPathNode : public TfsDesignatorNode {
+ public:
+  explicit TfsPathNode(TfsDesignator* ADesignator);
+  ~TfsPathNode() override;
+  TfsDesignator* Path() const override { return FDesignator; }
+  bool IsReadOnly() const override;
+  void SetValue(const Variant& Value) override;
+  TfsCustomVariable* FirstRef() const override;
+  TfsVarType Typ() const override { return FTyp; }
+  const TfsSparseText& TypeName() const override;
+
+ private:
+  TfsDesignator* FDesignator;
+  TfsVarType FTyp;
 };
 
 class TfsSetNode : public TfsExpressionNode {
