@@ -449,7 +449,8 @@ void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, Un
   CheckAssignable(D, E.get());
   if (Op == u" ") Op = E->Optimize(D);
   TfsAssignmentStmt* S;
-  if (Op == u"+") S = new TfsAssignPlusStmt(Prog, FUnitName, Pos);
+  if (Op == u"+" && E->SingleItem()) S = new TfsAssignPlusStmt(Prog, FUnitName, Pos);
+  else if (Op == u"+") S = new TfsAssignPlusTreeStmt(Prog, FUnitName, Pos);
   else if (Op == u"-") S = new TfsAssignMinusStmt(Prog, FUnitName, Pos);
   else if (Op == u"*") S = new TfsAssignMulStmt(Prog, FUnitName, Pos);
   else if (Op == u"/") S = new TfsAssignDivStmt(Prog, FUnitName, Pos);

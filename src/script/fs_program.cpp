@@ -19,38 +19,30 @@ namespace vemora {
 static_assert(sizeof(TfsItemList*) <= 8 && alignof(TfsItemList*) <= 8, "items follow an eight-byte header");
 
 TfsItemVector::iterator TfsItemVector::insert(iterator At, TfsItemList* Item) {
+  const size_t Index = FBlock ? static_cast<size_t>(At - Data()) : 0;
   const size_t Size = size();
-  const size_t Index = Size == 0 ? 0 : static_cast<size_t>(At - begin());
-  // a null item (a set's range mark) goes to a block, where it cannot be taken for "empty"
-  if (!FOne && Item && (reinterpret_cast<uintptr_t>(Item) & 1) == 0) {
-    FOne = Item;
-    return &FOne;
-  }
-  if (!HasBlock() || Block()->Size == Block()->Capacity) {
+  if (!FBlock || FBlock->Size == FBlock->Capacity) {
     if (Size >= UINT32_MAX / 2) throw std::bad_alloc();
-    const size_t Capacity = Size < 2 ? 2 : Size * 2;
-    auto* NewBlock = static_cast<TBlock*>(::operator new(sizeof(TBlock) + Capacity * sizeof(TfsItemList*)));
-    NewBlock->Size = static_cast<uint32_t>(Size);
-    NewBlock->Capacity = static_cast<uint32_t>(Capacity);
-    if (Size != 0) std::copy(begin(), begin() + Size, reinterpret_cast<TfsItemList**>(NewBlock + 1));
-    if (HasBlock()) ::operator delete(Block());
-    FOne = reinterpret_cast<TfsItemList*>(reinterpret_cast<uintptr_t>(NewBlock) | 1);
+    const size_t Capacity = Size == 0 ? 1 : Size * 2;
+    auto* Block = static_cast<TBlock*>(::operator new(sizeof(TBlock) + Capacity * sizeof(TfsItemList*)));
+    Block->Size = static_cast<uint32_t>(Size);
+    Block->Capacity = static_cast<uint32_t>(Capacity);
+    if (Size != 0)
+      std::copy(Data(), Data() + Size, reinterpret_cast<TfsItemList**>(Block + 1));
+    ::operator delete(FBlock);
+    FBlock = Block;
   }
   TfsItemList** D = Data();
   std::copy_backward(D + Index, D + Size, D + Size + 1);
   D[Index] = Item;
-  ++Block()->Size;
+  ++FBlock->Size;
   return D + Index;
 }
 
 TfsItemVector::iterator TfsItemVector::erase(iterator At) {
-  if (!HasBlock()) {
-    FOne = nullptr;
-    return At;
-  }
   TfsItemList** D = Data();
-  std::copy(At + 1, D + Block()->Size, At);
-  --Block()->Size;
+  std::copy(At + 1, D + FBlock->Size, At);
+  --FBlock->Size;
   return At;
 }
 

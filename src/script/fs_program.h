@@ -88,46 +88,36 @@ class TfsSourcePos {
 class TfsItemList;
 
 // The item list of a program object in the room of one pointer: most objects (expression
-// nodes, simple statements) have no items, and many of the rest one (the step of a path, the
-// argument of a call, the statement of a branch), which is then held in place of the pointer.
-// The few operations the program model needs, with the meaning std::vector gives them.
+// nodes, simple statements) have no items. The few operations the program model needs, with
+// the meaning std::vector gives them.
 class TfsItemVector {
  public:
   using iterator = TfsItemList**;
   TfsItemVector() = default;
   TfsItemVector(const TfsItemVector&) = delete;
   TfsItemVector& operator=(const TfsItemVector&) = delete;
-  ~TfsItemVector() {
-    if (HasBlock()) ::operator delete(Block());
-  }
+  ~TfsItemVector() { ::operator delete(FBlock); }
 
-  size_t size() const { return HasBlock() ? Block()->Size : FOne ? 1 : 0; }
+  size_t size() const { return FBlock ? FBlock->Size : 0; }
   bool empty() const { return size() == 0; }
-  iterator begin() const { return HasBlock() ? Data() : FOne ? const_cast<iterator>(&FOne) : nullptr; }
-  iterator end() const { return begin() + size(); }
-  TfsItemList* operator[](size_t Index) const { return begin()[Index]; }
-  TfsItemList* back() const { return begin()[size() - 1]; }
+  iterator begin() const { return FBlock ? Data() : nullptr; }
+  iterator end() const { return FBlock ? Data() + FBlock->Size : nullptr; }
+  TfsItemList* operator[](size_t Index) const { return Data()[Index]; }
+  TfsItemList* back() const { return Data()[FBlock->Size - 1]; }
   void push_back(TfsItemList* Item) { insert(end(), Item); }
-  void pop_back() {
-    if (HasBlock()) --Block()->Size;
-    else FOne = nullptr;
-  }
+  void pop_back() { --FBlock->Size; }
   iterator insert(iterator At, TfsItemList* Item);
   iterator erase(iterator At);
-  void swap(TfsItemVector& Other) noexcept { std::swap(FOne, Other.FOne); }
+  void swap(TfsItemVector& Other) noexcept { std::swap(FBlock, Other.FBlock); }
 
  private:
   struct TBlock {
     uint32_t Size;
     uint32_t Capacity;
   };
-  // A block's address is kept with the low bit set; an item's (aligned) never has it.
-  bool HasBlock() const { return (reinterpret_cast<uintptr_t>(FOne) & 1) != 0; }
-  TBlock* Block() const { return reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(FOne) & ~uintptr_t(1)); }
   // The items follow the block's header.
-  TfsItemList** Data() const { return reinterpret_cast<TfsItemList**>(Block() + 1); }
-  // Null while empty, the only item (never null), or the tagged address of a block.
-  TfsItemList* FOne = nullptr;
+  TfsItemList** Data() const { return reinterpret_cast<TfsItemList**>(FBlock + 1); }
+  TBlock* FBlock = nullptr;  // null while the list has never had an item
 };
 
 // A list that owns its items; the base of every program object.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <new>
 #include <typeinfo>
 
@@ -52,10 +53,12 @@ void TfsStatement::ExecuteList() {
   CheckStack();
   TfsScript* P = FProgram;
   if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());
-  const int N = Count();
-  for (int i = 0; i < N; ++i) {
+  // a statement list does not change while it runs
+  TfsItemList* const* Children = FItems.begin();
+  const size_t N = FItems.size();
+  for (size_t i = 0; i < N; ++i) {
     if (P->FTerminated) break;
-    TfsStatement* Child = Items(i);
+    auto* Child = static_cast<TfsStatement*>(Children[i]);
     P->FLastSourcePos = &Child->FSourcePos;
     try {
       Child->Execute();
@@ -114,21 +117,28 @@ void TfsAssignmentStmt::Execute() {
   FVar->SetValue(ExprValue());
 }
 
-void TfsAssignPlusStmt::Execute() {
-  if (RunLine()) return;
+namespace {
+
+// Target := Target + the right-hand side, whose single item (a TfsCustomVariable) or tree (a
+// TfsExpressionNode) is Source. Each statement kind has its own copy, without a test of which.
+template <typename TSource>
+[[gnu::always_inline]] inline void AddToTarget(TfsCustomVariable* Target, TSource* Source) {
   // the target is read in place when reading the addend cannot change it
-  const Variant* Addend = PeekExprValue();
+  const Variant* Addend = Source->PeekValue();
   // Text appended to text grows the target's own buffer: a loop of appends stays linear.
-  if (Addend && Addend->IsString() && FVar->AppendInPlace(Addend->StrRef())) return;
-  if (!Addend)
-    if (auto* Source = dynamic_cast<TfsStringVariable*>(FExpr); Source && Source != FVar)
-      if (const UnicodeString* Text = Source->PeekStr(); Text && FVar->AppendInPlace(*Text)) return;
-  if (!Addend && FVar->IsKind(TfsCustomVariable::ikVariable) && !FVar->IsReadOnly() && !FVar->OnGetVarValue()) {
+  if (Addend && Addend->IsString() && Target->AppendInPlace(Addend->StrRef())) return;
+  if constexpr (std::is_same_v<TSource, TfsCustomVariable>) {
+    if (!Addend)
+      if (auto* Str = dynamic_cast<TfsStringVariable*>(Source); Str && Str != Target)
+        if (const UnicodeString* Text = Str->PeekStr(); Text && Target->AppendInPlace(*Text)) return;
+  }
+  if (!Addend && Target->IsKind(TfsCustomVariable::ikVariable) && !Target->IsReadOnly() &&
+      !Target->OnGetVarValue()) {
     // Appending the result of a call stays in place (and linear) too.
-    auto* Var = static_cast<TfsVariable*>(FVar);
+    auto* Var = static_cast<TfsVariable*>(Target);
     bool Written;
     Variant Before;
-    const Variant Value = AddendKeepingTarget(Var, [this] { return ExprValue(); }, Written, Before);
+    const Variant Value = AddendKeepingTarget(Var, [Source] { return Source->Value(); }, Written, Before);
     if (!Written) {
       if (Value.IsString() && Var->AppendInPlace(Value.StrRef())) return;
       Before = Var->Value();
@@ -136,13 +146,25 @@ void TfsAssignPlusStmt::Execute() {
     Var->SetValue(fsAdd(Before, Value));
     return;
   }
-  const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
-  if (Target) {
-    FVar->SetValue(fsAdd(*Target, *Addend));
+  const Variant* Stored = Addend ? Target->PeekValue() : nullptr;
+  if (Stored) {
+    Target->SetValue(fsAdd(*Stored, *Addend));
     return;
   }
-  Variant TargetCopy = FVar->Value();
-  FVar->SetValue(fsAdd(TargetCopy, ExprValue()));
+  Variant TargetCopy = Target->Value();
+  Target->SetValue(fsAdd(TargetCopy, Source->Value()));
+}
+
+}  // namespace
+
+void TfsAssignPlusStmt::Execute() {
+  if (RunLine()) return;
+  AddToTarget(FVar, FExpr);
+}
+
+void TfsAssignPlusTreeStmt::Execute() {
+  if (RunLine()) return;
+  AddToTarget(FVar, FNode);
 }
 
 void TfsAssignStrCatStmt::Execute() {

@@ -54,7 +54,14 @@ class TfsAssignmentStmt : public TfsStatement {
   const Variant* PeekExprValue();
 };
 
+// "+=" of a right-hand side that is a single item (FExpr)...
 class TfsAssignPlusStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+// ... and of any other (FNode).
+class TfsAssignPlusTreeStmt : public TfsAssignmentStmt {
  public:
   using TfsAssignmentStmt::TfsAssignmentStmt;
   void Execute() override;
