@@ -466,16 +466,16 @@ void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, Un
   CheckAssignable(D, E.get());
   if (Op == u" ") Op = E->Optimize(D);
   TfsAssignmentStmt* S;
-  if (Op == u"+") S = new TfsAssignPlusStmt(Prog, FUnitName, Pos);
+  if (Op == u"+" && E->SingleItem()) S = new TfsAssignPlusStmt(Prog, FUnitName, Pos);
+  else if (Op == u"+") S = new TfsAssignPlusTreeStmt(Prog, FUnitName, Pos);
   else if (Op == u"-") S = new TfsAssignMinusStmt(Prog, FUnitName, Pos);
   else if (Op == u"*") S = new TfsAssignMulStmt(Prog, FUnitName, Pos);
   else if (Op == u"/") S = new TfsAssignDivStmt(Prog, FUnitName, Pos);
   else if (Op == u"&") S = new TfsAssignStrCatStmt(Prog, FUnitName, Pos);
   else S = new TfsAssignmentStmt(Prog, FUnitName, Pos);
   S->FDesignator = DGuard.release();
-  S->FExpression = E.release();
   List->Add(S);
-  S->Optimize();
+  S->Optimize(E.release());
   FProgram->AddCodeLine(FUnitName, Pos);
 }
 
@@ -633,9 +633,8 @@ TfsCustomVariable* TfsILBuilder::BuildVariable(TfsXMLItem* Element, TfsScript* P
     (void)Op;  // an initialiser never refers to its own variable
     auto* S = new TfsAssignmentStmt(Prog, FUnitName, Pos);
     S->FDesignator = DGuard.release();
-    S->FExpression = E.release();
     List->Add(S);
-    S->Optimize();
+    S->Optimize(E.release());
     FProgram->AddCodeLine(FUnitName, Pos);
   }
   return VGuard.release();
@@ -714,7 +713,7 @@ TfsCustomVariable* TfsILBuilder::FindOrDeclare(TfsScript* Prog, const UnicodeStr
   return V;
 }
 
-void TfsILBuilder::CheckAssignable(TfsCustomVariable* Var, TfsCustomVariable* Expr) {
+void TfsILBuilder::CheckAssignable(TfsCustomVariable* Var, TfsCustomExpression* Expr) {
   if (!fsAssignCompatible(Var, Expr, FProgram))
     Raise(SIncompatibleTypes + u": " + Quoted(Var->GetFullTypeName()) + u", " +
           Quoted(Expr->GetFullTypeName()));
@@ -732,16 +731,18 @@ int TfsILBuilder::PlainPosition(const UnicodeString& Pos) const {
   return FLineStarts[P.Y - 1] + P.X;
 }
 
-TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Prog) {
+TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* Element, TfsScript* Prog, bool KeepSource) {
   SetPos(Element);
   auto* E = new TfsExpression(FProgram);
   std::unique_ptr<TfsExpression> Guard(E);
   E->SetSourcePos(FErrorPos);
   FillExpression(E, Element, Prog);
-  int P0 = PlainPosition(Element->Prop(u"pos"));
-  int P1 = PlainPosition(Element->Prop(u"pos1"));
-  if (P0 >= 1 && P1 >= P0 && P1 - 1 <= static_cast<int>(FSourceText.size()))
-    E->SetSource(UnicodeString(FSourceText.substr(P0 - 1, P1 - P0)));
+  if (KeepSource) {
+    int P0 = PlainPosition(Element->Prop(u"pos"));
+    int P1 = PlainPosition(Element->Prop(u"pos1"));
+    if (P0 >= 1 && P1 >= P0 && P1 - 1 <= static_cast<int>(FSourceText.size()))
+      E->SetSource(UnicodeString(FSourceText.substr(P0 - 1, P1 - P0)));
+  }
   UnicodeString Bad = E->Finalize();
   if (E->MissingOperand()) Raise(u"Expression expected");
   if (!Bad.empty()) {
@@ -1008,8 +1009,9 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
       D->Add(ItemGuard.release());
     } else if (Kind == u"expr") {
       if (D->Count() == 0) continue;
-      TfsExpression* E = BuildExpression(Child, Prog);
-      D->GetItem(D->Count() - 1)->Add(E);
+      TfsDesignatorItem* Last = D->GetItem(D->Count() - 1);
+      TfsCustomVariable* Callee = Last->Ref();
+      Last->Add(BuildExpression(Child, Prog, Callee && Callee->IsMacro()));
     } else if (Kind == u"addr") {
       if (N != 2) Raise(SVarRequired);
       TfsXMLItem* Target = Element->Items(1);

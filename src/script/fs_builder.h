@@ -75,12 +75,13 @@ class TfsILBuilder {
   void BuildRoutineBody(TfsXMLItem* Element, TfsScript* Prog);
   void BuildUses(TfsXMLItem* Element, TfsScript* Prog);
   TfsCustomVariable* BuildLoopVariable(TfsXMLItem* Element, TfsScript* Prog);
-  TfsExpression* BuildExpression(TfsXMLItem* Element, TfsScript* Prog);
+  // KeepSource: the expression keeps its text (an argument of a macro, which takes the text).
+  TfsExpression* BuildExpression(TfsXMLItem* Element, TfsScript* Prog, bool KeepSource = false);
   void FillExpression(TfsExpression* E, TfsXMLItem* Element, TfsScript* Prog);
   TfsSetExpression* BuildSet(TfsXMLItem* Element, TfsScript* Prog);
   TfsVarType ResolveTypeName(const UnicodeString& TypeName);
   TfsCustomVariable* FindOrDeclare(TfsScript* Prog, const UnicodeString& Name);
-  void CheckAssignable(TfsCustomVariable* Var, TfsCustomVariable* Expr);
+  void CheckAssignable(TfsCustomVariable* Var, TfsCustomExpression* Expr);
   // 0: not resolved; 1: resolved through a class-typed with; 2: bound late (complete).
   int ResolveInWith(TfsDesignator* D, TfsDesignatorItem* Item, const UnicodeString& Name, TfsXMLItem* Element,
                     TfsScript* Prog);

@@ -46,35 +46,50 @@ void TfsExpressionNode::RemoveNode(TfsExpressionNode* Node) {
   else if (FRight == Node) FRight = nullptr;
 }
 
-TfsOperandNode::TfsOperandNode(const Variant& AValue) {
-  FValue = AValue;
-  switch (fsVarType(AValue)) {
-    case varBoolean: FTyp = fvtBool; break;
+TfsVarType TfsOperandNode::Typ() const {
+  switch (fsVarType(FValue)) {
+    case varBoolean: return fvtBool;
     case varSingle:
     case varDouble:
-    case varCurrency: FTyp = fvtFloat; break;
-    case varInt64: FTyp = fvtInt64; break;
+    case varCurrency: return fvtFloat;
+    case varInt64: return fvtInt64;
     case varOleStr:
     case varString:
-    case varUString: FTyp = fvtString; break;
-    default: FTyp = fvtInt; break;
+    case varUString: return fvtString;
+    default: return fvtInt;
   }
 }
 
-TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
-    : TfsOperandNode(fsNull()), FDesignator(ADesignator) {
-  FVar = ADesignator;
-  if (dynamic_cast<TfsVariableDesignator*>(ADesignator)) FVar = ADesignator->RefItem();
-  else if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
-  FTyp = ADesignator->Typ();
-  ShareTypeName(*ADesignator);
-}
-
-TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
-
 Variant TfsDesignatorNode::GetValue() { return FVar->Value(); }
 
-TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(fsNull()), FSetExpression(ASet) { FTyp = fvtVariant; }
+bool TfsDesignatorNode::IsReadOnly() const { return FVar->IsReadOnly(); }
+
+void TfsDesignatorNode::SetValue(const Variant& Value) { FVar->SetValue(Value); }
+
+// As TfsDesignator::Finalize types a path of one step.
+TfsVarType TfsDesignatorNode::Typ() const { return FVar->Typ() == fvtConstructor ? fvtClass : FVar->Typ(); }
+
+const TfsSparseText& TfsDesignatorNode::TypeName() const { return FVar->SharedTypeName(); }
+
+// A parameter alone is read in place (FVar); the path stays for everything else.
+TfsPathNode::TfsPathNode(TfsDesignator* ADesignator)
+    : TfsDesignatorNode(ADesignator), FDesignator(ADesignator), FTyp(ADesignator->Typ()) {
+  if (TfsCustomVariable* Param = ADesignator->PlainParam()) FVar = Param;
+}
+
+TfsPathNode::~TfsPathNode() { delete FDesignator; }
+
+bool TfsPathNode::IsReadOnly() const { return FDesignator->IsReadOnly(); }
+
+void TfsPathNode::SetValue(const Variant& Value) { FDesignator->SetValue(Value); }
+
+TfsCustomVariable* TfsPathNode::FirstRef() const {
+  return FDesignator->Count() == 0 ? nullptr : FDesignator->GetItem(0)->Ref();
+}
+
+const TfsSparseText& TfsPathNode::TypeName() const { return FDesignator->SharedTypeName(); }
+
+TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : FSetExpression(ASet) {}
 
 TfsSetNode::~TfsSetNode() { delete FSetExpression; }
 
@@ -133,8 +148,8 @@ bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* Clas
   if (Handle == 0) return false;
   TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
   auto* DN = dynamic_cast<TfsDesignatorNode*>(ClassNode);
-  if (!DN || DN->FDesignator->Count() == 0) return false;
-  auto* Target = dynamic_cast<TfsClassVariable*>(DN->FDesignator->GetItem(0)->Ref());
+  if (!DN) return false;
+  auto* Target = dynamic_cast<TfsClassVariable*>(DN->FirstRef());
   if (!Target) return false;
   // a persistent knows its whole ancestry, registered in the script or not
   if (Info.Persistent && Info.Persistent->InheritsFrom(Target->Name())) return true;
@@ -218,8 +233,7 @@ Variant TfsOperatorNode::Apply(const Variant& L, const Variant& R) {
 
 // ---------------------------------------------------------------- TfsExpression
 
-TfsExpression::TfsExpression(TfsScript* Script)
-    : TfsCustomExpression(u"", fvtVariant, u""), FScript(Script) {
+TfsExpression::TfsExpression(TfsScript* Script) {
   auto* Root = new TfsOperatorNode(opNone);
   Root->FScript = Script;
   FNode = Root;
@@ -229,14 +243,21 @@ TfsExpression::TfsExpression(TfsScript* Script)
 TfsExpression::~TfsExpression() { delete FNode; }
 
 void TfsExpression::AddOperand(TfsExpressionNode* Node) {
-  Node->CopySourcePos(*this);
   FCurNode->AddNode(Node);
   FCurNode = Node;
 }
 
 void TfsExpression::AddConst(const Variant& AValue) { AddOperand(new TfsOperandNode(AValue)); }
 
-void TfsExpression::AddDesignator(TfsDesignator* ADesignator) { AddOperand(new TfsDesignatorNode(ADesignator)); }
+void TfsExpression::AddDesignator(TfsDesignator* ADesignator) {
+  if (!dynamic_cast<TfsVariableDesignator*>(ADesignator)) {
+    AddOperand(new TfsPathNode(ADesignator));
+    return;
+  }
+  auto* Node = new TfsDesignatorNode(ADesignator->RefItem());
+  delete ADesignator;
+  AddOperand(Node);
+}
 
 void TfsExpression::AddSet(TfsSetExpression* ASet) { AddOperand(new TfsSetNode(ASet)); }
 
@@ -264,8 +285,8 @@ void TfsExpression::AddOperator(const UnicodeString& Op) {
   if (!Found) throw Exception(u"Unknown operator: " + Op);
   auto* Node = new TfsOperatorNode(Found->Kind);
   Node->FStrCat = U == u"STRCAT";
-  Node->FScript = FScript;
-  Node->CopySourcePos(*this);
+  Node->FScript = static_cast<TfsOperatorNode*>(FNode)->FScript;
+  Node->FSourcePos = FSourcePos;
 
   if (Found->Kind == opLeftBracket || Found->Kind == opUnMinus || Found->Kind == opNot) {
     AddOperand(Node);
@@ -328,32 +349,39 @@ bool KindAllowed(TfsVarType L, TfsOperatorType Op) {
 
 }  // namespace
 
-void TfsExpression::TypeNode(TfsExpressionNode* Node) {
-  if (!Node) return;
+TfsExpression::TNodeType TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScript* Script,
+                                                 TfsSourcePos& ErrorPos) {
+  static const TfsSparseText NoName;
+  const TNodeType Untyped{fvtVariant, &NoName};
+  if (!Node) return Untyped;
   CheckStack();
-  TypeNode(Node->FLeft);
-  TypeNode(Node->FRight);
+  const TNodeType LeftType = TypeNode(Node->FLeft, Script, ErrorPos);
+  const TNodeType RightType = TypeNode(Node->FRight, Script, ErrorPos);
   auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
-  if (!Op) return;
+  if (!Op) {
+    if (auto* D = dynamic_cast<TfsDesignatorNode*>(Node)) return {D->Typ(), &D->TypeName()};
+    if (auto* C = dynamic_cast<TfsOperandNode*>(Node)) return {C->Typ(), &NoName};
+    return Untyped;
+  }
   // A grammar that lets an operator end its expression ("s + s += 1") leaves the node without
   // an operand; it is a syntax error, never a node to run.
   const bool Unary = Op->FOp == opNot || Op->FOp == opUnMinus;
   if (!Node->FLeft || (!Unary && !Node->FRight)) {
     FMissingOperand = true;
-    return;
+    return Untyped;
   }
   TfsTypeRec L{fvtVariant, u""}, R{fvtVariant, u""};
-  if (Node->FLeft) L = {Node->FLeft->Typ(), Node->FLeft->TypeName()};
-  if (Node->FRight) R = {Node->FRight->Typ(), Node->FRight->TypeName()};
+  if (Node->FLeft) L = {LeftType.Typ, LeftType.TypeName->Get()};
+  if (Node->FRight) R = {RightType.Typ, RightType.TypeName->Get()};
   if (L.Typ == fvtBool && R.Typ == fvtBool) Op->FOptimizeBool = true;
   bool Pass = (Op->FOp == opIs && L.Typ == fvtClass && R.Typ == fvtClass) ||
-              (fsTypesCompatible(L, R, FScript) && KindAllowed(L.Typ, Op->FOp));
+              (fsTypesCompatible(L, R, Script) && KindAllowed(L.Typ, Op->FOp));
   if (!Pass) {
-    if (FErrorPos.IsEmpty()) {
-      const UnicodeString At = Node->SourcePos();
-      FErrorPos.Set(At.empty() ? UnicodeString(u" ") : At);
+    if (ErrorPos.IsEmpty()) {
+      const UnicodeString At = Op->FSourcePos.Get();
+      ErrorPos.Set(At.empty() ? UnicodeString(u" ") : At);
     }
-    return;
+    return Untyped;
   }
   TfsVarType T = L.Typ;
   auto Either = [&](TfsVarType A, TfsVarType B) { return (L.Typ == A && R.Typ == B) || (L.Typ == B && R.Typ == A); };
@@ -363,13 +391,13 @@ void TfsExpression::TypeNode(TfsExpressionNode* Node) {
   if (Either(fvtFloat, fvtInt64)) T = fvtFloat;
   if (IntLike(L.Typ) && IntLike(R.Typ) && Op->FOp == opDivFloat) T = fvtFloat;
   if ((Op->FOp >= opGreat && Op->FOp <= opEq) || Op->FOp == opIn || Op->FOp == opIs) T = fvtBool;
-  Node->SetTyp(T);
-  Node->ShareTypeName(*Node->FLeft);
+  return {T, LeftType.TypeName};
 }
 
 UnicodeString TfsExpression::Finalize() {
   TfsExpressionNode* Top = FNode->FLeft;
   FNode->FLeft = nullptr;
+  TfsScript* Script = static_cast<TfsOperatorNode*>(FNode)->FScript;
   delete FNode;
   FNode = Top;
   FCurNode = nullptr;
@@ -378,13 +406,13 @@ UnicodeString TfsExpression::Finalize() {
     FNode = new TfsOperandNode(fsNull());
   }
   FNode->FParent = nullptr;
-  FErrorPos = TfsSourcePos();
-  TypeNode(FNode);
-  FTyp = FNode->Typ();
-  ShareTypeName(*FNode);
+  TfsSourcePos ErrorPos;
+  const TNodeType Type = TypeNode(FNode, Script, ErrorPos);
+  FTyp = Type.Typ;
+  FTypeName = *Type.TypeName;
   FIsReadOnly = true;
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->FDesignator->IsReadOnly();
-  return FErrorPos.Get();
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->IsReadOnly();
+  return ErrorPos.Get();
 }
 
 UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
@@ -396,7 +424,7 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
   TfsCustomVariable* Var = Designator->RefItem();
   auto SameVar = [&](TfsExpressionNode* N) {
     auto* D = dynamic_cast<TfsDesignatorNode*>(N);
-    return D && dynamic_cast<TfsVariableDesignator*>(D->FDesignator) && D->FDesignator->RefItem() == Var;
+    return D && D->IsPlainVariable() && D->FVar == Var;
   };
   // BasicScript's "&" joins text whatever the right value is; the "+" statement would add
   // numbers, so it has a statement of its own.
@@ -440,12 +468,8 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
 }
 
 TfsCustomVariable* TfsExpression::SingleItem() {
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) {
-    if (dynamic_cast<TfsVariableDesignator*>(D->FDesignator)) return D->FDesignator->RefItem();
-    if (TfsCustomVariable* Param = D->FDesignator->PlainParam()) return Param;
-    return D->FDesignator;
-  }
-  if (FNode && typeid(*FNode) == typeid(TfsOperandNode)) return FNode;
+  // FVar is the variable or parameter itself for a plain one, else the path
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) return D->FVar;
   return nullptr;
 }
 
@@ -453,7 +477,7 @@ Variant TfsExpression::GetValue() { return FNode->Value(); }
 
 void TfsExpression::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) D->FDesignator->SetValue(Value);
+  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) D->SetValue(Value);
 }
 
 }  // namespace vemora

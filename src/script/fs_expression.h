@@ -35,11 +35,20 @@ enum TfsOperatorType {
   opIs
 };
 
-class TfsExpressionNode : public TfsCustomVariable {
+// The nodes are not program items: a long program has millions of them, so each holds only
+// what evaluating it needs (an operator its kind, a constant its value, a variable read the
+// variable). Their types are worked out from the leaves up when building ends.
+class TfsExpressionNode {
  public:
-  TfsExpressionNode() : TfsCustomVariable(UnicodeString(), fvtVariant, UnicodeString()) {}
-  ~TfsExpressionNode() override;
+  TfsExpressionNode() = default;
+  TfsExpressionNode(const TfsExpressionNode&) = delete;
+  TfsExpressionNode& operator=(const TfsExpressionNode&) = delete;
+  virtual ~TfsExpressionNode();
   virtual int Priority() const = 0;
+  virtual Variant GetValue() = 0;
+  Variant Value() { return GetValue(); }
+  // As TfsCustomVariable::PeekValue: the value itself when reading it runs nothing.
+  virtual const Variant* PeekValue() { return nullptr; }
   void AddNode(TfsExpressionNode* Node);
   void RemoveNode(TfsExpressionNode* Node);
 
@@ -48,32 +57,67 @@ class TfsExpressionNode : public TfsCustomVariable {
   TfsExpressionNode* FParent = nullptr;
 };
 
+// A constant.
 class TfsOperandNode : public TfsExpressionNode {
  public:
-  explicit TfsOperandNode(const Variant& AValue);
+  explicit TfsOperandNode(const Variant& AValue) : FValue(AValue) {}
   int Priority() const override { return 0; }
+  // The type the value's kind stands for.
+  TfsVarType Typ() const;
+  Variant GetValue() override { return FValue; }
   const Variant* PeekValue() override { return &FValue; }
+  Variant FValue;
 };
 
 class TfsDesignator;
 class TfsSetExpression;
 
-class TfsDesignatorNode : public TfsOperandNode {
+// A read of a plain variable: a path of that variable alone (what the builder makes a
+// TfsVariableDesignator). Reading or writing the node reads or writes the variable, as that
+// designator would, and nothing else of the path is kept.
+class TfsDesignatorNode : public TfsExpressionNode {
  public:
-  explicit TfsDesignatorNode(TfsDesignator* ADesignator);
-  ~TfsDesignatorNode() override;
+  explicit TfsDesignatorNode(TfsCustomVariable* AVar) : FVar(AVar) {}
+  int Priority() const override { return 0; }
   Variant GetValue() override;
   const Variant* PeekValue() override { return FVar->PeekValue(); }
-  TfsDesignator* FDesignator;
+  // The path when there is more to it than a plain variable, else null.
+  virtual TfsDesignator* Path() const { return nullptr; }
+  bool IsPlainVariable() const { return !Path(); }
+  virtual bool IsReadOnly() const;
+  virtual void SetValue(const Variant& Value);
+  // The item the path starts with.
+  virtual TfsCustomVariable* FirstRef() const { return FVar; }
+  // The type of the path's value and its name.
+  virtual TfsVarType Typ() const;
+  virtual const TfsSparseText& TypeName() const;
+  // The variable or parameter itself when reading it is all the node does, else the path.
   TfsCustomVariable* FVar;
 };
 
-class TfsSetNode : public TfsOperandNode {
+// A read through any other access path, which the node owns.
+class TfsPathNode : public TfsDesignatorNode {
+ public:
+  explicit TfsPathNode(TfsDesignator* ADesignator);
+  ~TfsPathNode() override;
+  TfsDesignator* Path() const override { return FDesignator; }
+  bool IsReadOnly() const override;
+  void SetValue(const Variant& Value) override;
+  TfsCustomVariable* FirstRef() const override;
+  TfsVarType Typ() const override { return FTyp; }
+  const TfsSparseText& TypeName() const override;
+
+ private:
+  TfsDesignator* FDesignator;
+  TfsVarType FTyp;
+};
+
+class TfsSetNode : public TfsExpressionNode {
  public:
   explicit TfsSetNode(TfsSetExpression* ASet);
   ~TfsSetNode() override;
+  int Priority() const override { return 0; }
   Variant GetValue() override;
-  const Variant* PeekValue() override { return nullptr; }
   TfsSetExpression* FSetExpression;
 };
 
@@ -84,11 +128,12 @@ class TfsOperatorNode : public TfsExpressionNode {
   Variant GetValue() override;
   TfsOperatorType FOp;
   bool FOptimizeBool = false;
+  bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
   // The operator applied to two operand values.
   Variant Apply(const Variant& L, const Variant& R);
   // Evaluates the left operand into a copy, then the right one unless PR already holds it.
   Variant ApplyToCopies(const Variant* PR);
-  bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
+  TfsSourcePos FSourcePos;  // where a type error in its operands is reported
   TfsScript* FScript = nullptr;
 };
 
@@ -109,23 +154,35 @@ class TfsExpression : public TfsCustomExpression {
   UnicodeString Finalize();
   // Compound-assignment hint: "+", "-", "*", "/" or " ".
   UnicodeString Optimize(TfsDesignator* Designator);
+  // The variable or parameter the expression is nothing but, else null.
   TfsCustomVariable* SingleItem();
+  // Hands the finished tree over to the caller; the expression is not read afterwards.
+  TfsExpressionNode* TakeNode() {
+    TfsExpressionNode* Node = FNode;
+    FNode = nullptr;
+    return Node;
+  }
 
   Variant GetValue() override;
   void SetValue(const Variant& Value) override;
+  const Variant* PeekValue() override { return FNode->PeekValue(); }
 
-  const UnicodeString& Source() const { return FSource; }
-  void SetSource(const UnicodeString& Value) { FSource = Value; }
+  // The expression's text; kept only for the arguments of a macro, which take it as it is.
+  const UnicodeString& Source() const { return FSource.Get(); }
+  void SetSource(const UnicodeString& Value) { FSource.Set(Value); }
 
  private:
-  bool FMissingOperand = false;
   void AddOperand(TfsExpressionNode* Node);
-  TfsExpressionNode* FCurNode;
+  struct TNodeType {
+    TfsVarType Typ;
+    const TfsSparseText* TypeName;  // of a node of the tree or of an item it reads
+  };
+  TNodeType TypeNode(TfsExpressionNode* Node, TfsScript* Script, TfsSourcePos& ErrorPos);
+  // While building, FNode is an opNone root holding the script and the tree under it.
   TfsExpressionNode* FNode;
-  TfsScript* FScript;
-  UnicodeString FSource;
-  TfsSourcePos FErrorPos;
-  void TypeNode(TfsExpressionNode* Node);
+  TfsExpressionNode* FCurNode;
+  TfsSparseText FSource;
+  bool FMissingOperand = false;
 };
 
 }  // namespace vemora

@@ -195,15 +195,17 @@ Variant TfsCustomVariable::GetValue() { return FValue; }
 
 TfsParamItem* TfsCustomVariable::GetParam(int Index) const { return static_cast<TfsParamItem*>(FItems[Index]); }
 
-UnicodeString TfsCustomVariable::GetFullTypeName() const {
-  switch (FTyp) {
+UnicodeString TfsCustomVariable::GetFullTypeName() const { return fsFullTypeName(FTyp, FTypeName.Get()); }
+
+UnicodeString fsFullTypeName(TfsVarType Typ, const UnicodeString& TypeName) {
+  switch (Typ) {
     case fvtInt: return u"Integer";
     case fvtBool: return u"Boolean";
     case fvtFloat: return u"Extended";
     case fvtChar: return u"Char";
     case fvtString: return u"String";
     case fvtClass:
-    case fvtEnum: return FTypeName.Get();
+    case fvtEnum: return TypeName;
     case fvtArray: return u"Array";
     case fvtInt64: return u"Int64";
     case fvtVariant:
@@ -562,13 +564,13 @@ void TfsStringHelper::SetValue(const Variant& Value) {
 
 TfsDesignator::TfsDesignator(TfsScript* AProgram) : TfsCustomVariable(u"", fvtInt64, u""), FProgram(AProgram) {
   FItemKind = ikDesignator;
-  FMainProg = AProgram;
+  TfsScript* MainProg = AProgram;
   for (TfsScript* S = AProgram; S; S = S->Parent())
     if (S->MainProg()) {
-      FMainProg = S;
+      MainProg = S;
       break;
     }
-  if (FMainProg && FProgram) FProgram->SetUseClassLateBinding(FMainProg->UseClassLateBinding());
+  if (MainProg && FProgram) FProgram->SetUseClassLateBinding(MainProg->UseClassLateBinding());
 }
 
 TfsDesignator::~TfsDesignator() { SetLateBindingXmlSource(nullptr); }
@@ -598,7 +600,7 @@ void TfsDesignator::Finalize() {
   } else if (Count() == 2 && dynamic_cast<TfsStringVariable*>(First) && GetItem(1)->Count() > 0) {
     FKind = dkStringArray;
     FRefItem = First;
-    FRef1 = GetItem(1)->Items(0);
+    FIndex = GetItem(1)->Items(0);
   } else if (Count() == 2 && dynamic_cast<TfsVariable*>(First) && First->Typ() == fvtArray &&
              dynamic_cast<TfsArrayHelper*>(First->RefItem()) && GetItem(1)->Ref() == First->RefItem()) {
     FKind = dkArray;
@@ -612,6 +614,7 @@ void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
   FItems.swap(ADesignator->FItems);
   FKind = ADesignator->FKind;
   FRef1 = ADesignator->FRef1;
+  FIndex = ADesignator->FIndex;
   FRef2 = ADesignator->FRef2;
   FTyp = ADesignator->FTyp;
   FTypeName = ADesignator->FTypeName;
@@ -759,12 +762,12 @@ void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(
 
 Variant TfsStringDesignator::GetValue() {
   auto* S = static_cast<TfsStringVariable*>(FRefItem);
-  return Variant(fsStringCharAt(S->StoredStr(), fsToInt(FRef1->Value())));
+  return Variant(fsStringCharAt(S->StoredStr(), fsToInt(FIndex->Value())));
 }
 
 void TfsStringDesignator::SetValue(const Variant& Value) {
   auto* S = static_cast<TfsStringVariable*>(FRefItem);
-  int32_t Index = fsToInt(FRef1->Value());
+  int32_t Index = fsToInt(FIndex->Value());
   fsStringSetCharAt(S->Str(), Index, fsToStr(Value));
 }
 
@@ -794,7 +797,7 @@ void TfsArrayDesignator::SetValue(const Variant& Value) {
 bool TfsSetExpression::Check(const Variant& Value) {
   const int N = Count();
   for (int i = 0; i < N; ++i) {
-    TfsCustomVariable* Entry = Items(i);
+    TfsCustomExpression* Entry = Items(i);
     if (!Entry) continue;  // a stray range marker
     bool Result;
     if (i == N - 1 || Items(i + 1) != nullptr) {

@@ -192,6 +192,7 @@ class TfsCustomVariable : public TfsItemList {
   void SetTypeName(const UnicodeString& Value) { FTypeName.Set(Value); }
   // The same type name as From's, without a copy of the text.
   void ShareTypeName(const TfsCustomVariable& From) { FTypeName = From.FTypeName; }
+  const TfsSparseText& SharedTypeName() const { return FTypeName; }
   const TfsGetVariableValueEvent& OnGetVarValue() const;
   void SetOnGetVarValue(TfsGetVariableValueEvent Value) {
     if (Value || FCold) Cold().OnGetVarValue = std::move(Value);
@@ -378,10 +379,32 @@ class TfsProcVariable : public TfsCustomVariable {
   bool FHasVarParams = false;
 };
 
-// Abstract base of expressions.
-class TfsCustomExpression : public TfsCustomVariable {
+// The name a type is shown with in messages: its kind's name, a class's or enumeration's own.
+UnicodeString fsFullTypeName(TfsVarType Typ, const UnicodeString& TypeName);
+
+// Abstract base of expressions: a value computed when read, typed when built. No named item:
+// a long program has millions of them (every right-hand side, condition and argument).
+class TfsCustomExpression : public TfsItemList {
  public:
-  using TfsCustomVariable::TfsCustomVariable;
+  virtual Variant GetValue() = 0;
+  Variant Value() { return GetValue(); }
+  // Writes through the expression when it is nothing but a writable path; else nothing.
+  virtual void SetValue(const Variant& Value) {}
+  // As TfsCustomVariable::PeekValue.
+  virtual const Variant* PeekValue() { return nullptr; }
+
+  TfsVarType Typ() const { return FTyp; }
+  const UnicodeString& TypeName() const { return FTypeName.Get(); }
+  UnicodeString GetFullTypeName() const { return fsFullTypeName(FTyp, FTypeName.Get()); }
+  bool IsReadOnly() const { return FIsReadOnly; }
+  UnicodeString SourcePos() const { return FSourcePos.Get(); }
+  void SetSourcePos(const UnicodeString& Value) { FSourcePos.Set(Value); }
+
+ protected:
+  TfsSourcePos FSourcePos;
+  TfsSparseText FTypeName;
+  TfsVarType FTyp = fvtVariant;
+  bool FIsReadOnly = false;
 };
 
 // Base of members: items that act on the value produced by the preceding step of a path.
@@ -473,9 +496,9 @@ class TfsDesignator : public TfsCustomVariable {
   Variant EvaluatePath(const Variant& AValue, bool Setting);
 
   TfsDesignatorKind FKind = dkOther;
-  TfsScript* FMainProg;
   TfsScript* FProgram;
   TfsCustomVariable* FRef1 = nullptr;
+  TfsCustomExpression* FIndex = nullptr;  // the index of a dkStringArray path
   TfsDesignatorItem* FRef2 = nullptr;
   TfsXMLItem* FLateBindingXmlSource = nullptr;
   void BuildLateBinding();
@@ -511,9 +534,9 @@ class TfsSetExpression : public TfsCustomVariable {
       : TfsCustomVariable(AName, ATyp, ATypeName) {}
   bool Check(const Variant& Value);
   Variant GetValue() override;
-  TfsCustomVariable* Items(int Index) const { return static_cast<TfsCustomVariable*>(FItems[Index]); }
+  TfsCustomExpression* Items(int Index) const { return static_cast<TfsCustomExpression*>(FItems[Index]); }
   // Appends an entry; nullptr marks a range.
-  void AddEntry(TfsCustomVariable* Item) { FItems.push_back(Item); }
+  void AddEntry(TfsCustomExpression* Item) { FItems.push_back(Item); }
 };
 
 // Character of a string, 1-based, with the index checked: an index outside the string

@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <memory>
+#include <type_traits>
 #include <new>
 #include <typeinfo>
 
@@ -31,9 +33,10 @@ UnicodeString ExceptionClassName(const Exception& E) {
 // The addend's value for "s := s + x" and its like. An addend that runs something (a call) may
 // write the target, which the sum must see as it was before: a keeper saves it only if that
 // happens, and then Written is set and Before holds it.
-Variant AddendKeepingTarget(TfsVariable* Var, TfsCustomVariable* Expr, bool& Written, Variant& Before) {
+template <typename ReadAddend>
+Variant AddendKeepingTarget(TfsVariable* Var, ReadAddend&& Read, bool& Written, Variant& Before) {
   TfsVariable::TKeep Keep(Var);
-  Variant Value = Expr->Value();
+  Variant Value = Read();
   Written = Keep.Taken();
   if (Written) Before = Keep.Saved();
   return Value;
@@ -50,10 +53,12 @@ void TfsStatement::ExecuteList() {
   CheckStack();
   TfsScript* P = FProgram;
   if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());
-  const int N = Count();
-  for (int i = 0; i < N; ++i) {
+  // a statement list does not change while it runs
+  TfsItemList* const* Children = FItems.begin();
+  const size_t N = FItems.size();
+  for (size_t i = 0; i < N; ++i) {
     if (P->FTerminated) break;
-    TfsStatement* Child = Items(i);
+    auto* Child = static_cast<TfsStatement*>(Children[i]);
     P->FLastSourcePos = &Child->FSourcePos;
     try {
       Child->Execute();
@@ -82,38 +87,58 @@ void TfsStatement::Execute() { ExecuteList(); }
 
 TfsAssignmentStmt::~TfsAssignmentStmt() {
   delete FDesignator;
-  delete FExpression;
+  delete FNode;
 }
 
-void TfsAssignmentStmt::Optimize() {
+void TfsAssignmentStmt::Optimize(TfsExpression* Expression) {
+  std::unique_ptr<TfsExpression> E(Expression);
   FVar = FDesignator;
-  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
-  else if (TfsCustomVariable* Param = FDesignator->PlainParam()) FVar = Param;
-  FExpr = FExpression;
-  if (auto* E = dynamic_cast<TfsExpression*>(FExpression))
-    if (TfsCustomVariable* Single = E->SingleItem()) FExpr = Single;
+  TfsCustomVariable* Plain = nullptr;
+  if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) Plain = FDesignator->RefItem();
+  else Plain = FDesignator->PlainParam();
+  if (Plain) {
+    // running writes the variable or parameter itself: its path is not needed any more
+    FVar = Plain;
+    delete FDesignator;
+    FDesignator = nullptr;
+  }
+  FExpr = E->SingleItem();
+  FNode = E->TakeNode();
+}
+
+Variant TfsAssignmentStmt::ExprValue() { return FExpr ? FExpr->Value() : FNode->Value(); }
+
+const Variant* TfsAssignmentStmt::PeekExprValue() {
+  return FExpr ? FExpr->PeekValue() : FNode->PeekValue();
 }
 
 void TfsAssignmentStmt::Execute() {
   if (RunLine()) return;
-  FVar->SetValue(FExpr->Value());
+  FVar->SetValue(ExprValue());
 }
 
-void TfsAssignPlusStmt::Execute() {
-  if (RunLine()) return;
+namespace {
+
+// Target := Target + the right-hand side, whose single item (a TfsCustomVariable) or tree (a
+// TfsExpressionNode) is Source. Each statement kind has its own copy, without a test of which.
+template <typename TSource>
+[[gnu::always_inline]] inline void AddToTarget(TfsCustomVariable* Target, TSource* Source) {
   // the target is read in place when reading the addend cannot change it
-  const Variant* Addend = FExpr->PeekValue();
+  const Variant* Addend = Source->PeekValue();
   // Text appended to text grows the target's own buffer: a loop of appends stays linear.
-  if (Addend && Addend->IsString() && FVar->AppendInPlace(Addend->StrRef())) return;
-  if (!Addend)
-    if (auto* Source = dynamic_cast<TfsStringVariable*>(FExpr); Source && Source != FVar)
-      if (const UnicodeString* Text = Source->PeekStr(); Text && FVar->AppendInPlace(*Text)) return;
-  if (!Addend && FVar->IsKind(TfsCustomVariable::ikVariable) && !FVar->IsReadOnly() && !FVar->OnGetVarValue()) {
+  if (Addend && Addend->IsString() && Target->AppendInPlace(Addend->StrRef())) return;
+  if constexpr (std::is_same_v<TSource, TfsCustomVariable>) {
+    if (!Addend)
+      if (auto* Str = dynamic_cast<TfsStringVariable*>(Source); Str && Str != Target)
+        if (const UnicodeString* Text = Str->PeekStr(); Text && Target->AppendInPlace(*Text)) return;
+  }
+  if (!Addend && Target->IsKind(TfsCustomVariable::ikVariable) && !Target->IsReadOnly() &&
+      !Target->OnGetVarValue()) {
     // Appending the result of a call stays in place (and linear) too.
-    auto* Var = static_cast<TfsVariable*>(FVar);
+    auto* Var = static_cast<TfsVariable*>(Target);
     bool Written;
     Variant Before;
-    const Variant Value = AddendKeepingTarget(Var, FExpr, Written, Before);
+    const Variant Value = AddendKeepingTarget(Var, [Source] { return Source->Value(); }, Written, Before);
     if (!Written) {
       if (Value.IsString() && Var->AppendInPlace(Value.StrRef())) return;
       Before = Var->Value();
@@ -121,13 +146,25 @@ void TfsAssignPlusStmt::Execute() {
     Var->SetValue(fsAdd(Before, Value));
     return;
   }
-  const Variant* Target = Addend ? FVar->PeekValue() : nullptr;
-  if (Target) {
-    FVar->SetValue(fsAdd(*Target, *Addend));
+  const Variant* Stored = Addend ? Target->PeekValue() : nullptr;
+  if (Stored) {
+    Target->SetValue(fsAdd(*Stored, *Addend));
     return;
   }
-  Variant TargetCopy = FVar->Value();
-  FVar->SetValue(fsAdd(TargetCopy, FExpr->Value()));
+  Variant TargetCopy = Target->Value();
+  Target->SetValue(fsAdd(TargetCopy, Source->Value()));
+}
+
+}  // namespace
+
+void TfsAssignPlusStmt::Execute() {
+  if (RunLine()) return;
+  AddToTarget(FVar, FExpr);
+}
+
+void TfsAssignPlusTreeStmt::Execute() {
+  if (RunLine()) return;
+  AddToTarget(FVar, FNode);
 }
 
 void TfsAssignStrCatStmt::Execute() {
@@ -137,14 +174,14 @@ void TfsAssignStrCatStmt::Execute() {
   };
   if (!FVar->IsKind(TfsCustomVariable::ikVariable) || FVar->IsReadOnly() || FVar->OnGetVarValue()) {
     Variant Target = FVar->Value();
-    FVar->SetValue(Join(Target, FExpr->Value()));
+    FVar->SetValue(Join(Target, ExprValue()));
     return;
   }
   // As "s := s + F()" above: the target as it was before the addend ran.
   auto* Var = static_cast<TfsVariable*>(FVar);
   bool Written;
   Variant Before;
-  const Variant Value = AddendKeepingTarget(Var, FExpr, Written, Before);
+  const Variant Value = AddendKeepingTarget(Var, [this] { return ExprValue(); }, Written, Before);
   if (!Written) {
     const Variant* Stored = Var->PeekValue();
     const bool Text = dynamic_cast<TfsStringVariable*>(Var) || (Stored && fsIsString(*Stored));
@@ -157,19 +194,19 @@ void TfsAssignStrCatStmt::Execute() {
 void TfsAssignMinusStmt::Execute() {
   if (RunLine()) return;
   Variant Target = FVar->Value();
-  FVar->SetValue(fsSub(Target, FExpr->Value()));
+  FVar->SetValue(fsSub(Target, ExprValue()));
 }
 
 void TfsAssignMulStmt::Execute() {
   if (RunLine()) return;
   Variant Target = FVar->Value();
-  FVar->SetValue(fsMul(Target, FExpr->Value()));
+  FVar->SetValue(fsMul(Target, ExprValue()));
 }
 
 void TfsAssignDivStmt::Execute() {
   if (RunLine()) return;
   Variant Target = FVar->Value();
-  FVar->SetValue(fsDivFloat(Target, FExpr->Value()));
+  FVar->SetValue(fsDivFloat(Target, ExprValue()));
 }
 
 // ---------------------------------------------------------------- call

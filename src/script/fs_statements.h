@@ -9,6 +9,8 @@
 namespace vemora {
 
 class TfsScript;
+class TfsExpression;
+class TfsExpressionNode;
 
 class TfsStatement : public TfsItemList {
  public:
@@ -37,14 +39,29 @@ class TfsAssignmentStmt : public TfsStatement {
   using TfsStatement::TfsStatement;
   ~TfsAssignmentStmt() override;
   void Execute() override;
-  void Optimize();
+  // Takes the target (FDesignator) and the right-hand side over in the form running uses; the
+  // statement owns Expression from then on and keeps only its tree (FNode).
+  void Optimize(TfsExpression* Expression);
+  // Null after Optimize when the target is a plain variable or parameter (FVar).
   TfsDesignator* FDesignator = nullptr;
-  TfsCustomExpression* FExpression = nullptr;
   TfsCustomVariable* FVar = nullptr;
+  // The item the right-hand side is nothing but (a variable, a parameter, a path), else null.
   TfsCustomVariable* FExpr = nullptr;
+  TfsExpressionNode* FNode = nullptr;
+
+ protected:
+  Variant ExprValue();
+  const Variant* PeekExprValue();
 };
 
+// "+=" of a right-hand side that is a single item (FExpr)...
 class TfsAssignPlusStmt : public TfsAssignmentStmt {
+ public:
+  using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+// ... and of any other (FNode).
+class TfsAssignPlusTreeStmt : public TfsAssignmentStmt {
  public:
   using TfsAssignmentStmt::TfsAssignmentStmt;
   void Execute() override;

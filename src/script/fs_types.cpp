@@ -257,12 +257,25 @@ bool fsTypesCompatible(const TfsTypeRec& T1, const TfsTypeRec& T2, TfsScript* Sc
   return false;
 }
 
-bool fsAssignCompatible(TfsCustomVariable* Variable, TfsCustomVariable* Expression, TfsScript* Script) {
+namespace {
+
+bool AssignCompatible(TfsCustomVariable* Variable, TfsVarType ExprTyp, const UnicodeString& ExprTypeName,
+                      TfsScript* Script) {
   TfsTypeRec T1{Variable->Typ(), Variable->TypeName()};
-  TfsTypeRec T2{Expression->Typ(), Expression->TypeName()};
+  TfsTypeRec T2{ExprTyp, ExprTypeName};
   bool Result = fsTypesCompatible(T1, T2, Script);
   if (Result && T1.Typ == fvtInt && T2.Typ == fvtFloat) Result = false;
   return Result;
+}
+
+}  // namespace
+
+bool fsAssignCompatible(TfsCustomVariable* Variable, TfsCustomVariable* Expression, TfsScript* Script) {
+  return AssignCompatible(Variable, Expression->Typ(), Expression->TypeName(), Script);
+}
+
+bool fsAssignCompatible(TfsCustomVariable* Variable, TfsCustomExpression* Expression, TfsScript* Script) {
+  return AssignCompatible(Variable, Expression->Typ(), Expression->TypeName(), Script);
 }
 
 Variant fsLiteralToVariant(const UnicodeString& Text) {

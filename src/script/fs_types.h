@@ -43,6 +43,7 @@ bool fsClassAssignable(const UnicodeString& Name1, const UnicodeString& Name2, T
 bool fsTypesCompatible(const TfsTypeRec& T1, const TfsTypeRec& T2, TfsScript* Script);
 // fsTypesCompatible, except that an integer variable never takes a float expression.
 bool fsAssignCompatible(TfsCustomVariable* Variable, TfsCustomVariable* Expression, TfsScript* Script);
+bool fsAssignCompatible(TfsCustomVariable* Variable, TfsCustomExpression* Expression, TfsScript* Script);
 // Literal text as the tokenizer hands it over: '' quoted strings, integers (32-bit when
 // they fit, else 64-bit; "$", "0x", "x" prefixes), floats with "." or the locale's
 // separator. Empty text gives Null; anything else raises EConvertError.

@@ -211,6 +211,24 @@ TEST(Types, DeclarationStrings) {
   EXPECT_EQ(N->Typ(), fvtFloat);
 }
 
+// A macro takes the text of its argument as written; any other routine the argument's value.
+TEST(ProgramModel, MacroArgumentsArriveAsTheirText) {
+  TfsScript S;
+  S.AddRTTI();
+  auto Bracket = [](void*, const TfsClassVariable*, const UnicodeString&, TfsMethodHelper* Caller) -> Variant {
+    return Variant(u"[" + fsToStr(Caller->GetParam(0)->Value()) + u"]");
+  };
+  S.AddMethod(u"macrofunction Quote(s: Variant): String", TfsCallMethodNewEvent(Bracket));
+  S.AddMethod(u"function Plain(s: String): String", TfsCallMethodNewEvent(Bracket));
+  S.SetSyntaxType(u"PascalScript");
+  S.SetText(u"var a: Integer; s, t: String;\r\nbegin\r\n  a := 2;\r\n  s := Quote(a  +  1) + Quote('x');\r\n"
+            u"  t := Plain('x' + 'y');\r\nend.");
+  ASSERT_TRUE(S.Compile()) << UnicodeToUtf8(S.ErrorMsg());
+  S.Execute();
+  EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"s"))), "[a  +  1]['x']");
+  EXPECT_EQ(UnicodeToUtf8(fsToStr(S.GetVariables(u"t"))), "[xy]");
+}
+
 // Positions are kept as numbers when they read back exactly; any other text stays as written.
 TEST(ProgramModel, SourcePositionsReadBackAsWritten) {
   for (const char16_t* Text : {u"1:1", u"100000:12", u"2147483647:2147483647", u"0:0", u"07:1", u"1:", u":1", u" ",
