@@ -32,7 +32,9 @@ UnicodeString Quoted(const UnicodeString& Name) { return u"'" + Name + u"'"; }
 
 UnicodeString TextOf(TfsXMLItem* Item) { return Item->Prop(u"text"); }
 
-bool Named(TfsXMLItem* Item, const char16_t* Name) { return Item && Lower(Item->Name()) == Name; }
+bool TagNamed(UnicodeStringView Name, UnicodeStringView Lower);
+
+bool Named(TfsXMLItem* Item, UnicodeStringView Name) { return Item && TagNamed(Item->Name(), Name); }
 
 UnicodeString IntText(int N) { return Utf8ToUnicode(std::to_string(N)); }
 
@@ -273,7 +275,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
   auto Done = [&] { FProgram->AddCodeLine(FUnitName, Pos); };
 
   if (Is(u"assignstmt")) {
-    BuildAssign(Element, Prog, List);
+    BuildAssign(Element, Prog, List, Pos);
   } else if (Is(u"callstmt")) {
     auto* S = new TfsCallStmt(Prog, FUnitName, Pos);
     List->Add(S);
@@ -290,7 +292,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsState
     for (int i = 1; i < Element->Count(); ++i) {
       TfsXMLItem* Part = Element->Items(i);
       if (Named(Part, u"thenstmt")) BuildChildren(Part, Prog, S);
-      else if (Named(Part, u"elsestmt")) BuildChildren(Part, Prog, S->FElseStmt);
+      else if (Named(Part, u"elsestmt")) BuildChildren(Part, Prog, S->ElseStmt());
     }
     Done();
   } else if (Is(u"casestmt")) {
@@ -441,13 +443,14 @@ TfsCustomVariable* TfsILBuilder::BuildLoopVariable(TfsXMLItem* Element, TfsScrip
   TfsXMLItem* Ident = Element->Items(0);
   SetPos(Ident);
   TfsCustomVariable* V = FindOrDeclare(Prog, TextOf(Ident));
-  if (!dynamic_cast<TfsVariable*>(V) ||
+  if (!V->IsKind(TfsCustomVariable::ikVariable) ||
       !(V->Typ() == fvtInt || V->Typ() == fvtFloat || V->Typ() == fvtVariant || V->Typ() == fvtInt64))
     Raise(SForError);
   return V;
 }
 
-void TfsILBuilder::BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List) {
+void TfsILBuilder::BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List,
+                               const UnicodeString& Pos) {
   TfsDesignator* D = DoDesignator(Element->Items(0), Prog);
   UnicodeString Op = u" ";
   int ExprIndex = 1;
@@ -455,7 +458,7 @@ void TfsILBuilder::BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatemen
     Op = TextOf(Element->Items(1));
     ExprIndex = 2;
   }
-  BuildAssignment(D, Element->Items(ExprIndex), Op, Prog, List, Element->Prop(u"pos"));
+  BuildAssignment(D, Element->Items(ExprIndex), Op, Prog, List, Pos);
 }
 
 void TfsILBuilder::BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, UnicodeString Op, TfsScript* Prog,
@@ -758,20 +761,22 @@ void TfsILBuilder::FillExpression(TfsExpression* E, TfsXMLItem* Element, TfsScri
     TfsXMLItem* Child = Element->Items(i);
     SetPos(Child);
     E->SetSourcePos(FErrorPos);
-    const UnicodeString Kind = Lower(Child->Name());
-    if (Kind == u"op") {
+    const UnicodeStringView Kind = Child->Name();
+    if (TagNamed(Kind, u"op")) {
       UnicodeString Op = Lower(TextOf(Child));
       if (Op != u")" && i == N - 1) continue;
       E->AddOperator(Op);
-    } else if (Kind == u"number" || Kind == u"string") {
+    } else if (TagNamed(Kind, u"number") || TagNamed(Kind, u"string")) {
       E->AddConst(fsLiteralToVariant(TextOf(Child)));
-    } else if (Kind == u"dsgn") {
-      E->AddDesignator(DoDesignator(Child, Prog));
-    } else if (Kind == u"set") {
+    } else if (TagNamed(Kind, u"dsgn")) {
+      TfsCustomVariable* Plain = nullptr;
+      if (TfsDesignator* D = DoDesignator(Child, Prog, emNone, &Plain)) E->AddDesignator(D);
+      else E->AddVariable(Plain);
+    } else if (TagNamed(Kind, u"set")) {
       E->AddSet(BuildSet(Child, Prog));
-    } else if (Kind == u"new") {
+    } else if (TagNamed(Kind, u"new")) {
       if (Child->Count() > 0) E->AddDesignator(DoDesignator(Child->Items(0), Prog, emCreate));
-    } else if (Kind == u"expr") {
+    } else if (TagNamed(Kind, u"expr")) {
       FillExpression(E, Child, Prog);
     }
   }
@@ -843,7 +848,7 @@ void TfsILBuilder::CheckArguments(TfsDesignator* D) {
   for (int i = 0; i < D->Count(); ++i) {
     TfsDesignatorItem* Item = D->GetItem(i);
     TfsCustomVariable* Ref = Item->Ref();
-    if (!Ref || dynamic_cast<TfsDesignator*>(Ref)) continue;
+    if (!Ref || Ref->IsKind(TfsCustomVariable::ikDesignator)) continue;
     FErrorPos = Item->SourcePos();
     if (Item->Count() < Ref->GetNumberOfRequiredParams()) Raise(SNotEnoughParams);
     if (Item->Count() > Ref->Count()) Raise(STooManyParams);
@@ -855,13 +860,14 @@ void TfsILBuilder::CheckArguments(TfsDesignator* D) {
     }
     for (int j = 0; j < Item->Count(); ++j) {
       TfsCustomExpression* Arg = Item->Items(j);
-      if (!Arg->SourcePos().empty()) FErrorPos = Arg->SourcePos();
+      if (Arg->HasSourcePos()) FErrorPos = Arg->SourcePos();
       CheckAssignable(Ref->GetParam(j), Arg);
     }
   }
 }
 
-TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, TfsEmitOp EmitOp) {
+TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, TfsEmitOp EmitOp,
+                                          TfsCustomVariable** PlainRead) {
   auto* D = new TfsDesignator(Prog);
   std::unique_ptr<TfsDesignator> Guard(D);
   auto LateBound = [&]() {
@@ -875,8 +881,8 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
   for (int i = 0; i < N; ++i) {
     TfsXMLItem* Child = Element->Items(i);
     SetPos(Child);
-    const UnicodeString Kind = Lower(Child->Name());
-    if (Kind == u"node") {
+    const UnicodeStringView Kind = Child->Name();
+    if (TagNamed(Kind, u"node")) {
       const UnicodeString Text = TextOf(Child);
       if (D->Count() == 0) {
         auto* Item = new TfsDesignatorItem();
@@ -914,7 +920,7 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         // Only stored values decide at build time; calling a routine to learn its value
         // here would run it while the program is being compiled.
         Variant V = fsNull();
-        const bool Stored = dynamic_cast<TfsVariable*>(PrevRef) || dynamic_cast<TfsParamItem*>(PrevRef);
+        const bool Stored = PrevRef && PrevRef->IsKind(TfsCustomVariable::ikVariable | TfsCustomVariable::ikParam);
         if (Stored) V = *PrevRef->PValue();
         if (fsIsNull(V) || fsIsEmpty(V)) {
           // Reading, writing or calling a member of nil fails, in every language alike.
@@ -983,7 +989,8 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
           Item->SetRef(Member);
         } else {
           Variant PV = fsNull();
-          if (dynamic_cast<TfsVariable*>(PrevRef) || dynamic_cast<TfsParamItem*>(PrevRef)) PV = *PrevRef->PValue();
+          if (PrevRef && PrevRef->IsKind(TfsCustomVariable::ikVariable | TfsCustomVariable::ikParam))
+            PV = *PrevRef->PValue();
           bool NoObject = fsIsNull(PV) || fsIsEmpty(PV) || (!fsIsString(PV) && !fsIsArray(PV) && fsToInt64(PV) == 0);
           if (NoObject && !FProgram->IsRunning() && FProgram->UseClassLateBinding()) {
             while (D->Count() > 1) {
@@ -1007,12 +1014,12 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
         Raise(SArrayRequired);
       }
       D->Add(ItemGuard.release());
-    } else if (Kind == u"expr") {
+    } else if (TagNamed(Kind, u"expr")) {
       if (D->Count() == 0) continue;
       TfsDesignatorItem* Last = D->GetItem(D->Count() - 1);
       TfsCustomVariable* Callee = Last->Ref();
       Last->Add(BuildExpression(Child, Prog, Callee && Callee->IsMacro()));
-    } else if (Kind == u"addr") {
+    } else if (TagNamed(Kind, u"addr")) {
       if (N != 2) Raise(SVarRequired);
       TfsXMLItem* Target = Element->Items(1);
       SetPos(Target);
@@ -1038,6 +1045,11 @@ TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, 
     D->Add(Item);
   }
   D->Finalize();
+  if (PlainRead && D->Kind() == dkVariable) {
+    CheckArguments(D);
+    *PlainRead = D->RefItem();
+    return nullptr;
+  }
   Guard.release();
   D = MakeFast(D, Prog);
   Guard.reset(D);

@@ -47,7 +47,10 @@ class TfsILBuilder {
   // program is never held twice (as intermediate code and as built statements). The tree is
   // of no use afterwards.
   void SetConsumeIL(bool Consume) { FConsumeIL = Consume; }
-  TfsDesignator* DoDesignator(TfsXMLItem* Node, TfsScript* Prog, TfsEmitOp EmitOp = emNone);
+  // With PlainRead, a path that is nothing but a plain variable is not kept: the variable goes
+  // to *PlainRead and the result is null (reading it needs no designator).
+  TfsDesignator* DoDesignator(TfsXMLItem* Node, TfsScript* Prog, TfsEmitOp EmitOp = emNone,
+                              TfsCustomVariable** PlainRead = nullptr);
   const UnicodeString& ErrorPos() const { return FErrorPos; }
 
  private:
@@ -64,7 +67,7 @@ class TfsILBuilder {
   TfsProcVariable* DeclareRoutine(TfsXMLItem* Element, TfsScript* Prog);
   void BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
   void BuildChildren(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List, int From = 0, int To = -1);
-  void BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);
+  void BuildAssign(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List, const UnicodeString& Pos);
   void BuildAssignment(TfsDesignator* D, TfsXMLItem* ExprElement, UnicodeString Op, TfsScript* Prog,
                        TfsStatement* List, const UnicodeString& Pos);
   void BuildWith(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List);

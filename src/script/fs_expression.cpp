@@ -147,7 +147,7 @@ bool IsInstanceOf(TfsScript* Script, const Variant& Obj, TfsExpressionNode* Clas
   int64_t Handle = fsToInt64(Obj);
   if (Handle == 0) return false;
   TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
-  auto* DN = dynamic_cast<TfsDesignatorNode*>(ClassNode);
+  auto* DN = fsNodeAs<TfsDesignatorNode>(ClassNode);
   if (!DN) return false;
   auto* Target = dynamic_cast<TfsClassVariable*>(DN->FirstRef());
   if (!Target) return false;
@@ -185,7 +185,7 @@ Variant TfsOperatorNode::GetValue() {
       }
       break;
     case opIn:
-      if (auto* S = dynamic_cast<TfsSetNode*>(FRight)) return Variant(S->FSetExpression->Check(FLeft->Value()));
+      if (auto* S = fsNodeAs<TfsSetNode>(FRight)) return Variant(S->FSetExpression->Check(FLeft->Value()));
       break;
     case opIs: return Variant(IsInstanceOf(FScript, FLeft->Value(), FRight));
     default: break;
@@ -254,10 +254,12 @@ void TfsExpression::AddDesignator(TfsDesignator* ADesignator) {
     AddOperand(new TfsPathNode(ADesignator));
     return;
   }
-  auto* Node = new TfsDesignatorNode(ADesignator->RefItem());
+  TfsCustomVariable* Var = ADesignator->RefItem();
   delete ADesignator;
-  AddOperand(Node);
+  AddVariable(Var);
 }
+
+void TfsExpression::AddVariable(TfsCustomVariable* AVar) { AddOperand(new TfsDesignatorNode(AVar)); }
 
 void TfsExpression::AddSet(TfsSetExpression* ASet) { AddOperand(new TfsSetNode(ASet)); }
 
@@ -296,7 +298,7 @@ void TfsExpression::AddOperator(const UnicodeString& Op) {
     delete Node;
     TfsExpressionNode* N = FCurNode;
     while (N && N->Priority() <= 5) N = N->FParent;
-    auto* Bracket = dynamic_cast<TfsOperatorNode*>(N);
+    auto* Bracket = fsNodeAs<TfsOperatorNode>(N);
     if (!Bracket || Bracket->FOp != opLeftBracket || !Bracket->FParent) throw Exception("Unbalanced bracket");
     TfsExpressionNode* Child = Bracket->FLeft;
     TfsExpressionNode* Parent = Bracket->FParent;
@@ -314,7 +316,7 @@ void TfsExpression::AddOperator(const UnicodeString& Op) {
   }
   TfsExpressionNode* Upper;
   TfsExpressionNode* Lower;
-  auto* CurOp = dynamic_cast<TfsOperatorNode*>(FCurNode);
+  auto* CurOp = fsNodeAs<TfsOperatorNode>(FCurNode);
   if (CurOp && CurOp->FOp == opLeftBracket) {
     Upper = FCurNode;
     Lower = nullptr;
@@ -357,10 +359,10 @@ TfsExpression::TNodeType TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScr
   CheckStack();
   const TNodeType LeftType = TypeNode(Node->FLeft, Script, ErrorPos);
   const TNodeType RightType = TypeNode(Node->FRight, Script, ErrorPos);
-  auto* Op = dynamic_cast<TfsOperatorNode*>(Node);
+  auto* Op = fsNodeAs<TfsOperatorNode>(Node);
   if (!Op) {
-    if (auto* D = dynamic_cast<TfsDesignatorNode*>(Node)) return {D->Typ(), &D->TypeName()};
-    if (auto* C = dynamic_cast<TfsOperandNode*>(Node)) return {C->Typ(), &NoName};
+    if (auto* D = fsNodeAs<TfsDesignatorNode>(Node)) return {D->Typ(), &D->TypeName()};
+    if (auto* C = fsNodeAs<TfsOperandNode>(Node)) return {C->Typ(), &NoName};
     return Untyped;
   }
   // A grammar that lets an operator end its expression ("s + s += 1") leaves the node without
@@ -411,19 +413,19 @@ UnicodeString TfsExpression::Finalize() {
   FTyp = Type.Typ;
   FTypeName = *Type.TypeName;
   FIsReadOnly = true;
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) FIsReadOnly = D->IsReadOnly();
+  if (auto* D = fsNodeAs<TfsDesignatorNode>(FNode)) FIsReadOnly = D->IsReadOnly();
   return ErrorPos.Get();
 }
 
 UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
   const UnicodeString Keep = u" ";
   if (!dynamic_cast<TfsVariableDesignator*>(Designator)) return Keep;
-  auto* Op = dynamic_cast<TfsOperatorNode*>(FNode);
+  auto* Op = fsNodeAs<TfsOperatorNode>(FNode);
   if (!Op) return Keep;
   if (Op->FOp != opPlus && Op->FOp != opMinus && Op->FOp != opMul && Op->FOp != opDivFloat) return Keep;
   TfsCustomVariable* Var = Designator->RefItem();
   auto SameVar = [&](TfsExpressionNode* N) {
-    auto* D = dynamic_cast<TfsDesignatorNode*>(N);
+    auto* D = fsNodeAs<TfsDesignatorNode>(N);
     return D && D->IsPlainVariable() && D->FVar == Var;
   };
   // BasicScript's "&" joins text whatever the right value is; the "+" statement would add
@@ -469,7 +471,7 @@ UnicodeString TfsExpression::Optimize(TfsDesignator* Designator) {
 
 TfsCustomVariable* TfsExpression::SingleItem() {
   // FVar is the variable or parameter itself for a plain one, else the path
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) return D->FVar;
+  if (auto* D = fsNodeAs<TfsDesignatorNode>(FNode)) return D->FVar;
   return nullptr;
 }
 
@@ -477,7 +479,7 @@ Variant TfsExpression::GetValue() { return FNode->Value(); }
 
 void TfsExpression::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
-  if (auto* D = dynamic_cast<TfsDesignatorNode*>(FNode)) D->SetValue(Value);
+  if (auto* D = fsNodeAs<TfsDesignatorNode>(FNode)) D->SetValue(Value);
 }
 
 }  // namespace vemora

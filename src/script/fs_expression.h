@@ -44,6 +44,9 @@ class TfsExpressionNode {
   TfsExpressionNode(const TfsExpressionNode&) = delete;
   TfsExpressionNode& operator=(const TfsExpressionNode&) = delete;
   virtual ~TfsExpressionNode();
+  // What the node is. Building asks it of every node, where a dynamic_cast costs too much.
+  enum TNodeKind : uint8_t { nkOperand, nkDesignator, nkSet, nkOperator };
+  virtual TNodeKind NodeKind() const = 0;
   virtual int Priority() const = 0;
   virtual Variant GetValue() = 0;
   Variant Value() { return GetValue(); }
@@ -60,6 +63,8 @@ class TfsExpressionNode {
 // A constant.
 class TfsOperandNode : public TfsExpressionNode {
  public:
+  static constexpr TNodeKind Kind = nkOperand;
+  TNodeKind NodeKind() const override { return Kind; }
   explicit TfsOperandNode(const Variant& AValue) : FValue(AValue) {}
   int Priority() const override { return 0; }
   // The type the value's kind stands for.
@@ -77,6 +82,8 @@ class TfsSetExpression;
 // designator would, and nothing else of the path is kept.
 class TfsDesignatorNode : public TfsExpressionNode {
  public:
+  static constexpr TNodeKind Kind = nkDesignator;
+  TNodeKind NodeKind() const override { return Kind; }
   explicit TfsDesignatorNode(TfsCustomVariable* AVar) : FVar(AVar) {}
   int Priority() const override { return 0; }
   Variant GetValue() override;
@@ -114,6 +121,8 @@ class TfsPathNode : public TfsDesignatorNode {
 
 class TfsSetNode : public TfsExpressionNode {
  public:
+  static constexpr TNodeKind Kind = nkSet;
+  TNodeKind NodeKind() const override { return Kind; }
   explicit TfsSetNode(TfsSetExpression* ASet);
   ~TfsSetNode() override;
   int Priority() const override { return 0; }
@@ -123,6 +132,8 @@ class TfsSetNode : public TfsExpressionNode {
 
 class TfsOperatorNode : public TfsExpressionNode {
  public:
+  static constexpr TNodeKind Kind = nkOperator;
+  TNodeKind NodeKind() const override { return Kind; }
   explicit TfsOperatorNode(TfsOperatorType Op) : FOp(Op) {}
   int Priority() const override;
   Variant GetValue() override;
@@ -137,6 +148,13 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsScript* FScript = nullptr;
 };
 
+// Node as T (one of the classes above that name their Kind) when it is one, else null. A
+// TfsPathNode is a TfsDesignatorNode.
+template <typename T>
+T* fsNodeAs(TfsExpressionNode* Node) {
+  return Node && Node->NodeKind() == T::Kind ? static_cast<T*>(Node) : nullptr;
+}
+
 class TfsExpression : public TfsCustomExpression {
  public:
   // Set by Finalize when an operator lacks an operand (the text is not a whole expression).
@@ -147,6 +165,8 @@ class TfsExpression : public TfsCustomExpression {
   void AddConst(const Variant& AValue);
   // The expression owns ADesignator from then on.
   void AddDesignator(TfsDesignator* ADesignator);
+  // A read of the variable or parameter itself.
+  void AddVariable(TfsCustomVariable* AVar);
   void AddSet(TfsSetExpression* ASet);
   void AddOperator(const UnicodeString& Op);
   // Ends building and types the tree; the position of the first operator whose operands

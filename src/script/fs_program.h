@@ -398,6 +398,7 @@ class TfsCustomExpression : public TfsItemList {
   UnicodeString GetFullTypeName() const { return fsFullTypeName(FTyp, FTypeName.Get()); }
   bool IsReadOnly() const { return FIsReadOnly; }
   UnicodeString SourcePos() const { return FSourcePos.Get(); }
+  bool HasSourcePos() const { return !FSourcePos.IsEmpty(); }
   void SetSourcePos(const UnicodeString& Value) { FSourcePos.Set(Value); }
 
  protected:

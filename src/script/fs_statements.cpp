@@ -49,10 +49,14 @@ Variant AddendKeepingTarget(TfsVariable* Var, ReadAddend&& Read, bool& Written, 
 TfsStatement::TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
-void TfsStatement::ExecuteList() {
+void TfsStatement::EnterList() {
   CheckStack();
+  if (!FProgram->ErrorPos().empty()) FProgram->SetErrorPos(UnicodeString());
+}
+
+void TfsStatement::ExecuteList() {
+  EnterList();
   TfsScript* P = FProgram;
-  if (!P->ErrorPos().empty()) P->SetErrorPos(UnicodeString());
   // a statement list does not change while it runs
   TfsItemList* const* Children = FItems.begin();
   const size_t N = FItems.size();
@@ -227,8 +231,10 @@ void TfsCallStmt::Execute() {
 
 // ---------------------------------------------------------------- if, case
 
-TfsIfStmt::TfsIfStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
-    : TfsStatement(AProgram, UnitName, SourcePos), FElseStmt(new TfsStatement(AProgram, UnitName, SourcePos)) {}
+TfsStatement* TfsIfStmt::ElseStmt() {
+  if (!FElseStmt) FElseStmt = new TfsStatement(FProgram, FUnitName.Get(), FSourcePos.Get());
+  return FElseStmt;
+}
 
 TfsIfStmt::~TfsIfStmt() {
   delete FCondition;
@@ -238,7 +244,8 @@ TfsIfStmt::~TfsIfStmt() {
 void TfsIfStmt::Execute() {
   if (RunLine()) return;
   if (fsToBool(FCondition->Value())) ExecuteList();
-  else FElseStmt->Execute();
+  else if (FElseStmt) FElseStmt->Execute();
+  else EnterList();  // what running an empty else list does
 }
 
 TfsCaseSelector::~TfsCaseSelector() { delete FSetExpression; }

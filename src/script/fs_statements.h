@@ -29,6 +29,8 @@ class TfsStatement : public TfsItemList {
   }
   // Runs the own list as a compound statement.
   void ExecuteList();
+  // The stack check and error position reset every list run starts with.
+  void EnterList();
   TfsScript* FProgram;
   TfsSourcePos FSourcePos;
   TfsSparseText FUnitName;
@@ -99,11 +101,13 @@ class TfsCallStmt : public TfsStatement {
 
 class TfsIfStmt : public TfsStatement {
  public:
-  TfsIfStmt(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos);
+  using TfsStatement::TfsStatement;
   ~TfsIfStmt() override;
   void Execute() override;
+  // Made on first use: most conditions have no else part.
+  TfsStatement* ElseStmt();
   TfsCustomExpression* FCondition = nullptr;
-  TfsStatement* FElseStmt;
+  TfsStatement* FElseStmt = nullptr;
 };
 
 class TfsCaseSelector : public TfsStatement {
