@@ -868,6 +868,20 @@ void TfsILBuilder::CheckArguments(TfsDesignator* D) {
 
 TfsDesignator* TfsILBuilder::DoDesignator(TfsXMLItem* Element, TfsScript* Prog, TfsEmitOp EmitOp,
                                           TfsCustomVariable** PlainRead) {
+  if (PlainRead && EmitOp == emNone && FWithList.empty() && Element->Count() == 1 &&
+      TagNamed(Element->Items(0)->Name(), u"node")) {
+    // A plain variable read, the commonest operand, without a designator made and dropped.
+    TfsXMLItem* Child = Element->Items(0);
+    SetPos(Child);
+    TfsCustomVariable* Var = FindOrDeclare(Prog, TextOf(Child));
+    if (Var->IsKind(TfsCustomVariable::ikVariable) && Var->Count() == 0) {
+      // the position as checking the designator's arguments would have left it
+      FErrorPos = TfsSourcePos(FErrorPos).Get();
+      *PlainRead = Var;
+      return nullptr;
+    }
+    // anything else takes the general way; the name is declared by now and found again
+  }
   auto* D = new TfsDesignator(Prog);
   std::unique_ptr<TfsDesignator> Guard(D);
   auto LateBound = [&]() {
