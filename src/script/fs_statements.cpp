@@ -49,7 +49,8 @@ Variant AddendKeepingTarget(TfsVariable* Var, ReadAddend&& Read, bool& Written, 
 TfsStatement::TfsStatement(TfsScript* AProgram, const UnicodeString& UnitName, const UnicodeString& SourcePos)
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
-void TfsStatement::EnterList() {
+// Inlined: every list run (every call, every loop pass) begins with it.
+[[gnu::always_inline]] inline void TfsStatement::EnterList() {
   CheckStack();
   if (!FProgram->ErrorPos().empty()) FProgram->SetErrorPos(UnicodeString());
 }
