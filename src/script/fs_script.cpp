@@ -211,7 +211,12 @@ void TfsScript::SetText(const UnicodeString& Text) {
 }
 
 UnicodeString TfsScript::Text() const {
+  // Sized up front: a long script's text is held through a whole compile, and doubling
+  // would leave it up to twice its length.
+  size_t Length = 0;
+  for (const UnicodeString& L : FLines) Length += L.size() + 2;
   UnicodeString R;
+  R.reserve(Length);
   for (const UnicodeString& L : FLines) {
     R += L;
     R += u"\r\n";
