@@ -197,20 +197,44 @@ void TfsScript::SetVariables(const UnicodeString& Index, const Variant& Value) {
 
 void TfsScript::SetText(const UnicodeString& Text) {
   FLines.clear();
+  FLinesHeld = false;
+  FText.clear();
+  // A break of one character becomes two: room for a line of two characters each.
+  FText.reserve(Text.size() + Text.size() / 2 + 2);
   size_t Start = 0;
-  while (Start <= Text.size()) {
+  while (Start < Text.size()) {
     size_t End = Text.find_first_of(u"\r\n", Start);
-    if (End == UnicodeString::npos) {
-      if (Start < Text.size()) FLines.push_back(Text.substr(Start));
-      break;
-    }
-    FLines.push_back(Text.substr(Start, End - Start));
+    if (End == UnicodeString::npos) End = Text.size();
+    FText.append(Text, Start, End - Start);
+    FText += u"\r\n";
     Start = End + 1;
-    if (Text[End] == u'\r' && Start < Text.size() && Text[Start] == u'\n') ++Start;
+    if (End < Text.size() && Text[End] == u'\r' && Start < Text.size() && Text[Start] == u'\n') ++Start;
   }
+  if (FText.capacity() > FText.size() + FText.size() / 4 + 64) FText.shrink_to_fit();
+}
+
+std::vector<UnicodeString>& TfsScript::Lines() {
+  if (!FLinesHeld) {
+    FLines.clear();
+    for (size_t Start = 0; Start < FText.size();) {
+      const size_t End = std::min(FText.find(u"\r\n", Start), FText.size());
+      FLines.push_back(FText.substr(Start, End - Start));
+      Start = End + 2;
+    }
+    UnicodeString().swap(FText);
+    FLinesHeld = true;
+  }
+  return FLines;
+}
+
+void TfsScript::SetLines(const std::vector<UnicodeString>& Value) {
+  FLines = Value;
+  UnicodeString().swap(FText);
+  FLinesHeld = true;
 }
 
 UnicodeString TfsScript::Text() const {
+  if (!FLinesHeld) return FText;
   // Sized up front: a long script's text is held through a whole compile, and doubling
   // would leave it up to twice its length.
   size_t Length = 0;

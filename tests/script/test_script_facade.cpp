@@ -28,6 +28,27 @@ std::string Str(const Variant& V) { return UnicodeToUtf8(fsToStr(V)); }
 
 }  // namespace
 
+TEST(ScriptFacade, TextAndLinesAgree) {
+  TfsScript S;
+  // Any line end splits; the text reads back with CR LF after every line.
+  S.SetText(u"a\rb\nc\r\n\r\nd");
+  EXPECT_EQ(S.Text(), u"a\r\nb\r\nc\r\n\r\nd\r\n");
+  EXPECT_EQ(S.Lines(), (std::vector<UnicodeString>{u"a", u"b", u"c", u"", u"d"}));
+  // Lines edited in place are the text from then on.
+  S.Lines()[1] = u"x := 1;";
+  S.Lines().push_back(u"end.");
+  EXPECT_EQ(S.Text(), u"a\r\nx := 1;\r\nc\r\n\r\nd\r\nend.\r\n");
+  S.SetText(u"q\n");
+  EXPECT_EQ(S.Text(), u"q\r\n");
+  EXPECT_EQ(S.Lines(), (std::vector<UnicodeString>{u"q"}));
+  S.SetText(UnicodeString());
+  EXPECT_EQ(S.Text(), UnicodeString());
+  EXPECT_TRUE(S.Lines().empty());
+  S.SetLines({u"begin", u"end."});
+  EXPECT_EQ(S.Text(), u"begin\r\nend.\r\n");
+  EXPECT_TRUE(S.Compile()) << UnicodeToUtf8(S.ErrorMsg());
+}
+
 TEST(ScriptFacade, EvaluateInEveryLanguage) {
   for (const char16_t* Lang : {u"PascalScript", u"C++Script", u"BasicScript", u"JScript"}) {
     TfsScript S;
