@@ -196,6 +196,7 @@ void TfsScript::SetVariables(const UnicodeString& Index, const Variant& Value) {
 }
 
 void TfsScript::SetText(const UnicodeString& Text) {
+  FTextLent = nullptr;
   FLines.clear();
   FLinesHeld = false;
   FText.clear();
@@ -215,12 +216,14 @@ void TfsScript::SetText(const UnicodeString& Text) {
 
 std::vector<UnicodeString>& TfsScript::Lines() {
   if (!FLinesHeld) {
+    const UnicodeString& Held = FTextLent ? *FTextLent : FText;
     FLines.clear();
-    for (size_t Start = 0; Start < FText.size();) {
-      const size_t End = std::min(FText.find(u"\r\n", Start), FText.size());
-      FLines.push_back(FText.substr(Start, End - Start));
+    for (size_t Start = 0; Start < Held.size();) {
+      const size_t End = std::min(Held.find(u"\r\n", Start), Held.size());
+      FLines.push_back(Held.substr(Start, End - Start));
       Start = End + 2;
     }
+    FTextLent = nullptr;
     UnicodeString().swap(FText);
     FLinesHeld = true;
   }
@@ -229,12 +232,13 @@ std::vector<UnicodeString>& TfsScript::Lines() {
 
 void TfsScript::SetLines(const std::vector<UnicodeString>& Value) {
   FLines = Value;
+  FTextLent = nullptr;
   UnicodeString().swap(FText);
   FLinesHeld = true;
 }
 
 UnicodeString TfsScript::Text() const {
-  if (!FLinesHeld) return FText;
+  if (!FLinesHeld) return FTextLent ? *FTextLent : FText;
   // Sized up front: a long script's text is held through a whole compile, and doubling
   // would leave it up to twice its length.
   size_t Length = 0;

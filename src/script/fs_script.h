@@ -247,6 +247,9 @@ class TfsScript {
   UnicodeString FText;
   std::vector<UnicodeString> FLines;
   bool FLinesHeld = false;
+  // While a compile reads FText it holds it (see Compile): the text is then here. A change of
+  // the text meanwhile (from an event) clears it, and the compile keeps its text to itself.
+  const UnicodeString* FTextLent = nullptr;
   std::vector<UnicodeString> FMacros;
   bool FMainProg = false;
   TfsGetUnitEvent FOnGetILUnit, FOnGetUnit;

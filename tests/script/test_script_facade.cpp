@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/rtl/Exception.h"
@@ -47,6 +49,33 @@ TEST(ScriptFacade, TextAndLinesAgree) {
   S.SetLines({u"begin", u"end."});
   EXPECT_EQ(S.Text(), u"begin\r\nend.\r\n");
   EXPECT_TRUE(S.Compile()) << UnicodeToUtf8(S.ErrorMsg());
+}
+
+TEST(ScriptFacade, TheTextIsTheScriptsDuringAndAfterACompile) {
+  const UnicodeString Main = u"uses 'u.pas';\r\nbegin\r\n  x := 2;\r\nend.\r\n";
+  // Compiles Main on a script of its own, Unit running when the unit's text is asked for.
+  auto CompileMain = [&](const std::function<void(TfsScript*)>& Unit) {
+    auto S = std::make_unique<TfsScript>();
+    S->AddRTTI();
+    S->SetText(Main);
+    S->SetOnGetUnit([&](TfsScript* Script, const UnicodeString&, UnicodeString& UnitText) {
+      Unit(Script);
+      UnitText = u"var x: Integer; begin end.";
+    });
+    EXPECT_TRUE(S->Compile()) << UnicodeToUtf8(S->ErrorMsg());
+    return S;
+  };
+  std::vector<UnicodeString> Seen;
+  auto S = CompileMain([&](TfsScript* Script) { Seen.push_back(Script->Text()); });
+  EXPECT_EQ(Seen, std::vector<UnicodeString>{Main});
+  EXPECT_EQ(S->Text(), Main);
+  EXPECT_EQ(S->Lines().size(), 4u);
+  // A text replaced while compiling stays, and what was compiled is the text from before.
+  S = CompileMain([](TfsScript* Script) { Script->SetText(u"begin end."); });
+  EXPECT_EQ(S->Text(), u"begin end.\r\n");
+  // Lines taken while compiling are the script's text from then on.
+  S = CompileMain([](TfsScript* Script) { Script->Lines()[2] = u"  x := 3;"; });
+  EXPECT_EQ(S->Text(), u"uses 'u.pas';\r\nbegin\r\n  x := 3;\r\nend.\r\n");
 }
 
 TEST(ScriptFacade, EvaluateInEveryLanguage) {
