@@ -106,7 +106,27 @@ void RunWithCompileStack(size_t SourceLength, const std::function<void()>& Body)
 bool TfsScript::Compile() {
   FErrorMsg.clear();
   std::unique_ptr<TfsILParser> P = MakeParser(this);
-  const UnicodeString Source = Text();
+  // The text compiled is the script's own, taken for the compile and given back after it: a
+  // long script's text is not held twice while its program is built.
+  UnicodeString Source;
+  const bool Lent = !FLinesHeld && !FTextLent;
+  if (Lent) {
+    Source = std::move(FText);
+    FText.clear();
+    FTextLent = &Source;
+  } else {
+    Source = Text();
+  }
+  struct TGiveBack {
+    TfsScript* S;
+    UnicodeString* Source;
+    ~TGiveBack() {
+      if (Source && S->FTextLent == Source) {
+        S->FText = std::move(*Source);
+        S->FTextLent = nullptr;
+      }
+    }
+  } GiveBack{this, Lent ? &Source : nullptr};
   try {
     RunWithCompileStack(Source.size(), [&] {
     TfsXMLLines Lines;

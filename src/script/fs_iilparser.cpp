@@ -1013,11 +1013,12 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
 }
 
 bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {
-  // Room for the usual amount of code up front (a dozen bytes and half a line per source
-  // character): growing by doubling would copy it, and fault in fresh pages, several times over.
-  // Only what gets written is touched.
-  const size_t expect = std::min<size_t>(Text.size(), size_t(1) << 26);
-  FOutText.reserve(expect * 16);
+  // Room for the usual amount of code up front (about fifteen bytes and two thirds of a line per
+  // source character, more where statements are terse): growing by doubling would copy it, and
+  // hold old and new at once at the peak. Only what gets written is touched, so the room to spare
+  // costs address space, not memory.
+  const size_t expect = std::min<size_t>(Text.size(), size_t(1) << 25);
+  FOutText.reserve(expect * 32);
   FOutLines.reserve(expect);
   const bool result = Walk(Text);
   Lines.Text.clear();

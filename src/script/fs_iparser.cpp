@@ -134,7 +134,10 @@ void TfsParser::AddKeyword(const UnicodeString& word) {
 }
 
 void TfsParser::SetText(const UnicodeString& v) {
-  FText = v;
+  // Sized for the NUL up front: appending it to an exact copy would reallocate.
+  FText.clear();
+  FText.reserve(v.size() + 1);
+  FText.append(v);
   FText.push_back(u'\0');
   // A short text after a long one does not keep the long one's memory.
   if (FText.capacity() > 2 * FText.size() + 64) FText.shrink_to_fit();

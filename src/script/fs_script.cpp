@@ -196,22 +196,55 @@ void TfsScript::SetVariables(const UnicodeString& Index, const Variant& Value) {
 }
 
 void TfsScript::SetText(const UnicodeString& Text) {
+  FTextLent = nullptr;
   FLines.clear();
+  FLinesHeld = false;
+  FText.clear();
+  // A break of one character becomes two: room for a line of two characters each.
+  FText.reserve(Text.size() + Text.size() / 2 + 2);
   size_t Start = 0;
-  while (Start <= Text.size()) {
+  while (Start < Text.size()) {
     size_t End = Text.find_first_of(u"\r\n", Start);
-    if (End == UnicodeString::npos) {
-      if (Start < Text.size()) FLines.push_back(Text.substr(Start));
-      break;
-    }
-    FLines.push_back(Text.substr(Start, End - Start));
+    if (End == UnicodeString::npos) End = Text.size();
+    FText.append(Text, Start, End - Start);
+    FText += u"\r\n";
     Start = End + 1;
-    if (Text[End] == u'\r' && Start < Text.size() && Text[Start] == u'\n') ++Start;
+    if (End < Text.size() && Text[End] == u'\r' && Start < Text.size() && Text[Start] == u'\n') ++Start;
   }
+  if (FText.capacity() > FText.size() + FText.size() / 4 + 64) FText.shrink_to_fit();
+}
+
+std::vector<UnicodeString>& TfsScript::Lines() {
+  if (!FLinesHeld) {
+    const UnicodeString& Held = FTextLent ? *FTextLent : FText;
+    FLines.clear();
+    for (size_t Start = 0; Start < Held.size();) {
+      const size_t End = std::min(Held.find(u"\r\n", Start), Held.size());
+      FLines.push_back(Held.substr(Start, End - Start));
+      Start = End + 2;
+    }
+    FTextLent = nullptr;
+    UnicodeString().swap(FText);
+    FLinesHeld = true;
+  }
+  return FLines;
+}
+
+void TfsScript::SetLines(const std::vector<UnicodeString>& Value) {
+  FLines = Value;
+  FTextLent = nullptr;
+  UnicodeString().swap(FText);
+  FLinesHeld = true;
 }
 
 UnicodeString TfsScript::Text() const {
+  if (!FLinesHeld) return FTextLent ? *FTextLent : FText;
+  // Sized up front: a long script's text is held through a whole compile, and doubling
+  // would leave it up to twice its length.
+  size_t Length = 0;
+  for (const UnicodeString& L : FLines) Length += L.size() + 2;
   UnicodeString R;
+  R.reserve(Length);
   for (const UnicodeString& L : FLines) {
     R += L;
     R += u"\r\n";

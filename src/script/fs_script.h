@@ -161,10 +161,11 @@ class TfsScript {
   void SetExtendedCharset(bool Value) { FExtendedCharset = Value; }
   bool IsRunning() const { return FIsRunning; }
   void SetIsRunning(bool Value) { FIsRunning = Value; }
-  std::vector<UnicodeString>& Lines() { return FLines; }
-  void SetLines(const std::vector<UnicodeString>& Value) { FLines = Value; }
+  std::vector<UnicodeString>& Lines();
+  void SetLines(const std::vector<UnicodeString>& Value);
   // Replaces Lines by Text split at line ends.
   void SetText(const UnicodeString& Text);
+  // Every line followed by CR LF.
   UnicodeString Text() const;
   std::vector<UnicodeString>& Macros() { return FMacros; }
   bool MainProg() const { return FMainProg; }
@@ -240,7 +241,15 @@ class TfsScript {
   };
   mutable std::array<TRecentLookup, 32> FRecentLookups;
   bool FIsRunning = false;
+  // The script's text is held whole (FText, every line followed by CR LF), as compiling reads
+  // it: a long script's lines one string each cost about twice as much. The lines are made of
+  // it when asked for (FLinesHeld), and are the text from then on, as they may be edited in place.
+  UnicodeString FText;
   std::vector<UnicodeString> FLines;
+  bool FLinesHeld = false;
+  // While a compile reads FText it holds it (see Compile): the text is then here. A change of
+  // the text meanwhile (from an event) clears it, and the compile keeps its text to itself.
+  const UnicodeString* FTextLent = nullptr;
   std::vector<UnicodeString> FMacros;
   bool FMainProg = false;
   TfsGetUnitEvent FOnGetILUnit, FOnGetUnit;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/rtl/Exception.h"
@@ -27,6 +29,54 @@ bool Compile(TfsScript& S, const char* Source, const char16_t* Language = u"Pasc
 std::string Str(const Variant& V) { return UnicodeToUtf8(fsToStr(V)); }
 
 }  // namespace
+
+TEST(ScriptFacade, TextAndLinesAgree) {
+  TfsScript S;
+  // Any line end splits; the text reads back with CR LF after every line.
+  S.SetText(u"a\rb\nc\r\n\r\nd");
+  EXPECT_EQ(S.Text(), u"a\r\nb\r\nc\r\n\r\nd\r\n");
+  EXPECT_EQ(S.Lines(), (std::vector<UnicodeString>{u"a", u"b", u"c", u"", u"d"}));
+  // Lines edited in place are the text from then on.
+  S.Lines()[1] = u"x := 1;";
+  S.Lines().push_back(u"end.");
+  EXPECT_EQ(S.Text(), u"a\r\nx := 1;\r\nc\r\n\r\nd\r\nend.\r\n");
+  S.SetText(u"q\n");
+  EXPECT_EQ(S.Text(), u"q\r\n");
+  EXPECT_EQ(S.Lines(), (std::vector<UnicodeString>{u"q"}));
+  S.SetText(UnicodeString());
+  EXPECT_EQ(S.Text(), UnicodeString());
+  EXPECT_TRUE(S.Lines().empty());
+  S.SetLines({u"begin", u"end."});
+  EXPECT_EQ(S.Text(), u"begin\r\nend.\r\n");
+  EXPECT_TRUE(S.Compile()) << UnicodeToUtf8(S.ErrorMsg());
+}
+
+TEST(ScriptFacade, TheTextIsTheScriptsDuringAndAfterACompile) {
+  const UnicodeString Main = u"uses 'u.pas';\r\nbegin\r\n  x := 2;\r\nend.\r\n";
+  // Compiles Main on a script of its own, Unit running when the unit's text is asked for.
+  auto CompileMain = [&](const std::function<void(TfsScript*)>& Unit) {
+    auto S = std::make_unique<TfsScript>();
+    S->AddRTTI();
+    S->SetText(Main);
+    S->SetOnGetUnit([&](TfsScript* Script, const UnicodeString&, UnicodeString& UnitText) {
+      Unit(Script);
+      UnitText = u"var x: Integer; begin end.";
+    });
+    EXPECT_TRUE(S->Compile()) << UnicodeToUtf8(S->ErrorMsg());
+    return S;
+  };
+  std::vector<UnicodeString> Seen;
+  auto S = CompileMain([&](TfsScript* Script) { Seen.push_back(Script->Text()); });
+  EXPECT_EQ(Seen, std::vector<UnicodeString>{Main});
+  EXPECT_EQ(S->Text(), Main);
+  EXPECT_EQ(S->Lines().size(), 4u);
+  // A text replaced while compiling stays, and what was compiled is the text from before.
+  S = CompileMain([](TfsScript* Script) { Script->SetText(u"begin end."); });
+  EXPECT_EQ(S->Text(), u"begin end.\r\n");
+  // Lines taken while compiling are the script's text from then on.
+  S = CompileMain([](TfsScript* Script) { Script->Lines()[2] = u"  x := 3;"; });
+  EXPECT_EQ(S->Text(), u"uses 'u.pas';\r\nbegin\r\n  x := 3;\r\nend.\r\n");
+}
 
 TEST(ScriptFacade, EvaluateInEveryLanguage) {
   for (const char16_t* Lang : {u"PascalScript", u"C++Script", u"BasicScript", u"JScript"}) {
