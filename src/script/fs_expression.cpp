@@ -192,6 +192,13 @@ Variant TfsOperatorNode::GetValue() {
   }
   // Operands that are plain variables or constants are read in place. The left one only
   // when reading the right one cannot run anything that might change it.
+  if (FRightIsIntConst) {
+    // A small whole-number constant runs nothing: the left operand is read in place as it
+    // would be beside any other constant.
+    const Variant R(static_cast<TfsIntConstNode*>(FRight)->FValue);
+    if (const Variant* PL = FLeft->PeekValue()) return Apply(*PL, R);
+    return Apply(FLeft->Value(), R);
+  }
   const Variant* PR = FRight->PeekValue();
   const Variant* PL = PR ? FLeft->PeekValue() : nullptr;
   if (PL) return Apply(*PL, *PR);
@@ -247,7 +254,10 @@ void TfsExpression::AddOperand(TfsExpressionNode* Node) {
   FCurNode = Node;
 }
 
-void TfsExpression::AddConst(const Variant& AValue) { AddOperand(new TfsOperandNode(AValue)); }
+void TfsExpression::AddConst(const Variant& AValue) {
+  if (fsVarType(AValue) == varInteger) AddOperand(new TfsIntConstNode(static_cast<int32_t>(fsToInt64(AValue))));
+  else AddOperand(new TfsOperandNode(AValue));
+}
 
 void TfsExpression::AddDesignator(TfsDesignator* ADesignator) {
   if (!dynamic_cast<TfsVariableDesignator*>(ADesignator)) {
@@ -363,11 +373,14 @@ TfsExpression::TNodeType TfsExpression::TypeNode(TfsExpressionNode* Node, TfsScr
   if (!Op) {
     if (auto* D = fsNodeAs<TfsDesignatorNode>(Node)) return {D->Typ(), &D->TypeName()};
     if (auto* C = fsNodeAs<TfsOperandNode>(Node)) return {C->Typ(), &NoName};
+    if (fsNodeAs<TfsIntConstNode>(Node)) return {fvtInt, &NoName};
     return Untyped;
   }
   // A grammar that lets an operator end its expression ("s + s += 1") leaves the node without
   // an operand; it is a syntax error, never a node to run.
   const bool Unary = Op->FOp == opNot || Op->FOp == opUnMinus;
+  // The tree is final here: what an operator's right operand is does not change any more.
+  Op->FRightIsIntConst = fsNodeAs<TfsIntConstNode>(Node->FRight) != nullptr;
   if (!Node->FLeft || (!Unary && !Node->FRight)) {
     FMissingOperand = true;
     return Untyped;

@@ -45,7 +45,7 @@ class TfsExpressionNode {
   TfsExpressionNode& operator=(const TfsExpressionNode&) = delete;
   virtual ~TfsExpressionNode();
   // What the node is. Building asks it of every node, where a dynamic_cast costs too much.
-  enum TNodeKind : uint8_t { nkOperand, nkDesignator, nkSet, nkOperator };
+  enum TNodeKind : uint8_t { nkOperand, nkDesignator, nkSet, nkOperator, nkIntConst };
   virtual TNodeKind NodeKind() const = 0;
   virtual int Priority() const = 0;
   virtual Variant GetValue() = 0;
@@ -72,6 +72,19 @@ class TfsOperandNode : public TfsExpressionNode {
   Variant GetValue() override { return FValue; }
   const Variant* PeekValue() override { return &FValue; }
   Variant FValue;
+};
+
+// A whole-number constant that fits 32 bits, the most common constant by far: it keeps the
+// number, not a variant (a third of the size). Its value is made when read; an operator reads it
+// in place of peeking (see TfsOperatorNode::GetValue).
+class TfsIntConstNode : public TfsExpressionNode {
+ public:
+  static constexpr TNodeKind Kind = nkIntConst;
+  TNodeKind NodeKind() const override { return Kind; }
+  explicit TfsIntConstNode(int32_t AValue) : FValue(AValue) {}
+  int Priority() const override { return 0; }
+  Variant GetValue() override { return Variant(FValue); }
+  int32_t FValue;
 };
 
 class TfsDesignator;
@@ -140,6 +153,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsOperatorType FOp;
   bool FOptimizeBool = false;
   bool FStrCat = false;  // the BasicScript "&" node: text join when the left value is text
+  bool FRightIsIntConst = false;  // the right operand is a TfsIntConstNode (set when typed)
   // The operator applied to two operand values.
   Variant Apply(const Variant& L, const Variant& R);
   // Evaluates the left operand into a copy, then the right one unless PR already holds it.

@@ -128,6 +128,19 @@ namespace {
 // TfsExpressionNode) is Source. Each statement kind has its own copy, without a test of which.
 template <typename TSource>
 [[gnu::always_inline]] inline void AddToTarget(TfsCustomVariable* Target, TSource* Source) {
+  if constexpr (std::is_same_v<TSource, TfsExpressionNode>) {
+    // "i := i + 1": a small whole-number constant, as any constant, adds to the target in place.
+    if (auto* C = fsNodeAs<TfsIntConstNode>(Source)) {
+      const Variant Addend(C->FValue);
+      if (const Variant* Stored = Target->PeekValue()) {
+        Target->SetValue(fsAdd(*Stored, Addend));
+        return;
+      }
+      Variant TargetCopy = Target->Value();
+      Target->SetValue(fsAdd(TargetCopy, Addend));
+      return;
+    }
+  }
   // the target is read in place when reading the addend cannot change it
   const Variant* Addend = Source->PeekValue();
   // Text appended to text grows the target's own buffer: a loop of appends stays linear.

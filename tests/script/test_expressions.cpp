@@ -162,3 +162,40 @@ TEST(Expressions, OptimizeHints) {
   EXPECT_EQ(Hint("s", [&](TfsExpression& E) { E.AddConst(Variant(u"x")); E.AddOperator(u"+"); E.AddDesignator(VarNode(u"s")); }), " ");
   EXPECT_EQ(Hint("n", [&](TfsExpression& E) { E.AddConst(Variant(2)); E.AddOperator(u"*"); E.AddDesignator(VarNode(u"n")); }), "*");
 }
+
+// Whole-number constants within 32 bits are kept apart from other constants: their values,
+// variant kinds and static types must be those of the constant as written, whichever side of
+// an operator they stand on.
+TEST(Expressions, SmallWholeNumberConstantsKeepTheirKind) {
+  TfsScript S;
+  const struct {
+    std::initializer_list<Item> Items;
+    TfsVarType Typ;
+    TVarType Kind;
+    const char* Text;
+  } Cases[] = {
+      {{C(7)}, fvtInt, varInteger, "7"},
+      {{C(int64_t(5000000000))}, fvtInt64, varInt64, "5000000000"},
+      {{C(-2147483647 - 1), O(u"+"), C(0)}, fvtInt, varInteger, "-2147483648"},
+      {{C(int64_t(5000000000)), O(u"-"), C(1)}, fvtInt64, varInt64, "4999999999"},
+      // the static type follows the left operand; the value is what the operation gives
+      {{C(1), O(u"-"), C(int64_t(5000000000))}, fvtInt, varInt64, "-4999999999"},
+      {{C(2.5), O(u"*"), C(2)}, fvtFloat, varDouble, "5"},
+      {{C(u"n"), O(u"+"), C(u"1")}, fvtString, varUString, "n1"},
+      {{C(3), O(u">"), C(2)}, fvtBool, varBoolean, "True"},
+  };
+  for (const auto& Case : Cases) {
+    UnicodeString Error;
+    auto E = Make(S, Case.Items, &Error);
+    SCOPED_TRACE(Case.Text);
+    EXPECT_EQ(Error, u"");
+    EXPECT_EQ(E->Typ(), Case.Typ);
+    const Variant V = E->Value();
+    EXPECT_EQ(fsVarType(V), Case.Kind);
+    EXPECT_EQ(UnicodeToUtf8(fsToStr(V)), Case.Text);
+  }
+  // A whole number beside text is a typing error at the operator, as any other number is.
+  UnicodeString Error;
+  Make(S, {C(u"a"), O(u"-"), C(1)}, &Error);
+  EXPECT_EQ(Error, u"1:2");
+}
