@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Exception.h"
 #include "report/XMLEncoding_p.h"
 #include "report/XMLText.h"
@@ -168,21 +169,7 @@ struct TItemPool {
   }
 
   // A block aligned to its size, so the system can back it by one huge page; none when mapping fails.
-  static void* MapHugeBlock() {
-    const size_t span = 2 * kHugeBlock;
-    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugeBlock - 1) & ~(uintptr_t{kHugeBlock} - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const uintptr_t tail = aligned + kHugeBlock;
-    if (start + span > tail) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
-    auto* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, kHugeBlock, MADV_HUGEPAGE);
-#endif
-    return block;
-  }
+  static void* MapHugeBlock() { return MapAlignedBlock(kHugeBlock, kHugeBlock); }
 
   void ReleaseBlocks() {
     for (const TBlock& block : Blocks) {

@@ -7,6 +7,7 @@
 
 #include <sys/mman.h>
 
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Exception.h"
 #include "script/fs_text_p.h"
 
@@ -492,19 +493,8 @@ void* fsBulkAllocate(size_t bytes) {
   if (bytes < BulkBlock) return ::operator new(bytes);
   if (bytes > SIZE_MAX - 2 * BulkBlock) throw std::bad_alloc();
   const size_t size = (bytes + BulkBlock - 1) & ~(BulkBlock - 1);
-  // Mapped with a block to spare, then trimmed to an aligned start.
-  const size_t span = size + BulkBlock;
-  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + BulkBlock - 1) & ~(uintptr_t{BulkBlock} - 1);
-  if (aligned > start) ::munmap(raw, aligned - start);
-  const uintptr_t tail = aligned + size;
-  if (start + span > tail) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
-  auto* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-  ::madvise(block, size, MADV_HUGEPAGE);
-#endif
+  void* block = MapAlignedBlock(size, BulkBlock);
+  if (!block) throw std::bad_alloc();
   return block;
 }
 

@@ -287,6 +287,20 @@ std::pair<std::string, std::string> BothReadings(const std::vector<std::string>&
   return {fsXMLItemToText(&root), fsXMLItemToText(d.Root())};
 }
 
+// The program element of packed lines, read as the builder reads them: each segment handed back
+// once read.
+std::string ReadReleasing(TfsXMLLines& L) {
+  TfsXMLLineReader reader(L);
+  TfsXMLItem root;
+  root.SetName(u"program");
+  TfsXMLLineReader::TTag tag;
+  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) {
+    root.AddItem(reader.ReadElement());
+    L.Release(reader.Segment());
+  }
+  return fsXMLItemToText(&root);
+}
+
 }  // namespace
 
 TEST(FsXmlLines, ElementsReadAsTheDocumentReaderReadsThem) {
@@ -375,15 +389,7 @@ TEST(FsXmlLines, PackedLinesReadTheSameAndGoAsTheyAreRead) {
   EXPECT_TRUE(L.Text.empty());
   EXPECT_TRUE(L.Lines.empty());
   ASSERT_GT(L.Chunks.size(), 2u);
-  TfsXMLLineReader reader(L);
-  TfsXMLItem root;
-  root.SetName(u"program");
-  TfsXMLLineReader::TTag tag;
-  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) {
-    root.AddItem(reader.ReadElement());
-    L.Release(reader.Segment());
-  }
-  EXPECT_EQ(fsXMLItemToText(&root), expected);
+  EXPECT_EQ(ReadReleasing(L), expected);
   for (size_t i = 0; i + 1 < L.Chunks.size(); ++i) EXPECT_LT(L.Chunks[i].capacity(), 64u) << i;
 }
 
@@ -451,13 +457,5 @@ TEST(FsXmlLines, PackingLinesOutOfTextOrderReadsTheSame) {
   const std::string expected = BothReadings(lines).first;
   TfsXMLLineReader(L).Validate();
   L.Pack();
-  TfsXMLLineReader reader(L);
-  TfsXMLItem root;
-  root.SetName(u"program");
-  TfsXMLLineReader::TTag tag;
-  while (reader.Peek(tag) && tag.Kind != TfsXMLLineReader::tkClose) {
-    root.AddItem(reader.ReadElement());
-    L.Release(reader.Segment());
-  }
-  EXPECT_EQ(fsXMLItemToText(&root), expected);
+  EXPECT_EQ(ReadReleasing(L), expected);
 }

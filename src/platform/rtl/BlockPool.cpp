@@ -1,5 +1,7 @@
 #include "platform/rtl/BlockPool.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <new>
 
@@ -81,6 +83,24 @@ void PooledRelease(void* Block, std::size_t Size) noexcept {
   b->Next = p.Heads[c];
   p.Heads[c] = b;
   ++p.Counts[c];
+}
+
+void* MapAlignedBlock(std::size_t Size, std::size_t Alignment) noexcept {
+  if (Size > SIZE_MAX - Alignment) return nullptr;
+  // Mapped with an alignment to spare, then trimmed to an aligned start.
+  const std::size_t Span = Size + Alignment;
+  void* Raw = ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Raw == MAP_FAILED) return nullptr;
+  const auto Start = reinterpret_cast<uintptr_t>(Raw);
+  const uintptr_t Aligned = (Start + Alignment - 1) & ~(uintptr_t{Alignment} - 1);
+  if (Aligned > Start) ::munmap(Raw, Aligned - Start);
+  const uintptr_t Tail = Aligned + Size;
+  if (Start + Span > Tail) ::munmap(reinterpret_cast<void*>(Tail), Start + Span - Tail);
+  auto* Block = reinterpret_cast<void*>(Aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(Block, Size, MADV_HUGEPAGE);
+#endif
+  return Block;
 }
 
 }  // namespace vemora

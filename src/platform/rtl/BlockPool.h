@@ -22,4 +22,9 @@ void* PooledAllocate(std::size_t Size);
 // Size must be the size given to PooledAllocate.
 void PooledRelease(void* Block, std::size_t Size) noexcept;
 
+// Size bytes mapped at an address that is a multiple of Alignment (a power of two), offered to the
+// kernel to back with huge pages where it grants them on request; null when mapping fails. The
+// block goes back with munmap(Block, Size).
+void* MapAlignedBlock(std::size_t Size, std::size_t Alignment) noexcept;
+
 }  // namespace vemora
