@@ -182,7 +182,7 @@ const TClassInfo& TfrxCustomQuery::StaticClassInfo() {
                                       .Bool<&T::IgnoreDupParams, &T::SetIgnoreDupParams>("IgnoreDupParams")
                                       .Object<&T::Params, &T::SetParams>("Params")
                                       .Stored(false)
-                                      .Strings<&T::SQLText, &T::SetSQLText>("SQL")
+                                      .Strings<&T::SQLText, &T::SetSQLText, &T::GetSQL>("SQL")
                                       .String<&T::SQLSchema, &T::SetSQLSchema>("SQLSchema")
                                       .Build();
   return *info;

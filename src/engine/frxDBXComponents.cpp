@@ -76,7 +76,7 @@ const TClassInfo& TfrxDBXDatabase::StaticClassInfo() {
           .String<&T::LibraryName, &T::SetLibraryName>("LibraryName")
           .String<&T::VendorLib, &T::SetVendorLib>("VendorLib")
           .Bool<&T::LoginPrompt, &T::SetLoginPrompt>("LoginPrompt", true)
-          .Strings<&T::ParamsText, &T::SetParamsText>("Params")
+          .Strings<&T::ParamsText, &T::SetParamsText, &T::GetParams>("Params")
           .Bool<&T::Connected, &T::SetConnected>("Connected", false)
           .Build();
   return *info;

@@ -158,7 +158,7 @@ bool TfrxDataSet::HasField(const UnicodeString& FieldName) {
 const TClassInfo& TfrxUserDataSet::StaticClassInfo() {
   using T = TfrxUserDataSet;
   static const TClassInfo* info = TClassBuilder<T>("TfrxUserDataSet", &TfrxDataSet::StaticClassInfo())
-                                      .Strings<&T::FieldsText, &T::SetFieldsText>("Fields")
+                                      .Strings<&T::FieldsText, &T::SetFieldsText, &T::Fields>("Fields")
                                       .Build();
   return *info;
 }
@@ -193,7 +193,7 @@ const TClassInfo& TfrxCustomDBDataSet::StaticClassInfo() {
   using T = TfrxCustomDBDataSet;
   static const TClassInfo* info = TClassBuilder<T>("TfrxCustomDBDataSet", &TfrxDataSet::StaticClassInfo())
                                       .Bool<&T::CloseDataSource, &T::SetCloseDataSource>("CloseDataSource", false)
-                                      .Strings<&T::FieldAliasesText, &T::SetFieldAliasesText>("FieldAliases")
+                                      .Strings<&T::FieldAliasesText, &T::SetFieldAliasesText, &T::FieldAliases>("FieldAliases")
                                       .Bool<&T::OpenDataSource, &T::SetOpenDataSource>("OpenDataSource", true)
                                       .Build();
   return *info;

@@ -119,12 +119,14 @@ void TfrxEditControl::SetReadOnly(bool v) {
 
 // ---- memo -------------------------------------------------------------------------------------
 
+static TStrings& MemoLines(TfrxMemoControl& c) { return c.Memo()->Lines(); }
+
 const TClassInfo& TfrxMemoControl::StaticClassInfo() {
   using T = TfrxMemoControl;
   static const TClassInfo* info = [] {
     TClassBuilder<T> b("TfrxMemoControl", &TfrxDialogControl::StaticClassInfo());
     b.Int<&T::Color, &T::SetColor>("Color", kWindowColor)
-        .Strings<&T::Text, &T::SetText>("Lines")
+        .Strings<&T::Text, &T::SetText, MemoLines>("Lines")
         .Bool<&T::ReadOnly, &T::SetReadOnly>("ReadOnly", false)
         .Enum<&T::ScrollBars, &T::SetScrollBars>("ScrollBars", frxScrollStyleNames, 0)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true)
@@ -248,12 +250,14 @@ void TfrxRadioButtonControl::SetChecked(bool v) { RadioButton()->SetChecked(v); 
 
 // ---- list box and combo box -------------------------------------------------------------------
 
+static TStrings& ListBoxItems(TfrxListBoxControl& c) { return c.ListBox()->Items(); }
+
 const TClassInfo& TfrxListBoxControl::StaticClassInfo() {
   using T = TfrxListBoxControl;
   static const TClassInfo* info = [] {
     TClassBuilder<T> b("TfrxListBoxControl", &TfrxDialogControl::StaticClassInfo());
     b.Int<&T::Color, &T::SetColor>("Color", kWindowColor)
-        .Strings<&T::ItemsText, &T::SetItemsText>("Items")
+        .Strings<&T::ItemsText, &T::SetItemsText, ListBoxItems>("Items")
         .Int<&T::ItemIndex, &T::SetItemIndex>("ItemIndex", -1)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true);
     return frxPublishInputEvents<T>(b).Build();
@@ -276,12 +280,14 @@ void TfrxListBoxControl::SetItemsText(const UnicodeString& v) { ListBox()->Items
 int32_t TfrxListBoxControl::ItemIndex() const { return ListBox()->ItemIndex(); }
 void TfrxListBoxControl::SetItemIndex(int32_t v) { ListBox()->SetItemIndex(v); }
 
+static TStrings& ComboBoxItems(TfrxComboBoxControl& c) { return c.ComboBox()->Items(); }
+
 const TClassInfo& TfrxComboBoxControl::StaticClassInfo() {
   using T = TfrxComboBoxControl;
   static const TClassInfo* info = [] {
     TClassBuilder<T> b("TfrxComboBoxControl", &TfrxDialogControl::StaticClassInfo());
     b.Int<&T::Color, &T::SetColor>("Color", kWindowColor)
-        .Strings<&T::ItemsText, &T::SetItemsText>("Items")
+        .Strings<&T::ItemsText, &T::SetItemsText, ComboBoxItems>("Items")
         .Enum<&T::Style, &T::SetStyle>("Style", frxComboBoxStyleNames, 0)
         .Bool<&T::TabStop, &T::SetTabStop>("TabStop", true)
         .String<&T::Text, &T::SetText>("Text")

@@ -34,7 +34,7 @@ template <class T> void frxPublishMemoProperty(TClassBuilder<T>& b, const char* 
   else if (is("HideZeros")) b.template Bool<&M::HideZeros, &M::SetHideZeros>(name, false);
   else if (is("Highlight")) b.template Object<&M::Highlight, &M::SetHighlight>(name).template Stored<&M::IsHighlightStored>();
   else if (is("LineSpacing")) b.template Float<&M::LineSpacing, &M::SetLineSpacing>(name).template Stored<&M::IsLineSpacingStored>();
-  else if (is("Memo")) b.template WideStrings<&M::Text, &M::SetText>(name);
+  else if (is("Memo")) b.template WideStrings<&M::Text, &M::SetText, &M::Lines>(name);
   else if (is("ParagraphGap")) b.template Float<&M::ParagraphGap, &M::SetParagraphGap>(name).template Stored<&M::IsParagraphGapStored>();
   else if (is("ParentFont")) b.template Bool<&M::ParentFont, &M::SetParentFont>(name, true);
   else if (is("Rotation")) b.template Int<&M::Rotation, &M::SetRotation>(name, 0);

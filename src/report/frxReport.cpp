@@ -84,7 +84,7 @@ const TClassInfo& TfrxReport::StaticClassInfo() {
           .Object<&T::PrintOptions, &T::SetPrintOptions>("PrintOptions")
           .Object<&T::ReportOptions, &T::SetReportOptions>("ReportOptions")
           .String<&T::ScriptLanguage, &T::SetScriptLanguage>("ScriptLanguage")
-          .Strings<&T::ScriptTextText, &T::SetScriptTextText>("ScriptText")
+          .Strings<&T::ScriptTextText, &T::SetScriptTextText, &T::ScriptText>("ScriptText")
           .Bool<&T::ShowProgress, &T::SetShowProgress>("ShowProgress", true)
           .Bool<&T::StoreInDFM, &T::SetStoreInDFM>("StoreInDFM", true)
           .Event<&T::OnReportPrint, &T::SetOnReportPrint>("OnReportPrint")

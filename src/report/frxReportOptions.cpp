@@ -182,7 +182,7 @@ const TClassInfo& TfrxReportOptions::StaticClassInfo() {
                                       .Bool<&T::FCompressed, &T::FCompressed>("Compressed", false)
                                       .String<&T::FConnectionName, &T::SetConnectionName>("ConnectionName")
                                       .Float<&T::FCreateDate, &T::FCreateDate>("CreateDate")
-                                      .Strings<&T::DescriptionText, &T::SetDescriptionText>("Description")
+                                      .Strings<&T::DescriptionText, &T::SetDescriptionText, &T::Description>("Description")
                                       .String<&T::FInitString, &T::FInitString>("InitString")
                                       .String<&T::FName, &T::FName>("Name")
                                       .Float<&T::FLastChange, &T::FLastChange>("LastChange")

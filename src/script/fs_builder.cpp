@@ -716,8 +716,21 @@ TfsCustomVariable* TfsILBuilder::FindOrDeclare(TfsScript* Prog, const UnicodeStr
   return V;
 }
 
+namespace {
+
+// A published string list takes a whole text as well as a list (Memo1.Memo := 'text').
+bool TakesWholeText(TfsCustomVariable* Var, TfsCustomExpression* Expr) {
+  if (Expr->Typ() != fvtString && Expr->Typ() != fvtChar && Expr->Typ() != fvtVariant) return false;
+  auto* D = dynamic_cast<TfsDesignator*>(Var);
+  if (!D || D->Count() == 0) return false;
+  auto* P = dynamic_cast<TfsPropertyHelper*>(D->GetItem(D->Count() - 1)->Ref());
+  return P && P->TakesText();
+}
+
+}  // namespace
+
 void TfsILBuilder::CheckAssignable(TfsCustomVariable* Var, TfsCustomExpression* Expr) {
-  if (!fsAssignCompatible(Var, Expr, FProgram))
+  if (!fsAssignCompatible(Var, Expr, FProgram) && !TakesWholeText(Var, Expr))
     Raise(SIncompatibleTypes + u": " + Quoted(Var->GetFullTypeName()) + u", " +
           Quoted(Expr->GetFullTypeName()));
 }

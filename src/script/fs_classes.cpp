@@ -5,6 +5,7 @@
 
 #include "platform/components/Component.h"
 #include "platform/components/TypeInfo.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Exception.h"
 #include "script/fs_iconst.h"
 #include "script/fs_objects.h"
@@ -42,6 +43,33 @@ UnicodeString IndexDeclaration(const UnicodeString& Name, const UnicodeString& P
     Start = Comma + 1;
   }
   return Decl + u"): " + Typ;
+}
+
+// The script class of a published string list: a wide-string list is a TWideStrings.
+UnicodeString ListClassName(const TPropInfo& P) {
+  return P.Kind == TTypeKind::tkWideStrings ? UnicodeString(u"TWideStrings") : UnicodeString(u"TStrings");
+}
+
+// A string list property takes a whole text (what templates and older scripts assign), or the
+// lines of another list (nil empties it).
+void SetListProperty(const TPropInfo& P, TPersistent* Self, const Variant& Value) {
+  if (fsIsNull(Value) || fsIsEmpty(Value) || fsVarType(Value) == varString || fsVarType(Value) == varUString ||
+      fsVarType(Value) == varOleStr) {
+    P.SetStr(Self, fsToStr(Value));
+    return;
+  }
+  const int64_t Handle = fsToInt64(Value);
+  if (Handle == 0) {
+    P.SetStr(Self, UnicodeString());
+    return;
+  }
+  const TfsObjectInfo Source = TfsObjectRegistry::Instance().Info(Handle);
+  for (const char16_t* Name : {u"TStrings", u"TStringList", u"TWideStrings"})
+    if (!Source.Persistent && Source.ClassName == Name) {
+      P.SetStr(Self, static_cast<TStrings*>(Source.Object)->Text());
+      return;
+    }
+  throw EConvertError(u"Invalid class typecast: TStrings expected, " + Source.ClassName + u" given");
 }
 
 // "constructor Create(AOwner: TComponent)" -> "function Create(AOwner: TComponent): Constructor".
@@ -143,9 +171,16 @@ Variant TfsPropertyHelper::GetPublished(const TfsObjectInfo& Obj) {
     case TTypeKind::tkSet:
     case TTypeKind::tkInt64: return Variant(static_cast<int64_t>(P->GetOrd(Self)));
     case TTypeKind::tkFloat: return Variant(P->GetFloat(Self));
-    case TTypeKind::tkString:
+    case TTypeKind::tkString: return Variant(P->GetStr(Self));
     case TTypeKind::tkStrings:
-    case TTypeKind::tkWideStrings: return Variant(P->GetStr(Self));
+    case TTypeKind::tkWideStrings: {
+      if (!P->GetList) return Variant(P->GetStr(Self));
+      // the list lives as long as its holder and leaves the registry with it
+      TStrings* List = P->GetList(Obj.Persistent);
+      if (!List) return Variant(static_cast<int64_t>(0));
+      return Variant(TfsObjectRegistry::Instance().Register(List, ListClassName(*P), nullptr,
+                                                            TfsObjectRegistry::HandleOf(Obj.Object)));
+    }
     case TTypeKind::tkVariant: return P->GetVar(Self);
     case TTypeKind::tkClass:
     case TTypeKind::tkComponent: {
@@ -176,9 +211,9 @@ void TfsPropertyHelper::SetPublished(const TfsObjectInfo& Obj, const Variant& Va
         P->SetOrd(Self, fsToInt64(Value));
       break;
     case TTypeKind::tkFloat: P->SetFloat(Self, fsToFloat(Value)); break;
-    case TTypeKind::tkString:
+    case TTypeKind::tkString: P->SetStr(Self, fsToStr(Value)); break;
     case TTypeKind::tkStrings:
-    case TTypeKind::tkWideStrings: P->SetStr(Self, fsToStr(Value)); break;
+    case TTypeKind::tkWideStrings: SetListProperty(*P, Self, Value); break;
     case TTypeKind::tkVariant: P->SetVar(Self, Value); break;
     case TTypeKind::tkClass:
     case TTypeKind::tkComponent: {
@@ -281,7 +316,12 @@ Variant TfsClassVariable::GetValue() {
   Variant Arg = Cast->Value();
   Cast->SetValue(fsNull());
   if (!fsIsNull(Arg)) return Arg;
-  if (FFactory) return Variant(TfsObjectRegistry::Instance().Register(FFactory(), Name(), FDeleter));
+  if (FFactory) {
+    void* Made = FFactory();
+    // the factory of a class with class information makes a persistent
+    if (FClassRef) return Variant(TfsObjectRegistry::Instance().Register(static_cast<TPersistent*>(Made)));
+    return Variant(TfsObjectRegistry::Instance().Register(Made, Name(), FDeleter));
+  }
   if (FClassRef && FClassRef->Factory())
     return Variant(TfsObjectRegistry::Instance().Register(FClassRef->Create(nullptr)));
   // an abstract class: its constructor callback makes an object of a concrete class
@@ -396,10 +436,17 @@ void TfsClassVariable::AddPublishedProperties(const TClassInfo& AClass) {
       case TTypeKind::tkInteger: Typ = fvtInt; break;
       case TTypeKind::tkInt64: Typ = fvtInt64; break;
       case TTypeKind::tkFloat: Typ = fvtFloat; break;
-      // string lists are reached through their whole text
-      case TTypeKind::tkString:
+      case TTypeKind::tkString: Typ = fvtString; break;
+      // a string list is an object of its list class; one the holder keeps only as text is text
       case TTypeKind::tkStrings:
-      case TTypeKind::tkWideStrings: Typ = fvtString; break;
+      case TTypeKind::tkWideStrings:
+        if (P->GetList && FProgram && FProgram->FindClass(ListClassName(*P))) {
+          Typ = fvtClass;
+          TypeName = ListClassName(*P);
+        } else {
+          Typ = fvtString;
+        }
+        break;
       case TTypeKind::tkEnumeration:
       case TTypeKind::tkSet:
         if (P->IsBoolean) {
@@ -424,6 +471,7 @@ void TfsClassVariable::AddPublishedProperties(const TClassInfo& AClass) {
     }
     auto* Member = new TfsPropertyHelper(P->Name, Typ, TypeName);
     Member->SetIsPublished(true);
+    Member->SetTakesText(Typ == fvtClass && (P->Kind == TTypeKind::tkStrings || P->Kind == TTypeKind::tkWideStrings));
     Member->SetClassRef(this);
     FMembers.Add(Member);
   }

@@ -97,6 +97,9 @@ class TfsPropertyHelper : public TfsCustomHelper {
   void SetOnSetValueNew(TfsSetValueNewEvent Value) { FOnSetValueNew = std::move(Value); }
   const TfsClassVariable* ClassRef() const { return FClassRef; }
   void SetClassRef(const TfsClassVariable* Value) { FClassRef = Value; }
+  // A published string list: read as its list object, written from a list or a whole text.
+  bool TakesText() const { return FTakesText; }
+  void SetTakesText(bool Value) { FTakesText = Value; }
 
  private:
   Variant GetPublished(const TfsObjectInfo& Obj);
@@ -104,6 +107,7 @@ class TfsPropertyHelper : public TfsCustomHelper {
 
   const TfsClassVariable* FClassRef = nullptr;
   bool FIsPublished = false;
+  bool FTakesText = false;
   TfsGetValueEvent FOnGetValue;
   TfsSetValueEvent FOnSetValue;
   TfsGetValueNewEvent FOnGetValueNew;
@@ -155,7 +159,8 @@ class TfsClassVariable : public TfsCustomVariable {
   // class information's factory (a component without owner), registered as live; 0 for a
   // class with neither (an abstract class, whose constructor callback makes an object of a
   // concrete class). With an argument (a typecast) the argument itself. Objects are always
-  // constructed here; constructor callbacks only apply their arguments.
+  // constructed here; constructor callbacks apply their arguments, or make the object again
+  // with them where the class's own constructor needs them (a component's owner).
   Variant GetValue() override;
 
   // "constructor Create(AOwner: TComponent)" becomes the function Create(AOwner: TComponent):
@@ -202,7 +207,8 @@ class TfsClassVariable : public TfsCustomVariable {
   TfsCustomHelper* GetMembers(int Index) const { return Members(Index); }
   TfsScript* Program() const { return FProgram; }
   const TfsObjectFactory& Factory() const { return FFactory; }
-  // Deleter: how Free destroys an object the factory made (none: Free raises).
+  // Deleter: how Free destroys an object the factory made (none: Free raises). The factory of a
+  // class with class information returns its object as a TPersistent pointer.
   void SetFactory(TfsObjectFactory Value, TfsObjectRegistry::TfsObjectDeleter Deleter = nullptr) {
     FFactory = std::move(Value);
     FDeleter = std::move(Deleter);

@@ -17,6 +17,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/db/DB.h"
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Form.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/UnicodeString.h"
 #include "platform/rtl/Variant.h"
 #include "script/fs_objects.h"
@@ -150,10 +152,14 @@ class TfsTypedEvent<void(A...)> : public TfsCustomEvent {
   }
 
  private:
+  // A handler that declares fewer parameters than the event writes back fails here, after it
+  // has run, as reading a missing list entry does.
   template <class T>
   void CopyBack(std::remove_reference_t<T>& Arg, int Index) {
     if constexpr (fs_event_detail::IsVarArg<T>) {
-      if (Index < Handler()->Count()) fs_event_detail::FromVariant(Handler()->GetParam(Index)->Value(), Arg);
+      if (Index >= Handler()->Count())
+        throw EListError(u"List index out of bounds (" + Utf8ToUnicode(std::to_string(Index)) + u")");
+      fs_event_detail::FromVariant(Handler()->GetParam(Index)->Value(), Arg);
     }
   }
   void DoEvent(A... Args) {

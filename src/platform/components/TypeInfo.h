@@ -30,6 +30,7 @@ class TPersistent;
 class TComponent;
 class TCollection;
 class TClassInfo;
+class TStrings;
 class Variant;
 
 // What a published property holds; decides how it is written and read.
@@ -75,6 +76,9 @@ struct TPropInfo {
   void (*SetVar)(TPersistent*, const Variant&) = nullptr;
   TPersistent* (*GetObj)(const TPersistent*) = nullptr;  // tkClass, tkComponent
   void (*SetObj)(TPersistent*, TPersistent*) = nullptr;
+  // tkStrings, tkWideStrings: the list object itself, for code that works on its lines (scripts);
+  // none when the holder keeps only the text.
+  TStrings* (*GetList)(TPersistent*) = nullptr;
 
   bool (*StoredFn)(const TPersistent*) = nullptr;  // stored rule; none: StoredConst
   bool StoredConst = true;
@@ -298,12 +302,16 @@ template <class T> class TClassBuilder {
   template <auto G, auto S = nullptr> TClassBuilder& Event(const char* name) {
     return Text<G, S>(name, TTypeKind::tkMethod);
   }
-  // String list, reached through its whole text (getter and setter of the text).
-  template <auto G, auto S = nullptr> TClassBuilder& Strings(const char* name) {
-    return Text<G, S>(name, TTypeKind::tkStrings);
+  // String list, reached through its whole text (getter and setter of the text) and, when L is
+  // given, as the list object (L: a member function of T, or a function taking T&, giving the
+  // list by reference or pointer).
+  template <auto G, auto S = nullptr, auto L = nullptr> TClassBuilder& Strings(const char* name) {
+    Text<G, S>(name, TTypeKind::tkStrings);
+    return List<L>();
   }
-  template <auto G, auto S = nullptr> TClassBuilder& WideStrings(const char* name) {
-    return Text<G, S>(name, TTypeKind::tkWideStrings);
+  template <auto G, auto S = nullptr, auto L = nullptr> TClassBuilder& WideStrings(const char* name) {
+    Text<G, S>(name, TTypeKind::tkWideStrings);
+    return List<L>();
   }
   template <auto G, auto S = nullptr, class V = Variant> TClassBuilder& Var(const char* name) {
     TPropInfo p = Base(name, TTypeKind::tkVariant);
@@ -391,6 +399,23 @@ template <class T> class TClassBuilder {
     if constexpr (!std::is_null_pointer_v<decltype(S)>)
       p.SetStr = [](TPersistent* o, const UnicodeString& v) { detail::Set<T, S>(o, v); };
     return Add(std::move(p));
+  }
+  template <auto L> TClassBuilder& List() {
+    if constexpr (!std::is_null_pointer_v<decltype(L)>)
+      FInfo->FProps[FLast].GetList = [](TPersistent* o) -> TStrings* {
+        T* t = static_cast<T*>(o);
+        decltype(auto) list = [t]() -> decltype(auto) {
+          if constexpr (std::is_member_function_pointer_v<decltype(L)>)
+            return (t->*L)();
+          else
+            return L(*t);
+        }();
+        if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(list)>>)
+          return list;
+        else
+          return &list;
+      };
+    return *this;
   }
   template <auto G, auto S> TClassBuilder& Obj(const char* name, TTypeKind kind) {
     using P = std::decay_t<decltype(detail::Get<T, G>(nullptr))>;

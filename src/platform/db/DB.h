@@ -417,6 +417,10 @@ class TDataSet {
   void SetFilter(const UnicodeString& v);
   bool Filtered() const { return FFiltered; }
   void SetFiltered(bool v);
+  // The filter options as a set: bit 0 foCaseInsensitive, bit 1 foNoPartialCompare. Kept as they
+  // are set; the SQL filter compares as the database does.
+  uint8_t FilterOptions() const { return FFilterOptions; }
+  void SetFilterOptions(uint8_t v) { FFilterOptions = v & 3; }
 
   // Forward-only reading: rows behind the previous one are dropped as the dataset moves on, so a
   // long run keeps a few rows in memory instead of all of them. Prior works one row back;
@@ -493,6 +497,7 @@ class TDataSet {
   TFieldDefs FFieldDefs;
   UnicodeString FFilter;
   bool FFiltered = false;
+  uint8_t FFilterOptions = 0;
   TDataSource* FMasterSource = nullptr;
   std::vector<TDataSource*> FSources;  // data sources whose DataSet is this
   int FInRefresh = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/components/Component.h"
 #include "platform/forms/Controls.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Streams.h"
@@ -86,7 +87,14 @@ V DatePart(TfsCall& C) {
   return V(Part(C.Arg(0).AsDate()));
 }
 
-void DeleteWideStrings(void* P) { delete static_cast<TfrxWideStrings*>(P); }
+// What a script's TWideStrings.Create makes: a list of its own class, so that ClassName tells it
+// from the lists that report objects hold.
+class TWideStringList : public TfrxWideStrings {};
+
+void DeleteWideStrings(void* P) { delete static_cast<TWideStringList*>(P); }
+
+void* MakeGraphic(TGraphic* G) { return G; }
+void DeleteGraphic(void* P) { delete static_cast<TGraphic*>(P); }
 
 TfrxCustomPreviewPages* PagesOfEngine(TfsCall& C) {
   TfrxCustomPreviewPages* Pages = C.Self<TfrxCustomEngine>()->PreviewPages();
@@ -99,7 +107,7 @@ std::vector<TfsClassRow> WideStringsRows() {
            {fsCtor(u"constructor Create",
                    [](TfsCall& C) -> V {
                      // the list class is abstract: a concrete wide-string list is made instead
-                     auto* L = new TfrxWideStrings();
+                     TfrxWideStrings* L = new TWideStringList();
                      return V(TfsObjectRegistry::Instance().Register(L, u"TWideStrings", DeleteWideStrings));
                    }),
             fsProp(u"Count", u"Integer", [](TfsCall& C) { return V(C.Self<TStrings>()->Count()); })}}};
@@ -441,8 +449,8 @@ TfrxClassModule::TfrxClassModule(TfsScript* AScript) : TfsBindingModule(AScript)
             {u"TfrxPrintMode", u"pmDefault, pmSplit, pmJoin, pmScale"},
             {u"TfrxVisibilityTypes", u"vsPreview, vsExport, vsPrint", true}});
 
-  AddClasses({{u"TJPEGImage", u"TGraphic"},
-              {u"TPngImage", u"TGraphic"},
+  AddClasses({{u"TJPEGImage", u"TGraphic", nullptr, {}, [] { return MakeGraphic(new TJPEGImage()); }, DeleteGraphic},
+              {u"TPngImage", u"TGraphic", nullptr, {}, [] { return MakeGraphic(new TPngImage()); }, DeleteGraphic},
               {u"TfrxHyperlink", u"TPersistent", fsInfoOf<TfrxHyperlink>}});
   AddClasses(FillRows());
   AddClasses({{u"TfrxFillGaps", u"TPersistent", fsInfoOf<TfrxFillGaps>}});

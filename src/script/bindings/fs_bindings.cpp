@@ -1,9 +1,15 @@
 #include "script/bindings/fs_bindings.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/components/TypeInfo.h"
 #include "platform/db/DB.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Streams.h"
 #include "platform/settings/IniFile.h"
@@ -153,6 +159,56 @@ TParam* fsNativeObject<TParam>(int64_t Handle) {
 template <>
 TParams* fsNativeObject<TParams>(int64_t Handle) {
   return NativeOf(Handle, kParamLists, "TParams");
+}
+
+namespace {
+
+// The C++ class of an object as scripts name it: the type's own name without its namespace; the
+// report's wide-string list is the scripts' TWideStrings.
+UnicodeString DynamicClassName(const std::type_info& Type) {
+  int Status = 0;
+  std::unique_ptr<char, void (*)(void*)> Name(abi::__cxa_demangle(Type.name(), nullptr, nullptr, &Status), std::free);
+  std::string Text = Status == 0 && Name ? std::string(Name.get()) : std::string(Type.name());
+  const size_t Colons = Text.rfind("::");
+  if (Colons != std::string::npos) Text = Text.substr(Colons + 2);
+  if (Text == "TfrxWideStrings") return u"TWideStrings";
+  return Utf8ToUnicode(Text);
+}
+
+template <class Base>
+UnicodeString ClassOfNative(const void* Object) {
+  return DynamicClassName(typeid(*static_cast<const Base*>(Object)));
+}
+
+struct TNativeClass {
+  const char16_t* Name;
+  UnicodeString (*ClassOf)(const void*);
+};
+
+UnicodeString GraphicClass(const void* Object) {
+  return Utf8ToUnicode(static_cast<const TGraphic*>(Object)->ClassName());
+}
+
+const TNativeClass kNativeClasses[] = {
+    {u"TStrings", ClassOfNative<TStrings>},          {u"TStringList", ClassOfNative<TStrings>},
+    {u"TWideStrings", ClassOfNative<TStrings>},      {u"TStream", ClassOfNative<TStream>},
+    {u"TMemoryStream", ClassOfNative<TStream>},      {u"TFileStream", ClassOfNative<TStream>},
+    {u"TDataSet", ClassOfNative<TDataSet>},          {u"TCanvas", ClassOfNative<TCanvas>},
+    {u"TMetafileCanvas", ClassOfNative<TCanvas>},
+    {u"TCustomIniFile", ClassOfNative<TCustomIniFile>}, {u"TIniFile", ClassOfNative<TCustomIniFile>},
+    {u"TMemIniFile", ClassOfNative<TCustomIniFile>}, {u"TGraphic", GraphicClass},
+    {u"TBitmap", GraphicClass},                      {u"TMetafile", GraphicClass},
+    {u"TJPEGImage", GraphicClass},                   {u"TPngImage", GraphicClass}};
+
+}  // namespace
+
+UnicodeString fsObjectClassName(int64_t Handle) {
+  const TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
+  if (Info.Persistent) return Info.Persistent->ClassName();
+  for (const TNativeClass& K : kNativeClasses)
+    if (Info.ClassName == K.Name) return K.ClassOf(Info.Object);
+  // fields travel under the name of their own class already
+  return Info.ClassName;
 }
 
 Variant fsFieldResult(const TField* Field) {

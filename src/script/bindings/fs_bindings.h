@@ -139,6 +139,16 @@ struct TfsClassRow {
   void (*Deleter)(void*) = nullptr;
 };
 
+// Factory and deleter of a class row whose objects scripts make with new T().
+template <class T>
+void* fsMakeNative() {
+  return new T();
+}
+template <class T>
+void fsDeleteNative(void* P) {
+  delete static_cast<T*>(P);
+}
+
 // The member's name: a property's, or the routine's of a declaration.
 UnicodeString fsMemberName(const TfsMember& M);
 
@@ -212,6 +222,8 @@ template <> TDataSet* fsNativeObject<TDataSet>(int64_t Handle);
 template <> TDataSource* fsNativeObject<TDataSource>(int64_t Handle);
 template <> TParam* fsNativeObject<TParam>(int64_t Handle);
 template <> TParams* fsNativeObject<TParams>(int64_t Handle);
+// The class of the object of Handle: a persistent's own, a platform object's most derived class.
+UnicodeString fsObjectClassName(int64_t Handle);
 // A field as a live handle registered under the name of its field class.
 Variant fsFieldResult(const TField* Field);
 

@@ -48,14 +48,6 @@ void DeleteXMLDocument(void* P) {
 
 V XMLItemResult(TfsXMLItem* Item) { return fsNativeResult(Item, u"TfsXMLItem"); }
 
-template <class T>
-void* MakeNative() {
-  return new T();
-}
-template <class T>
-void DeleteNative(void* P) {
-  delete static_cast<T*>(P);
-}
 
 TSeekOrigin OriginOf(int Origin) {
   switch (Origin) {
@@ -75,6 +67,14 @@ TStringList& StringListOf(TfsCall& C) {
   auto* L = dynamic_cast<TStringList*>(C.Self<TStrings>());
   if (!L) throw EConvertError("Invalid class typecast: TStringList expected");
   return *L;
+}
+
+// What TObject.Create makes: an object with nothing but its class.
+struct TPlainObject {};
+
+// A collection of plain items: the class alone does not say which items a collection holds.
+void* MakeCollection() {
+  return static_cast<TPersistent*>(new TCollection(TCollectionItem::StaticClassInfo()));
 }
 
 void* ObjectArg(TfsCall& C, int Index) { return TfsObjectRegistry::Instance().Get(fsToInt64(C.Arg(Index))); }
@@ -178,12 +178,30 @@ std::vector<TfsMember> StringsRowMembers() {
                  // the abstract class named itself: the list is a string list
                  if (!C.Instance) {
                    auto* L = new TStringList();
-                   return V(TfsObjectRegistry::Instance().Register(L, u"TStringList", DeleteNative<TStringList>));
+                   return V(TfsObjectRegistry::Instance().Register(L, u"TStringList", fsDeleteNative<TStringList>));
                  }
                  return V::FromObject(C.Instance);
                })};
   for (const TfsMember& M : StringsMembers()) Members.push_back(M);
   return Members;
+}
+
+// The class name made the component without an owner. With one, the component is made again
+// by its own constructor, which decides what the owner means: a report object belongs to the
+// owner's report and becomes the owner's child. A platform object that is no component (a data
+// source) belongs to the script, whatever owner it was given.
+V ConstructComponent(TfsCall& C) {
+  TComponent* Owner = C.Obj<TComponent>(0);
+  const TfsObjectInfo Made = TfsObjectRegistry::Instance().Info(fsHandle(C.Instance));
+  auto* Component = dynamic_cast<TComponent*>(Made.Persistent);
+  if (!Component || !Owner) return V::FromObject(C.Instance);
+  TPersistent* Owned = Component->ClassInfo().Create(Owner);
+  if (!Owned) {
+    Owner->InsertComponent(Component);
+    return V::FromObject(C.Instance);
+  }
+  TfsObjectRegistry::Instance().Free(fsHandle(C.Instance));
+  return fsObjectResult(Owned);
 }
 
 class TfsClassesModule : public TfsBindingModule {
@@ -212,10 +230,8 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
                    TfsObjectRegistry::Instance().Free(fsHandle(C.Instance));
                    return V(0);
                  }),
-        fsMethod(u"function ClassName: String", [](TfsCall& C) -> V {
-          const TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(fsHandle(C.Instance));
-          return V(Info.Persistent ? Info.Persistent->ClassName() : Info.ClassName);
-        })}},
+        fsMethod(u"function ClassName: String", [](TfsCall& C) { return V(fsObjectClassName(fsHandle(C.Instance))); })},
+       fsMakeNative<TPlainObject>, fsDeleteNative<TPlainObject>},
       {u"TPersistent", u"TObject", fsInfoOf<TPersistent>,
        {fsMethod(u"procedure Assign(Source: TPersistent)", [](TfsCall& C) {
          C.Self<TPersistent>()->Assign(C.Obj<TPersistent>(0));
@@ -232,7 +248,8 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
         fsDefaultProp(u"Items", u"Integer", u"TCollectionItem", [](TfsCall& C) {
           TCollection* Owner = C.Self<TCollection>();
           return fsObjectResult(Owner->Items(C.Int(0)), fsHandle(C.Instance));
-        })}},
+        })},
+       MakeCollection},
       {u"TList", u"TObject", nullptr,
        {fsMethod(u"function Add(Item: TObject): Integer",
                  [](TfsCall& C) { return V(C.Self<TList>()->Add(ObjectArg(C, 0))); }),
@@ -262,7 +279,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
               C.Self<TList>()->Put(C.Int(0), ObjectValue(C.Written()));
               return V(0);
             })},
-       MakeNative<TList>, DeleteNative<TList>},
+       fsMakeNative<TList>, fsDeleteNative<TList>},
       {u"TStrings", u"TPersistent", nullptr, StringsRowMembers()},
       {u"TStringList", u"TStrings", nullptr,
        {fsMethod(u"function Find(s: String; var Index: Integer): Boolean",
@@ -289,7 +306,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
               StringListOf(C).SetSorted(fsToBool(C.Written()));
               return V(0);
             })},
-       MakeNative<TStringList>, DeleteNative<TStringList>},
+       fsMakeNative<TStringList>, fsDeleteNative<TStringList>},
       {u"TStream", u"TObject", nullptr,
        {fsMethod(u"function Read(var Buffer: string; Count: Longint): Longint",
                  [](TfsCall& C) {
@@ -319,7 +336,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
        {fsCtor(u"constructor Create(Filename: String; Mode: Word)", [](TfsCall& C) -> V {
          // opens exactly the named file, with the mode the script gives
          auto* F = new TFileStream(C.Str(0), static_cast<unsigned>(C.Int(1)) & 0xFFFF);
-         return V(TfsObjectRegistry::Instance().Register(F, u"TFileStream", DeleteNative<TFileStream>));
+         return V(TfsObjectRegistry::Instance().Register(F, u"TFileStream", fsDeleteNative<TFileStream>));
        })}},
       {u"TMemoryStream", u"TStream", nullptr,
        {fsMethod(u"procedure Clear",
@@ -347,15 +364,9 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
                    MemoryStreamOf(C).SaveToFile(C.Str(0));
                    return V(0);
                  })},
-       MakeNative<TMemoryStream>, DeleteNative<TMemoryStream>},
+       fsMakeNative<TMemoryStream>, fsDeleteNative<TMemoryStream>},
       {u"TComponent", u"TPersistent", fsInfoOf<TComponent>,
-       {fsCtor(u"constructor Create(AOwner: TComponent)",
-               [](TfsCall& C) {
-                 // the class name made the component without an owner; the constructor gives it one
-                 auto* Component = fsInstance<TComponent>(C.Instance);
-                 if (TComponent* Owner = C.Obj<TComponent>(0); Component && Owner) Owner->InsertComponent(Component);
-                 return V::FromObject(C.Instance);
-               }),
+       {fsCtor(u"constructor Create(AOwner: TComponent)", ConstructComponent),
         fsProp(
             u"Owner", u"TComponent", [](TfsCall& C) { return fsObjectResult(C.Self<TComponent>()->Owner()); },
             fsIgnoreWrite)}},
@@ -414,7 +425,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
               C.Self<TfsXMLItem>()->SetText(fsToStr(C.Written()));
               return V(0);
             })},
-       MakeNative<TfsXMLItem>, DeleteXMLItem},
+       fsMakeNative<TfsXMLItem>, DeleteXMLItem},
       {u"TfsXMLDocument", u"TObject", nullptr,
        {fsCtor(u"constructor Create", fsConstructed),
         fsMethod(u"procedure SaveToStream(Stream: TStream)",
@@ -447,7 +458,7 @@ TfsClassesModule::TfsClassesModule(TfsScript* AScript) : TfsBindingModule(AScrip
               return fsNativeResult(C.Self<TfsXMLDocument>()->Root(), u"TfsXMLItem");
             },
             fsIgnoreWrite)},
-       MakeNative<TfsXMLDocument>, DeleteXMLDocument},
+       fsMakeNative<TfsXMLDocument>, DeleteXMLDocument},
   });
 }
 

@@ -23,6 +23,7 @@ using V = Variant;
 
 V Done() { return V(0); }
 
+
 [[noreturn]] void ReadOnly() { throw EDatabaseError("Cannot modify a read-only dataset"); }
 
 TField* Field(TfsCall& C) { return C.Self<TField>(); }
@@ -77,7 +78,8 @@ class TfsDBModule : public TfsBindingModule {
         {u"TFields", u"TObject", nullptr,
          {fsDefaultProp(u"Fields", u"Integer", u"TField", [](TfsCall& C) {
            return fsFieldResult(C.Self<TFields>()->Fields(C.Int(0)));
-         })}},
+         })},
+         fsMakeNative<TFields>, fsDeleteNative<TFields>},
         Leaf(u"TStringField", u"TField"),
         Leaf(u"TNumericField", u"TField"),
         Leaf(u"TIntegerField", u"TNumericField"),
@@ -113,18 +115,21 @@ class TfsDBModule : public TfsBindingModule {
           fsProp(u"DataType", u"TFieldType",
                  [](TfsCall& C) { return V(static_cast<int32_t>(C.Self<TFieldDef>()->DataType())); }),
           fsProp(u"Size", u"Integer", [](TfsCall& C) { return V(C.Self<TFieldDef>()->Size()); }),
-          fsProp(u"FieldNo", u"Integer", [](TfsCall& C) { return V(C.Self<TFieldDef>()->FieldNo()); })}},
-        {u"TFieldDefs", u"TObject", nullptr, FieldDefsMembers()},
-        {u"TDataSource", u"TComponent"},
+          fsProp(u"FieldNo", u"Integer", [](TfsCall& C) { return V(C.Self<TFieldDef>()->FieldNo()); })},
+         [] { return static_cast<void*>(new TFieldDef(UnicodeString(), ftUnknown, 0, 0)); }, fsDeleteNative<TFieldDef>},
+        {u"TFieldDefs", u"TObject", nullptr, FieldDefsMembers(), fsMakeNative<TFieldDefs>, fsDeleteNative<TFieldDefs>},
+        {u"TDataSource", u"TComponent", nullptr, {}, fsMakeNative<TDataSource>, fsDeleteNative<TDataSource>},
         {u"TDataSet", u"TComponent", nullptr, DataSetMembers()},
-        {u"TParam", u"TPersistent", nullptr, ParamMembers()},
+        {u"TParam", u"TPersistent", nullptr, ParamMembers(), [] { return static_cast<void*>(new TParam(u"")); },
+         fsDeleteNative<TParam>},
         {u"TParams", u"TPersistent", nullptr,
          {fsMethod(u"function ParamByName(const Value: string): TParam",
                    [](TfsCall& C) { return fsNativeResult(C.Self<TParams>()->ParamByName(C.Str(0)), u"TParam"); }),
           fsMethod(u"function FindParam(const Value: string): TParam",
                    [](TfsCall& C) { return fsNativeResult(C.Self<TParams>()->FindParam(C.Str(0)), u"TParam"); }),
           fsDefaultProp(u"Items", u"Integer", u"TParam",
-                        [](TfsCall& C) { return fsNativeResult(C.Self<TParams>()->Items(C.Int(0)), u"TParam"); })}},
+                        [](TfsCall& C) { return fsNativeResult(C.Self<TParams>()->Items(C.Int(0)), u"TParam"); })},
+         fsMakeNative<TParams>, fsDeleteNative<TParams>},
     };
     AddClasses(Rows);
   }
@@ -188,7 +193,12 @@ class TfsDBModule : public TfsBindingModule {
 
   static std::vector<TfsMember> FieldDefsMembers() {
     return {
-        fsMethod(u"function AddFieldDef: TFieldDef", [](TfsCall&) -> V { ReadOnly(); }),
+        fsMethod(u"function AddFieldDef: TFieldDef",
+                 [](TfsCall& C) {
+                   TFieldDefs* D = Defs(C);
+                   D->Add(UnicodeString(), ftUnknown, 0);
+                   return fsNativeResult(&D->Items(D->Count() - 1), u"TFieldDef");
+                 }),
         fsMethod(u"function Find(const Name: string): TFieldDef",
                  [](TfsCall& C) {
                    const UnicodeString Name = C.Str(0);
@@ -265,8 +275,8 @@ class TfsDBModule : public TfsBindingModule {
                [](TfsCall& C) { return Data(C)->SetFilter(fsToStr(C.Written())), Done(); }),
         fsProp(u"Filtered", u"Boolean", [](TfsCall& C) { return V(Data(C)->Filtered()); },
                [](TfsCall& C) { return Data(C)->SetFiltered(fsToBool(C.Written())), Done(); }),
-        // the filter text is SQL, compared as the database compares: no options to keep
-        fsProp(u"FilterOptions", u"TFilterOptions", [](TfsCall& C) { return Data(C), V(0); }, fsIgnoreWrite),
+        fsProp(u"FilterOptions", u"TFilterOptions", [](TfsCall& C) { return V(static_cast<int32_t>(Data(C)->FilterOptions())); },
+               [](TfsCall& C) { return Data(C)->SetFilterOptions(static_cast<uint8_t>(fsToInt(C.Written()) & 3)), Done(); }),
         fsProp(u"Active", u"Boolean", [](TfsCall& C) { return V(Data(C)->Active()); },
                [](TfsCall& C) { return Data(C)->SetActive(fsToBool(C.Written())), Done(); }),
         fsProp(u"RecordCount", u"Integer", [](TfsCall& C) { return V(Data(C)->RecordCount()); }),

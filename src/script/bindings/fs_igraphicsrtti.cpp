@@ -11,6 +11,7 @@
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "platform/graphics/MetafileCanvas.h"
 #include "platform/rtl/Streams.h"
 #include "report/frxPicture.h"
 #include "script/bindings/fs_bindings.h"
@@ -37,7 +38,7 @@ T* Native(TfsCall& C, const char16_t* const (&Names)[N], const char* Expected) {
 
 const char16_t* const kPens[] = {u"TPen"};
 const char16_t* const kBrushes[] = {u"TBrush"};
-const char16_t* const kCanvases[] = {u"TCanvas"};
+const char16_t* const kCanvases[] = {u"TCanvas", u"TMetafileCanvas"};
 const char16_t* const kBitmaps[] = {u"TBitmap"};
 // Graphics are registered as their class: each is stored as a TGraphic pointer.
 const char16_t* const kGraphics[] = {u"TGraphic", u"TBitmap", u"TMetafile", u"TJPEGImage", u"TPngImage"};
@@ -47,24 +48,52 @@ TBrush* Brush(TfsCall& C) { return Native<TBrush>(C, kBrushes, "TBrush"); }
 TCanvas* Canvas(TfsCall& C) { return Native<TCanvas>(C, kCanvases, "TCanvas"); }
 TGraphic* Graphic(TfsCall& C) { return Native<TGraphic>(C, kGraphics, "TGraphic"); }
 
+// The graphic of Handle, or null when Handle names something else (0 included).
+const TGraphic* GraphicOf(int64_t Handle) {
+  if (Handle == 0) return nullptr;
+  const TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
+  for (const char16_t* Name : kGraphics)
+    if (!Info.Persistent && Info.ClassName == Name) return static_cast<TGraphic*>(Info.Object);
+  return nullptr;
+}
+
 // Argument Index as a graphic.
 const TGraphic& GraphicArg(TfsCall& C, int Index) {
   const int64_t Handle = fsToInt64(C.Arg(Index));
   if (Handle == 0) throw EVariantError("Object expected");
-  const TfsObjectInfo Info = TfsObjectRegistry::Instance().Info(Handle);
-  for (const char16_t* Name : kGraphics)
-    if (!Info.Persistent && Info.ClassName == Name) return *static_cast<TGraphic*>(Info.Object);
-  throw EConvertError(u"Invalid class typecast: TGraphic expected, " + Info.ClassName + u" given");
+  if (const TGraphic* G = GraphicOf(Handle)) return *G;
+  throw EConvertError(u"Invalid class typecast: TGraphic expected, " +
+                      TfsObjectRegistry::Instance().ClassNameOf(Handle) + u" given");
 }
 
-template <class T>
-void* Make() {
-  return new T();
+// A picture takes a graphic in the file form it keeps (an empty graphic empties it); anything
+// else is assigned as persistents are.
+V AssignPicture(TfsCall& C) {
+  TfrxPicture* P = C.Self<TfrxPicture>();
+  const TGraphic* G = GraphicOf(fsToInt64(C.Arg(0)));
+  if (!G) return P->Assign(C.Obj<TPersistent>(0)), V(0);
+  TMemoryStream Bytes;
+  if (!G->Empty()) G->SaveToStream(Bytes);
+  if (Bytes.Size() == 0) return P->Clear(), V(0);
+  P->SetGraphic(TfrxPicture::KindOfClassName(Utf8ToUnicode(G->ClassName())), Bytes.DataString());
+  return V(0);
 }
-template <class T>
-void Delete(void* P) {
-  delete static_cast<T*>(P);
+
+// The script makes the canvas with its arguments; destroying it gives the metafile its picture,
+// unless the metafile is gone by then.
+V CreateMetafileCanvas(TfsCall& C) {
+  const int64_t Metafile = fsToInt64(C.Arg(0));
+  auto* M = dynamic_cast<TMetafile*>(const_cast<TGraphic*>(GraphicOf(Metafile)));
+  if (!M) throw EConvertError("Invalid class typecast: TMetafile expected");
+  auto* Canvas = new TMetafileCanvas(*M, static_cast<uint64_t>(fsToInt64(C.Arg(1))));
+  return V(TfsObjectRegistry::Instance().Register(static_cast<TCanvas*>(Canvas), u"TMetafileCanvas",
+                                                  [Metafile](void* P) {
+                                                    auto* Made = static_cast<TMetafileCanvas*>(static_cast<TCanvas*>(P));
+                                                    if (!TfsObjectRegistry::Instance().IsLive(Metafile)) Made->Detach();
+                                                    delete Made;
+                                                  }));
 }
+
 void* MakeGraphic(TGraphic* G) { return G; }
 void DeleteGraphic(void* P) { delete static_cast<TGraphic*>(P); }
 // A canvas a script makes has no device of its own: a raster of no size, on which drawing
@@ -126,7 +155,7 @@ class TfsGraphicsModule : public TfsBindingModule {
                  }),
           fsProp(u"Width", u"Integer", [](TfsCall& C) { return V(Pen(C)->Width()); },
                  [](TfsCall& C) { return Pen(C)->SetWidth(fsToInt(C.Written())), Done(); })},
-         Make<TPen>, Delete<TPen>},
+         fsMakeNative<TPen>, fsDeleteNative<TPen>},
         {u"TBrush", u"TPersistent", nullptr,
          {fsCtor(u"constructor Create", fsConstructed),
           fsProp(u"Color", u"TColor", [](TfsCall& C) { return V(Brush(C)->Color()); },
@@ -135,7 +164,7 @@ class TfsGraphicsModule : public TfsBindingModule {
                  [](TfsCall& C) {
                    return Brush(C)->SetStyle(static_cast<TBrushStyle>(fsToInt(C.Written()) & 7)), Done();
                  })},
-         Make<TBrush>, Delete<TBrush>},
+         fsMakeNative<TBrush>, fsDeleteNative<TBrush>},
         {u"TCanvas", u"TPersistent", nullptr, CanvasMembers(), MakeCanvas, DeleteCanvas},
         {u"TGraphic", u"TPersistent", nullptr,
          {fsCtor(u"constructor Create",
@@ -155,7 +184,8 @@ class TfsGraphicsModule : public TfsBindingModule {
         // The pictures scripts meet are the report's own (a picture view's Picture), which keep
         // the graphic in its file form.
         {u"TPicture", u"TPersistent", fsInfoOf<TfrxPicture>,
-         {fsMethod(u"procedure LoadFromFile(const Filename: string)",
+         {fsMethod(u"procedure Assign(Source: TPersistent)", AssignPicture),
+          fsMethod(u"procedure LoadFromFile(const Filename: string)",
                    [](TfsCall& C) { return C.Self<TfrxPicture>()->LoadFromFile(C.Str(0)), Done(); }),
           fsMethod(u"procedure SaveToFile(const Filename: string)",
                    [](TfsCall& C) {
@@ -167,6 +197,8 @@ class TfsGraphicsModule : public TfsBindingModule {
           fsProp(u"Height", u"Integer", [](TfsCall& C) { return V(C.Self<TfrxPicture>()->Height()); }, fsIgnoreWrite),
           fsProp(u"Width", u"Integer", [](TfsCall& C) { return V(C.Self<TfrxPicture>()->Width()); }, fsIgnoreWrite)}},
         {u"TMetafile", u"TGraphic", nullptr, {}, [] { return MakeGraphic(new TMetafile()); }, DeleteGraphic},
+        {u"TMetafileCanvas", u"TCanvas", nullptr,
+         {fsCtor(u"constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)", CreateMetafileCanvas)}},
         {u"TBitmap", u"TGraphic", nullptr,
          {fsProp(u"Canvas", u"TCanvas",
                  [](TfsCall& C) {
