@@ -284,3 +284,54 @@ TEST(SampleTemplateScript, ReachesTheQueryFieldsAndTheReportVariables) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(DBBindings, FilterOptionsFieldDefinitionsAndTheDatasetsOwnClass) {
+  Query(u"Q", u"SELECT ID, NAME FROM Names ORDER BY ID");
+  ASSERT_TRUE(B.Run("var fo, before, defs: Integer; def: TFieldDef; cls, defName: String;\r\n"
+                    "begin before := Q.DataSet.FilterOptions;\r\n"
+                    "  Q.DataSet.FilterOptions := foCaseInsensitive + foNoPartialCompare; fo := Q.DataSet.FilterOptions;\r\n"
+                    "  Q.Open; def := Q.DataSet.FieldDefs.AddFieldDef; defs := Q.DataSet.FieldDefs.Items[2].FieldNo;\r\n"
+                    "  defName := def.Name; cls := Q.DataSet.ClassName + ' ' + def.ClassName; end."));
+  EXPECT_EQ(fsToInt(B.Get(u"before")), 0);
+  EXPECT_EQ(fsToInt(B.Get(u"fo")), 3);
+  EXPECT_EQ(fsToInt(B.Get(u"defs")), 3);
+  EXPECT_EQ(Str(B.Get(u"defName")), "");
+  // the dataset answers its own class, not the class scripts declare it as
+  EXPECT_EQ(Str(B.Get(u"cls")), "TSQLQuery TFieldDef");
+}
+
+TEST_F(DBBindings, TheSQLListIsAnObjectAndTakesAWholeTextToo) {
+  Query(u"Q", u"SELECT ID FROM Names");
+  ASSERT_TRUE(B.Run("var n1, n2, n3, cnt: Integer; L: TStringList;\r\n"
+                    "begin Q.SQL.Clear; Q.SQL.Add('SELECT NAME FROM Names'); Q.SQL.Add('WHERE ID = :id');\r\n"
+                    "  cnt := Q.SQL.Count; Q.ParamByName('id').Value := 2; Q.Open; n1 := Length(Q.FieldByName('NAME').AsString);\r\n"
+                    "  Q.Close; Q.SQL := 'SELECT ID FROM Names WHERE ID > 1'; Q.Open; n2 := Q.RecordCount; Q.Close;\r\n"
+                    "  L := TStringList.Create; L.Add('SELECT ID FROM Names'); Q.SQL := L; L.Free;\r\n"
+                    "  Q.Open; n3 := Q.RecordCount; end."));
+  EXPECT_EQ(fsToInt(B.Get(u"cnt")), 2);
+  EXPECT_EQ(fsToInt(B.Get(u"n1")), 3);
+  EXPECT_EQ(fsToInt(B.Get(u"n2")), 2);
+  EXPECT_EQ(fsToInt(B.Get(u"n3")), 3);
+  EXPECT_EQ(Error("var F: Variant; begin F := TFont.Create; Q.SQL := F; end."),
+            "Invalid class typecast: TStrings expected, TFont given");
+}
+
+TEST_F(DBBindings, AFilterHandlerWithoutTheAcceptParameterRaisesTheListIndexError) {
+  Query(u"Q", u"SELECT ID FROM Names");
+  EXPECT_EQ(Error("procedure OnlySender(DataSet: TDataSet); begin end;\r\n"
+                  "begin Q.DataSet.OnFilterRecord := 'OnlySender'; Q.DataSet.Filtered := True; Q.Open; end."),
+            "List index out of bounds (1)");
+}
+
+TEST_F(DBBindings, DataSourcesAndParameterListsAreMadeByScripts) {
+  Query(u"Q", u"SELECT ID FROM Names");
+  ASSERT_TRUE(B.Run("var S: TDataSource; P: TParams; C: TCollection; n: String;\r\n"
+                    "begin S := TDataSource.Create(nil); P := TParams.Create; C := TCollection.Create;\r\n"
+                    "  n := S.ClassName + ' ' + P.ClassName + ' ' + IntToStr(C.Count);\r\n"
+                    "  if P.FindParam('x') = nil then n := n + ' none'; S.Free; P.Free; C.Free; end."));
+  EXPECT_EQ(Str(B.Get(u"n")), "TDataSource TParams 0 none");
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 
 #include "BindingScript.h"
 #include "BuilderHarness.h"
+#include "report/frxBands.h"
 #include "report/frxCollections.h"
 #include "report/frxMemoView.h"
+#include "report/frxPages.h"
 #include "report/frxReport.h"
 #include "report/frxReportScript.h"
 #include "script/fs_value.h"
@@ -309,3 +311,35 @@ TEST(ReportBindings, AMemoLinesHandleDiesWithTheMemo) {
 
 }  // namespace
 
+
+namespace {
+
+TEST(ReportBindings, StringListPropertiesAreListsAndAComponentIsMadeByItsOwnConstructor) {
+  BindingScript B;
+  TfrxReport R(nullptr);
+  auto* Page = new TfrxReportPage(&R);
+  Page->SetName(u"Page1");
+  auto* Band = new TfrxMasterData(Page);
+  Band->SetName(u"MasterData1");
+  auto* Memo = new TfrxMemoView(Band);
+  Memo->SetName(u"Memo1");
+  B.S.AddObject(u"Report", &R);
+  B.S.AddObject(u"MasterData1", Band);
+  B.S.AddObject(u"Memo1", Memo);
+  ASSERT_TRUE(B.Run("var M: TfrxMemoView; W: TWideStrings; B: TBitmap; cls, desc: String; owned, inBand: Boolean;\r\n"
+                    "begin Memo1.Memo.Text := 'a'; Memo1.Memo.Add('b'); Memo1.Memo[0] := 'A';\r\n"
+                    "  Report.ReportOptions.Description.Add('about'); desc := Report.ReportOptions.Description.Text;\r\n"
+                    "  M := TfrxMemoView.Create(MasterData1); owned := M.Owner = Report; inBand := M.Parent = MasterData1;\r\n"
+                    "  W := TWideStrings.Create; B := TBitmap.Create;\r\n"
+                    "  cls := Memo1.Memo.ClassName + ' ' + W.ClassName + ' ' + B.Canvas.ClassName + ' ' +\r\n"
+                    "    Report.ScriptText.ClassName + ' ' + M.ClassName; W.Free; B.Free; end."));
+  EXPECT_EQ(UnicodeToUtf8(Memo->Text()), "A\r\nb\r\n");
+  EXPECT_EQ(Str(B.Get(u"desc")), "about\r\n");
+  EXPECT_TRUE(fsToBool(B.Get(u"owned")));
+  EXPECT_TRUE(fsToBool(B.Get(u"inBand")));
+  EXPECT_EQ(Str(B.Get(u"cls")), "TWideStrings TWideStringList TBitmapCanvas TStringList TfrxMemoView");
+  ASSERT_EQ(Band->Objects().size(), 2u);
+  EXPECT_EQ(Band->Objects()[1]->Owner(), &R);
+}
+
+}  // namespace
