@@ -30,6 +30,15 @@ const char kPng[] =
     "\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x47\x0c\x38\x39\x00\xf5"
     "\x31\x0b\xf5\x35\x7b\xfb\x82\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
 
+// The row handler's body, the same in C++Script and JScript.
+const std::string kCLikeRowBody =
+    "{\r\n"
+    "  if (Made == nil) {\r\n"
+    "    Made = TfrxMemoView.Create(MasterData1); Made.Name = \"mMade\"; Made.SetBounds(100, 0, 100, 20);\r\n"
+    "  }\r\n"
+    "  Made.Memo.Text = \"row \" + IntToStr(Report.GetDataset(\"q\").Value[\"N\"]);\r\n"
+    "}\r\n";
+
 struct IdiomScript {
   const char16_t* Language;
   std::string Script;  // "PNG" stands for the path of the image file
@@ -83,12 +92,7 @@ std::vector<IdiomScript> Idioms() {
        "  Pic2.Picture.Assign(Bmp); Bmp.Free(); Mf.Free();\r\n"
        "}\r\n"
        "void RowBeforePrint(TfrxComponent Sender)\r\n"
-       "{\r\n"
-       "  if (Made == nil) {\r\n"
-       "    Made = TfrxMemoView.Create(MasterData1); Made.Name = \"mMade\"; Made.SetBounds(100, 0, 100, 20);\r\n"
-       "  }\r\n"
-       "  Made.Memo.Text = \"row \" + IntToStr(Report.GetDataset(\"q\").Value[\"N\"]);\r\n"
-       "}\r\n"
+           + kCLikeRowBody +
        "{\r\n"
        "  q.SQL.Clear(); q.SQL.Add(\"SELECT N, NAME FROM T\"); q.SQL.Add(\"WHERE N >= :lo ORDER BY N\");\r\n"
        "  q.ParamByName(\"lo\").Value = 2;\r\n"
@@ -110,12 +114,7 @@ std::vector<IdiomScript> Idioms() {
        "  Pic2.Picture.Assign(Bmp); Bmp.Free(); Mf.Free();\r\n"
        "}\r\n"
        "function RowBeforePrint(Sender)\r\n"
-       "{\r\n"
-       "  if (Made == nil) {\r\n"
-       "    Made = TfrxMemoView.Create(MasterData1); Made.Name = \"mMade\"; Made.SetBounds(100, 0, 100, 20);\r\n"
-       "  }\r\n"
-       "  Made.Memo.Text = \"row \" + IntToStr(Report.GetDataset(\"q\").Value[\"N\"]);\r\n"
-       "}\r\n"
+           + kCLikeRowBody +
        "q.SQL.Clear(); q.SQL.Add(\"SELECT N, NAME FROM T\"); q.SQL.Add(\"WHERE N >= :lo ORDER BY N\");\r\n"
        "q.ParamByName(\"lo\").Value = 2;\r\n"},
       {u"BasicScript",
