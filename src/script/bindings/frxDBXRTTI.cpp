@@ -20,7 +20,9 @@ class TfrxDBXModule : public TfsBindingModule {
                    [](TfsCall& C) {
                      auto* Q = C.Self<TfrxDBXQuery>();
                      // The values the script gave the parameters go with the statement, bound
-                     // as values: the SQL text stays exactly what the template says.
+                     // as values: the SQL text stays exactly what the template says. Without
+                     // this copy the statement would run with the values of the query's last
+                     // opening (none before the first), and what the script set would be lost.
                      Q->UpdateParams();
                      Q->Query()->ExecSQL();
                      return Variant(0);

@@ -37,12 +37,14 @@ TEST(DialogPageScript, HandlersReadAndSetTheControlsBeforeTheReportIsBuilt) {
   BuilderHarness h("CREATE TABLE T (N INTEGER);");
   const std::string script =
       "procedure DialogShow(Sender: TfrxComponent);\r\n"
-      "begin Edit1.Text := Edit1.Text + ' ООО'; ComboBox1.ItemIndex := 1; CheckBox1.Checked := True; end;\r\n"
+      "begin Edit1.Text := Edit1.Text + ' ООО'; ComboBox1.Items.Add('Опоры'); ComboBox1.ItemIndex := 1;\r\n"
+      "  CheckBox1.Checked := True; end;\r\n"
       "procedure Button1Click(Sender: TfrxComponent);\r\n"
       "var s: String;\r\n"
       "begin\r\n"
       "  s := Edit1.Text + ' | ' + ComboBox1.Text;\r\n"
       "  if CheckBox1.Checked then s := s + ' | итоги';\r\n"
+      "  s := s + ' | ' + IntToStr(ComboBox1.Items.Count) + ' ' + ComboBox1.Items[2];\r\n"
       "  mName.Text := s;\r\n"
       "end;\r\n"
       "begin end.";
@@ -66,7 +68,7 @@ TEST(DialogPageScript, HandlersReadAndSetTheControlsBeforeTheReportIsBuilt) {
   };
   ASSERT_TRUE(h.Prepare()) << h.Errors();
   EXPECT_TRUE(clicked);
-  EXPECT_EQ(h.Texts("mName"), std::vector<std::string>{"Заказчик ООО | Крепёж | итоги"});
+  EXPECT_EQ(h.Texts("mName"), std::vector<std::string>{"Заказчик ООО | Крепёж | итоги | 3 Опоры"});
 }
 
 }  // namespace
