@@ -174,7 +174,8 @@ Variant TfsPropertyHelper::GetPublished(const TfsObjectInfo& Obj) {
     case TTypeKind::tkString: return Variant(P->GetStr(Self));
     case TTypeKind::tkStrings:
     case TTypeKind::tkWideStrings: {
-      if (!P->GetList) return Variant(P->GetStr(Self));
+      // a member the script knows as text reads as text
+      if (!P->GetList || !FTakesText) return Variant(P->GetStr(Self));
       // the list lives as long as its holder and leaves the registry with it
       TStrings* List = P->GetList(Obj.Persistent);
       if (!List) return Variant(static_cast<int64_t>(0));
