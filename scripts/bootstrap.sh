@@ -18,6 +18,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev sqlite3
   xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
+  # the PDF export read back by Ghostscript and MuPDF beside poppler, with fonts of every outline
+  # format (URW core fonts as OpenType CFF and Type 1: a test fixture only)
+  ghostscript mupdf-tools fonts-urw-base35
   # the metafile player's tests compare with LibreOffice's rendering of the same files
   libreoffice-draw-nogui
   # the yardstick interpreter of the script benchmark (bench only)
