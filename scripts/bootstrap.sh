@@ -28,6 +28,8 @@ packages=(
   # the spreadsheet writer the XLSX export is measured against (bench only)
   libxlsxwriter-dev
   python3 python3-olefile python3-fonttools python3-openpyxl python3-pypdf python3-xlrd python3-pil
+  # pypdf opens AES-encrypted PDF files only with this cipher library
+  python3-pycryptodome
   # the workbook export read back: the office suite's converter and the office decryption tool
   libreoffice-calc-nogui python3-msoffcrypto-tool
   # the word processor that converts exported documents in the tests
