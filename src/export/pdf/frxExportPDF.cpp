@@ -243,6 +243,8 @@ bool TfrxPDFExport::Start() {
 
   ClearData();
   FPdfAFailed = false;
+  FOpenTypeEmbedded = false;
+  FRevision6 = false;
   NewFileID();
   FCreationTime = UtcNow();
   if (FProtection) {

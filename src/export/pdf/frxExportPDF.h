@@ -378,6 +378,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   bool FFitWindow = false, FCenterWindow = false, FPrintScaling = false;
   bool FPdfA = false;
   bool FPdfAFailed = false;  // a font could not be embedded: the file makes no PDF/A claim
+  bool FOpenTypeEmbedded = false;
   bool FSaveOriginalImages = true;
 
   std::unique_ptr<TStream> FOwnedPdf;

@@ -35,6 +35,7 @@ void TfrxPDFExport::WriteFont(TfrxPDFFont* Font) {
     } else {
       fontFile = NewObject();
       WriteAnsiLn(*pdf, ObjHeader(fontFile));
+      FOpenTypeEmbedded |= Font->CffProgram();
       if (Font->CffProgram())
         WriteAnsi(*pdf, "<</Subtype /OpenType ");
       else  // a TrueType program states its own length before compression as well

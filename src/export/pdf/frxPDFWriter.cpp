@@ -465,7 +465,14 @@ void TfrxPDFExport::WriteCatalog(int32_t& Number) {
   Number = c;
   // No page content is marked (no structure elements refer to it), so the catalog claims no
   // marked content.
-  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n/Version /1.5\r\n";
+  // Embedded OpenType programs came with PDF 1.6, the Unicode passwords of the security handler
+  // with the extension level 8 of PDF 1.7.
+  std::string version = "/Version /1.5\r\n";
+  if (FRevision6)
+    version = "/Version /1.7\r\n/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>\r\n";
+  else if (FOpenTypeEmbedded)
+    version = "/Version /1.6\r\n";
+  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n" + version;
   s += "/Pages " + ObjRef(FPagesNumber) + "\r\n";
   s += std::string("/PageMode ") + (FOutline ? "/UseOutlines" : "/UseNone") + "\r\n";
   if (FOutlineRoot > 0) s += "/Outlines " + ObjRef(FOutlineRoot) + "\r\n";

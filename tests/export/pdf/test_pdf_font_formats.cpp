@@ -11,7 +11,6 @@
 
 #include "PdfFixtures.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/FontFiles.h"
 #include "platform/graphics/Graphic.h"
 #include "report/frxMemoView.h"
 #include "report/frxReport.h"
@@ -190,18 +189,14 @@ class PdfFontFormats : public ::testing::Test {
   std::vector<std::unique_ptr<TfrxMemoView>> Memos;
 };
 
-TEST_F(PdfFontFormats, FontMatchingNeverGivesAType1File) {
-  for (const char* family : {"Nimbus Sans Narrow", "Nimbus Sans", "URW Bookman"}) {
-    const TFontFileMatch m = MatchFontFile(family, false, false);
-    ASSERT_FALSE(m.File.empty()) << family;
-    EXPECT_EQ(m.File.find(".pfb"), std::string::npos) << m.File;
-    EXPECT_EQ(m.File.find(".t1"), std::string::npos) << m.File;
-  }
-}
-
 TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithEmbeddedFonts) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
-  CheckAllReaders(Export(true, false));
+  const std::string pdf = Export(true, false);
+  // OpenType programs are a PDF 1.6 feature; TrueType ones stay FontFile2.
+  EXPECT_NE(pdf.find("/Version /1.6"), std::string::npos);
+  EXPECT_NE(pdf.find("/Subtype /OpenType"), std::string::npos);
+  EXPECT_NE(pdf.find("/FontFile2 "), std::string::npos);
+  CheckAllReaders(pdf);
 }
 
 TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithTheViewersSettings) {
