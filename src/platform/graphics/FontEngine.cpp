@@ -306,7 +306,9 @@ const TFontInstance& GetFontInstance(UnicodeStringView name, int32_t height, TFo
     ppem = 16;
   }
   bool symbol = LowerAscii(name) == u"wingdings";
-  auto key = std::make_tuple(Utf8ToUnicode(file) + (symbol ? u"#symbol" : u""), synthBold, synthItalic, ppem);
+  // Faces of one collection file are told apart by their index.
+  auto key = std::make_tuple(Utf8ToUnicode(file) + u"#" + Utf8ToUnicode(std::to_string(index)) + (symbol ? u"#symbol" : u""),
+                             synthBold, synthItalic, ppem);
   auto it = e.Instances.find(key);
   if (it != e.Instances.end()) return *it->second;
   auto inst = std::make_unique<TFontInstance>(face, ppem, synthBold, synthItalic, symbol);

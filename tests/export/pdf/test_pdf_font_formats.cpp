@@ -3,13 +3,16 @@
 // own drawing of the same memos; pdftotext gives the text back, pdffonts lists every font
 // embedded and subset, qpdf finds nothing wrong. The fonts are a fixture: TrueType (Liberation,
 // DejaVu), OpenType with CFF outlines and a name fontconfig resolves to a Type 1 file (the URW
-// core fonts). With EmbeddedFonts on and off, and as PDF/A.
+// core fonts), and a collection built from two TrueType fonts. With EmbeddedFonts on and off, and
+// as PDF/A.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "PdfFixtures.h"
+#include "font_fixtures.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
 #include "report/frxMemoView.h"
@@ -108,11 +111,13 @@ class PdfFontFormats : public ::testing::Test {
     // missing or other glyph leaves a piece far from any match.
     // Both drawings are blurred over 5 x 5 pixels first: stems hinted to whole pixels by one
     // and left in between by another then weigh the same, a glyph missing still weighs its ink.
-    auto grey = [W, H](TBitmapCanvas& canvas) {
-      std::vector<double> g(static_cast<size_t>(W) * H), blurred(g.size(), 255);
-      for (int y = 0; y < H; ++y)
+    // Only the rows down to the last memo matter.
+    const int rowsUsed = std::min(H, static_cast<int>(Memos.back()->Top() + Memos.back()->Height()) + 8);
+    auto grey = [W, rowsUsed](TBitmapCanvas& canvas) {
+      std::vector<double> g(static_cast<size_t>(W) * rowsUsed), blurred(g.size(), 255);
+      for (int y = 0; y < rowsUsed; ++y)
         for (int x = 0; x < W; ++x) g[static_cast<size_t>(y) * W + x] = Luma(canvas.Pixel(x, y));
-      for (int y = 2; y < H - 2; ++y)
+      for (int y = 2; y < rowsUsed - 2; ++y)
         for (int x = 2; x < W - 2; ++x) {
           double sum = 0;
           for (int dy = -2; dy <= 2; ++dy)
@@ -169,7 +174,8 @@ class PdfFontFormats : public ::testing::Test {
         EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;
         EXPECT_EQ(line[6], '+') << line;
       }
-      EXPECT_GE(listed, 6) << fonts;
+      // Every memo here has a font of its own.
+      EXPECT_EQ(listed, static_cast<int>(Memos.size())) << fonts;
     }
     if (HaveTool("pdftotext")) {
       const std::string text = RunCommand("pdftotext -enc UTF-8 " + file.Path() + " - 2>&1");
@@ -189,9 +195,10 @@ class PdfFontFormats : public ::testing::Test {
   std::vector<std::unique_ptr<TfrxMemoView>> Memos;
 };
 
-TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithEmbeddedFonts) {
+// The viewer's settings (EmbeddedFonts off): every reader shows every line.
+TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithTheViewersSettings) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
-  const std::string pdf = Export(true, false);
+  const std::string pdf = Export(false, false);
   // OpenType programs are a PDF 1.6 feature; TrueType ones stay FontFile2.
   EXPECT_NE(pdf.find("/Version /1.6"), std::string::npos);
   EXPECT_NE(pdf.find("/Subtype /OpenType"), std::string::npos);
@@ -199,9 +206,19 @@ TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithEmbeddedFonts) {
   CheckAllReaders(pdf);
 }
 
-TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithTheViewersSettings) {
-  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
-  CheckAllReaders(Export(false, false));
+// EmbeddedFonts on writes the very same fonts, subset tags and programs as off.
+TEST_F(PdfFontFormats, EmbeddedFontsOnWritesTheSameFonts) {
+  auto fonts = [](const std::string& pdf) {
+    std::vector<std::string> found;
+    for (size_t p = pdf.find("/BaseFont /"); p != std::string::npos; p = pdf.find("/BaseFont /", p + 1))
+      found.push_back(pdf.substr(p, pdf.find('\r', p) - p));
+    for (size_t p = pdf.find("/Length1 "); p != std::string::npos; p = pdf.find("/Length1 ", p + 1))
+      found.push_back(pdf.substr(p, pdf.find(' ', p + 9) - p));
+    return found;
+  };
+  const std::vector<std::string> on = fonts(Export(true, false)), off = fonts(Export(false, false));
+  EXPECT_EQ(on.size(), 2 * Memos.size() + 3);  // Type0 and descendant per font, three TrueType programs
+  EXPECT_EQ(on, off);
 }
 
 TEST_F(PdfFontFormats, PdfAEmbedsEveryFontAndClaimsPdfA) {
@@ -211,6 +228,66 @@ TEST_F(PdfFontFormats, PdfAEmbedsEveryFontAndClaimsPdfA) {
   EXPECT_EQ(report.Errors()->Count(), 0) << UnicodeToUtf8(report.Errors()->Text());
   EXPECT_NE(pdf.find("/Metadata "), std::string::npos);
   CheckAllReaders(pdf);
+}
+
+// A font collection: the test builds one from two installed TrueType fonts under family names of
+// its own and shows it to fontconfig through a configuration of its own. fontconfig reads that
+// only when it starts, so the export runs in a child run of this test program.
+TEST_F(PdfFontFormats, CollectionFaceChosenByFontMatching) {
+  if (const char* child = std::getenv("VEMORA_FONT_COLLECTION_CHILD")) {
+    Memos.clear();
+    double top = 40;
+    for (const char16_t* name : {u"Vemora Pair Two", u"Vemora Pair One"}) {
+      auto m = std::make_unique<TfrxMemoView>(nullptr);
+      m->SetLeft(40);
+      m->SetTop(top);
+      m->SetWidth(560);
+      m->SetHeight(34);
+      m->Font()->SetName(name);
+      m->Font()->SetSize(16);
+      m->Memo()->SetText(UnicodeString(kLine) + u" " + name);
+      Memos.push_back(std::move(m));
+      top += 44;
+    }
+    const std::string pdf = Export(false, false);
+    // Each face of the collection file is embedded as a font program of its own.
+    EXPECT_NE(pdf.find("Vemora#20Pair#20Two"), std::string::npos);
+    CheckAllReaders(pdf);
+    return;
+  }
+  const std::string py = fonttest::FindPython("fontTools");
+  if (py.empty() || !HaveTool("qpdf")) GTEST_SKIP() << "fontTools or qpdf not installed";
+  char tmpl[] = "/tmp/vemora-ttc-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  WriteBytes(dir + "/make.py",
+             "import sys\n"
+             "from fontTools.ttLib import TTFont\n"
+             "from fontTools.ttLib.ttCollection import TTCollection\n"
+             "fonts = []\n"
+             "for path, family in ((sys.argv[1], 'Vemora Pair One'), (sys.argv[2], 'Vemora Pair Two')):\n"
+             "    f = TTFont(path)\n"
+             "    for rec in f['name'].names:\n"
+             "        if rec.nameID in (1, 4, 16, 18): rec.string = family\n"
+             "        elif rec.nameID == 3: rec.string = family + ' Regular'\n"
+             "        elif rec.nameID == 6: rec.string = family.replace(' ', '')\n"
+             "    fonts.append(f)\n"
+             "c = TTCollection()\n"
+             "c.fonts = fonts\n"
+             "c.save(sys.argv[3])\n");
+  int rc = -1;
+  std::string out = RunCommand(py + " " + dir + "/make.py " + fonttest::kLiberationSans + " " + fonttest::kDejaVuSans + " " +
+                                   dir + "/pair.ttc 2>&1",
+                               &rc);
+  ASSERT_EQ(rc, 0) << out;
+  WriteBytes(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n<dir>" +
+                                      dir + "</dir>\n<cachedir>" + dir + "/cache</cachedir>\n</fontconfig>\n");
+  out = RunCommand("VEMORA_FONT_COLLECTION_CHILD=1 FONTCONFIG_FILE=" + dir + "/fonts.conf /proc/" +
+                       std::to_string(getpid()) + "/exe --gtest_filter=PdfFontFormats.CollectionFaceChosenByFontMatching 2>&1",
+                   &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
