@@ -161,29 +161,51 @@ void TfrxPDFFont::GetFontFile() {
   if (!PackFont) return;
   // CFF outlines are subset by the platform's font data piece, the file staying OpenType.
   FCff = shaper->CffOutlines();
+  FPlatformSubset = FCff;
   if (FCff) return;
   TrueTypeTables = std::make_unique<TrueTypeCollection>();
-  TrueTypeTables->Initialize(FontData);
   const TFontStyles style = SourceFont.Style();
-  // The face of a collection is the one font matching chose, which measured and shaped the text.
-  ttf = TrueTypeTables->LoadFont(SourceFont.Name(), style & (1 << fsBold), style & (1 << fsItalic), shaper->FaceIndex());
+  try {
+    TrueTypeTables->Initialize(FontData);
+    // The face of a collection is the one font matching chose, which measured and shaped the text.
+    ttf = TrueTypeTables->LoadFont(SourceFont.Name(), style & (1 << fsBold), style & (1 << fsItalic), shaper->FaceIndex());
+  } catch (const ETrueTypeError&) {
+    // A file the table reader refuses has still been shaped: the platform's subsetter serves it,
+    // so its text is neither lost nor the export stopped.
+    ttf = nullptr;
+    TrueTypeTables.reset();
+    FontData = shaper->FontData();
+    FPlatformSubset = true;
+  }
 }
 
-bool TfrxPDFFont::Embeddable() const { return ttf != nullptr || FCff; }
+bool TfrxPDFFont::Embeddable() const { return ttf != nullptr || FPlatformSubset; }
 
 void TfrxPDFFont::PackTTFFont() {
-  if (FCff && PackFont && !FPacked) {
-    FPackedName = GetFontName();
+  auto platformSubset = [this] {
     std::vector<uint8_t> subset = SubsetKeepingGlyphNumbers(FShaper->FontData(), FShaper->FaceIndex(), UsedAlphabet);
     // Without a subset the font cannot be carried: a collection file is no font program.
     FPacked = !subset.empty();
     FontData = std::move(subset);
+  };
+  if (FPlatformSubset && PackFont && !FPacked) {
+    FPackedName = GetFontName();
+    platformSubset();
     return;
   }
   if (!ttf || !PackFont || FPacked) return;
   // The face's tables describe the subset once it is made: its name is taken before.
   FPackedName = GetFontName();
-  std::vector<uint8_t> subset = TrueTypeTables->PackFont(ttf, UsedAlphabet);
+  std::vector<uint8_t> subset;
+  try {
+    subset = TrueTypeTables->PackFont(ttf, UsedAlphabet);
+  } catch (const ETrueTypeError&) {
+    // Packing works in place: the shaper's copy of the file is subset instead, the advances
+    // the text was shaped with staying the widths.
+    FPlatformSubset = true;
+    platformSubset();
+    return;
+  }
   FPacked = true;
   if (!subset.empty()) FontData = std::move(subset);
   for (size_t i = 0; i < Widths.size(); ++i) {

@@ -30,7 +30,7 @@ void TfrxPDFExport::WriteFont(TfrxPDFFont* Font) {
   // hold the very font file whose glyph numbers the text is written in.
   if (Font->Embeddable()) {
     Font->PackTTFFont();
-    if (Font->CffProgram() && !Font->Packed()) {
+    if (!Font->Packed() || Font->FontData.empty()) {
       FontNotEmbedded(Font);
     } else {
       fontFile = NewObject();

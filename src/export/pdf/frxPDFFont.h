@@ -37,7 +37,8 @@ class TfrxPDFFont {
   // Reads and parses the font data, once.
   void GetFontFile();
   // Replaces FontData by the subset of the used glyphs and the widths by the font's own. A
-  // font with CFF outlines becomes an OpenType subset (empty when it cannot be made).
+  // font with CFF outlines, or one the table reader refuses, is subset by the platform (FontData
+  // empty and Packed false when that cannot be made either).
   void PackTTFFont();
   // The font has a program the document can carry: a TrueType face or CFF outlines.
   bool Embeddable() const;
@@ -85,6 +86,7 @@ class TfrxPDFFont {
   bool FFileRead = false;
   bool FPacked = false;
   bool FCff = false;
+  bool FPlatformSubset = false;  // subset by the platform's font data piece, not the table reader
   bool FSimulatedStyle = false;  // IsSimulatedStyleFont of the font's name
   AnsiString FPackedName;
   UnicodeString FNoGlyphs;

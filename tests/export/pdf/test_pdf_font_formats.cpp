@@ -230,14 +230,15 @@ TEST_F(PdfFontFormats, PdfAEmbedsEveryFontAndClaimsPdfA) {
   CheckAllReaders(pdf);
 }
 
-// A font collection: the test builds one from two installed TrueType fonts under family names of
-// its own and shows it to fontconfig through a configuration of its own. fontconfig reads that
-// only when it starts, so the export runs in a child run of this test program.
-TEST_F(PdfFontFormats, CollectionFaceChosenByFontMatching) {
+// Fonts the test makes and shows to fontconfig through a configuration of its own: a collection
+// of two installed TrueType fonts under family names of their own, and a font whose GSUB table
+// the table reader refuses (the platform's subsetter then serves it). fontconfig reads the
+// configuration only when it starts, so the export runs in a child run of this test program.
+TEST_F(PdfFontFormats, CollectionAndRefusedFontThroughFontMatching) {
   if (const char* child = std::getenv("VEMORA_FONT_COLLECTION_CHILD")) {
     Memos.clear();
     double top = 40;
-    for (const char16_t* name : {u"Vemora Pair Two", u"Vemora Pair One"}) {
+    for (const char16_t* name : {u"Vemora Pair Two", u"Vemora Pair One", u"Vemora Refused"}) {
       auto m = std::make_unique<TfrxMemoView>(nullptr);
       m->SetLeft(40);
       m->SetTop(top);
@@ -274,19 +275,29 @@ TEST_F(PdfFontFormats, CollectionFaceChosenByFontMatching) {
              "    fonts.append(f)\n"
              "c = TTCollection()\n"
              "c.fonts = fonts\n"
-             "c.save(sys.argv[3])\n");
+             "c.save(sys.argv[3])\n"
+             "f = TTFont(sys.argv[4])\n"
+             "for rec in f['name'].names:\n"
+             "    if rec.nameID in (1, 3, 4, 6, 16, 18): rec.string = 'Vemora Refused'\n"
+             "f.save(sys.argv[5])\n"
+             "data = bytearray(open(sys.argv[5], 'rb').read())\n"
+             "for i in range(int.from_bytes(data[4:6], 'big')):\n"
+             "    at = 12 + 16 * i\n"
+             "    if data[at:at + 4] == b'GSUB': data[at + 12:at + 16] = (6).to_bytes(4, 'big')\n"
+             "open(sys.argv[5], 'wb').write(data)\n");
   int rc = -1;
   std::string out = RunCommand(py + " " + dir + "/make.py " + fonttest::kLiberationSans + " " + fonttest::kDejaVuSans + " " +
-                                   dir + "/pair.ttc 2>&1",
+                                   dir + "/pair.ttc /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf " + dir + "/refused.ttf 2>&1",
                                &rc);
   ASSERT_EQ(rc, 0) << out;
   WriteBytes(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n<dir>" +
                                       dir + "</dir>\n<cachedir>" + dir + "/cache</cachedir>\n</fontconfig>\n");
   out = RunCommand("VEMORA_FONT_COLLECTION_CHILD=1 FONTCONFIG_FILE=" + dir + "/fonts.conf /proc/" +
-                       std::to_string(getpid()) + "/exe --gtest_filter=PdfFontFormats.CollectionFaceChosenByFontMatching 2>&1",
+                       std::to_string(getpid()) + "/exe --gtest_filter=PdfFontFormats.CollectionAndRefusedFontThroughFontMatching 2>&1",
                    &rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  if (std::getenv("VEMORA_PDF_FONT_FIGURES")) std::printf("%s", out.c_str());
   std::filesystem::remove_all(dir);
 }
 
