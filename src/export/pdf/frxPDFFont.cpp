@@ -14,12 +14,13 @@ std::unique_ptr<TMemoryStream> StreamOf(const void* data, size_t size) {
 
 }  // namespace
 
-// A font the document cannot carry: a PDF/A file can then not be what it claims.
+// A font the document cannot carry, or may not by the font's licence: a PDF/A file can then not
+// be what it claims.
 void TfrxPDFExport::FontNotEmbedded(TfrxPDFFont* Font) {
   if (!FPdfA) return;
   FPdfAFailed = true;
   const UnicodeString message =
-      u"Шрифт «" + Font->SourceFont.Name() + u"» нельзя встроить в документ: он записан без отметки PDF/A";
+      u"Шрифт «" + Font->SourceFont.Name() + u"» нельзя встроить в документ PDF/A: документ записан без отметки PDF/A";
   if (TfrxReport* report = Report()) report->Errors()->Add(message);
 }
 
@@ -46,6 +47,7 @@ void TfrxPDFExport::WriteFont(TfrxPDFFont* Font) {
   } else {
     FontNotEmbedded(Font);
   }
+  if (fontFile > 0 && Font->EmbeddingRestricted()) FontNotEmbedded(Font);
   const std::string name = Font->BaseFontName();
 
   const int32_t descriptor = NewObject();

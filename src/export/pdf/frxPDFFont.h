@@ -45,6 +45,8 @@ class TfrxPDFFont {
   // The program is OpenType with CFF outlines (FontFile3, CIDFontType0), not TrueType.
   bool CffProgram() const { return FCff; }
   bool Packed() const { return FPacked; }
+  // The font's licence forbids embedding it: no PDF/A file can carry it.
+  bool EmbeddingRestricted() { return Shaper() && Shaper()->EmbeddingRestricted(); }
   // The PDF name of the font, escaped for a name object (no subset tag).
   AnsiString GetFontName();
   // The name the font objects carry: GetFontName, after packing with the subset tag in front.

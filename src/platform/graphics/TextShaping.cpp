@@ -66,6 +66,7 @@ class TShapingFace {
   hb_face_t* Face = nullptr;
   hb_font_t* Font = nullptr;
   TOutlineMetrics Metrics;
+  bool Restricted = false;
 
   ~TShapingFace() {
     if (Font) hb_font_destroy(Font);
@@ -111,6 +112,7 @@ class TShapingFace {
     m.AveCharWidth = os2 ? RoundHalfUp(os2->xAvgCharWidth * scale) : 500;
     m.MaxCharWidth = RoundHalfUp((f->bbox.xMax - f->bbox.xMin) * scale);
     if (os2 && os2->version >= 2 && os2->usDefaultChar) m.DefaultChar = static_cast<char16_t>(os2->usDefaultChar);
+    Restricted = (FT_Get_FSType_Flags(f) & (FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING | FT_FSTYPE_BITMAP_EMBEDDING_ONLY)) != 0;
     FT_Done_Face(f);
   }
 };
@@ -215,6 +217,8 @@ const std::vector<uint8_t>& TTextShaper::FontData() const { return FFace->Data; 
 int32_t TTextShaper::FaceIndex() const { return FFace->Index; }
 const std::string& TTextShaper::FileName() const { return FFace->File; }
 const TOutlineMetrics& TTextShaper::Metrics() const { return FFace->Metrics; }
+
+bool TTextShaper::EmbeddingRestricted() const { return FFace->Restricted; }
 
 bool TTextShaper::CffOutlines() const {
   hb_blob_t* cff = hb_face_reference_table(FFace->Face, HB_TAG('C', 'F', 'F', ' '));

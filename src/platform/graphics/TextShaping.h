@@ -80,6 +80,8 @@ class TTextShaper {
   const TOutlineMetrics& Metrics() const;
   // The face's outlines are CFF (OpenType "OTTO"), not TrueType glyf outlines.
   bool CffOutlines() const;
+  // The font's licence allows no embedding (OS/2 fsType: restricted licence, or bitmaps only).
+  bool EmbeddingRestricted() const;
 
  private:
   explicit TTextShaper(std::unique_ptr<TShapingFace> face);

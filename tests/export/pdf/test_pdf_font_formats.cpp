@@ -231,8 +231,9 @@ TEST_F(PdfFontFormats, PdfAEmbedsEveryFontAndClaimsPdfA) {
 }
 
 // Fonts the test makes and shows to fontconfig through a configuration of its own: a collection
-// of two installed TrueType fonts under family names of their own, and a font whose GSUB table
-// the table reader refuses (the platform's subsetter then serves it). fontconfig reads the
+// of two installed TrueType fonts under family names of their own, a font whose GSUB table the
+// table reader refuses (the platform's subsetter then serves it), and a font whose licence
+// forbids embedding (OS/2 fsType 2). fontconfig reads the
 // configuration only when it starts, so the export runs in a child run of this test program.
 TEST_F(PdfFontFormats, CollectionAndRefusedFontThroughFontMatching) {
   if (const char* child = std::getenv("VEMORA_FONT_COLLECTION_CHILD")) {
@@ -254,6 +255,18 @@ TEST_F(PdfFontFormats, CollectionAndRefusedFontThroughFontMatching) {
     // Each face of the collection file is embedded as a font program of its own.
     EXPECT_NE(pdf.find("Vemora#20Pair#20Two"), std::string::npos);
     CheckAllReaders(pdf);
+
+    // A font that may not be embedded has no place in PDF/A: the export says so in the report's
+    // errors and makes no PDF/A claim.
+    Memos.resize(1);
+    Memos[0]->Font()->SetName(u"Vemora Unembeddable");
+    TfrxReport report;
+    const std::string pdfA = Export(false, true, &report);
+    ASSERT_EQ(report.Errors()->Count(), 1);
+    EXPECT_NE(report.Errors()->Get(0).find(u"Vemora Unembeddable"), UnicodeString::npos);
+    EXPECT_EQ(pdfA.find("/Metadata"), std::string::npos);
+    EXPECT_EQ(pdfA.find("pdfaid"), std::string::npos);
+    EXPECT_EQ(pdfA.find("/OutputIntents"), std::string::npos);
     return;
   }
   const std::string py = fonttest::FindPython("fontTools");
@@ -284,11 +297,18 @@ TEST_F(PdfFontFormats, CollectionAndRefusedFontThroughFontMatching) {
              "for i in range(int.from_bytes(data[4:6], 'big')):\n"
              "    at = 12 + 16 * i\n"
              "    if data[at:at + 4] == b'GSUB': data[at + 12:at + 16] = (6).to_bytes(4, 'big')\n"
-             "open(sys.argv[5], 'wb').write(data)\n");
+             "open(sys.argv[5], 'wb').write(data)\n"
+             "f = TTFont(sys.argv[6])\n"
+             "for rec in f['name'].names:\n"
+             "    if rec.nameID in (1, 3, 4, 6, 16, 18): rec.string = 'Vemora Unembeddable'\n"
+             "f['OS/2'].fsType = 2\n"
+             "f.save(sys.argv[7])\n");
   int rc = -1;
-  std::string out = RunCommand(py + " " + dir + "/make.py " + fonttest::kLiberationSans + " " + fonttest::kDejaVuSans + " " +
-                                   dir + "/pair.ttc /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf " + dir + "/refused.ttf 2>&1",
-                               &rc);
+  const std::string args = std::string(fonttest::kLiberationSans) + " " + fonttest::kDejaVuSans + " " + dir +
+                           "/pair.ttc /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf " + dir +
+                           "/refused.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf " + dir +
+                           "/restricted.otf";
+  std::string out = RunCommand(py + " " + dir + "/make.py " + args + " 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
   WriteBytes(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n<dir>" +
                                       dir + "</dir>\n<cachedir>" + dir + "/cache</cachedir>\n</fontconfig>\n");
