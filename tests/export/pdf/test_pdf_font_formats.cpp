@@ -15,6 +15,7 @@
 #include "font_fixtures.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
+#include "platform/graphics/TextShaping.h"
 #include "report/frxMemoView.h"
 #include "report/frxReport.h"
 
@@ -34,6 +35,8 @@ const FontCase kFonts[] = {
     {u"Arial", false}, {u"Tahoma", true}, {u"DejaVu Serif", false}, {u"Helvetica", false},
     {u"Bookman Old Style", false}, {u"Arial Narrow", false}, {u"Arial Narrow", true},
 };
+
+const std::string kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
 const char16_t* const kLine = u"Text ёЁ Жир 123 - Arial";
 
@@ -191,6 +194,17 @@ class PdfFontFormats : public ::testing::Test {
     if (HaveTool("mutool")) CompareWithPreview(Pdf, "mupdf", "mutool draw -q -N -r 96 -o {OUT} {IN}");
   }
 
+  // How many of the memos' fonts (one each) are TrueType rather than OpenType with CFF outlines
+  // (all of them when the URW fonts are missing).
+  size_t TrueTypePrograms() const {
+    size_t n = 0;
+    for (const auto& m : Memos) {
+      auto shaper = TTextShaper::ForFont(m->Font()->Name(), m->Font()->Style());
+      n += shaper && !shaper->CffOutlines();
+    }
+    return n;
+  }
+
   std::unique_ptr<TfrxReportPage> Page;
   std::vector<std::unique_ptr<TfrxMemoView>> Memos;
 };
@@ -200,8 +214,10 @@ TEST_F(PdfFontFormats, EveryReaderShowsEveryLineWithTheViewersSettings) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
   const std::string pdf = Export(false, false);
   // OpenType programs are a PDF 1.6 feature; TrueType ones stay FontFile2.
-  EXPECT_NE(pdf.find("/Version /1.6"), std::string::npos);
-  EXPECT_NE(pdf.find("/Subtype /OpenType"), std::string::npos);
+  if (TrueTypePrograms() < Memos.size()) {
+    EXPECT_NE(pdf.find("/Version /1.6"), std::string::npos);
+    EXPECT_NE(pdf.find("/Subtype /OpenType"), std::string::npos);
+  }
   EXPECT_NE(pdf.find("/FontFile2 "), std::string::npos);
   CheckAllReaders(pdf);
 }
@@ -217,7 +233,7 @@ TEST_F(PdfFontFormats, EmbeddedFontsOnWritesTheSameFonts) {
     return found;
   };
   const std::vector<std::string> on = fonts(Export(true, false)), off = fonts(Export(false, false));
-  EXPECT_EQ(on.size(), 2 * Memos.size() + 3);  // Type0 and descendant per font, three TrueType programs
+  EXPECT_EQ(on.size(), 2 * Memos.size() + TrueTypePrograms());  // Type0 and descendant per font
   EXPECT_EQ(on, off);
 }
 
@@ -271,6 +287,7 @@ TEST_F(PdfFontFormats, CollectionAndRefusedFontThroughFontMatching) {
   }
   const std::string py = fonttest::FindPython("fontTools");
   if (py.empty() || !HaveTool("qpdf")) GTEST_SKIP() << "fontTools or qpdf not installed";
+  if (!std::filesystem::exists(kNimbusSans)) GTEST_SKIP() << "the URW fonts are not installed";
   char tmpl[] = "/tmp/vemora-ttc-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
@@ -306,7 +323,7 @@ TEST_F(PdfFontFormats, CollectionAndRefusedFontThroughFontMatching) {
   int rc = -1;
   const std::string args = std::string(fonttest::kLiberationSans) + " " + fonttest::kDejaVuSans + " " + dir +
                            "/pair.ttc /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf " + dir +
-                           "/refused.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf " + dir +
+                           "/refused.ttf " + kNimbusSans + " " + dir +
                            "/restricted.otf";
   std::string out = RunCommand(py + " " + dir + "/make.py " + args + " 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
