@@ -1,5 +1,6 @@
 // The 100,000-row bill of materials prepared from SQLite with the shipped template and exported to
-// PDF with embedded subset fonts, preparation included. Goal: under 5 s on one core and a peak
+// PDF with the viewer's settings (EmbeddedFonts off, which still embeds every font as a subset),
+// preparation included. Goal: under 5 s on one core and a peak
 // under 200 MB, flat in the number of pages.
 
 #include <benchmark/benchmark.h>
@@ -67,7 +68,7 @@ void BM_SpecificationToPdf(benchmark::State& state) {
     TfrxPDFExport pdf(TfrxNoRegister{});
     pdf.SetShowDialog(false);
     pdf.SetShowProgress(false);
-    pdf.SetEmbeddedFonts(true);
+    pdf.SetEmbeddedFonts(false);
     pdf.SetFileName(Utf8ToUnicode(out));
     const double prepared = ProcessCpuSeconds();
     report.Export(&pdf);

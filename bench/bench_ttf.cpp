@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "export/pdf/TrueTypeCollection.h"
+#include "platform/graphics/FontFiles.h"
+#include "platform/graphics/TextShaping.h"
 
 #ifdef VEMORA_HAVE_HB_SUBSET
 #include <hb-subset.h>
@@ -77,6 +79,31 @@ void BM_TrueTypeFontCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrueTypeFontCopy)->Unit(benchmark::kMicrosecond);
+
+// An OpenType font with CFF outlines (the URW core font standing in for Helvetica) cut to the
+// same 160 code points, glyph numbers kept, as the PDF export embeds it.
+void BM_CffSubsetNimbusSans160(benchmark::State& state) {
+  auto shaper = vemora::TTextShaper::ForFont(u"Nimbus Sans", 0);
+  if (!shaper || !shaper->CffOutlines()) {
+    state.SkipWithError("no OpenType CFF font for Nimbus Sans");
+    return;
+  }
+  std::u16string text;
+  for (char16_t c = 0x20; c <= 0x7E; ++c) text += c;
+  text += char16_t{0xA0};
+  for (char16_t c = 0x410; c <= 0x44F; ++c) text += c;
+  std::vector<uint16_t> glyphs;
+  for (const auto& g : shaper->Shape(text, false)) glyphs.push_back(g.Glyph);
+  size_t out = 0;
+  for (auto _ : state) {
+    std::vector<uint8_t> subset = vemora::SubsetKeepingGlyphNumbers(shaper->FontData(), shaper->FaceIndex(), glyphs);
+    out = subset.size();
+    benchmark::DoNotOptimize(subset.data());
+  }
+  state.counters["subset_bytes"] = static_cast<double>(out);
+  state.counters["font_bytes"] = static_cast<double>(shaper->FontData().size());
+}
+BENCHMARK(BM_CffSubsetNimbusSans160)->Unit(benchmark::kMicrosecond);
 
 #ifdef VEMORA_HAVE_HB_SUBSET
 // HarfBuzz: a fresh face over the same bytes each run (its table cache would otherwise carry

@@ -18,6 +18,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev sqlite3
   xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
+  # the PDF export read back by Ghostscript and MuPDF beside poppler, with fonts of every outline
+  # format (URW core fonts as OpenType CFF and Type 1: a test fixture only)
+  ghostscript mupdf-tools fonts-urw-base35
   # the metafile player's tests compare with LibreOffice's rendering of the same files
   libreoffice-draw-nogui
   # the yardstick interpreter of the script benchmark (bench only)
@@ -25,6 +28,8 @@ packages=(
   # the spreadsheet writer the XLSX export is measured against (bench only)
   libxlsxwriter-dev
   python3 python3-olefile python3-fonttools python3-openpyxl python3-pypdf python3-xlrd python3-pil
+  # pypdf opens AES-encrypted PDF files only with this cipher library
+  python3-pycryptodome
   # the workbook export read back: the office suite's converter and the office decryption tool
   libreoffice-calc-nogui python3-msoffcrypto-tool
   # the word processor that converts exported documents in the tests

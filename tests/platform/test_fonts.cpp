@@ -12,6 +12,8 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontEngine.h"
+#include "platform/graphics/FontFiles.h"
+#include "platform/graphics/TextShaping.h"
 
 using namespace vemora;
 
@@ -43,6 +45,26 @@ std::string RunCommand(const std::string& cmd) {
   char buf[4096];
   while (size_t n = fread(buf, 1, sizeof buf, p.get())) out.append(buf, n);
   return out;
+}
+
+// A family installed as Type 1 and as OpenType (the URW fonts) is measured, drawn and shaped for
+// the PDF in its OpenType face, the form a PDF can carry as a composite font.
+TEST(FontEngine, Type1FilesGiveWayToTheFamilysOpenTypeFace) {
+  const TFontFileMatch narrow = MatchFontFile("Nimbus Sans Narrow", false, false);
+  if (narrow.File.empty() || narrow.File.find("NimbusSansNarrow") == std::string::npos)
+    GTEST_SKIP() << "the URW fonts are not installed";
+  for (const char* family : {"Nimbus Sans Narrow", "Nimbus Sans", "URW Bookman"})
+    for (bool bold : {false, true}) {
+      const TFontFileMatch m = MatchFontFile(family, bold, false);
+      EXPECT_NE(m.File.find(".otf"), std::string::npos) << family << " " << m.File;
+    }
+  const TFontInstance& screen = GetFontInstance(u"Arial Narrow", -20, 1 << fsBold);
+  EXPECT_NE(screen.FileName().find("NimbusSansNarrow-Bold.otf"), std::string::npos) << screen.FileName();
+  auto shaper = TTextShaper::ForFont(u"Arial Narrow", 1 << fsBold);
+  ASSERT_NE(shaper, nullptr);
+  EXPECT_EQ(shaper->FileName(), screen.FileName());
+  EXPECT_TRUE(shaper->CffOutlines());
+  EXPECT_EQ(shaper->Shape(u"Жир", false).size(), 3u);
 }
 
 }  // namespace
@@ -145,4 +167,3 @@ TEST(FontEngine, WingdingsMarksShowAsCheckAndCross) {
     for (int x = 0; x < 30; ++x) dark += (c.Pixel(x, y) & 0xFF) < 100;
   EXPECT_GT(dark, 10);
 }
-

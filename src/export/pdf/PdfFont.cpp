@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/graphics/FontFiles.h"
 #include "platform/rtl/CodePages.h"
 
 namespace vemora {
@@ -79,6 +80,8 @@ const TTextShaper* TfrxPDFFont::Shaper() {
   if (!FShaperTried) {
     FShaperTried = true;
     FShaper = TTextShaper::ForFont(SourceFont.Name(), SourceFont.Style());
+    // A font whose file cannot be shaped would lose its text: Arial's face stands in.
+    if (!FShaper) FShaper = TTextShaper::ForFont(u"Arial", SourceFont.Style());
   }
   return FShaper.get();
 }
@@ -156,17 +159,53 @@ void TfrxPDFFont::GetFontFile() {
   if (!shaper || shaper->FontData().empty()) return;
   FontData = shaper->FontData();
   if (!PackFont) return;
+  // CFF outlines are subset by the platform's font data piece, the file staying OpenType.
+  FCff = shaper->CffOutlines();
+  FPlatformSubset = FCff;
+  if (FCff) return;
   TrueTypeTables = std::make_unique<TrueTypeCollection>();
-  TrueTypeTables->Initialize(FontData);
   const TFontStyles style = SourceFont.Style();
-  ttf = TrueTypeTables->LoadFont(SourceFont.Name(), style & (1 << fsBold), style & (1 << fsItalic));
+  try {
+    TrueTypeTables->Initialize(FontData);
+    // The face of a collection is the one font matching chose, which measured and shaped the text.
+    ttf = TrueTypeTables->LoadFont(SourceFont.Name(), style & (1 << fsBold), style & (1 << fsItalic), shaper->FaceIndex());
+  } catch (const ETrueTypeError&) {
+    // A file the table reader refuses has still been shaped: the platform's subsetter serves it,
+    // so its text is neither lost nor the export stopped.
+    ttf = nullptr;
+    TrueTypeTables.reset();
+    FontData = shaper->FontData();
+    FPlatformSubset = true;
+  }
 }
 
+bool TfrxPDFFont::Embeddable() const { return ttf != nullptr || FPlatformSubset; }
+
 void TfrxPDFFont::PackTTFFont() {
+  auto platformSubset = [this] {
+    std::vector<uint8_t> subset = SubsetKeepingGlyphNumbers(FShaper->FontData(), FShaper->FaceIndex(), UsedAlphabet);
+    // Without a subset the font cannot be carried: a collection file is no font program.
+    FPacked = !subset.empty();
+    FontData = std::move(subset);
+  };
+  if (FPlatformSubset && PackFont && !FPacked) {
+    FPackedName = GetFontName();
+    platformSubset();
+    return;
+  }
   if (!ttf || !PackFont || FPacked) return;
   // The face's tables describe the subset once it is made: its name is taken before.
   FPackedName = GetFontName();
-  std::vector<uint8_t> subset = TrueTypeTables->PackFont(ttf, UsedAlphabet);
+  std::vector<uint8_t> subset;
+  try {
+    subset = TrueTypeTables->PackFont(ttf, UsedAlphabet);
+  } catch (const ETrueTypeError&) {
+    // Packing works in place: the shaper's copy of the file is subset instead, the advances
+    // the text was shaped with staying the widths.
+    FPlatformSubset = true;
+    platformSubset();
+    return;
+  }
   FPacked = true;
   if (!subset.empty()) FontData = std::move(subset);
   for (size_t i = 0; i < Widths.size(); ++i) {
@@ -307,7 +346,7 @@ AnsiString TfrxPDFFont::DescriptorDictionary(int32_t fontFile) {
   line("/AvgWidth " + std::to_string(m.AveCharWidth));
   line("/MaxWidth " + std::to_string(m.MaxCharWidth));
   line("/MissingWidth " + std::to_string(m.AveCharWidth));
-  if (fontFile > 0) line("/FontFile2 " + std::to_string(fontFile) + " 0 R");
+  if (fontFile > 0) line((FCff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fontFile) + " 0 R");
   line(">>");
   return s;
 }

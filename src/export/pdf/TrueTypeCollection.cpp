@@ -47,7 +47,7 @@ void TrueTypeCollection::Initialize(std::vector<uint8_t>& fontData) {
   }
 }
 
-TrueTypeFont* TrueTypeCollection::LoadFont(const UnicodeString& fontName, bool bold, bool italic) {
+TrueTypeFont* TrueTypeCollection::LoadFont(const UnicodeString& fontName, bool bold, bool italic, int32_t faceIndex) {
   if (fonts_collection.empty()) return nullptr;
   UnicodeString wanted = fontName;
   bool localized = false;
@@ -60,6 +60,12 @@ TrueTypeFont* TrueTypeCollection::LoadFont(const UnicodeString& fontName, bool b
   if (!localized) {
     if (bold) wanted += u" Bold";
     if (italic) wanted += u" Italic";
+  }
+  if (faceIndex >= 0 && static_cast<size_t>(faceIndex) < fonts_collection.size()) {
+    TrueTypeFont* face = fonts_collection[static_cast<size_t>(faceIndex)].get();
+    if (!face->Prepared()) face->PrepareFont(TrueTypeSkipList());
+    if (face->FullName() != wanted) face->SetSubstitutionName(wanted + u" - " + face->FullName());
+    return face;
   }
   for (auto& face : fonts_collection) {
     if (!face->Prepared()) face->PrepareFont(TrueTypeSkipList());

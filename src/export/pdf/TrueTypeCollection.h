@@ -28,7 +28,9 @@ class TrueTypeCollection : public TTF_Helpers {
   // The face for a report font: the first whose full name equals the wanted name (the
   // localized-name table applied, else " Bold" / " Italic" appended), preparing faces in order
   // up to it; face 0 with a substitution name when none matches; nil without faces.
-  TrueTypeFont* LoadFont(const UnicodeString& fontName, bool bold, bool italic);
+  // faceIndex, when it names a face of the file, is the face font matching chose: that face
+  // is the result whatever its name (with a substitution name when the name differs).
+  TrueTypeFont* LoadFont(const UnicodeString& fontName, bool bold, bool italic, int32_t faceIndex = -1);
 
   // Keeps the used glyphs (and their components) and returns the subset font program.
   std::vector<uint8_t> PackFont(TrueTypeFont* face, const std::vector<uint16_t>& usedGlyphs);

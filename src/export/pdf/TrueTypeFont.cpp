@@ -1,6 +1,7 @@
 #include "export/pdf/TrueTypeFont.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -129,6 +130,24 @@ int32_t TrueTypeFont::ScaledWidth(uint32_t h) const {
   return 0;
 }
 
+// Components of a composite glyph are kept, and theirs in turn to any depth: a component is
+// recorded before its own components are read, so each glyph is read once and a font whose
+// components refer back to each other ends; the depth bound stops a chain of new glyphs that
+// no real font nests so deep.
+void TrueTypeFont::KeepComponents(uint32_t location, uint32_t size, const std::function<bool(uint16_t)>& known,
+                                  int depth) {
+  constexpr int kMaxComponentDepth = 32;
+  if (depth > kMaxComponentDepth) return;
+  for (uint16_t c : glyph_table->CheckGlyph(beginfile_ptr, location, size)) {
+    if (known(c)) continue;
+    Indices.push_back(c);
+    GlyphWidths.push_back(ScaledWidth(c));
+    uint32_t inner = 0;
+    const uint32_t innerSize = index_to_location->GetGlyph(c, *font_header, inner);
+    if (innerSize > 0) KeepComponents(inner, innerSize, known, depth + 1);
+  }
+}
+
 void TrueTypeFont::BuildGlyphList(bool glyphNumberMode) {
   Indices.clear();
   GlyphWidths.clear();
@@ -136,7 +155,9 @@ void TrueTypeFont::BuildGlyphList(bool glyphNumberMode) {
     if (glyphNumberMode) return entry;
     return cmap_table ? cmap_table->GetGlyphIndex(entry) : 0;
   };
-  auto known = [&](uint16_t g) { return std::find(Indices.begin(), Indices.end(), g) != Indices.end(); };
+  const std::function<bool(uint16_t)> known = [&](uint16_t g) {
+    return std::find(Indices.begin(), Indices.end(), g) != Indices.end();
+  };
   const int32_t upm = font_header->unitsPerEm();
   for (size_t k = 0; k < ListOfUsedGlyphs.size(); ++k) {
     const uint16_t entry = ListOfUsedGlyphs[k];
@@ -149,11 +170,7 @@ void TrueTypeFont::BuildGlyphList(bool glyphNumberMode) {
       kern = kerning_table->get_Item(key) * 1000 / upm;
     }
     if (size > 0) {
-      for (uint16_t c : glyph_table->CheckGlyph(beginfile_ptr, location, size))
-        if (!known(c)) {
-          Indices.push_back(c);
-          GlyphWidths.push_back(ScaledWidth(c));
-        }
+      KeepComponents(location, size, known);
       if (!known(g)) {
         Indices.push_back(g);
         GlyphWidths.push_back(ScaledWidth(g) - kern);

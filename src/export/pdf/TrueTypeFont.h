@@ -107,6 +107,7 @@ class TrueTypeFont : public TTF_Helpers {
   int32_t ScaledWidth(uint32_t h) const;
   // Indices and GlyphWidths from the sorted keep list.
   void BuildGlyphList(bool glyphNumberMode);
+  void KeepComponents(uint32_t location, uint32_t size, const std::function<bool(uint16_t)>& known, int depth = 0);
   // Rebuilds glyf and loca in place; every glyph keeps its number.
   void PackGlyphTables(bool glyphNumberMode);
   TrueTypeTable* FindTable(uint32_t tag) const;

@@ -1,5 +1,6 @@
 #include "export/pdf/frxExportPDF.h"
 
+#include "export/frxFileUtils.h"
 #include "export/frxrcExports.h"
 #include "export/pdf/PdfText.h"
 #include "export/pdf/frxPDFExportDialog.h"
@@ -223,20 +224,7 @@ TModalResult TfrxPDFExport::ShowModal() {
 
 bool TfrxPDFExport::Start() {
   TfrxReport* report = Report();
-  if (SlaveExport() && FileName().empty()) {
-    UnicodeString name;
-    if (report && !report->FileName().empty())
-      name = frxTempFolderPath() + ExtractFileName(report->FileName());
-    else
-      name = frxNewTempFileName();
-    SetFileName(ChangeFileExt(name, frxGet(8708)));
-  }
-  if (FileName().empty() && !Stream()) return false;
-  if (!FileName().empty() && ExtractFilePath(FileName()).empty() && !DefaultPath().empty()) {
-    UnicodeString path = DefaultPath();
-    if (path.back() != u'/') path += u'/';
-    SetFileName(path + FileName());
-  }
+  if (!frxSettleExportFileName(*this, frxGet(8708))) return false;
 
   FProtection = !FOwnerPassword.empty() || !FUserPassword.empty();
   if (FPdfA) {
@@ -254,6 +242,9 @@ bool TfrxPDFExport::Start() {
   pdf = FOwnedPdf.get();
 
   ClearData();
+  FPdfAFailed = false;
+  FOpenTypeEmbedded = false;
+  FRevision6 = false;
   NewFileID();
   FCreationTime = UtcNow();
   if (FProtection) {
@@ -396,7 +387,7 @@ void TfrxPDFExport::Finish() {
   tree += "]\r\n/Count " + std::to_string(FPagesRef.size()) + "\r\n>>\r\nendobj";
   WriteAnsiLn(*pdf, tree);
 
-  if (FPdfA) WritePdfAObjects();
+  if (FPdfA && !FPdfAFailed) WritePdfAObjects();
   int32_t info = 0, encrypt = 0, catalog = 0;
   WriteInfo(info);
   if (FProtection) WriteEncryptDictionary(encrypt);

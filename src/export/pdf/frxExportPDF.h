@@ -260,6 +260,11 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void CryptStream(TStream& Data, TStream& Target, int32_t Number);
   // The RC4 key of object Number.
   std::array<uint8_t, 16> ObjectKey(int32_t Number) const;
+  // The length of Size bytes once encrypted (AES adds its vector and padding).
+  size_t CryptedSize(size_t Size) const;
+  // Revision 6 (AES-256, passwords as UTF-8) serves passwords that the 8-bit form of revision 3
+  // cannot carry: any character outside ASCII.
+  bool UnicodePasswords() const { return FRevision6; }
   const std::array<uint8_t, 16>& EncKey() const { return FEncKey; }
   const std::array<uint8_t, 32>& OPass() const { return FOPass; }
   const std::array<uint8_t, 32>& UPass() const { return FUPass; }
@@ -305,6 +310,7 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void WritePicture(TfrxView* View);             // frxPDFPicture.cpp
   void WriteFont(TfrxPDFFont* Font);             // frxPDFFont.cpp
   void WritePdfAObjects();                       // frxPDFOutline.cpp
+  void FontNotEmbedded(TfrxPDFFont* Font);       // frxPDFFont.cpp
   void WriteOutline();                           // frxPDFOutline.cpp
   void WriteAnnotations();                       // frxPDFOutline.cpp
 
@@ -371,6 +377,8 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   bool FHideToolbar = false, FHideMenubar = false, FHideWindowUI = false;
   bool FFitWindow = false, FCenterWindow = false, FPrintScaling = false;
   bool FPdfA = false;
+  bool FPdfAFailed = false;  // a font could not be embedded: the file makes no PDF/A claim
+  bool FOpenTypeEmbedded = false;
   bool FSaveOriginalImages = true;
 
   std::unique_ptr<TStream> FOwnedPdf;
@@ -400,6 +408,11 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   std::array<uint8_t, 16> FEncKey{};
   std::array<uint8_t, 32> FOPass{};
   std::array<uint8_t, 32> FUPass{};
+  bool FRevision6 = false;
+  std::array<uint8_t, 32> FFileKey{};  // revision 6: the file's AES-256 key
+  std::string FO6, FU6, FOE, FUE, FPerms;
+  void PrepareSecurity6();
+  std::string Aes256Encrypt(std::string_view Bytes) const;
 };
 
 }  // namespace vemora

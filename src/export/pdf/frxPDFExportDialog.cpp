@@ -3,6 +3,8 @@
 #include "export/frxrcExports.h"
 
 #include "platform/forms/ControlEvents.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/rtl/CodePages.h"
 #include "report/Resources.h"
 
 namespace vemora {
@@ -101,6 +103,14 @@ TfrxPDFExportDialog::TfrxPDFExportDialog(TComponent* AOwner) : TForm(AOwner) {
   OkB = Place(new TButton(this), 246, 368, 75, 25);
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
+  // A password is kept as 8-bit text: a character that has no place there would silently turn
+  // into another, and the file would open with no password the user knows.
+  OkB->OnClick = [this](TComponent*) {
+    const bool fits = PasswordFits(OwnPassE->Text()) && PasswordFits(UserPassE->Text());
+    if (!fits)
+      ShowMessage(u"Пароль содержит символы, которые нельзя сохранить: используйте латинские и русские буквы, цифры и знаки.");
+    OkB->SetModalResult(fits ? mrOk : mrNone);
+  };
   CancelB = Place(new TButton(this), 326, 368, 75, 25);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
@@ -117,6 +127,10 @@ TfrxPDFExportDialog::TfrxPDFExportDialog(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TfrxPDFExportDialog::~TfrxPDFExportDialog() = default;
+
+bool TfrxPDFExportDialog::PasswordFits(const UnicodeString& Password) {
+  return AnsiToUnicode(UnicodeToAnsi(Password)) == Password;
+}
 
 void TfrxPDFExportDialog::FormCreate() {
   SetCaption(Res(8700));

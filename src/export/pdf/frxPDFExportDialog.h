@@ -80,6 +80,8 @@ class TfrxPDFExportDialog : public TForm {
   void PageNumbersEChange();
   // Only digits, ",", "-" and Backspace reach the page numbers; other keys are swallowed.
   static void PageNumbersEKeyPress(char16_t& Key);
+  // The password survives the ANSI code page unchanged.
+  static bool PasswordFits(const UnicodeString& Password);
 
  private:
   void FormCreate();

@@ -2,6 +2,7 @@
 
 #include "export/pdf/frxExportPDF.h"
 #include "export/pdf/frxPDFFont.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -13,20 +14,40 @@ std::unique_ptr<TMemoryStream> StreamOf(const void* data, size_t size) {
 
 }  // namespace
 
+// A font the document cannot carry, or may not by the font's licence: a PDF/A file can then not
+// be what it claims.
+void TfrxPDFExport::FontNotEmbedded(TfrxPDFFont* Font) {
+  if (!FPdfA) return;
+  FPdfAFailed = true;
+  const UnicodeString message =
+      u"Шрифт «" + Font->SourceFont.Name() + u"» нельзя встроить в документ PDF/A: документ записан без отметки PDF/A";
+  if (TfrxReport* report = Report()) report->Errors()->Add(message);
+}
+
 // Writes the objects of one font at its Reference (SetXRefOffset first).
 void TfrxPDFExport::WriteFont(TfrxPDFFont* Font) {
   int32_t fontFile = 0;
-  // Only a TrueType program can stand as FontFile2: a font file with no TrueType face (CFF
-  // outlines) or no data at all is named, not embedded.
-  if (FEmbeddedFonts && Font->ttf) {
-    fontFile = NewObject();
-    WriteAnsiLn(*pdf, ObjHeader(fontFile));
+  // Every font is embedded as a subset, whatever EmbeddedFonts says: a reader has no reason to
+  // hold the very font file whose glyph numbers the text is written in.
+  if (Font->Embeddable()) {
     Font->PackTTFFont();
-    // A TrueType program states its own length before compression as well.
-    WriteAnsi(*pdf, "<</Length1 " + std::to_string(Font->FontData.size()) + " ");
-    WriteStreamObject(*pdf, StreamOf(Font->FontData.data(), Font->FontData.size()), fontFile, FCompressed,
-                      FProtection, false, true);
+    if (!Font->Packed() || Font->FontData.empty()) {
+      FontNotEmbedded(Font);
+    } else {
+      fontFile = NewObject();
+      WriteAnsiLn(*pdf, ObjHeader(fontFile));
+      FOpenTypeEmbedded |= Font->CffProgram();
+      if (Font->CffProgram())
+        WriteAnsi(*pdf, "<</Subtype /OpenType ");
+      else  // a TrueType program states its own length before compression as well
+        WriteAnsi(*pdf, "<</Length1 " + std::to_string(Font->FontData.size()) + " ");
+      WriteStreamObject(*pdf, StreamOf(Font->FontData.data(), Font->FontData.size()), fontFile, FCompressed,
+                        FProtection, false, true);
+    }
+  } else {
+    FontNotEmbedded(Font);
   }
+  if (fontFile > 0 && Font->EmbeddingRestricted()) FontNotEmbedded(Font);
   const std::string name = Font->BaseFontName();
 
   const int32_t descriptor = NewObject();
@@ -50,9 +71,10 @@ void TfrxPDFExport::WriteFont(TfrxPDFFont* Font) {
   WriteAnsiLn(*pdf, ObjHeader(descendant));
   WriteAnsiLn(*pdf, "<<");
   WriteAnsiLn(*pdf, "/Type /Font");
-  WriteAnsiLn(*pdf, "/Subtype /CIDFontType2");
+  // A CFF program that is not CID-keyed takes the character identifiers as its glyph numbers.
+  WriteAnsiLn(*pdf, Font->CffProgram() ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
   WriteAnsiLn(*pdf, "/BaseFont /" + name);
-  WriteAnsiLn(*pdf, "/CIDToGIDMap /Identity");
+  if (!Font->CffProgram()) WriteAnsiLn(*pdf, "/CIDToGIDMap /Identity");
   WriteAnsiLn(*pdf, "/CIDSystemInfo " + ObjRef(systemInfo));
   WriteAnsiLn(*pdf, "/FontDescriptor " + ObjRef(descriptor));
   WriteAnsi(*pdf, Font->WidthArray());

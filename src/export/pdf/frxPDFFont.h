@@ -36,8 +36,17 @@ class TfrxPDFFont {
   const UnicodeString& RemapString(UnicodeStringView Str, bool RTL);
   // Reads and parses the font data, once.
   void GetFontFile();
-  // Replaces FontData by the subset of the used glyphs and the widths by the font's own.
+  // Replaces FontData by the subset of the used glyphs and the widths by the font's own. A
+  // font with CFF outlines, or one the table reader refuses, is subset by the platform (FontData
+  // empty and Packed false when that cannot be made either).
   void PackTTFFont();
+  // The font has a program the document can carry: a TrueType face or CFF outlines.
+  bool Embeddable() const;
+  // The program is OpenType with CFF outlines (FontFile3, CIDFontType0), not TrueType.
+  bool CffProgram() const { return FCff; }
+  bool Packed() const { return FPacked; }
+  // The font's licence forbids embedding it: no PDF/A file can carry it.
+  bool EmbeddingRestricted() { return Shaper() && Shaper()->EmbeddingRestricted(); }
   // The PDF name of the font, escaped for a name object (no subset tag).
   AnsiString GetFontName();
   // The name the font objects carry: GetFontName, after packing with the subset tag in front.
@@ -53,7 +62,7 @@ class TfrxPDFFont {
   // The ToUnicode CMap program.
   AnsiString ToUnicodeCMap();
   // The font descriptor dictionary from "<<" to ">>" (each line ended by CR LF), with
-  // "/FontFile2 n 0 R" when fontFile > 0.
+  // "/FontFile2 n 0 R" (or "/FontFile3 n 0 R" for CFF outlines) when fontFile > 0.
   AnsiString DescriptorDictionary(int32_t fontFile);
 
   // ---- state, as the document writer and the page text see it ----
@@ -78,6 +87,8 @@ class TfrxPDFFont {
   bool FShaperTried = false;
   bool FFileRead = false;
   bool FPacked = false;
+  bool FCff = false;
+  bool FPlatformSubset = false;  // subset by the platform's font data piece, not the table reader
   bool FSimulatedStyle = false;  // IsSimulatedStyleFont of the font's name
   AnsiString FPackedName;
   UnicodeString FNoGlyphs;

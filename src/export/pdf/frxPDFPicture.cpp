@@ -39,7 +39,8 @@ void TfrxPDFExport::WritePicture(TfrxView* View) {
       WriteAnsiLn(*pdf, "/ColorSpace /DeviceGray/Matte[ 0 0 0] ");
       WriteAnsiLn(*pdf, "/BitsPerComponent 8");
       WriteAnsiLn(*pdf, "/Interpolate false");
-      WriteAnsiLn(*pdf, " /Length " + std::to_string(picture.Alpha.size()) + " >>");
+      WriteAnsiLn(*pdf, " /Length " + std::to_string(FProtection ? CryptedSize(picture.Alpha.size()) : picture.Alpha.size()) +
+                            " >>");
       WriteAnsiLn(*pdf, "stream");
       std::string_view alpha(reinterpret_cast<const char*>(picture.Alpha.data()), picture.Alpha.size());
       if (FProtection) {
@@ -70,7 +71,7 @@ void TfrxPDFExport::WritePicture(TfrxView* View) {
     WriteAnsiLn(*pdf, "/Width " + std::to_string(picture.Width));
     WriteAnsiLn(*pdf, "/Height " + std::to_string(picture.Height));
     if (mask) WriteAnsiLn(*pdf, "/SMask " + ObjRef(mask));
-    WriteAnsiLn(*pdf, "/Length " + std::to_string(picture.Jpeg.size()));
+    WriteAnsiLn(*pdf, "/Length " + std::to_string(FProtection ? CryptedSize(picture.Jpeg.size()) : picture.Jpeg.size()));
     WriteAnsiLn(*pdf, ">>");
     WriteAnsi(*pdf, "stream\r\n");
     std::string_view jpeg(reinterpret_cast<const char*>(picture.Jpeg.data()), picture.Jpeg.size());

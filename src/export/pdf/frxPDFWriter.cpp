@@ -188,7 +188,8 @@ void TfrxPDFExport::WriteStreamObject(TStream& Target, std::string_view Data, in
     bytes = std::string_view(FDeflated.data(), size);
   }
   char head[96];
-  int n = std::snprintf(head, sizeof head, "%s/Length %zu%s%s", OpenDict ? "<<" : "", bytes.size(),
+  int n = std::snprintf(head, sizeof head, "%s/Length %zu%s%s", OpenDict ? "<<" : "",
+                        Encrypt ? CryptedSize(bytes.size()) : bytes.size(),
                         Compress ? "/Filter/FlateDecode" : "", CloseDict ? "\r\n>>\r\nstream\r\n" : "\r\n\r\nstream\r\n");
   WriteAnsi(Target, std::string_view(head, static_cast<size_t>(n)));
   if (Encrypt) {
@@ -440,6 +441,17 @@ void TfrxPDFExport::WriteInfo(int32_t& Number) {
 void TfrxPDFExport::WriteEncryptDictionary(int32_t& Number) {
   const int32_t e = NewObject();
   Number = e;
+  auto literal = [](const std::string& Bytes) { return "(" + EscapeLiteral(Bytes) + ")"; };
+  if (FRevision6) {
+    std::string s = ObjHeader(e) + "\r\n<<\r\n/Filter /Standard\r\n/V 5\r\n/R 6\r\n/Length 256\r\n";
+    s += "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >>\r\n/StmF /StdCF\r\n/StrF /StdCF\r\n";
+    s += "/P " + std::to_string(FEncBits) + "\r\n";
+    s += "/O " + literal(FO6) + "\r\n/U " + literal(FU6) + "\r\n";
+    s += "/OE " + literal(FOE) + "\r\n/UE " + literal(FUE) + "\r\n/Perms " + literal(FPerms) + "\r\n";
+    s += ">>\r\nendobj\r\n";
+    WriteAnsi(*pdf, s);
+    return;
+  }
   std::string s = ObjHeader(e) + "\r\n<<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n/Length 128\r\n";
   s += "/P " + std::to_string(FEncBits) + "\r\n";
   s += "/O (" + EscapeLiteral(std::string_view(reinterpret_cast<const char*>(FOPass.data()), FOPass.size())) + ")\r\n";
@@ -453,11 +465,18 @@ void TfrxPDFExport::WriteCatalog(int32_t& Number) {
   Number = c;
   // No page content is marked (no structure elements refer to it), so the catalog claims no
   // marked content.
-  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n/Version /1.5\r\n";
+  // Embedded OpenType programs came with PDF 1.6, the Unicode passwords of the security handler
+  // with the extension level 8 of PDF 1.7.
+  std::string version = "/Version /1.5\r\n";
+  if (FRevision6)
+    version = "/Version /1.7\r\n/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>\r\n";
+  else if (FOpenTypeEmbedded)
+    version = "/Version /1.6\r\n";
+  std::string s = ObjHeader(c) + "\r\n<<\r\n/Type /Catalog\r\n" + version;
   s += "/Pages " + ObjRef(FPagesNumber) + "\r\n";
   s += std::string("/PageMode ") + (FOutline ? "/UseOutlines" : "/UseNone") + "\r\n";
   if (FOutlineRoot > 0) s += "/Outlines " + ObjRef(FOutlineRoot) + "\r\n";
-  if (FPdfA) {
+  if (FPdfA && !FPdfAFailed) {
     s += "/Metadata " + ObjRef(FMetaFileId) + "\r\n";
     s += "/OutputIntents [ " + ObjRef(FColorProfileId) + " ]\r\n";
     s += "/StructTreeRoot " + ObjRef(FStructId) + "\r\n";

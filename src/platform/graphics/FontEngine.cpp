@@ -1,5 +1,7 @@
 #include "platform/graphics/FontEngine.h"
 
+#include "platform/graphics/FontFiles.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -107,30 +109,12 @@ std::tuple<std::string, int, bool, bool> MatchFont(TEngine& e, const UnicodeStri
   if (it != e.Matches.end()) return it->second;
   std::tuple<std::string, int, bool, bool> result{"", 0, false, false};
   if (e.FcReady) {
-    std::string fam = UnicodeToUtf8(family);
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    if (match) {
-      FcChar8* file = nullptr;
-      int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) std::get<0>(result) = reinterpret_cast<const char*>(file);
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-      FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-      std::get<1>(result) = index;
-      // A family without a bold or italic face is emboldened or slanted, as GDI simulates them.
-      std::get<2>(result) = bold && weight < FC_WEIGHT_DEMIBOLD;
-      std::get<3>(result) = italic && slant == FC_SLANT_ROMAN;
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
+    const TFontFileMatch match = MatchFontFile(UnicodeToUtf8(family), bold, italic);
+    std::get<0>(result) = match.File;
+    std::get<1>(result) = match.Index;
+    // A family without a bold or italic face is emboldened or slanted, as GDI simulates them.
+    std::get<2>(result) = bold && match.Weight < FC_WEIGHT_DEMIBOLD;
+    std::get<3>(result) = italic && match.Slant == FC_SLANT_ROMAN;
   }
   e.Matches[key] = result;
   return result;
@@ -322,7 +306,9 @@ const TFontInstance& GetFontInstance(UnicodeStringView name, int32_t height, TFo
     ppem = 16;
   }
   bool symbol = LowerAscii(name) == u"wingdings";
-  auto key = std::make_tuple(Utf8ToUnicode(file) + (symbol ? u"#symbol" : u""), synthBold, synthItalic, ppem);
+  // Faces of one collection file are told apart by their index.
+  auto key = std::make_tuple(Utf8ToUnicode(file) + u"#" + Utf8ToUnicode(std::to_string(index)) + (symbol ? u"#symbol" : u""),
+                             synthBold, synthItalic, ppem);
   auto it = e.Instances.find(key);
   if (it != e.Instances.end()) return *it->second;
   auto inst = std::make_unique<TFontInstance>(face, ppem, synthBold, synthItalic, symbol);

@@ -1,6 +1,5 @@
 #include "platform/graphics/TextShaping.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -14,6 +13,7 @@
 #include <mutex>
 
 #include "platform/graphics/FontEngine.h"
+#include "platform/graphics/FontFiles.h"
 
 namespace vemora {
 
@@ -41,39 +41,6 @@ TBidiClass ClassOf(char32_t c) {
 
 // ---- font files ----
 
-struct TFontFile {
-  std::string File;
-  int32_t Index = 0;
-};
-
-TFontFile FindFontFile(UnicodeStringView name, TFontStyles style) {
-  static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
-  static bool ready = FcInit();
-  TFontFile result;
-  if (!ready) return result;
-  std::string family = UnicodeToUtf8(MapFontFamily(name));
-  bool bold = style & (1 << fsBold), italic = style & (1 << fsItalic);
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res;
-  if (FcPattern* match = FcFontMatch(nullptr, pat, &res)) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) result.File = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    result.Index = index;
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return result;
-}
-
 FT_Library FreeTypeLibrary() {
   static FT_Library library = [] {
     FT_Library l = nullptr;
@@ -99,6 +66,7 @@ class TShapingFace {
   hb_face_t* Face = nullptr;
   hb_font_t* Font = nullptr;
   TOutlineMetrics Metrics;
+  bool Restricted = false;
 
   ~TShapingFace() {
     if (Font) hb_font_destroy(Font);
@@ -144,6 +112,7 @@ class TShapingFace {
     m.AveCharWidth = os2 ? RoundHalfUp(os2->xAvgCharWidth * scale) : 500;
     m.MaxCharWidth = RoundHalfUp((f->bbox.xMax - f->bbox.xMin) * scale);
     if (os2 && os2->version >= 2 && os2->usDefaultChar) m.DefaultChar = static_cast<char16_t>(os2->usDefaultChar);
+    Restricted = (FT_Get_FSType_Flags(f) & (FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING | FT_FSTYPE_BITMAP_EMBEDDING_ONLY)) != 0;
     FT_Done_Face(f);
   }
 };
@@ -224,7 +193,8 @@ TTextShaper::TTextShaper(std::unique_ptr<TShapingFace> face) : FFace(std::move(f
 TTextShaper::~TTextShaper() = default;
 
 std::unique_ptr<TTextShaper> TTextShaper::ForFont(UnicodeStringView name, TFontStyles style) {
-  TFontFile file = FindFontFile(name, style);
+  const TFontFileMatch file =
+      MatchFontFile(UnicodeToUtf8(MapFontFamily(name)), style & (1 << fsBold), style & (1 << fsItalic));
   if (file.File.empty()) return nullptr;
   std::ifstream in(file.File, std::ios::binary);
   if (!in) return nullptr;
@@ -247,6 +217,15 @@ const std::vector<uint8_t>& TTextShaper::FontData() const { return FFace->Data; 
 int32_t TTextShaper::FaceIndex() const { return FFace->Index; }
 const std::string& TTextShaper::FileName() const { return FFace->File; }
 const TOutlineMetrics& TTextShaper::Metrics() const { return FFace->Metrics; }
+
+bool TTextShaper::EmbeddingRestricted() const { return FFace->Restricted; }
+
+bool TTextShaper::CffOutlines() const {
+  hb_blob_t* cff = hb_face_reference_table(FFace->Face, HB_TAG('C', 'F', 'F', ' '));
+  const bool has = hb_blob_get_length(cff) > 0;
+  hb_blob_destroy(cff);
+  return has;
+}
 
 std::vector<TShapedGlyph> TTextShaper::Shape(UnicodeStringView text, bool rtl) const {
   std::vector<TShapedGlyph> out;

@@ -78,6 +78,10 @@ class TTextShaper {
   int32_t FaceIndex() const;
   const std::string& FileName() const;
   const TOutlineMetrics& Metrics() const;
+  // The face's outlines are CFF (OpenType "OTTO"), not TrueType glyf outlines.
+  bool CffOutlines() const;
+  // The font's licence allows no embedding (OS/2 fsType: restricted licence, or bitmaps only).
+  bool EmbeddingRestricted() const;
 
  private:
   explicit TTextShaper(std::unique_ptr<TShapingFace> face);

@@ -6,6 +6,7 @@
 #include "PdfFixtures.h"
 #include "export/pdf/frxPDFExportDialog.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "report/Resources.h"
 #include "report/frxReport.h"
@@ -199,6 +200,32 @@ TEST(PdfDialog, Screenshot) {
   EXPECT_EQ(f->ShowModal(), mrCancel);
   EXPECT_TRUE(saved);
   EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+// A password with characters the settings' code page cannot keep is refused with a message and
+// the form stays open; corrected to Cyrillic letters it is taken.
+TEST(PdfDialog, PasswordOutsideTheCodePageIsRefused) {
+  auto f = frxCreateNoRegister<TfrxPDFExport>();
+  f->SetSlaveExport(true);
+  UnicodeString message;
+  SetMessageBoxHook([&message](const UnicodeString& Text, const UnicodeString&, uint32_t) {
+    message = Text;
+    return IDOK;
+  });
+  int stillOpen = -1;
+  WhenDialogShown shown([&stillOpen](TfrxPDFExportDialog& d) {
+    d.UserPassE->SetText(u"密码");
+    d.OkB->Click();
+    stillOpen = d.ModalResult();
+    d.UserPassE->SetText(u"пароль1");
+    d.OkB->Click();
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  SetMessageBoxHook(nullptr);
+  EXPECT_TRUE(shown.Shown);
+  EXPECT_EQ(stillOpen, mrNone);
+  EXPECT_NE(message.find(u"Пароль"), UnicodeString::npos);
+  EXPECT_EQ(f->UserPasswordText(), u"пароль1");
 }
 
 }  // namespace

@@ -78,6 +78,35 @@ TEST(PdfFilter, SlaveExportNamesATemporaryFile) {
   std::remove(name.c_str());
 }
 
+// A slave export of a named report writes into a new private folder: a symbolic link that
+// someone placed under the report's name in the shared temporary folder is not followed.
+TEST(PdfFilter, SlaveExportWritesIntoAPrivateFolder) {
+  const std::string shared = UnicodeToUtf8(frxTempFolderPath());
+  const std::string planted = shared + "vemora-slave-report.pdf";
+  TempFile victim(".txt");
+  WriteBytes(victim.Path(), "keep");
+  std::filesystem::remove(planted);
+  std::filesystem::create_symlink(victim.Path(), planted);
+  TfrxReport report;
+  report.SetFileName(u"/somewhere/vemora-slave-report.xml");
+  auto f = frxCreateNoRegister<TfrxPDFExport>();
+  f->SetReport(&report);
+  f->SetSlaveExport(true);
+  ASSERT_TRUE(f->Start());
+  f->Finish();
+  const std::filesystem::path written(UnicodeToUtf8(f->FileName()));
+  EXPECT_EQ(written.filename(), "vemora-slave-report.pdf");
+  EXPECT_NE(written.parent_path().string() + "/", shared);
+  EXPECT_EQ(std::filesystem::status(written.parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::ifstream in(victim.Path());
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "keep");
+  std::filesystem::remove(planted);
+  std::filesystem::remove_all(written.parent_path());
+}
+
 TEST(PdfFilter, OpenAfterExportOpensTheFile) {
   TempFile pdf(".pdf");
   TempFile record(".txt");

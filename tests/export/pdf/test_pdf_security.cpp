@@ -4,6 +4,9 @@
 #include "PdfFixtures.h"
 #include "export/xls/CryptoHash.h"
 #include "export/xls/CryptoRC4.h"
+#include "export/pdf/frxPDFExportDialog.h"
+#include "font_fixtures.h"
+#include "report/frxMemoView.h"
 
 namespace vemora {
 namespace {
@@ -141,6 +144,76 @@ TEST_F(PdfSecurityReader, PasswordsOpenTheDocument) {
   EXPECT_NE(decrypted.find("0.00 1.00 0.00 rg"), std::string::npos);
   EXPECT_NE(RunCommand("qpdf --password='user pw' --json " + file.Path() + " 2>/dev/null").find("Спецификация (лотки)"),
             std::string::npos);
+}
+
+// A password typed in Latin or Cyrillic letters opens the file when typed the same way in
+// qpdf, poppler and pypdf, and the file opens with no other. Cyrillic passwords take the
+// handler's Unicode revision (AES-256, UTF-8 passwords); Latin ones keep revision 3.
+TEST_F(PdfSecurityReader, LatinAndCyrillicPasswordsOpenInEveryReader) {
+  struct Case {
+    const char16_t* User;
+    const char16_t* Owner;
+    const char* Revision;
+  } cases[] = {{u"user pw", u"owner pw", "R = 3"}, {u"пароль1", u"Владелец Ёж", "R = 6"}};
+  for (const Case& c : cases) {
+    const std::string user = UnicodeToUtf8(c.User), owner = UnicodeToUtf8(c.Owner);
+    auto f = frxCreateNoRegister<TfrxPDFExport>();
+    f->SetUserPasswordText(c.User);
+    f->SetOwnerPasswordText(c.Owner);
+    f->SetTitle(u"Спецификация");
+    auto page = A4Page(10);
+    auto memo = std::make_unique<TfrxMemoView>(nullptr);
+    memo->SetLeft(40);
+    memo->SetTop(40);
+    memo->SetWidth(400);
+    memo->SetHeight(30);
+    memo->Memo()->SetText(u"Секретный текст Secret");
+    const std::string pdf = ExportPages(*f, {page.get()}, {{memo.get()}});
+    TempFile file(".pdf");
+    WriteBytes(file.Path(), pdf);
+    int rc = -1;
+    std::string out = RunCommand("qpdf --password='" + user + "' --show-encryption " + file.Path() + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(c.Revision), std::string::npos) << out;
+    out = QpdfCheck(pdf, &rc, user);
+    EXPECT_EQ(rc, 0) << user << ": " << out;
+    out = QpdfCheck(pdf, &rc, owner);
+    EXPECT_EQ(rc, 0) << owner << ": " << out;
+    out = QpdfCheck(pdf, &rc);
+    EXPECT_NE(rc, 0) << out;
+    if (HaveTool("pdftotext")) {
+      out = RunCommand("pdftotext -enc UTF-8 -upw '" + user + "' " + file.Path() + " - 2>&1", &rc);
+      EXPECT_EQ(rc, 0) << out;
+      EXPECT_NE(out.find("Секретный текст Secret"), std::string::npos) << out;
+      out = RunCommand("pdftotext -enc UTF-8 " + file.Path() + " - 2>&1", &rc);
+      EXPECT_NE(rc, 0) << out;
+    }
+    const std::string py = fonttest::FindPython("pypdf");
+    if (!py.empty()) {
+      TempFile script(".py");
+      WriteBytes(script.Path(),
+                 "import sys\nfrom pypdf import PdfReader\n"
+                 "r = PdfReader(sys.argv[1])\n"
+                 "print('wrong', int(r.decrypt('wrong')))\n"
+                 "r = PdfReader(sys.argv[1])\n"
+                 "print('user', int(r.decrypt(sys.argv[2])))\n"
+                 "print(r.pages[0].extract_text())\n"
+                 "print(r.metadata.title)\n");
+      out = RunCommand(py + " " + script.Path() + " " + file.Path() + " '" + user + "' 2>&1", &rc);
+      EXPECT_EQ(rc, 0) << out;
+      EXPECT_NE(out.find("wrong 0"), std::string::npos) << out;
+      EXPECT_EQ(out.find("user 0"), std::string::npos) << out;
+      EXPECT_NE(out.find("Секретный текст Secret"), std::string::npos) << out;
+      EXPECT_NE(out.find("Спецификация"), std::string::npos) << out;
+    }
+  }
+}
+
+TEST(PdfSecurity, TheDialogTakesOnlyPasswordsTheCodePageHolds) {
+  EXPECT_TRUE(TfrxPDFExportDialog::PasswordFits(u"пароль1"));
+  EXPECT_TRUE(TfrxPDFExportDialog::PasswordFits(u"user pw"));
+  EXPECT_FALSE(TfrxPDFExportDialog::PasswordFits(u"密码"));
+  EXPECT_FALSE(TfrxPDFExportDialog::PasswordFits(u"pässwort"));
 }
 
 }  // namespace

@@ -400,5 +400,41 @@ TEST(TrueTypeCollectionTest, CffOutlinesGiveNoFace) {
   EXPECT_EQ(collection.LoadFont(u"Anything", false, false), nullptr);
 }
 
+// DejaVu's "Ё" is a composite of a dieresis and "Е", itself a composite of the Latin "E": the
+// subset of "Ё" alone keeps all three, so no outline goes missing.
+TEST(TrueTypeCollectionTest, CompositeComponentsAreKeptAtEveryDepth) {
+  Bytes data = ReadBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  if (data.empty()) GTEST_SKIP() << "font not installed";
+  TrueTypeCollection collection;
+  collection.Initialize(data);
+  TrueTypeFont* face = collection.LoadFont(u"DejaVu Sans Bold", false, false);
+  ASSERT_NE(face, nullptr);
+  const uint16_t io = face->cmap_table->GetGlyphIndex(0x0401), ie = face->cmap_table->GetGlyphIndex(0x0415),
+                 e = face->cmap_table->GetGlyphIndex(u'E');
+  collection.PackFont(face, {io});
+  for (uint16_t g : {io, ie, e}) EXPECT_GT(face->get_GlyphWidth(g), 0) << g;
+}
+
+// A collection whose first face has the wanted name still gives the face font matching chose.
+TEST(TrueTypeCollectionTest, TheFaceIndexFromFontMatchingWins) {
+  const Bytes sans = ReadBytes(kLiberationSans);
+  const Bytes dejavu = ReadBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (sans.empty() || dejavu.empty()) GTEST_SKIP() << "fonts not installed";
+  Bytes data = BuildCollection({sans, dejavu});
+  TrueTypeCollection collection;
+  collection.Initialize(data);
+  ASSERT_EQ(collection.FontCollection().size(), 2u);
+  TrueTypeFont* face = collection.LoadFont(u"Liberation Sans", false, false, 1);
+  ASSERT_EQ(face, collection.FontCollection()[1].get());
+  EXPECT_EQ(face->FullName(), u"DejaVu Sans");
+  EXPECT_EQ(face->SubstitutionName(), u"Liberation Sans - DejaVu Sans");
+  // The subset is cut from that face: DejaVu's glyph for "Ж" is there with DejaVu's width.
+  const uint16_t zhe = face->cmap_table->GetGlyphIndex(0x0416);
+  const std::vector<uint8_t> subset = collection.PackFont(face, {zhe});
+  EXPECT_FALSE(subset.empty());
+  EXPECT_GT(face->get_GlyphWidth(zhe), 0);
+  EXPECT_EQ(collection.LoadFont(u"Liberation Sans", false, false), collection.FontCollection()[0].get());
+}
+
 }  // namespace
 }  // namespace vemora
