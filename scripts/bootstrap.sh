@@ -18,6 +18,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev sqlite3
   xvfb xauth poppler-utils qpdf unzip imagemagick cups printer-driver-cups-pdf
+  # the paper test reads the queue's driver description from the scheduler
+  curl
   # the metafile player's tests compare with LibreOffice's rendering of the same files
   libreoffice-draw-nogui
   # the yardstick interpreter of the script benchmark (bench only)

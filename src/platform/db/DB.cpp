@@ -291,6 +291,8 @@ UnicodeString TTimeField::FormatDisplayText() const {
   return TimeToStr(AsDateTime());
 }
 
+TFieldCell::Kind TVariantField::ValueKind() const { return DataSet()->ColumnKind(Index()); }
+
 UnicodeString TVariantField::FormatDisplayText() const {
   const TFieldCell& c = Cell();
   if (!DisplayFormat().empty() && (c.kind == TFieldCell::Int || c.kind == TFieldCell::Float))
@@ -687,7 +689,21 @@ bool TDataSet::AcceptRow() {
   return accept;
 }
 
+TFieldCell::Kind TDataSet::ColumnKind(int fieldIndex) {
+  if (!FActive || fieldIndex < 0 || fieldIndex >= FFieldDefs.Count()) return TFieldCell::Null;
+  FColumnKinds.resize(static_cast<size_t>(FFieldDefs.Count()), TFieldCell::Null);
+  TFieldCell::Kind& known = FColumnKinds[static_cast<size_t>(fieldIndex)];
+  if (known != TFieldCell::Null) return known;
+  for (int64_t row = FRowBase; row < RowEnd() || FetchTo(row); ++row) {
+    const std::vector<TFieldCell>& cells = Row(row);
+    if (static_cast<size_t>(fieldIndex) < cells.size() && cells[static_cast<size_t>(fieldIndex)].kind != TFieldCell::Null)
+      return known = cells[static_cast<size_t>(fieldIndex)].kind;
+  }
+  return TFieldCell::Null;
+}
+
 void TDataSet::ClearRows() {
+  FColumnKinds.clear();
   // Only a forward-only dataset reuses rows; a full one would hold its whole result twice.
   if (FForwardOnly)
     while (!FRows.empty() && FSpareRows.size() < 4) {
