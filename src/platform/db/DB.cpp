@@ -691,15 +691,17 @@ bool TDataSet::AcceptRow() {
 
 TFieldCell::Kind TDataSet::ColumnKind(int fieldIndex) {
   if (!FActive || fieldIndex < 0 || fieldIndex >= FFieldDefs.Count()) return TFieldCell::Null;
-  FColumnKinds.resize(static_cast<size_t>(FFieldDefs.Count()), TFieldCell::Null);
-  TFieldCell::Kind& known = FColumnKinds[static_cast<size_t>(fieldIndex)];
-  if (known != TFieldCell::Null) return known;
-  for (int64_t row = FRowBase; row < RowEnd() || FetchTo(row); ++row) {
+  FColumnKinds.resize(static_cast<size_t>(FFieldDefs.Count()), -1);
+  const size_t column = static_cast<size_t>(fieldIndex);
+  if (FColumnKinds[column] >= 0) return static_cast<TFieldCell::Kind>(FColumnKinds[column]);
+  TFieldCell::Kind kind = TFieldCell::Null;
+  // Stops at the first value; a column of nulls is read to its end once, then known.
+  for (int64_t row = FRowBase; kind == TFieldCell::Null && (row < RowEnd() || FetchTo(row)); ++row) {
     const std::vector<TFieldCell>& cells = Row(row);
-    if (static_cast<size_t>(fieldIndex) < cells.size() && cells[static_cast<size_t>(fieldIndex)].kind != TFieldCell::Null)
-      return known = cells[static_cast<size_t>(fieldIndex)].kind;
+    if (column < cells.size()) kind = cells[column].kind;
   }
-  return TFieldCell::Null;
+  FColumnKinds[column] = static_cast<int8_t>(kind);
+  return kind;
 }
 
 void TDataSet::ClearRows() {

@@ -495,8 +495,8 @@ class TDataSet {
   std::deque<std::vector<TFieldCell>> FRows;
   int64_t FRowBase = 0;
   std::vector<std::vector<TFieldCell>> FSpareRows;
-  // ColumnKind's answers by field index (Null: not known yet).
-  std::vector<TFieldCell::Kind> FColumnKinds;
+  // ColumnKind's answers by field index (-1: not known yet).
+  std::vector<int8_t> FColumnKinds;
   bool FForwardOnly = false;
   TFields FFields;
   TFieldDefs FFieldDefs;
