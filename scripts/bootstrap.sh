@@ -21,6 +21,8 @@ packages=(
   # the PDF export read back by Ghostscript and MuPDF beside poppler, with fonts of every outline
   # format (URW core fonts as OpenType CFF and Type 1: a test fixture only)
   ghostscript mupdf-tools fonts-urw-base35
+  # the paper test reads the queue's driver description from the scheduler
+  curl
   # the metafile player's tests compare with LibreOffice's rendering of the same files
   libreoffice-draw-nogui
   # the yardstick interpreter of the script benchmark (bench only)

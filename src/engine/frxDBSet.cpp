@@ -387,10 +387,15 @@ TfrxFieldType TfrxDBDataset::GetFieldType(const UnicodeString& Index) {
   if (!ds) return fftNumeric;
   const UnicodeString name = ConvertAlias(Index);
   TFieldType type = ftInteger;
-  if (TField* field = ds->FindField(name))
+  if (TField* field = ds->FindField(name)) {
     type = field->DataType();
-  else if (const TFieldDef* def = FindFieldDef(ds, name))
+    // A column without a declared type (an expression) is text when its values are: a null in
+    // it then stands for an empty text, not for the number 0.
+    if (auto* variant = dynamic_cast<TVariantField*>(field); variant && variant->ValueKind() == TFieldCell::Text)
+      return fftString;
+  } else if (const TFieldDef* def = FindFieldDef(ds, name)) {
     type = def->DataType();
+  }
   switch (type) {
     case ftString:
     case ftMemo:

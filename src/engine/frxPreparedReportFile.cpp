@@ -123,9 +123,7 @@ void TfrxPreviewPages::ReadDocumentSections() {
       TfrxXMLSerializer serializer;
       serializer.SetOldFormat(FXMLDoc->OldVersion());
       serializer.ReadRootComponent(page.get(), item);
-      TfrxXMLSerializer writer;
-      writer.SetOwner(page.get());
-      for (TfrxComponent* c : page->AllObjects()) c->SetBaseName(writer.WriteComponentStr(c));
+      for (TfrxComponent* c : page->AllObjects()) c->SetBaseName(SourceObjectText(c, page.get()));
       FSourcePages.push_back(std::move(page));
     }
     sourcePages->Clear();

@@ -66,14 +66,6 @@ TfrxComponent* CopyPreviewVisible(TfrxComponent* Source, TfrxComponent* Parent,
   return copy;
 }
 
-// The full property text a source object is rebuilt from.
-UnicodeString FullPropertyText(TfrxComponent* Obj, TfrxComponent* Page) {
-  if (Obj->frComponentStyle() & csDefaultDiff) return Obj->ClassName();
-  TfrxXMLSerializer serializer;
-  serializer.SetOwner(Page);
-  return serializer.WriteComponentStr(Obj);
-}
-
 // Whether a difference text has the attribute "u", the text of a memo. Values never hold a bare
 // quote, so the name followed by '="' starts an attribute wherever it stands.
 bool SetsMemoText(UnicodeStringView Text) {
@@ -177,6 +169,13 @@ class TLoadingScope {
 UnicodeString LowerFirst(const UnicodeString& s) { return s.empty() ? s : LowerCase(s.substr(0, 1)); }
 
 }  // namespace
+
+UnicodeString TfrxPreviewPages::SourceObjectText(TfrxComponent* Obj, TfrxComponent* Page) {
+  if (Obj->frComponentStyle() & csDefaultDiff) return Obj->ClassName();
+  TfrxXMLSerializer serializer;
+  serializer.SetOwner(Page);
+  return serializer.WriteComponentStr(Obj);
+}
 
 // ---- creation --------------------------------------------------------------------------------
 
@@ -352,7 +351,7 @@ void TfrxPreviewPages::AddSourcePage(TfrxReportPage* Page) {
       memo->SetDataSet(nullptr);
       memo->SetDataField(UnicodeString());
     }
-    c->SetBaseName(FullPropertyText(c, pageCopy));
+    c->SetBaseName(SourceObjectText(c, pageCopy));
     c->SetAliasName(alias);
     source->SetAliasName(alias);
   }
@@ -367,7 +366,7 @@ void TfrxPreviewPages::AddToSourcePage(TfrxComponent* Obj) {
   const UnicodeString sourceName =
       u"Page" + IntToStr(static_cast<int64_t>(FSourcePages.size()) - 1) + u"." + c->Name();
   const UnicodeString alias = FDictionary->AddUnique(LowerFirst(c->BaseName()), sourceName, c);
-  c->SetBaseName(FullPropertyText(c, page));
+  c->SetBaseName(SourceObjectText(c, page));
   Obj->SetOriginalComponent(c);
   Obj->SetAliasName(alias);
   c->SetAliasName(alias);

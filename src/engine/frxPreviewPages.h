@@ -242,6 +242,11 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   void ProgressStart();
   void Progress(int32_t Value);
   void ProgressStop();
+  // The text a source object is rebuilt from: its class name alone for objects compared with
+  // their defaults (csDefaultDiff), else its class name and every published property. Pages
+  // registered for a run and pages read from a file use it alike, so an opened file rebuilds the
+  // objects it was saved from.
+  static UnicodeString SourceObjectText(TfrxComponent* Obj, TfrxComponent* Page);
   // The file sections, written before a save and read after a load.
   void WriteDocumentSections();
   void ReadDocumentSections();

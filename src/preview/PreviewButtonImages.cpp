@@ -1,9 +1,11 @@
 #include "preview/PreviewButtonImages.h"
 
 #include <functional>
+#include <memory>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
+#include "report/Resources.h"
 
 namespace vemora {
 
@@ -205,6 +207,19 @@ TImageList& frxPreviewButtonImages() {
     return l;
   }();
   return list;
+}
+
+void frxRegisterPreviewButtonStrip() {
+  frxRegisterImageStrip(u"PreviewButtons", [] {
+    TImageList& list = frxPreviewButtonImages();
+    auto strip = std::make_unique<TBitmap>(list.Width() * list.Count(), list.Height());
+    TCanvas& c = strip->Canvas();
+    c.Brush().SetStyle(bsSolid);
+    c.Brush().SetColor(kBack);
+    c.FillRect(TRect{0, 0, strip->Width(), strip->Height()});
+    for (int i = 0; i < list.Count(); ++i) list.Draw(c, i * list.Width(), 0, i);
+    return strip;
+  });
 }
 
 }  // namespace vemora

@@ -17,5 +17,8 @@ enum TfrxPreviewButtonImage : int {
 
 // The process-wide list, drawn on first use.
 TImageList& frxPreviewButtonImages();
+// Registers the list as the "PreviewButtons" picture strip of the string resources (one row of
+// 25 tiles on a fuchsia ground), so their preview button images can be asked for.
+void frxRegisterPreviewButtonStrip();
 
 }  // namespace vemora

@@ -7,6 +7,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/SysUtils.h"
+#include "preview/PreviewButtonImages.h"
 #include "preview/PrintDialog.h"
 #include "preview/frxPreviewForm.h"
 #include "preview/frxReportCalls.h"
@@ -241,6 +242,7 @@ TfrxPreview::TfrxPreview(TWinControl* AParent) : TCustomControl(AParent), FLink(
   SetColor(clBtnFace);
   // Printing from here asks the user first when the print options say so.
   frxRegisterPrintDialog();
+  frxRegisterPreviewButtonStrip();
   // 1. The outline's context menu.
   FOutlinePopup = new TPopupMenu(this);
   TMenuItem* collapse = FOutlinePopup->Add(frxGet(601));

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/DrawHelpers.h"
 #include "report/XMLDocument.h"
 #include "report/Utils.h"
 
@@ -170,6 +172,65 @@ void TfrxResources::Help(const UnicodeString& senderClassName) const {
   }
   frxShowHelpTopic(nullptr, HostProgramFolder() + FHelpFile + topic);
 }
+
+namespace {
+
+std::map<UnicodeString, std::function<std::unique_ptr<TBitmap>()>>& ImageStrips() {
+  static std::map<UnicodeString, std::function<std::unique_ptr<TBitmap>()>> strips;
+  return strips;
+}
+
+std::unique_ptr<TBitmap> ImageStrip(const UnicodeString& Name) {
+  auto it = ImageStrips().find(Name);
+  if (it == ImageStrips().end() || !it->second) throw Exception(u"Resource " + Name + u" not found");
+  return it->second();
+}
+
+void CutInto(TBitmap& Images, bool Clear, TImageList& List, TImageList* Disabled) {
+  if (Clear) {
+    List.Clear();
+    if (Disabled) Disabled->Clear();
+  }
+  frxLoadImageStrip(Images, List.Width(), List.Height(), List, Disabled);
+}
+
+}  // namespace
+
+void frxRegisterImageStrip(const UnicodeString& Name, std::function<std::unique_ptr<TBitmap>()> Make) {
+  ImageStrips()[Name] = std::move(Make);
+}
+
+TImageList& TfrxResources::MainButtonImages() {
+  if (FMainButtonImages.Count() == 0) SetButtonImages(*ImageStrip(u"DesgnButtons"));
+  return FMainButtonImages;
+}
+
+TImageList& TfrxResources::PreviewButtonImages() {
+  if (FPreviewButtonImages.Count() == 0) SetPreviewButtonImages(*ImageStrip(u"PreviewButtons"));
+  return FPreviewButtonImages;
+}
+
+TImageList& TfrxResources::ObjectImages() {
+  if (FObjectImages.Count() == 0) SetObjectImages(*ImageStrip(u"ObjectButtons"));
+  return FObjectImages;
+}
+
+TImageList& TfrxResources::WizardImages() {
+  if (FWizardImages.Count() == 0) SetWizardImages(*ImageStrip(u"WizardButtons"));
+  return FWizardImages;
+}
+
+void TfrxResources::SetButtonImages(TBitmap& Images, bool Clear) {
+  CutInto(Images, Clear, FMainButtonImages, &FDisabledButtonImages);
+}
+
+void TfrxResources::SetPreviewButtonImages(TBitmap& Images, bool Clear) {
+  CutInto(Images, Clear, FPreviewButtonImages, nullptr);
+}
+
+void TfrxResources::SetObjectImages(TBitmap& Images, bool Clear) { CutInto(Images, Clear, FObjectImages, nullptr); }
+
+void TfrxResources::SetWizardImages(TBitmap& Images, bool Clear) { CutInto(Images, Clear, FWizardImages, nullptr); }
 
 TfrxResources& frxResourcesInstance() {
   struct Holder {

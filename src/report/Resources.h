@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
+#include "platform/graphics/ImageList.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/UnicodeString.h"
@@ -53,6 +55,24 @@ class TfrxResources {
   // Opens the help file at the topic of the sender's class (an empty name: the default page).
   void Help(const UnicodeString& senderClassName = {}) const;
 
+  // The pictures of tool-bar buttons, report objects and wizards. Each list but the disabled one
+  // is filled on first use, while it is empty, from the picture strip of its name (see
+  // frxRegisterImageStrip): "DesgnButtons" for the main buttons (with greyed copies going to the
+  // disabled list), "PreviewButtons", "ObjectButtons", "WizardButtons". A strip nobody
+  // registered raises "Resource <name> not found": this program carries the preview tools'
+  // pictures only.
+  TImageList& MainButtonImages();
+  TImageList& DisabledButtonImages() { return FDisabledButtonImages; }
+  TImageList& PreviewButtonImages();
+  TImageList& ObjectImages();
+  TImageList& WizardImages();
+  // Cut Images into tiles of the list's size (each masked by its lower-left pixel), after
+  // emptying the list first when Clear; the button tiles also go greyed to the disabled list.
+  void SetButtonImages(TBitmap& Images, bool Clear = false);
+  void SetPreviewButtonImages(TBitmap& Images, bool Clear = false);
+  void SetObjectImages(TBitmap& Images, bool Clear = false);
+  void SetWizardImages(TBitmap& Images, bool Clear = false);
+
   const TStringList& Languages() const { return FLanguages; }
   const UnicodeString& HelpFile() const { return FHelpFile; }
   void SetHelpFile(const UnicodeString& value) { FHelpFile = value; }
@@ -62,7 +82,12 @@ class TfrxResources {
  private:
   void BuildLanguageList();
 
+  TImageList FDisabledButtonImages{16, 16};
+  TImageList FMainButtonImages{16, 16};
   TStringList FNames;
+  TImageList FObjectImages{16, 16};
+  TImageList FPreviewButtonImages{16, 16};
+  TImageList FWizardImages{32, 32};
   TfrxWideStrings FValues;
   TStringList FLanguages;
   UnicodeString FHelpFile;
@@ -76,6 +101,9 @@ inline TfrxResources& frxResources() { return frxResourcesInstance(); }
 // Get of the id written in decimal.
 UnicodeString frxResTextById(int id);
 inline UnicodeString frxGet(int id) { return frxResTextById(id); }
+// Makes the picture strip of that name known to the image lists of the string resources; the
+// module that draws the pictures registers it. A later registration replaces an earlier one.
+void frxRegisterImageStrip(const UnicodeString& Name, std::function<std::unique_ptr<TBitmap>()> Make);
 // Shows a help topic; there is no help viewer, so nothing happens.
 void frxShowHelpTopic(void* handle, const UnicodeString& path);
 

@@ -87,9 +87,9 @@ TfrxDataSet::~TfrxDataSet() {
 }
 
 void TfrxDataSet::SetName(const UnicodeString& NewName) {
-  const UnicodeString oldName = Name();
   TfrxDialogComponent::SetName(NewName);
-  if (!NewName.empty() && (FUserName.empty() || FUserName == oldName)) SetUserName(NewName);
+  // Expressions address the dataset by its user name: a rename of the component keeps it.
+  if (!NewName.empty() && (FUserName.empty() || FUserName == NewName)) SetUserName(NewName);
 }
 
 void TfrxDataSet::SetUserName(const UnicodeString& Value) {

@@ -3,6 +3,7 @@
 #include "platform/graphics/Graphic.h"
 #include "report/frxDataSet.h"
 #include "report/Resources.h"
+#include "report/Utils.h"
 #include "report/frxInterfaces.h"
 #include "report/frxReport.h"
 
@@ -101,6 +102,9 @@ void TfrxPictureView::GetData() {
   if (!FFileLink.empty()) {
     UnicodeString fileName = FFileLink;
     if (fileName.find(u'[') != UnicodeString::npos) ExpandBracketExpressions(fileName);
+    // Links written with the other system's delimiter name the same folders here.
+    if (!FileExists(fileName) && fileName.find(u'\\') != UnicodeString::npos)
+      fileName = frxReplaceChar(fileName, u'\\', u'/');
     if (FileExists(fileName)) {
       FPicture->LoadFromFile(fileName);
       DecodeGraphic(true);

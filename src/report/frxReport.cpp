@@ -238,10 +238,15 @@ void TfrxReport::SetPreviewPages(TfrxCustomPreviewPages* Value) {
 }
 
 void TfrxReport::SetStyles(TfrxStyles* Value) {
-  if (Value)
-    FStyles->Assign(Value);
-  else
+  if (!Value) {
     FStyles->Clear();
+    return;
+  }
+  if (Value != FStyles.get()) {
+    FStyles->Assign(Value);
+    FStyles->SetName(Value->Name());
+  }
+  FStyles->Apply();
 }
 
 void TfrxReport::SetTerminated(bool Value) {

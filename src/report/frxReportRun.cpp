@@ -184,6 +184,8 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         TfsScript* script = FsScript();
         if (script && script->Statement() && script->Statement()->Count() > 0) script->Execute();
         if (!FTerminated && FEngine) result = FEngine->Run(true, false, nullptr);
+        // The builder ends a stopped run as a finished one; what it made is not the whole report.
+        if (FTerminated) result = false;
         if (result) {
           if (OnEndDoc) OnEndDoc(this);
         } else if (FPreviewForm && frxPreviewFormHooks().Close) {

@@ -188,3 +188,67 @@ TEST(BuilderGroups, HeadersMarkedForReprintStartEveryPage) {
   EXPECT_EQ(h.Texts("mFoot").size(), 1u);
   EXPECT_EQ(h.Texts("mN").size(), 100u);
 }
+
+namespace {
+
+// A column without a declared type (an expression over a table) holding integers, floats or
+// texts, with a null in one row; printed per row and summed in the footer.
+struct UntypedCase {
+  const char* Label;
+  const char* Expression;     // over T(ID, I INTEGER, R REAL, S TEXT)
+  int NullRow;                // 0-based row whose columns are null
+  bool ConvertNulls;
+  std::vector<std::string> Rows;  // the printed values
+  const char* Sum;            // the footer's sum; nullptr: no sum for texts
+};
+
+void PrintTo(const UntypedCase& c, std::ostream* os) { *os << c.Label; }
+
+}  // namespace
+
+class BuilderUntypedColumns : public ::testing::TestWithParam<UntypedCase> {};
+
+TEST_P(BuilderUntypedColumns, NullsTakeTheEmptyValueOfWhatTheColumnHolds) {
+  const UntypedCase& c = GetParam();
+  std::string data = "CREATE TABLE T (ID INTEGER, I INTEGER, R REAL, S TEXT);";
+  const char* values[] = {"(1, 10, 1.5, 'a')", "(2, 20, 2.25, 'b')", "(3, 30, 4, 'c')"};
+  for (int r = 0; r < 3; ++r)
+    data += "INSERT INTO T VALUES " +
+            (r == c.NullRow ? "(" + std::to_string(r + 1) + ", NULL, NULL, NULL)" : std::string(values[r])) + ";";
+  BuilderHarness h(data);
+  const std::string sum = c.Sum ? MemoXml("mSum", 0, 0, 100, 20, "[SUM(<q.\"V\">,MasterData1)]") : "";
+  const std::string bands =
+      BandXml("TfrxMasterData", "MasterData1", 0, 20, "DataSet=\"q\" DataSetName=\"q\"",
+              MemoXml("mV", 0, 0, 100, 20, "[q.\"V\"]") +
+                  MemoXml("mField", 100, 0, 100, 20, "", "DataSet=\"q\" DataSetName=\"q\" DataField=\"V\"")) +
+      BandXml("TfrxFooter", "Footer1", 40, 20, "", sum);
+  const std::string sql = std::string("SELECT ") + c.Expression + " AS V FROM T ORDER BY ID";
+  ASSERT_TRUE(h.Load(ReportXml({{"q", sql, ""}}, bands,
+                               std::string("EngineOptions.ConvertNulls=\"") + (c.ConvertNulls ? "True" : "False") +
+                                   "\"")))
+      << h.Errors();
+  ASSERT_TRUE(h.Prepare()) << h.Errors();
+  EXPECT_EQ(h.Texts("mV"), c.Rows);
+  // The value through the data field shows a null as nothing, whatever the column holds.
+  std::vector<std::string> shown = c.Rows;
+  shown[static_cast<size_t>(c.NullRow)] = "";
+  EXPECT_EQ(h.Texts("mField"), shown);
+  if (c.Sum) EXPECT_EQ(h.Texts("mSum"), std::vector<std::string>{c.Sum});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuilderUntypedColumns,
+    ::testing::Values(
+        UntypedCase{"IntegerNullFirst", "I + 0", 0, true, {"0", "20", "30"}, "50"},
+        UntypedCase{"IntegerNullMiddle", "I + 0", 1, true, {"10", "0", "30"}, "40"},
+        UntypedCase{"IntegerNullLast", "I + 0", 2, true, {"10", "20", "0"}, "30"},
+        UntypedCase{"IntegerNullKept", "I + 0", 0, false, {"", "20", "30"}, "50"},
+        UntypedCase{"RealNullFirst", "R * 1", 0, true, {"0", "2,25", "4"}, "6,25"},
+        UntypedCase{"RealNullMiddle", "R * 1", 1, true, {"1,5", "0", "4"}, "5,5"},
+        UntypedCase{"RealNullLast", "R * 1", 2, true, {"1,5", "2,25", "0"}, "3,75"},
+        UntypedCase{"RealNullKept", "R * 1", 2, false, {"1,5", "2,25", ""}, "3,75"},
+        UntypedCase{"TextNullFirst", "S || ' / ' || ID", 0, true, {"", "b / 2", "c / 3"}, nullptr},
+        UntypedCase{"TextNullMiddle", "S || ' / ' || ID", 1, true, {"a / 1", "", "c / 3"}, nullptr},
+        UntypedCase{"TextNullLast", "CASE WHEN S IS NOT NULL THEN S END", 2, true, {"a", "b", ""}, nullptr},
+        UntypedCase{"TextNullKept", "S || ' / ' || ID", 0, false, {"", "b / 2", "c / 3"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.Label); });

@@ -178,8 +178,16 @@ TEST_F(EngineLayout, StoppingEndsTheRowsAndPumpingKeepsWorking) {
   report->OnBeforePrint = [this, data](TfrxComponent* c) {
     if (c == data && data->FLineN == 10) report->Engine()->StopReport();
   };
-  EXPECT_TRUE(Prepare()) << Errors();
+  // A stopped run is no prepared report, though the rows made so far stay, and no error is told.
+  EXPECT_FALSE(Prepare());
+  EXPECT_EQ(Errors(), "");
   EXPECT_EQ(CountOf(0, "mRow"), 10);
+  // The next preparation runs whole.
+  report->OnBeforePrint = nullptr;
+  EXPECT_TRUE(Prepare()) << Errors();
+  int rows = 0;
+  for (int i = 0; i < PageCount(); ++i) rows += CountOf(i, "mRow");
+  EXPECT_EQ(rows, 100);
 }
 
 }  // namespace

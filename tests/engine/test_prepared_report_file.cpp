@@ -4,7 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "EngineTestReport.h"
 #include "PreparedPagesFixtures.h"
+#include "report/frxCheckBox.h"
+#include "report/frxDotMatrix.h"
+#include "report/frxLineView.h"
+#include "report/frxXMLSerializer.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/XMLReader.h"
 #include "report/frxPictureView.h"
@@ -237,6 +244,135 @@ TEST_F(PreparedFileTest, LoadedPagesAreNotUnloadable) {
   for (int i = 0; i < list->Count(); ++i) EXPECT_FALSE(list->GetItems(i)->Unloadable());
   EXPECT_TRUE(pages->SourcePages()[0]->FindObject(u"Cell1") != nullptr);
   EXPECT_EQ(pages->XMLDoc()->Root()->FindItem(u"sourcepages")->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vemora::test
+
+// ---- a report prepared by the builder, with every kind of view, saved and opened again
+
+namespace vemora::test {
+namespace {
+
+class PreparedFileRoundTrip : public EngineTest {
+ protected:
+  // 120 rows of a memo, two check boxes (by data field and by expression, half of the first
+  // checked), pictures (fixed and by file link, changing per row), a shape, lines, a system
+  // memo; a dot-matrix page with its memo, line and command.
+  void Build() {
+    std::vector<std::vector<Variant>> rows;
+    const std::string png = std::string(VEMORA_TEST_DATA) + "/views/pic.png";
+    const std::string bmp = std::string(VEMORA_TEST_DATA) + "/views/pic.bmp";
+    for (int i = 0; i < 120; ++i)
+      rows.push_back({Variant(i), Variant(i % 2 == 0), Variant(u"Строка " + IntToStr(i)),
+                      Variant(Utf8ToUnicode(i % 3 == 0 ? png : bmp))});
+    TfrxUserDataSet* table = AddTable(u"T", {u"ID", u"FLAG", u"NAME", u"PIC"}, rows);
+    auto* band = AddBand<TfrxMasterData>(u"MasterData1", 20, 24);
+    band->SetDataSet(table);
+    AddMemo(band, u"Name", u"[T.\"NAME\"]", 0, 0, 120, 20);
+    auto* byField = new TfrxCheckBoxView(band);
+    byField->SetName(u"ByField");
+    byField->SetBounds(130, 0, 18, 18);
+    byField->SetCheckStyle(csCheck);
+    byField->SetUncheckStyle(usCross);
+    byField->SetChecked(false);  // the template's state differs from half of the rows
+    byField->SetDataSet(table);
+    byField->SetDataField(u"FLAG");
+    auto* byExpression = new TfrxCheckBoxView(band);
+    byExpression->SetName(u"ByExpression");
+    byExpression->SetBounds(150, 0, 18, 18);
+    byExpression->SetCheckStyle(csPlus);
+    byExpression->SetUncheckStyle(usMinus);
+    byExpression->SetExpression(u"<T.\"ID\"> mod 3 = 0");
+    auto* fixed = new TfrxPictureView(band);
+    fixed->SetName(u"Fixed");
+    fixed->SetBounds(170, 0, 20, 20);
+    fixed->Picture()->LoadFromFile(Utf8ToUnicode(std::string(VEMORA_TEST_DATA) + "/views/pic.jpg"));
+    auto* linked = new TfrxPictureView(band);
+    linked->SetName(u"Linked");
+    linked->SetBounds(200, 0, 20, 20);
+    linked->SetFileLink(u"[T.\"PIC\"]");
+    auto* shape = new TfrxShapeView(band);
+    shape->SetName(u"Shape");
+    shape->SetBounds(230, 0, 20, 20);
+    shape->SetShape(skEllipse);
+    auto* line = new TfrxLineView(band);
+    line->SetName(u"Line");
+    line->SetBounds(260, 0, 40, 20);
+    line->SetDiagonal(true);
+    auto* footer = AddBand<TfrxPageFooter>(u"PageFooter1", 200, 20);
+    auto* sys = new TfrxSysMemoView(footer);
+    sys->SetName(u"PageNo");
+    sys->SetBounds(0, 0, 100, 20);
+    sys->SetText(u"[Page#]");
+
+    auto* dmp = new TfrxDMPPage(report.get());
+    dmp->SetName(u"Page2");
+    auto* title = new TfrxReportTitle(dmp);
+    title->SetName(u"ReportTitle1");
+    title->SetHeight(60);
+    auto* dmpMemo = new TfrxDMPMemoView(title);
+    dmpMemo->SetName(u"DMPMemo");
+    dmpMemo->SetBounds(0, 0, 96, 17);
+    dmpMemo->SetText(u"Итого");
+    auto* dmpLine = new TfrxDMPLineView(title);
+    dmpLine->SetName(u"DMPLine");
+    dmpLine->SetBounds(0, 20, 96, 0);
+    auto* command = new TfrxDMPCommand(title);
+    command->SetName(u"DMPCommand");
+    command->SetBounds(0, 40, 10, 10);
+    command->SetCommand(u"#27#69");
+  }
+
+  // Every object of every prepared page as its class and full property text.
+  static std::vector<std::string> Contents(TfrxPreviewPages& Pages) {
+    std::vector<std::string> out;
+    for (int i = 0; i < Pages.Count(); ++i) {
+      TfrxReportPage* p = Pages.GetPage(i);
+      TfrxXMLSerializer serializer;
+      serializer.SetOwner(p);
+      for (TfrxComponent* c : p->AllObjects()) out.push_back(UnicodeToUtf8(serializer.WriteComponentStr(c)));
+    }
+    return out;
+  }
+
+  static int CountChecked(TfrxPreviewPages& Pages, const char16_t* Name) {
+    int n = 0;
+    for (int i = 0; i < Pages.Count(); ++i)
+      for (TfrxComponent* c : Pages.GetPage(i)->AllObjects())
+        if (auto* box = dynamic_cast<TfrxCheckBoxView*>(c); box && box->Name() == Name && box->Checked()) ++n;
+    return n;
+  }
+};
+
+TEST_F(PreparedFileRoundTrip, OpenedFileShowsWhatWasSaved) {
+  Build();
+  ASSERT_TRUE(Prepare()) << Errors();
+  auto& pages = *dynamic_cast<TfrxPreviewPages*>(report->PreviewPages());
+  ASSERT_GT(pages.Count(), 2);
+  EXPECT_EQ(CountChecked(pages, u"ByField"), 60);
+  EXPECT_EQ(CountChecked(pages, u"ByExpression"), 40);
+  const std::vector<std::string> before = Contents(pages);
+  TMemoryStream saved;
+  pages.SaveToStream(saved);
+
+  TfrxReport other(nullptr);
+  auto& opened = *dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  saved.SetPosition(0);
+  opened.LoadFromStream(saved);
+  ASSERT_EQ(opened.Count(), pages.Count());
+  EXPECT_EQ(CountChecked(opened, u"ByField"), 60);
+  EXPECT_EQ(CountChecked(opened, u"ByExpression"), 40);
+  const std::vector<std::string> after = Contents(opened);
+  ASSERT_EQ(after.size(), before.size());
+  const auto differ = std::mismatch(before.begin(), before.end(), after.begin());
+  EXPECT_TRUE(differ.first == before.end()) << "object " << (differ.first - before.begin()) << " was\n  "
+                                            << *differ.first << "\nand is\n  " << *differ.second;
+  // Every kind of view came through.
+  for (const char* kind : {"TfrxMemoView ", "TfrxCheckBoxView ", "TfrxPictureView ", "TfrxShapeView ", "TfrxLineView ",
+                           "TfrxSysMemoView ", "TfrxDMPMemoView ", "TfrxDMPLineView ", "TfrxDMPCommand "})
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const std::string& s) { return s.rfind(kind, 0) == 0; }))
+        << kind;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "PreparedPagesFixtures.h"
 #include "engine/frxPrinter.h"
 #include "report/Utils.h"
+#include "report/frxCheckBox.h"
 
 namespace vemora {
 namespace {
@@ -264,6 +265,25 @@ struct DetachedPages : test::PreparedPagesTest {
     SetUp();
     Prepare(Count, 1);
   }
+  // Rows that also hold a checked box (check mark), an unchecked one (cross) and a memo in a
+  // face without the diameter sign, which the printer's text drawing takes from a fallback face.
+  void BuildWithMarks(int Count) {
+    SetUp();
+    auto* on = new TfrxCheckBoxView(data);
+    on->SetName(u"CheckOn");
+    on->SetBounds(400, 0, 18, 18);
+    on->SetCheckStyle(csCheck);
+    auto* off = new TfrxCheckBoxView(data);
+    off->SetName(u"CheckOff");
+    off->SetBounds(420, 0, 18, 18);
+    off->SetChecked(false);
+    off->SetUncheckStyle(usCross);
+    auto* fallback = new TfrxMemoView(data);
+    fallback->SetName(u"Diameter");
+    fallback->SetBounds(440, 0, 200, 20);
+    fallback->SetText(u"D \u2300 12");
+    Prepare(Count, 1);
+  }
   void Done() { TearDown(); }
   TfrxPreviewPages& Pages() { return *pages; }
   TfrxReport& Report() { return *report; }
@@ -358,6 +378,57 @@ TEST(PrintOnCups, ThreePreparedPagesComeBackFromThePdfQueue) {
   ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote no file for job " << title;
   ExpectThreePagesOfRows(pdf);
   std::filesystem::remove(pdf);
+}
+
+// In a child process on the real printer system: pages with check marks printed on the PDF
+// queue under Title, or to File when it is not empty. The child ends through exit(), so every
+// static object of the process, the font machinery's included, is destroyed as in a host that
+// prints and closes.
+void PrintMarksOnTheQueue(const std::string& Title, const std::string& File) {
+  SetPrinterSystem(nullptr);
+  bool ok = false;
+  {
+    DetachedPages d;
+    d.BuildWithMarks(1);
+    TfrxPrintOptions& o = *d.Report().PrintOptions();
+    o.FShowDialog = false;
+    o.FPrinter = Utf8ToUnicode(PdfQueue());
+    o.FPrnOutFileName = Utf8ToUnicode(File);
+    d.Report().ReportOptions()->FName = Utf8ToUnicode(Title);
+    ok = frxPrinterList().HasPhysicalPrinters() && d.Pages().Print();
+    d.Done();
+  }
+  std::exit(ok ? 0 : 1);
+}
+
+void ExpectMarks(const std::filesystem::path& pdf) {
+  const std::string text = testing::RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  EXPECT_NE(text.find("\u2713"), std::string::npos) << text;  // check mark
+  EXPECT_NE(text.find("\u2717"), std::string::npos) << text;  // ballot x
+  EXPECT_NE(text.find("\u2300"), std::string::npos) << text;  // diameter sign, from a fallback face
+  EXPECT_EQ(text.find("\u00fc"), std::string::npos) << text;  // not the Latin letters of the codes
+  EXPECT_EQ(text.find("\u00fb"), std::string::npos) << text;
+}
+
+TEST(PrintOnCups, CheckMarksReachThePdfQueueAndTheProcessExitsNormally) {
+  REQUIRE_PDF_QUEUE();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string title = UniqueTitle("marks");
+  EXPECT_EXIT(PrintMarksOnTheQueue(title, ""), ::testing::ExitedWithCode(0), "");
+  const std::filesystem::path pdf = testing::WaitForCupsPdf(title);
+  ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote no file for job " << title;
+  ExpectMarks(pdf);
+  std::filesystem::remove(pdf);
+}
+
+TEST(PrintOnCups, CheckMarksPrintedToAFile) {
+  REQUIRE_PDF_QUEUE();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / (UniqueTitle("marksfile") + ".prn");
+  EXPECT_EXIT(PrintMarksOnTheQueue("marks to file", file.string()), ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  ExpectMarks(file);
+  std::filesystem::remove(file);
 }
 
 TEST(PrintOnCups, PrintingToAFileWritesThePages) {

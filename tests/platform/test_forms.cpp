@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/Cursors_p.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
@@ -16,6 +17,24 @@ void WhenShown(TForm& form, std::function<void()> action) {
     timer->SetEnabled(false);
     action();
   };
+}
+
+TEST(Forms, EveryCursorNumberHasAShape) {
+  Application();
+  struct Case {
+    int cursor;
+    Qt::CursorShape shape;
+  };
+  for (Case c : {Case{0, Qt::ArrowCursor}, Case{-2, Qt::ArrowCursor}, Case{-21, Qt::PointingHandCursor},
+                 Case{-22, Qt::SizeAllCursor}, Case{150, Qt::OpenHandCursor}, Case{999, Qt::ArrowCursor}})
+    EXPECT_EQ(QtCursorOf(c.cursor).shape(), c.shape) << c.cursor;
+  // The zoom and format cursors are pictures of their own.
+  for (int cursor : {151, 152}) {
+    const QCursor q = QtCursorOf(cursor);
+    EXPECT_EQ(q.shape(), Qt::BitmapCursor) << cursor;
+    EXPECT_FALSE(q.pixmap().isNull()) << cursor;
+    EXPECT_TRUE(q.pixmap().rect().contains(q.hotSpot())) << cursor;
+  }
 }
 
 TEST(Forms, ButtonsEndTheModalLoopWithTheirResult) {

@@ -363,6 +363,34 @@ TEST_F(SqlFixture, ColumnWithoutDeclaredTypeKeepsEachRowsOwnValue) {
   EXPECT_TRUE(b->FieldByName(u"P")->IsBlob());
 }
 
+// What a column without a declared type holds is read from its values, past leading nulls, and
+// reading ahead loses no row, forward-only or not.
+TEST_F(SqlFixture, ColumnKindOfAnUntypedColumnLooksPastNulls) {
+  struct Case {
+    const char* sql;
+    TFieldCell::Kind kind;
+  };
+  const Case cases[] = {
+      {"SELECT CASE WHEN N > 7 THEN 'x' || N END AS V FROM Ten ORDER BY N", TFieldCell::Text},
+      {"SELECT CASE WHEN N > 7 THEN N * 2 END AS V FROM Ten ORDER BY N", TFieldCell::Int},
+      {"SELECT CASE WHEN N = 2 THEN N / 4.0 END AS V FROM Ten ORDER BY N", TFieldCell::Float},
+      {"SELECT NULL AS V FROM Ten", TFieldCell::Null},
+  };
+  for (const Case& c : cases)
+    for (bool forwardOnly : {false, true}) {
+      auto q = Query(c.sql);
+      q->SetForwardOnly(forwardOnly);
+      q->Open();
+      q->Next();
+      auto* f = dynamic_cast<TVariantField*>(q->FieldByName(u"V"));
+      ASSERT_NE(f, nullptr) << c.sql;
+      EXPECT_EQ(f->ValueKind(), c.kind) << c.sql << " forward-only " << forwardOnly;
+      int rows = 1;
+      for (; !q->Eof(); q->Next()) ++rows;
+      EXPECT_EQ(rows, 10) << c.sql << " forward-only " << forwardOnly;
+    }
+}
+
 namespace {
 
 // A field taken once is what callers (scripts, lookup lists, report datasets) keep using: when the

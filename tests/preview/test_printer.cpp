@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/forms/Application.h"
 #include "engine/frxPrinter.h"
 #include "report/Utils.h"
+#include "report/frxPages.h"
 
 namespace vemora {
 namespace {
@@ -306,6 +308,89 @@ TEST_F(PhysicalPrinter, CanvasFontKeepsItsPointSize) {
 }
 
 // ---- printing through CUPS to a PDF queue
+
+UnicodeString PdfQueueName() {
+  const char* queueEnv = std::getenv("VEMORA_PDF_QUEUE");
+  return Utf8ToUnicode(queueEnv ? queueEnv : "VemoraPDF");
+}
+
+bool QueueInstalled(const UnicodeString& queue) {
+  bool found = false;
+  for (const UnicodeString& n : PrinterSystem().PrinterNames()) found = found || n == queue;
+  return found;
+}
+
+// The papers of a queue as its driver description (served by the scheduler) names and sizes
+// them: shown name -> width and height in millimetres.
+std::map<std::string, std::pair<double, double>> DescribedPapers(const std::string& queue) {
+  std::map<std::string, std::pair<double, double>> out;
+  std::istringstream ppd(testing::RunCommand("curl -s http://localhost:631/printers/" + queue + ".ppd"));
+  for (std::string line; std::getline(ppd, line);) {
+    if (line.rfind("*PaperDimension ", 0) != 0) continue;
+    const size_t slash = line.find('/'), colon = line.find(':'), quote = line.find('"');
+    if (slash == std::string::npos || colon == std::string::npos || quote == std::string::npos) continue;
+    double w = 0, h = 0;
+    if (std::sscanf(line.c_str() + quote + 1, "%lf %lf", &w, &h) != 2) continue;
+    out[line.substr(slash + 1, colon - slash - 1)] = {w * 25.4 / 72, h * 25.4 / 72};
+  }
+  return out;
+}
+
+// Every paper the queue offers has a code: chosen for a page it gives the page that paper's size,
+// and the printer is set to it for printing.
+TEST(CupsPdfQueue, EveryPaperOfTheQueueKeepsItsSize) {
+  if (std::system("command -v curl >/dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
+  SetPrinterSystem(nullptr);
+  struct Restore {
+    ~Restore() { SetPrinterSystem(testing::ProgramPrinterSystem()); }
+  } restore;
+  Application();
+  const UnicodeString queue = PdfQueueName();
+  if (!QueueInstalled(queue))
+    GTEST_SKIP() << "no CUPS queue " << UnicodeToUtf8(queue) << ": run scripts/start-cups.sh";
+  const auto described = DescribedPapers(UnicodeToUtf8(queue));
+  ASSERT_FALSE(described.empty()) << "the scheduler did not serve the queue's description";
+
+  TfrxPrinters list;
+  list.SetPrinterIndex(list.IndexOf(queue));
+  TfrxCustomPrinter& p = *list.Printer();
+  ASSERT_TRUE(p.Initialized());
+  const TStrings& papers = p.Papers();
+  ASSERT_GT(papers.Count(), 1);
+  std::set<std::string> checked;
+  for (int i = 1; i < papers.Count(); ++i) {
+    const std::string name = UnicodeToUtf8(papers[i]);
+    const int32_t code = static_cast<int32_t>(reinterpret_cast<intptr_t>(papers.Objects(i)));
+    SCOPED_TRACE(name + " code " + std::to_string(code));
+    const auto it = described.find(name);
+    ASSERT_NE(it, described.end()) << "a paper the queue does not describe";
+    const auto [w, h] = it->second;
+    EXPECT_GT(code, 0);
+    EXPECT_NE(code, 256);
+    EXPECT_EQ(p.PaperNameToNumber(papers[i]), code);
+    // The printer set to the paper, as the page-settings dialog and printing do.
+    p.SetViewParams(code, 0, 0, poPortrait);
+    EXPECT_EQ(p.Paper(), code);
+    EXPECT_NEAR(p.PaperWidth(), w, 1.0);
+    EXPECT_NEAR(p.PaperHeight(), h, 1.0);
+    // A page given the paper as the page-settings dialog gives it: sizes first, then the code.
+    TfrxReportPage page(nullptr);
+    page.SetPaperWidth(p.PaperWidth());
+    page.SetPaperHeight(p.PaperHeight());
+    page.SetPaperSize(code);
+    EXPECT_NEAR(page.PaperWidth(), w, 1.0);
+    EXPECT_NEAR(page.PaperHeight(), h, 1.0);
+    double tw = 0, th = 0;
+    if (frxPaperIdToSizeMM(code, tw, th)) {
+      EXPECT_NEAR(tw, w, 1.0);
+      EXPECT_NEAR(th, h, 1.0);
+    }
+    checked.insert(name);
+  }
+  // Sizes that have no code of their own among the standard ones are offered too.
+  for (const char* name : {"A0", "A1", "B0 (ISO)", "B3 (ISO)", "B5 (ISO)"})
+    if (described.count(name)) EXPECT_TRUE(checked.count(name)) << name;
+}
 
 TEST(CupsPdfQueue, ThreePagesOfTextComeBackFromThePdf) {
   if (std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)

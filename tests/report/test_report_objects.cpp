@@ -382,13 +382,44 @@ TEST(DataSets, LastRangeEndsOnlyThroughTheHandler) {
   EXPECT_EQ(rows, 4);
 }
 
+TEST(Styles, WritingTheReportsSheetCopiesItAndRestylesTheMemos) {
+  TfrxReport r;
+  auto* page = new TfrxReportPage(&r);
+  page->SetName(u"Page1");
+  auto* band = new TfrxMasterData(page);
+  band->SetName(u"MasterData1");
+  auto* head = new TfrxMemoView(band);
+  head->SetName(u"Head");
+  head->SetStyle(u"Heading");
+  auto* lost = new TfrxMemoView(band);
+  lost->SetName(u"Lost");
+  lost->SetStyle(u"Gone");
+  TfrxStyles sheet;
+  sheet.SetName(u"Sheet");
+  TfrxStyleItem* style = sheet.Add();
+  style->SetName(u"Heading");
+  style->Font()->SetStyle(1 << fsBold);
+  style->Font()->SetColor(0x0000FF);
+  r.SetStyles(&sheet);
+  EXPECT_EQ(r.Styles()->Name(), u"Sheet");
+  ASSERT_EQ(r.Styles()->Count(), 1);
+  EXPECT_NE(r.Styles()->Find(u"Heading"), style);  // a copy
+  EXPECT_EQ(head->Font()->Style(), 1 << fsBold);
+  EXPECT_EQ(head->Font()->Color(), 0x0000FF);
+  EXPECT_EQ(lost->Style(), u"");
+  r.SetStyles(nullptr);
+  EXPECT_EQ(r.Styles()->Count(), 0);
+}
+
 TEST(DataSets, UserNameRules) {
   TfrxUserDataSet ds(nullptr);
   EXPECT_THROW(ds.SetUserName(u"   "), Exception);
   ds.SetName(u"Customers");
   EXPECT_EQ(ds.UserName(), u"Customers");
+  // A later rename keeps the user name that expressions use.
   ds.SetName(u"Clients");
-  EXPECT_EQ(ds.UserName(), u"Clients");
+  EXPECT_EQ(ds.Name(), u"Clients");
+  EXPECT_EQ(ds.UserName(), u"Customers");
   ds.SetUserName(u" Кто ");
   ds.SetName(u"Other");
   EXPECT_EQ(ds.UserName(), u" Кто ");

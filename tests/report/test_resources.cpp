@@ -288,3 +288,56 @@ TEST(Resources, LanguageFilesBesideTheLibraryAreListed) {
   EXPECT_LT(r.Languages().IndexOf(u"Zz_english"), r.Languages().IndexOf(u"Zz_german"));
   for (int i = 0; i < r.Languages().Count(); ++i) EXPECT_EQ(r.Languages()[i].find(u"notes"), UnicodeString::npos);
 }
+
+namespace {
+
+// A strip of Count tiles of Size pixels, each filled with its own colour over a fuchsia ground.
+std::unique_ptr<TBitmap> Strip(int Count, int Size) {
+  auto bmp = std::make_unique<TBitmap>(Count * Size, Size);
+  TCanvas& c = bmp->Canvas();
+  c.Brush().SetStyle(bsSolid);
+  c.Brush().SetColor(clFuchsia);
+  c.FillRect(TRect{0, 0, Count * Size, Size});
+  for (int i = 0; i < Count; ++i) {
+    c.Brush().SetColor(static_cast<TColor>(0x101010 * (i + 1)));
+    c.FillRect(TRect{i * Size + 2, 2, i * Size + Size - 2, Size - 2});
+  }
+  return bmp;
+}
+
+}  // namespace
+
+TEST(Resources, ImageListsFillFromTheirStripsOnFirstUse) {
+  TfrxResources r;
+  // Only the strips somebody registered exist.
+  EXPECT_THROW(
+      {
+        try {
+          r.MainButtonImages();
+        } catch (const Exception& e) {
+          EXPECT_EQ(e.Message(), u"Resource DesgnButtons not found");
+          throw;
+        }
+      },
+      Exception);
+  EXPECT_THROW(r.ObjectImages(), Exception);
+  EXPECT_THROW(r.WizardImages(), Exception);
+  frxRegisterImageStrip(u"DesgnButtons", [] { return Strip(3, 16); });
+  frxRegisterImageStrip(u"WizardButtons", [] { return Strip(2, 32); });
+  ASSERT_EQ(r.MainButtonImages().Count(), 3);
+  EXPECT_EQ(r.DisabledButtonImages().Count(), 3);
+  EXPECT_EQ(r.MainButtonImages().MaskColor(1), clFuchsia);
+  EXPECT_EQ(const_cast<TBitmap*>(r.MainButtonImages().GetBitmap(1))->Canvas().Pixel(8, 8), 0x202020);
+  // The disabled copies are grey: (r + g + b) / 3 + 150.
+  EXPECT_EQ(const_cast<TBitmap*>(r.DisabledButtonImages().GetBitmap(1))->Canvas().Pixel(8, 8), 0xB6B6B6);
+  ASSERT_EQ(r.WizardImages().Count(), 2);
+  EXPECT_EQ(r.WizardImages().Width(), 32);
+  // Setting more appends; with Clear the list starts again.
+  r.SetButtonImages(*Strip(2, 16));
+  EXPECT_EQ(r.MainButtonImages().Count(), 5);
+  r.SetButtonImages(*Strip(1, 16), true);
+  EXPECT_EQ(r.MainButtonImages().Count(), 1);
+  EXPECT_EQ(r.DisabledButtonImages().Count(), 1);
+  r.SetObjectImages(*Strip(4, 16));
+  EXPECT_EQ(r.ObjectImages().Count(), 4);
+}

@@ -374,6 +374,24 @@ TEST_F(ViewDiffs, LoadPictureFromStreamAtTheCurrentPosition) {
   }
 }
 
+TEST_F(ViewDiffs, FileLinksWithEitherDelimiterLoadThePicture) {
+  const std::string path = ViewsDataPath("pic.png");
+  std::string backslashed = path;
+  for (char& c : backslashed) c = c == '/' ? '\\' : c;
+  for (const std::string& link : {path, backslashed}) {
+    TfrxPictureView v(nullptr);
+    v.SetFileLink(Utf8ToUnicode(link));
+    v.GetData();
+    EXPECT_EQ(v.Picture()->Kind(), gkPNG) << link;
+    EXPECT_EQ(v.Picture()->Data(), ReadFileBytes(Utf8ToUnicode(path))) << link;
+  }
+  TfrxPictureView missing(nullptr);
+  missing.Picture()->LoadFromFile(Utf8ToUnicode(path));
+  missing.SetFileLink(Utf8ToUnicode(backslashed + ".none"));
+  missing.GetData();
+  EXPECT_FALSE(missing.Picture()->HasGraphic());
+}
+
 TEST_F(ViewDiffs, AutoSizeTakesThePictureSize) {
   TfrxPictureView v(nullptr);
   v.SetBounds(0, 0, 100, 100);

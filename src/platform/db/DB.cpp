@@ -291,6 +291,8 @@ UnicodeString TTimeField::FormatDisplayText() const {
   return TimeToStr(AsDateTime());
 }
 
+TFieldCell::Kind TVariantField::ValueKind() const { return DataSet()->ColumnKind(Index()); }
+
 UnicodeString TVariantField::FormatDisplayText() const {
   const TFieldCell& c = Cell();
   if (!DisplayFormat().empty() && (c.kind == TFieldCell::Int || c.kind == TFieldCell::Float))
@@ -687,7 +689,23 @@ bool TDataSet::AcceptRow() {
   return accept;
 }
 
+TFieldCell::Kind TDataSet::ColumnKind(int fieldIndex) {
+  if (!FActive || fieldIndex < 0 || fieldIndex >= FFieldDefs.Count()) return TFieldCell::Null;
+  FColumnKinds.resize(static_cast<size_t>(FFieldDefs.Count()), -1);
+  const size_t column = static_cast<size_t>(fieldIndex);
+  if (FColumnKinds[column] >= 0) return static_cast<TFieldCell::Kind>(FColumnKinds[column]);
+  TFieldCell::Kind kind = TFieldCell::Null;
+  // Stops at the first value; a column of nulls is read to its end once, then known.
+  for (int64_t row = FRowBase; kind == TFieldCell::Null && (row < RowEnd() || FetchTo(row)); ++row) {
+    const std::vector<TFieldCell>& cells = Row(row);
+    if (column < cells.size()) kind = cells[column].kind;
+  }
+  FColumnKinds[column] = static_cast<int8_t>(kind);
+  return kind;
+}
+
 void TDataSet::ClearRows() {
+  FColumnKinds.clear();
   // Only a forward-only dataset reuses rows; a full one would hold its whole result twice.
   if (FForwardOnly)
     while (!FRows.empty() && FSpareRows.size() < 4) {

@@ -251,6 +251,9 @@ class TVariantField : public TField {
   using TField::TField;
   // Numbers in DisplayFormat where one is set; otherwise the value's own text.
   UnicodeString FormatDisplayText() const override;
+  // What the column holds, for readers that need one type for all its rows (a null's empty
+  // value): see TDataSet::ColumnKind.
+  TFieldCell::Kind ValueKind() const;
 };
 
 class TFields {
@@ -444,6 +447,10 @@ class TDataSet {
 
   // The cell of the current row behind field index; a closed or empty dataset has none.
   const TFieldCell& CurrentCell(int fieldIndex) const;
+  // The kind of the values in a column: that of its first value that is not null, read ahead
+  // past the rows fetched so far when these hold only nulls there; Null when the column holds
+  // nothing but nulls (or the dataset is closed). Kept until the rows are fetched anew.
+  TFieldCell::Kind ColumnKind(int fieldIndex);
 
   // Called (once each) when the dataset is being destroyed: holders forget it and must not use
   // it any more. A second call with the same key replaces the first.
@@ -492,6 +499,8 @@ class TDataSet {
   std::deque<std::vector<TFieldCell>> FRows;
   int64_t FRowBase = 0;
   std::vector<std::vector<TFieldCell>> FSpareRows;
+  // ColumnKind's answers by field index (-1: not known yet).
+  std::vector<int8_t> FColumnKinds;
   bool FForwardOnly = false;
   TFields FFields;
   TFieldDefs FFieldDefs;

@@ -15,6 +15,7 @@
 #include "platform/components/Font.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ComCtrls.h"
+#include "platform/forms/Cursors_p.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MoreControls.h"
@@ -296,32 +297,6 @@ void ReadWidgetFont(const QWidget& w, TFont& Font) {
   Font.OnChange = std::move(onChange);
 }
 
-Qt::CursorShape CursorShape(int Cursor) {
-  switch (Cursor) {
-    case -1: return Qt::BlankCursor;            // crNone
-    case -3: return Qt::CrossCursor;            // crCross
-    case -4: return Qt::IBeamCursor;            // crIBeam
-    case -6: return Qt::SizeBDiagCursor;        // crSizeNESW
-    case -7: return Qt::SizeVerCursor;          // crSizeNS
-    case -8: return Qt::SizeFDiagCursor;        // crSizeNWSE
-    case -9: return Qt::SizeHorCursor;          // crSizeWE
-    case -10: return Qt::UpArrowCursor;         // crUpArrow
-    case -11: return Qt::WaitCursor;            // crHourGlass
-    case -12: return Qt::DragMoveCursor;        // crDrag
-    case -13: return Qt::ForbiddenCursor;       // crNoDrop
-    case -14: return Qt::SplitHCursor;          // crHSplit
-    case -15: return Qt::SplitVCursor;          // crVSplit
-    case -16: return Qt::DragCopyCursor;        // crMultiDrag
-    case -17: return Qt::WaitCursor;            // crSQLWait
-    case -18: return Qt::ForbiddenCursor;       // crNo
-    case -19: return Qt::BusyCursor;            // crAppStart
-    case -20: return Qt::WhatsThisCursor;       // crHelp
-    case -21: return Qt::PointingHandCursor;    // crHandPoint
-    case -22: return Qt::SizeAllCursor;         // crSizeAll
-    default: return Qt::ArrowCursor;
-  }
-}
-
 // Keeps the anchored children of one parent at their distances to the anchored sides: the
 // distances are taken when anchors are set and whenever the child is moved or sized by other
 // code, and applied whenever the parent changes size.
@@ -433,7 +408,7 @@ void TControl::SetCursor(int v) {
   if (w == nullptr) return;
   w->setProperty(kCursor, v);
   if (v == 0) w->unsetCursor();
-  else w->setCursor(QCursor(CursorShape(v)));
+  else w->setCursor(QtCursorOf(v));
 }
 
 int TControl::Align() const {

@@ -12,25 +12,12 @@
 #include <QWheelEvent>
 
 #include "platform/forms/KeyCodes_p.h"
+#include "platform/forms/Cursors_p.h"
 #include "platform/graphics/GraphicsPrivate_p.h"
 
 namespace vemora {
 
 namespace {
-
-Qt::CursorShape CursorShapeOf(TCursor c) {
-  switch (c) {
-    case crNone: return Qt::BlankCursor;
-    case crCross: return Qt::CrossCursor;
-    case crIBeam: return Qt::IBeamCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crHourGlass: return Qt::WaitCursor;
-    case crNo: return Qt::ForbiddenCursor;
-    case crHand: return Qt::OpenHandCursor;
-    default: return Qt::ArrowCursor;
-  }
-}
 
 TShiftState MouseShift(const QMouseEvent& e) { return ShiftStateOf(e.modifiers(), e.buttons()); }
 
@@ -239,7 +226,7 @@ void TCustomScrollingControl::Repaint() { FImpl->Client->repaint(); }
 void TCustomScrollingControl::SetCursor(TCursor ACursor) {
   if (ACursor == FCursor) return;
   FCursor = ACursor;
-  FImpl->Client->setCursor(QCursor(CursorShapeOf(ACursor)));
+  FImpl->Client->setCursor(QtCursorOf(ACursor));
 }
 
 void TCustomScrollingControl::Paint(TCanvas& Canvas) {

@@ -17,11 +17,12 @@
 namespace vemora {
 
 
-// Cursor values: the standard shapes are negative; 150 is the report's hand (a drag hand).
+// Cursor values: the standard shapes are negative; 150, 151 and 152 are the report's hand (a
+// drag hand), zoom and format cursors.
 using TCursor = int16_t;
 enum : int16_t {
   crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeAll = -22,
-  crHandPoint = -21, crHourGlass = -11, crNo = -18, crHand = 150,
+  crHandPoint = -21, crHourGlass = -11, crNo = -18, crHand = 150, crZoom = 151, crFormat = 152,
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };

@@ -46,11 +46,14 @@ struct TEngine {
     FT_Init_FreeType(&Library);
     FcReady = FcInit();
   }
+  // fontconfig is left initialised: it is one library state per process, shared with Qt, whose
+  // font database may still hold fontconfig patterns and caches when static objects are destroyed.
+  // Finalising it here made fontconfig assert (and the process abort) at a normal exit after Qt
+  // had used it, for instance to find a fallback face while printing.
   ~TEngine() {
     Instances.clear();
     Faces.clear();
     if (Library) FT_Done_FreeType(Library);
-    if (FcReady) FcFini();
   }
 };
 

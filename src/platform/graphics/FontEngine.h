@@ -80,6 +80,8 @@ class TFontInstance {
   const TGlyphImage& Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch) const;
   // The font file in use (for tests and diagnostics).
   const std::string& FileName() const;
+  // Whether the face stands in for the Wingdings symbol font (see WingdingsToUnicode).
+  bool SymbolMap() const { return FSymbolMap; }
 
  private:
   const int16_t* FillBlock(unsigned block) const;

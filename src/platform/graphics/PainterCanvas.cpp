@@ -209,8 +209,11 @@ void TPainterCanvas::DoExtTextOut(const TTextRun& run) {
       ++i;
       continue;
     }
-    if (c > 32 || (st & ((1 << fsUnderline) | (1 << fsStrikeOut))))
-      p.drawText(QPointF(pos, tm.tmAscent), QString(QChar(c)));
+    if (c > 32 || (st & ((1 << fsUnderline) | (1 << fsStrikeOut)))) {
+      // Symbol codes are drawn as the Unicode shapes the measuring face gave them, as on screen.
+      const char32_t shown = f.SymbolMap() ? WingdingsToUnicode(c) : c;
+      p.drawText(QPointF(pos, tm.tmAscent), QString::fromUcs4(&shown, 1));
+    }
     pos += adv[i];
   }
 }

@@ -1,12 +1,15 @@
 #include "platform/printers/CupsOptions_p.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
 #include <cups/pwg.h>
 
 #include <QPageSize>
 #include <QSizeF>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <cstring>
 
 #include "platform/forms/QtText_p.h"
@@ -102,6 +105,31 @@ class TDest {
 };
 
 }  // namespace
+
+std::map<std::string, std::pair<double, double>> ReadCupsPaperDimensions(const std::string& queue) {
+  std::map<std::string, std::pair<double, double>> out;
+  // The driver description is only to be had as a file: the destination API gives the papers'
+  // standard sizes, not the ones the description sets for its own names.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const char* file = cupsGetPPD(queue.c_str());
+#pragma GCC diagnostic pop
+  if (file == nullptr) return out;
+  const std::string path = file;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    // *PaperDimension Key/Shown name: "width length"
+    if (line.compare(0, 16, "*PaperDimension ") != 0) continue;
+    const size_t end = line.find_first_of("/:", 16), quote = line.find('"');
+    if (end == std::string::npos || quote == std::string::npos) continue;
+    double w = 0, h = 0;
+    if (std::sscanf(line.c_str() + quote + 1, "%lf %lf", &w, &h) == 2 && w > 0 && h > 0)
+      out[line.substr(16, end - 16)] = {w, h};
+  }
+  in.close();
+  std::remove(path.c_str());
+  return out;
+}
 
 UnicodeString CupsTrayName(const std::string& keyword) {
   if (const TrayWord* t = FindTray(keyword)) return t->name;

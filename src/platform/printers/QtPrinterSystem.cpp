@@ -15,10 +15,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "platform/forms/Application.h"
 #include "platform/forms/QtText_p.h"
 #include "platform/printers/CupsOptions_p.h"
+#include "platform/printers/PaperTable.h"
 #include "platform/printers/PrinterDevice.h"
 
 extern char** environ;
@@ -68,6 +71,48 @@ QPrinter::DuplexMode DuplexModeOf(int16_t code) {
   }
 }
 
+// Within half a millimetre: the descriptions give sizes in whole points, and near sizes of
+// other papers (RA4 and the German fanfold) stay apart.
+bool SameSize(const QSizeF& mm, double Width, double Height) {
+  return std::abs(mm.width() - Width) <= 0.5 && std::abs(mm.height() - Height) <= 0.5;
+}
+
+bool SameSize(const QSizeF& mm, const TPaperInfo& row) { return SameSize(mm, row.X / 10.0, row.Y / 10.0); }
+
+// The paper code of each paper a queue offers, in the queue's order: the code Qt gives the size
+// when the paper table holds that code with this size, else the first table row of this size, else
+// a code of the queue's own after the custom size (257 on, in list order), as drivers number the
+// forms they add. So every paper can be chosen and prints at its own size; a page that names a
+// queue's own code on another printer falls back to its stored width and height. Qt takes some
+// papers for standard sizes of a similar name or size (Super B for 305 x 487 mm where the queue
+// means 13 x 19 inches): the size the queue's description gives wins, as an exact custom size.
+struct TQueuePaper {
+  int16_t Code;
+  QPageSize Size;
+};
+
+std::vector<TQueuePaper> QueuePapers(const QList<QPageSize>& sizes,
+                                     const std::map<std::string, std::pair<double, double>>& described) {
+  std::vector<TQueuePaper> out;
+  int16_t own = DMPAPER_USER;
+  for (QPageSize ps : sizes) {
+    if (out.size() >= 512) break;
+    if (auto d = described.find(ps.key().toStdString()); d != described.end()) {
+      const auto [w, h] = d->second;
+      if (!SameSize(ps.size(QPageSize::Millimeter), w * 25.4 / 72, h * 25.4 / 72))
+        ps = QPageSize(QSizeF(w, h), QPageSize::Point, ps.name(), QPageSize::ExactMatch);
+    }
+    const QSizeF mm = ps.size(QPageSize::Millimeter);
+    int16_t code = 0;
+    if (const TPaperInfo* row = frxFindPaper(ps.windowsId()); row && SameSize(mm, *row)) code = static_cast<int16_t>(row->Typ);
+    for (int i = 0; code == 0 && i < frxPaperCount; ++i)
+      if (SameSize(mm, frxPaperTable[i])) code = static_cast<int16_t>(frxPaperTable[i].Typ);
+    if (code == 0) code = ++own;
+    out.push_back({code, ps});
+  }
+  return out;
+}
+
 // The job options Qt's CUPS print engine hands to the queue (name, value, name, value ...): the
 // key its own print dialog uses for them.
 const auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
@@ -90,7 +135,13 @@ class QtPrinterDevice : public TPrinterDevice {
     mode = TDevMode{};
     mode.Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_DUPLEX | DM_COLLATE;
     const QPageSize def = FInfo.defaultPageSize();
-    mode.PaperSize = static_cast<int16_t>(def.isValid() ? def.windowsId() : 9);
+    mode.PaperSize = def.isValid() ? DMPAPER_USER : 9;
+    if (def.isValid())
+      for (const TQueuePaper& p : QueuePaperList())
+        if (p.Size.isEquivalentTo(def)) {
+          mode.PaperSize = p.Code;
+          break;
+        }
     if (mode.PaperSize == DMPAPER_USER) {
       const QSizeF mm = def.size(QPageSize::Millimeter);
       mode.PaperWidth = static_cast<int16_t>(std::lround(mm.width() * 10));
@@ -105,10 +156,7 @@ class QtPrinterDevice : public TPrinterDevice {
 
   std::vector<TPrinterChoice> Papers() override {
     std::vector<TPrinterChoice> out;
-    for (const QPageSize& ps : FInfo.supportedPageSizes()) {
-      if (out.size() >= 512) break;
-      out.push_back({static_cast<int16_t>(ps.windowsId()), FromQString(ps.name())});
-    }
+    for (const TQueuePaper& p : QueuePaperList()) out.push_back({p.Code, FromQString(p.Size.name())});
     return out;
   }
 
@@ -277,8 +325,15 @@ class QtPrinterDevice : public TPrinterDevice {
       size = QPageSize(QSizeF(mode.PaperWidth / 10.0, mode.PaperLength / 10.0), QPageSize::Millimeter,
                        QString(), QPageSize::ExactMatch);
     } else if (mode.Fields & DM_PAPERSIZE) {
-      const QPageSize::PageSizeId id = QPageSize::id(mode.PaperSize);
-      if (id != QPageSize::Custom) size = QPageSize(id);
+      for (const TQueuePaper& p : QueuePaperList())
+        if (p.Code == mode.PaperSize) {
+          size = p.Size;
+          break;
+        }
+      if (!size.isValid()) {
+        const QPageSize::PageSizeId id = QPageSize::id(mode.PaperSize);
+        if (id != QPageSize::Custom) size = QPageSize(id);
+      }
     }
     if (size.isValid()) FPrinter->setPageSize(size);
     if (mode.Fields & DM_ORIENTATION)
@@ -296,7 +351,17 @@ class QtPrinterDevice : public TPrinterDevice {
     FPrinter->setDuplex((mode.Fields & DM_DUPLEX) ? DuplexModeOf(mode.Duplex) : QPrinter::DuplexNone);
   }
 
+  const std::vector<TQueuePaper>& QueuePaperList() {
+    if (!FQueuePapersRead) {
+      FQueuePapersRead = true;
+      FQueuePapers = QueuePapers(FInfo.supportedPageSizes(), ReadCupsPaperDimensions(FInfo.printerName().toStdString()));
+    }
+    return FQueuePapers;
+  }
+
   QPrinterInfo FInfo;
+  std::vector<TQueuePaper> FQueuePapers;
+  bool FQueuePapersRead = false;
   UnicodeString FName;
   bool FOptionsRead = false;
   TPrinterOptions FOptions;
