@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/Desktop.h"
 #include "platform/forms/DialogHost_p.h"
 #include "platform/forms/QtText_p.h"
 
@@ -23,6 +27,12 @@ TFileDialogHook& FileDialogHook() {
   return hook;
 }
 
+// The folder of the file last chosen in a file dialog of this session.
+UnicodeString& LastDialogFolder() {
+  static UnicodeString folder;
+  return folder;
+}
+
 // "Text files|*.txt;*.csv|All|*.*" -> "Text files (*.txt *.csv);;All (*.*)".
 QString QtFilter(const UnicodeString& filter, int filterIndex, QString* selected) {
   const QStringList parts = ToQString(filter).split(u'|');
@@ -38,6 +48,20 @@ QString QtFilter(const UnicodeString& filter, int filterIndex, QString* selected
   }
   return out.join(QStringLiteral(";;"));
 }
+
+// The file dialog's list with its dates written the Russian way: Qt writes them in the desktop's
+// locale, which the library does not follow.
+class TRussianDatesModel : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.column() == 3)
+      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+        return QLocale(QLocale::Russian, QLocale::Russia)
+            .toString(files->lastModified(mapToSource(index)), QStringLiteral("dd.MM.yyyy HH:mm"));
+    return QIdentityProxyModel::data(index, role);
+  }
+};
 
 }  // namespace
 
@@ -81,16 +105,28 @@ int MessageBox(const UnicodeString& text, const UnicodeString& caption, uint32_t
 }
 
 void ShowMessage(const UnicodeString& text) {
-  MessageBox(text, FromQString(QCoreApplication::applicationName()), MB_OK);
+  MessageBox(text, ApplicationTitle(), MB_OK);
 }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 
 bool TOpenDialog::Execute() {
+  // A dialog without a folder of its own starts where the user last saved or opened a file.
+  if (InitialDir.empty()) InitialDir = LastDialogFolder();
+  const bool chosen = ExecuteDialog();
+  if (chosen && !FileName.empty()) {
+    const QString folder = QFileInfo(ToQString(FileName)).absolutePath();
+    if (!folder.isEmpty()) LastDialogFolder() = FromQString(folder);
+  }
+  return chosen;
+}
+
+bool TOpenDialog::ExecuteDialog() {
   if (FileDialogHook()) return FileDialogHook()(*this);
   Application();
   QFileDialog dlg(DialogParentWindow(), ToQString(Title), ToQString(InitialDir));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setProxyModel(new TRussianDatesModel(&dlg));
   QString selected;
   const QString filter = QtFilter(Filter, FilterIndex, &selected);
   if (!filter.isEmpty()) dlg.setNameFilter(filter);
