@@ -196,20 +196,24 @@ TEST_F(PreparedFileTest, ABadDictionaryPageRaisesAndKeepsThePages) {
   EXPECT_EQ(pages->Count(), 3);
 }
 
-TEST_F(PreparedFileTest, AnAliasWithoutItsObjectBreaksOnlyThePagesUsingIt) {
+TEST_F(PreparedFileTest, AnAliasWithoutItsObjectRefusesTheFileAndKeepsThePages) {
   PrepareRich();
   std::string bytes = SaveBytes();
+  const int32_t count = pages->Count();
   // The title memo ("m1") lives on the first page only.
   const size_t p = bytes.find("<m1 name=\"Page0.TitleMemo\"/>");
   ASSERT_NE(p, std::string::npos);
   bytes.replace(p, 28, "<m1 name=\"Page0.NoSuchMemo\"/>");
-  TfrxReport other;
-  auto* loaded = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  // Every paint of that page would fail: the file is refused when read, naming the element.
   TMemoryStream in(bytes);
-  loaded->LoadFromStream(in);
-  EXPECT_EQ(loaded->SourceObjectOf(u"m1"), nullptr);
-  EXPECT_THROW(loaded->GetPage(0), EClassNotFound);
-  EXPECT_NO_THROW(loaded->GetPage(1));
+  try {
+    pages->LoadFromStream(in);
+    ADD_FAILURE() << "the file was taken";
+  } catch (const EClassNotFound& e) {
+    EXPECT_EQ(e.Message(), u"Не удалось найти класс m1");
+  }
+  EXPECT_EQ(pages->Count(), count);
+  EXPECT_NO_THROW(pages->GetPage(0));
 }
 
 TEST_F(PreparedFileTest, ColumnPositionsWithEitherSeparatorReadBack) {

@@ -33,6 +33,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Shell.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
@@ -346,7 +347,9 @@ TEST_F(ViewerUser, PagesShowAgainAfterPrintAndEveryExport) {
   const char* exts[] = {".xlsx", ".pdf", ".ods", ".csv", ".docx"};
   for (size_t i = 0; i < Proposed.size(); ++i) {
     EXPECT_EQ(Proposed[i], std::string("Спецификация лотков") + exts[i]);
-    if (i > 0) EXPECT_EQ(StartFolders[i], Root + "/out");
+    if (i > 0) {
+      EXPECT_EQ(StartFolders[i], Root + "/out");
+    }
   }
   for (const UnicodeString& b : Boxes) ADD_FAILURE() << UnicodeToUtf8(b);
 }
@@ -554,6 +557,24 @@ TEST_F(ViewerUser, HintsNameTheKeysAndProgressCountsThePages) {
             "Печатается страница 1 из 3");
 }
 
+// "Открыть после экспорта" and hyperlinks open through the shell; when that fails the user is told.
+TEST_F(ViewerUser, AFailedOpenSaysSo) {
+  const std::string target = Root + "/out/report.pdf";
+  SetShellOpener(Root + "/no-such-opener");
+  EXPECT_FALSE(ShellOpen(Utf8ToUnicode(target)));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind(u"Не удалось открыть \"" + Utf8ToUnicode(target) + u"\"", 0), 0u) << UnicodeToUtf8(Boxes[0]);
+  EXPECT_NE(Boxes[0].find(u"xdg-utils"), UnicodeString::npos);
+  // An opener that starts but cannot open the file: said once it has ended.
+  SetShellOpener("false");
+  EXPECT_TRUE(ShellOpen(Utf8ToUnicode(target)));
+  for (int i = 0; i < 200 && Boxes.size() < 2; ++i) Pump(1);
+  SetShellOpener("");
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_NE(Boxes[1].find(u"завершилась с ошибкой (код 1)"), UnicodeString::npos) << UnicodeToUtf8(Boxes[1]);
+  EXPECT_EQ(UnicodeToUtf8(Captions[1]), "Спецификация лотков и систем крепления");
+}
+
 TEST_F(ViewerUser, AFileThatCannotBeWrittenIsReportedInRussian) {
   W->frxCSVExport->SetShowDialog(false);
   W->frxCSVExport->SetFileName(Utf8ToUnicode(Root + "/no/such/folder/out.csv"));
@@ -563,6 +584,38 @@ TEST_F(ViewerUser, AFileThatCannotBeWrittenIsReportedInRussian) {
   EXPECT_NE(Boxes[0].find(u"Не удается найти указанный файл или папку"), UnicodeString::npos);
   EXPECT_FALSE(W->Preview->Locked());
   ExpectStatusMatchesView();
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures for a reader's eye, written into VEMORA_SCREENSHOT_DIR: the window after an export,
+// and a save dialog as an export opens it (Russian columns, the proposed name).
+TEST_F(ViewerUser, Pictures) {
+  const char* dir = std::getenv("VEMORA_SCREENSHOT_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "VEMORA_SCREENSHOT_DIR names no folder";
+  AnswerDialogs();
+  OutName = "out.xlsx";
+  ClickToolButton(kExport);
+  Pump(20);
+  EXPECT_TRUE(W->SaveScreenshot(Utf8ToUnicode(std::string(dir) + "/viewer-after-export.png")));
+  // The real file dialog, photographed and closed by a timer.
+  SetFileDialogHook({});
+  TTimer shot(nullptr);
+  shot.SetInterval(300);
+  shot.OnTimer = [&](TComponent*) {
+    if (QWidget* d = QApplication::activeModalWidget()) {
+      d->grab().save(QString::fromStdString(std::string(dir) + "/export-save-dialog.png"));
+      d->close();
+    }
+  };
+  shot.SetEnabled(true);
+  TSaveDialog save(nullptr);
+  save.Filter = u"Microsoft Excel 2007 XML (*.xlsx)|*.xlsx";
+  save.FileName = frxProposedExportFileName(W->frxReport.get(), u".xlsx");
+  save.Execute();
+  shot.SetEnabled(false);
 }
 
 }  // namespace
