@@ -551,6 +551,9 @@ TEST_F(ViewerUser, HintsNameTheKeysAndProgressCountsThePages) {
   for (const char16_t* k : {u"Ctrl+F", u"F3", u"Ctrl+S", u"Ctrl+O", u"Ctrl+P"})
     EXPECT_NE(keys.find(k), UnicodeString::npos) << UnicodeToUtf8(k);
   EXPECT_NE(W->Preview->SearchFrm()->btnFind->Hint().find(u"F3"), UnicodeString::npos);
+  // The file dialogs' type column, which Qt's Russian catalogue leaves in English.
+  EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder").toStdString(), "Папка");
+  EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").toStdString(), "Файл %1");
   EXPECT_EQ(UnicodeToUtf8(TfrxReportProgressWindow::MessageFor(*W->frxReport, ptExporting, 2)),
             "Экспорт страницы 2 из 3");
   EXPECT_EQ(UnicodeToUtf8(TfrxReportProgressWindow::MessageFor(*W->frxReport, ptPrinting, 1)),
@@ -600,7 +603,8 @@ TEST_F(ViewerUser, Pictures) {
   ClickToolButton(kExport);
   Pump(20);
   EXPECT_TRUE(W->SaveScreenshot(Utf8ToUnicode(std::string(dir) + "/viewer-after-export.png")));
-  // The real file dialog, photographed and closed by a timer.
+  // The real file dialog over a folder that holds a folder, photographed and closed by a timer.
+  fs::create_directories(Root + "/out/Архив");
   SetFileDialogHook({});
   TTimer shot(nullptr);
   shot.SetInterval(300);

@@ -49,16 +49,27 @@ QString QtFilter(const UnicodeString& filter, int filterIndex, QString* selected
   return out.join(QStringLiteral(";;"));
 }
 
-// The file dialog's list with its dates written the Russian way: Qt writes them in the desktop's
-// locale, which the library does not follow.
+// The file dialog's list with its sizes and dates written the Russian way: Qt writes them in the
+// desktop's locale, which the library does not follow.
 class TRussianDatesModel : public QIdentityProxyModel {
  public:
+  // "512 байт", "3,8 КБ", "12,0 МБ" (Qt's own units stay English whatever the locale).
+  static QString SizeText(const QLocale& Russian, qint64 Size) {
+    if (Size < 1024) return Russian.toString(Size) + QString::fromUtf16(u" байт");
+    static const char16_t* const kUnits[] = {u" КБ", u" МБ", u" ГБ", u" ТБ"};
+    double value = static_cast<double>(Size) / 1024;
+    int unit = 0;
+    for (; value >= 1024 && unit < 3; ++unit) value /= 1024;
+    return Russian.toString(value, 'f', 1) + QString::fromUtf16(kUnits[unit]);
+  }
   using QIdentityProxyModel::QIdentityProxyModel;
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole && index.column() == 3)
-      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
-        return QLocale(QLocale::Russian, QLocale::Russia)
-            .toString(files->lastModified(mapToSource(index)), QStringLiteral("dd.MM.yyyy HH:mm"));
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 1 && !files->isDir(source)) return SizeText(russian, files->size(source));
+    if (index.column() == 3) return russian.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
     return QIdentityProxyModel::data(index, role);
   }
 };
