@@ -61,6 +61,8 @@ std::string ThreePages() {
       <TfrxMemoView Name="Big)" + n + R"(" Left="0" Top="0" Width="700" Height="90" Font.Name="Arial" Font.Height="-72" Font.Style="1" Text="Лист )" + n + R"("/>
       <TfrxMemoView Name="Mark)" + n + R"(" Left="0" Top="100" Width="500" Height="30" Font.Name="Arial" Font.Height="-24" Text="MARKER-)" + n + R"("/>
       <TfrxMemoView Name="Line)" + n + R"(" Left="0" Top="140" Width="700" Height="200" Font.Name="Arial" Font.Height="-40" Font.Style="1" Text="Лоток перфорированный ЛП 100x50"/>
+      <TfrxMemoView Name="Low)" + n + R"(" Left="0" Top="250" Width="700" Height="12" Font.Name="Arial" Font.Height="-40" Text="Кронштейн настенный КН-200"/>
+      <TfrxMemoView Name="Box)" + n + R"(" Left="20" Top="320" Width="600" Height="40" Frame.Typ="15" Frame.Width="4" Text="Шпилька М8"/>
     </TfrxReportTitle>
   </TfrxReportPage>)";
   }
@@ -448,7 +450,14 @@ TEST_F(ViewerUser, WheelStepsPaintWhatAFreshPaintShows) {
     z.set();
     Key(Qt::Key_Home);
     for (int step = 0; step < 12; ++step) {
-      // Steps in quick succession, compared every third one.
+      // Steps in quick succession (two before any paint), compared every third one.
+      if (step % 3 == 1) {
+        QWidget* area = PageArea();
+        const QPointF at(area->width() / 2.0, area->height() / 2.0);
+        QWheelEvent e(at, area->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area, &e);
+      }
       Wheel(-120);
       if (step % 3 != 2) continue;
       Pump();
