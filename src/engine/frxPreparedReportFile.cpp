@@ -181,11 +181,14 @@ void TfrxPreviewPages::ReadFrom(TStream& Stream) {
   FXMLDoc->LoadFromStream(Stream);
   if (!RootElementComplete(Stream, FXMLDoc->Root())) throw TfrxInvalidXMLException();
   ReadDocumentSections();
-  // A page is built only when it is shown: an object of a class that does not exist would
-  // fail every paint of its page, so such a file is refused here, before it replaces anything.
+  // A page is built only when it is shown: a page without its source page or an object of a
+  // class that does not exist would fail every paint of its page, so such a file is refused
+  // here, before it replaces anything.
   for (int i = 0; i < FPagesItem->Count(); ++i) {
     const TfrxXMLItem* page = FPagesItem->GetItems(i);
-    if (IsWholePageItem(page) || SourcePageOf(page) == nullptr) continue;
+    if (IsWholePageItem(page)) continue;
+    // What building the page would raise, said once here.
+    if (SourcePageOf(page) == nullptr) throw EListError(u"List index out of bounds (" + page->Name() + u")");
     CheckObjectClasses(page, [this](UnicodeStringView Name) { return SourceObjectOf(Name) != nullptr; });
   }
 }

@@ -216,6 +216,21 @@ TEST_F(PreparedFileTest, AnAliasWithoutItsObjectRefusesTheFileAndKeepsThePages) 
   EXPECT_NO_THROW(pages->GetPage(0));
 }
 
+TEST_F(PreparedFileTest, APageWithoutItsSourcePageRefusesTheFileAndKeepsThePages) {
+  PrepareRich();
+  std::string bytes = SaveBytes();
+  const int32_t count = pages->Count();
+  const size_t p = bytes.find("<page0");
+  ASSERT_NE(p, std::string::npos);
+  bytes.replace(p, 6, "<page7");
+  const size_t close = bytes.find("</page0>", p);
+  if (close != std::string::npos) bytes.replace(close, 8, "</page7>");
+  TMemoryStream in(bytes);
+  EXPECT_THROW(pages->LoadFromStream(in), EListError);
+  EXPECT_EQ(pages->Count(), count);
+  EXPECT_NO_THROW(pages->GetPage(0));
+}
+
 TEST_F(PreparedFileTest, ColumnPositionsWithEitherSeparatorReadBack) {
   PrepareRich();
   std::string bytes = SaveBytes();
