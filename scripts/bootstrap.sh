@@ -9,6 +9,8 @@ packages=(
   # libraries
   libsqlite3-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev liblcms2-dev libdeflate-dev qt6-base-dev libqt6printsupport6 libcups2-dev
+  # opens exported files and links with the desktop's programs ("Открыть после экспорта")
+  xdg-utils
   # the system MIME table the office exports look extensions up in
   media-types
   # Qt's own dialogs and buttons in Russian

@@ -2,6 +2,7 @@
 // outline settings, the source pages, the alias dictionary and the pictures.
 
 #include <cstring>
+#include <functional>
 
 #include "engine/frxPreviewPages.h"
 #include "platform/rtl/SysUtils.h"
@@ -102,6 +103,28 @@ void TfrxPreviewPages::SaveToFile(const UnicodeString& FileName) {
 
 // ---- loading ---------------------------------------------------------------------------------
 
+namespace {
+
+bool IsWholePageItem(const TfrxXMLItem* Item) {
+  return AsciiSameText(Item->Name(), u"TfrxReportPage") || AsciiSameText(Item->Name(), u"TfrxDMPPage");
+}
+
+// Every object element below Parent names a dictionary alias or a class of report objects;
+// otherwise the "xrCantFindClass" text and the name are raised.
+void CheckObjectClasses(const TfrxXMLItem* Parent, const std::function<bool(UnicodeStringView)>& IsAlias) {
+  for (int i = 0; i < Parent->Count(); ++i) {
+    const TfrxXMLItem* item = Parent->GetItems(i);
+    if (!IsAlias(item->Name())) {
+      const TClassInfo* cls = GetClass(item->Name());
+      if (cls == nullptr || !cls->InheritsFrom(&TfrxComponent::StaticClassInfo()) || !cls->Factory())
+        throw EClassNotFound(frxResources().Get(u"xrCantFindClass") + u" " + item->Name());
+    }
+    CheckObjectClasses(item, IsAlias);
+  }
+}
+
+}  // namespace
+
 void TfrxPreviewPages::ReadDocumentSections() {
   FPagesItem = Section(u"previewpages");
 
@@ -156,6 +179,16 @@ void TfrxPreviewPages::ReadFrom(TStream& Stream) {
   FXMLDoc->LoadFromStream(Stream);
   if (!RootElementComplete(Stream, FXMLDoc->Root())) throw TfrxInvalidXMLException();
   ReadDocumentSections();
+  // A page is built only when it is shown: a page without its source page or an object of a
+  // class that does not exist would fail every paint of its page, so such a file is refused
+  // here, before it replaces anything.
+  for (int i = 0; i < FPagesItem->Count(); ++i) {
+    const TfrxXMLItem* page = FPagesItem->GetItems(i);
+    if (IsWholePageItem(page)) continue;
+    // What building the page would raise, said once here.
+    if (SourcePageOf(page) == nullptr) throw EListError(u"List index out of bounds (" + page->Name() + u")");
+    CheckObjectClasses(page, [this](UnicodeStringView Name) { return SourceObjectOf(Name) != nullptr; });
+  }
 }
 
 void TfrxPreviewPages::TakeContentOf(TfrxPreviewPages& Other) {

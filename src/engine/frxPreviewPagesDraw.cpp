@@ -502,6 +502,8 @@ bool TfrxPreviewPages::Print() {
   if (report->Preview() != nullptr) report->Preview()->Lock();
 
   auto finish = [&] {
+    // The pages on screen come back however printing ended.
+    if (report->Preview() != nullptr) report->Preview()->Unlock();
     if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
     FCopyNo = 0;
     options.Assign(&saved);

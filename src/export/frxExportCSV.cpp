@@ -62,8 +62,7 @@ TModalResult TfrxCSVExport::ShowModal() {
   if (!FileName().empty() || SlaveExport()) {
     dialog.SaveDialog1->FileName = FileName();
   } else {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    dialog.SaveDialog1->FileName = ChangeFileExt(ExtractFileName(reportName), frxGet(8852));
+    dialog.SaveDialog1->FileName = frxProposedExportFileName(Report(), frxGet(8852));
   }
   dialog.OpenCB->SetChecked(FOpenAfterExport);
   dialog.OEMCB->SetChecked(FOEM);

@@ -169,8 +169,7 @@ TModalResult TfrxDOCXExport::ShowModal() {
   if (OverwritePrompt()) dialog.sd->Options |= ofOverwritePrompt;
   dialog.sd->FileName = FileName();
   if (FileName().empty() && !SlaveExport()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    dialog.sd->FileName = ChangeFileExt(ExtractFileName(reportName), u".docx");
+    dialog.sd->FileName = frxProposedExportFileName(Report(), u".docx");
   }
   dialog.OpenCB->SetChecked(FOpenAfterExport);
   dialog.LoadPageRange(*this);

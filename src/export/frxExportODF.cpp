@@ -150,8 +150,7 @@ TModalResult TfrxODFExport::ShowModal() {
   if (!FileName().empty() || SlaveExport()) {
     dialog.SaveDialog1->FileName = FileName();
   } else {
-    UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    dialog.SaveDialog1->FileName = ChangeFileExt(ExtractFileName(reportName), DefaultExt());
+    dialog.SaveDialog1->FileName = frxProposedExportFileName(Report(), DefaultExt());
   }
   dialog.ContinuousCB->SetChecked(FSingleSheet);
   dialog.PageBreaksCB->SetChecked(FExportPageBreaks);

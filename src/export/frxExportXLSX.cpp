@@ -378,8 +378,7 @@ TModalResult TfrxXLSXExport::ShowModal() {
   if (OverwritePrompt()) dialog.sd->Options |= ofOverwritePrompt;
   dialog.sd->FileName = FileName();
   if (FileName().empty() && !SlaveExport()) {
-    const UnicodeString reportName = Report() ? Report()->FileName() : UnicodeString();
-    dialog.sd->FileName = ChangeFileExt(ExtractFileName(reportName), u".xlsx");
+    dialog.sd->FileName = frxProposedExportFileName(Report(), u".xlsx");
   }
   dialog.OpenCB->SetChecked(FOpenAfterExport);
   dialog.NotSplitRB->SetChecked(FSingleSheet);

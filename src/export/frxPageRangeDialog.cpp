@@ -2,7 +2,9 @@
 
 #include "export/frxrcExports.h"
 #include "report/Resources.h"
+#include "platform/rtl/SysUtils.h"
 #include "report/frxExportFilter.h"
+#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -17,6 +19,17 @@ TControl* PlaceAt(TControl* Control, const TRect& R) {
 const TfrxPageRangeLayout frxNarrowPageRange = {
     Rect(4, 4, 257, 121),   Rect(12, 20, 165, 37),  Rect(12, 40, 165, 57),
     Rect(12, 60, 89, 77),   Rect(92, 58, 241, 79),  Rect(12, 82, 244, 111)};
+
+UnicodeString frxProposedExportFileName(const TfrxReport* Report, const UnicodeString& Ext) {
+  if (Report == nullptr) return {};
+  UnicodeString name = ChangeFileExt(ExtractFileName(Report->FileName()), UnicodeString());
+  if (name.empty()) name = Trim(Report->ReportOptions()->FName);
+  // A title may hold a path delimiter, which would name a folder instead of the file.
+  for (char16_t& c : name)
+    if (c == u'/' || c == u'\\' || c < u' ') c = u'_';
+  if (name.empty()) return {};
+  return name + Ext;
+}
 
 TfrxPageRangeDialog::~TfrxPageRangeDialog() { FPageNumbersEvents.reset(); }
 
@@ -57,6 +70,11 @@ void TfrxPageRangeDialog::PageRangeCaptions() {
 }
 
 void TfrxPageRangeDialog::LoadPageRange(const TfrxCustomExportFilter& Export) {
+  // The last export's page numbers are the current page it wrote, not a range the user typed.
+  if (Export.CurPage()) {
+    CurPageRB->SetChecked(true);
+    return;
+  }
   if (Export.PageNumbers().empty()) return;
   PageNumbersE->SetText(Export.PageNumbers());
   PageNumbersRB->SetChecked(true);

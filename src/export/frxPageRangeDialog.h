@@ -13,6 +13,12 @@
 namespace vemora {
 
 class TfrxCustomExportFilter;
+class TfrxReport;
+
+// The file name an export's save dialog proposes for Report: the name of the report's file, or
+// else its title, with the extension Ext (".csv"); empty when the report has neither, so that
+// no bare extension is offered as a name.
+UnicodeString frxProposedExportFileName(const TfrxReport* Report, const UnicodeString& Ext);
 
 // Where the group and its controls stand; the controls' places are inside the group.
 struct TfrxPageRangeLayout {
@@ -37,7 +43,8 @@ class TfrxPageRangeDialog : public TForm {
   // swallowed (set to 0).
   static void FilterPageNumberKey(char16_t& Key);
 
-  // Checks "page numbers" with the export's numbers when it has some.
+  // Checks "current page" when the export was set to it, else "page numbers" with the export's
+  // numbers when it has some.
   void LoadPageRange(const TfrxCustomExportFilter& Export);
   // Sets the export's range from the choice: the current page, the numbers typed, or all pages.
   void StorePageRange(TfrxCustomExportFilter& Export) const;

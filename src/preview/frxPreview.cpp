@@ -204,7 +204,11 @@ TfrxSearchForm::TfrxSearchForm(TWinControl* AParent) : TCustomControl(AParent) {
   };
   chkFindAll->OnClick = [this](TComponent*) { chkFindAllClick(); };
   OnKeyDown = [this](TComponent*, uint16_t& Key, TShiftState Shift) {
-    if (Key == 'F' && (Shift & ssCtrl) && OnHidePanel) OnHidePanel(this);
+    if (Key == 'F' && (Shift & ssCtrl) && OnHidePanel) {
+      OnHidePanel(this);
+      // Taken here: the preview's own Ctrl+F would show the panel again.
+      Key = 0;
+    }
   };
 }
 
@@ -281,6 +285,10 @@ TfrxPreview::TfrxPreview(TWinControl* AParent) : TCustomControl(AParent), FLink(
   FSearchFrm->chkBeg->SetCaption(frxGet(304));
   FSearchFrm->gbSearch->SetCaption(frxGet(302));
   FSearchFrm->chkFindAll->SetCaption(frxGet(306));
+  FSearchFrm->btnFind->SetHint(u"Enter \u2014 искать, F3 \u2014 найти далее");
+  FSearchFrm->btnFind->SetShowHint(true);
+  FSearchFrm->edtFind->SetHint(u"Enter \u2014 искать, Ctrl+F \u2014 закрыть панель");
+  FSearchFrm->edtFind->SetShowHint(true);
   FSearchFrm->OnHidePanel = [this](TComponent*) {
     SetFindFmVisible(false);
     SetFocus();
@@ -481,6 +489,10 @@ void TfrxPreview::UpdatePages() {
   if (size.Y == 0) return;
   const int sbw = TCustomScrollingControl::VerticalScrollBarWidth();
   const int count = pages->Count();
+  // Where the view stands in the current page, to stand there again at another zoom.
+  const bool laidOut = FWorkspace->PageList().Count() > 0;
+  const double oldZoom = FWorkspace->Zoom();
+  const int oldTop = laidOut ? FWorkspace->GetTopPosition() : 0;
   if (FZoomMode == zmWholePage || FZoomMode == zmPageWidth)
     FZoom = frxFitZoom(FZoomMode, FZoom, FWorkspace->Width(), FWorkspace->Height(), count, sbw, size.X, size.Y);
   FWorkspace->SetZoom(FZoom);
@@ -500,6 +512,9 @@ void TfrxPreview::UpdatePages() {
   FWorkspace->SetVertPosition(FWorkspace->VertPosition());
   // The whole page is shown from its top; that needs the pages laid out at the new zoom.
   if (FZoomMode == zmWholePage) SetPosition(FPageNo, 0);
+  // At another zoom the same scroll position lies in another page: the current page stays in
+  // view, so that the page shown and the page the status names stay the same.
+  else if (laidOut && FZoom != oldZoom) SetPosition(FPageNo, oldTop);
   if (!FRefreshing) {
     FWorkspace->RepaintPages(false);
     FThumbnail->RepaintPages(false);
@@ -873,7 +888,7 @@ void TfrxPreview::SetFindFmVisible(bool Value) {
   FSearchFrm->SetVisible(Value);
   FFindSplitter->SetVisible(Value);
   if (TfrxPreviewForm* host = HostForm()) host->FindB->SetDown(Value);
-  if (!Value) FindState().Found = false;
+  if (!Value) ForgetFoundMatch();
   RealignControls(*this);
   if (Value) FSearchFrm->FormShow();
   if (changed) UpdatePages();
@@ -944,9 +959,16 @@ void TfrxPreview::SearchPages() {
     fs.LastRecord = -1;
   }
   if (!fs.FindAll) {
+    ForgetFoundMatch();
     MessageBox(frxResources().Get(u"clStrNotFound"), ApplicationTitle(), MB_OK | MB_ICONINFORMATION);
     FAllowF3 = false;
   }
+}
+
+void TfrxPreview::ForgetFoundMatch() {
+  FindState().Found = false;
+  FWorkspace->SetFoundRect(TfrxRectF{});
+  FWorkspace->InvalidateClient();
 }
 
 void TfrxPreview::ShowFoundMatch() {
@@ -966,6 +988,8 @@ void TfrxPreview::FindButtonClick() {
   fs.FindAll = findAll;
   fs.FromTop = FSearchFrm->chkBeg->Checked();
   FSearchFrm->trvFind->Clear();
+  // The match of the last search is no answer to this one.
+  ForgetFoundMatch();
   if (!findAll) {
     if (fs.FromTop) {
       FWorkspace->SetLastFoundPage(0);
@@ -1103,6 +1127,7 @@ void TfrxPreview::LoadFromFile(const UnicodeString& FileName) {
   Lock();
   ShowMessage(frxResources().Get(u"clLoading"));
   auto finish = [this] {
+    ForgetFoundMatch();
     FPageNo = 1;
     SetPageNo(1);
     UpdateOutline();
@@ -1124,6 +1149,7 @@ void TfrxPreview::LoadFromStream(TStream& Stream) {
   Lock();
   ShowMessage(frxResources().Get(u"clLoading"));
   auto finish = [this] {
+    ForgetFoundMatch();
     SetPageNo(1);
     UpdateOutline();
     Unlock();

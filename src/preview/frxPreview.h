@@ -228,6 +228,8 @@ class TfrxPreview : public TCustomControl, public TfrxCustomPreview {
   void FindButtonClick();
   void FindTreeChange();
   void ShowFoundMatch();
+  // No match is recorded or highlighted any more.
+  void ForgetFoundMatch();
   const TRecording* SearchRecording(int Page);
   bool ButtonAllowed(TfrxPreviewButton b) const;
   // The standalone preview window hosting the control, or none.

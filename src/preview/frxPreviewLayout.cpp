@@ -78,6 +78,13 @@ int TfrxPageList::FindPage(int OffsetY, int OffsetX) const {
   return result;
 }
 
+int TfrxPageList::FirstOfRow(int Index) const {
+  if (Index <= 0 || Index >= Count()) return Index;
+  while (Index > 0 && FItems[static_cast<size_t>(Index - 1)].OffsetY == FItems[static_cast<size_t>(Index)].OffsetY)
+    --Index;
+  return Index;
+}
+
 TRect TfrxPageList::GetPageBounds(int Index, int ClientWidth, double Scale, bool RTL) const {
   if (Index >= 0 && Index < Count()) {
     const TfrxPageItem& p = FItems[static_cast<size_t>(Index)];

@@ -43,6 +43,9 @@ class TfrxPageList {
   // Index of the page at (OffsetX, OffsetY); with OffsetX 0 the last page whose top lies at
   // or above OffsetY plus a fifth of its height; -1 when there is none.
   int FindPage(int OffsetY, int OffsetX) const;
+  // The first page of the row that page Index sits in (pages side by side share a top); Index
+  // itself when it is outside the list.
+  int FirstOfRow(int Index) const;
   // The rectangle of page Index; for an index outside the list an A4 page (794 x 1123 at
   // zoom 1) at Scale, centred in ClientWidth. RTL mirrors the page within ClientWidth.
   TRect GetPageBounds(int Index, int ClientWidth, double Scale, bool RTL) const;

@@ -176,17 +176,39 @@ void TfrxPreviewWorkspace::DrawPages(TCanvas& Canvas, bool FramesOnly) {
   }
 }
 
+// A scroll paints the whole view again rather than moving what is on screen and painting the
+// strip uncovered: moved pixels and a strip painted at another offset could meet at a seam, and
+// several steps taken before one paint could leave one page's rows over another's.
 void TfrxPreviewWorkspace::OnHScrollChange() {
-  ScrollContents(FOffset.X - HorzPosition(), 0);
   FOffset.X = HorzPosition();
+  InvalidateClient();
 }
 
 void TfrxPreviewWorkspace::OnVScrollChange() {
-  ScrollContents(0, FOffset.Y - VertPosition());
   FOffset.Y = VertPosition();
+  InvalidateClient();
   if (FIsThumbnail || FPreview == nullptr) return;
   const int saved = FPreview->SavedPageNo();
-  PageChangedByMe(saved != -1 ? saved : FPageList.FindPage(FOffset.Y, 0) + 1);
+  PageChangedByMe(saved != -1 ? saved : MostShownPage() + 1);
+}
+
+int TfrxPreviewWorkspace::MostShownPage() const {
+  // The top of the view alone names a page that may hardly be in view (with whole pages the
+  // next row can fill most of it): the page that takes the most of the view's height is the
+  // one read. Pages side by side are read from the left.
+  const int atTop = FPageList.FindPage(FOffset.Y, 0);
+  const int viewBottom = FOffset.Y + ClientHeight();
+  int best = atTop, bestHeight = 0;
+  for (int i = FPageList.FirstOfRow(std::max(0, atTop - 1)); i >= 0 && i < FPageList.Count(); ++i) {
+    const TRect r = FPageList.GetPageBounds(i, ClientWidth(), FZoom, FRTLLanguage);
+    if (r.Top >= viewBottom) break;
+    const int shown = std::min(r.Bottom, viewBottom) - std::max(r.Top, FOffset.Y);
+    if (shown > bestHeight) {
+      best = i;
+      bestHeight = shown;
+    }
+  }
+  return FPageList.FirstOfRow(best);
 }
 
 void TfrxPreviewWorkspace::PageChangedByMe(int PageNo) {

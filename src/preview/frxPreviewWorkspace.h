@@ -103,6 +103,8 @@ class TfrxPreviewWorkspace : public TfrxScrollWin {
   int PageAt(int X, int Y);
   TRect ClientPageRect(int Index);
   void PageChangedByMe(int PageNo);
+  // The page (0-based) that takes the most of the view's height, the first of its row.
+  int MostShownPage() const;
 
   TColor FActiveFrameColor = 3983359;
   TColor FBackColor = 8421504;

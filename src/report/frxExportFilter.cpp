@@ -195,6 +195,8 @@ bool frxRunExport(TfrxCustomPreviewPages& Pages, TfrxCustomExportFilter* Filter,
     failed = true;
     message = E.Message();
   }
+  // The pages on screen come back whatever ended the loop.
+  if (preview) preview->Unlock();
   // Finish follows every Start that succeeded, so the output is closed before any message.
   try {
     if (Filter->ShowProgress() && report) report->InternalOnProgressStop(ptExporting);

@@ -145,7 +145,12 @@ UnicodeString TfrxReportProgressWindow::MessageFor(const TfrxReport& Report, Tfr
     case ptExporting: key = u"prExporting"; break;
     case ptPrinting: key = u"prPrinting"; break;
   }
-  return Format(frxResources().Get(key), {Variant(Progress)});
+  UnicodeString message = Format(frxResources().Get(key), {Variant(Progress)});
+  // Printing and exporting walk pages the store already holds: their count is known.
+  if (ProgressType != ptRunning)
+    if (const TfrxCustomPreviewPages* pages = Report.PreviewPages(); pages != nullptr && pages->Count() > 0)
+      message += u" " + Format(frxResources().Get(u"clOf"), {Variant(pages->Count())});
+  return message;
 }
 
 void TfrxReportProgressWindow::Start(TfrxReport& Report, TfrxProgressType ProgressType) {

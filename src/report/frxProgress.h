@@ -84,7 +84,8 @@ class TfrxReportProgressWindow {
   // uses old-style progress or the run is not a preparation; never in thread-safe mode.
   static bool UsesWindow(const TfrxReport& Report, TfrxProgressType ProgressType);
   // The message for page Progress: "prRunningFirst" in the first of two passes, "prRunning"
-  // otherwise, "prExporting", "prPrinting", each formatted with Progress.
+  // otherwise, "prExporting", "prPrinting", each formatted with Progress; printing and exporting
+  // add "clOf" with the number of prepared pages ("Экспорт страницы 5 из 12").
   static UnicodeString MessageFor(const TfrxReport& Report, TfrxProgressType ProgressType, int32_t Progress);
 
   // Frees a window left from before and shows a fresh one (message only, Cancel shown).

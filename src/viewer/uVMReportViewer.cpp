@@ -38,6 +38,8 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
     MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
   });
   SetCaption(u"Спецификация лотков и систем крепления");
+  // Message boxes of the window are captioned with its name rather than the program's.
+  SetApplicationTitle(Caption());
   SetFont(u"Tahoma", 8);
   SetClientWidth(839);
   SetClientHeight(628);
@@ -63,7 +65,7 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
     a->OnExecute = [this, handler](TComponent* Sender) { (this->*handler)(Sender); };
     return a;
   };
-  acrPrint = action(u"acrPrint", u"acrPrint", UnicodeString(), viPrint, true, &TFormReportViewer::acrPrintExecute);
+  acrPrint = action(u"acrPrint", u"acrPrint", u"Печать (Ctrl+P)", viPrint, true, &TFormReportViewer::acrPrintExecute);
   acExportXLS = action(u"acExportXLS", u"Экспортировать в формат Excel (xls)",
                        u"Экспортировать в формат xls  (Excel 97/2000/XP)", viSpreadsheet, false,
                        &TFormReportViewer::acExportXLSExecute);
@@ -116,6 +118,10 @@ TFormReportViewer::TFormReportViewer(TComponent* AOwner) : TForm(AOwner) {
   stbarReport->AddPanel(300);
   stbarReport->AddPanel(50);
   SetControlAlign(*stbarReport, alBottom);
+  // The preview's keys have no buttons: the status bar names them.
+  stbarReport->SetHint(u"Ctrl+F — поиск текста, F3 — найти далее, Ctrl+S — сохранить отчет, "
+                       u"Ctrl+O — открыть отчет, Ctrl+P — печать");
+  stbarReport->SetShowHint(true);
 
   Preview = new TfrxPreview(this);
   Preview->SetName(u"Preview");
@@ -360,15 +366,41 @@ void TFormReportViewer::FormMouseWheel(TComponent*, TShiftState Shift, int Wheel
 void TFormReportViewer::acFit2PageExecute(TComponent*) { Preview->SetZoomMode(zmWholePage); }
 void TFormReportViewer::acWidthPageExecute(TComponent*) { Preview->SetZoomMode(zmPageWidth); }
 
-void TFormReportViewer::acrPrintExecute(TComponent*) { frxReport->Print(); }
+void TFormReportViewer::MarkCurrentPage() {
+  if (TfrxCustomPreviewPages* pages = frxReport->PreviewPages()) pages->SetCurPreviewPage(Preview->PageNo());
+}
+
+void TFormReportViewer::acrPrintExecute(TComponent*) {
+  MarkCurrentPage();
+  try {
+    frxReport->Print();
+  } catch (...) {
+    ShowCurrentPage();
+    throw;
+  }
+  ShowCurrentPage();
+}
+
+// The end of a print or an export shows the total of pages; the page on screen is named again
+// then, as after a preparation.
+void TFormReportViewer::ShowCurrentPage() {
+  if (Preview->PageCount() > 0) PreviewPageChanged(Preview, Preview->PageNo());
+}
 
 void TFormReportViewer::RunExport(TfrxCustomExportFilter* Filter, bool Prepare) {
-  if (Prepare && !frxReport->PrepareReport(true)) return;
+  if (Prepare) {
+    // The pages are built again; the user stays on the page they were reading.
+    const int page = Preview->PageNo();
+    if (!frxReport->PrepareReport(true)) return;
+    if (page >= 1 && page <= Preview->PageCount() && page != Preview->PageNo()) Preview->SetPageNo(page);
+  }
+  MarkCurrentPage();
   try {
     frxReport->Export(Filter);
   } catch (const Exception& e) {
     if (!e.Message().empty()) ::vemora::ShowMessage(UnicodeString(kExportFailed) + u"\r\n" + e.Message());
   }
+  ShowCurrentPage();
 }
 
 void TFormReportViewer::acrExporExcelXMLExecute(TComponent*) { RunExport(frxXLSXExport, true); }

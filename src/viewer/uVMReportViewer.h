@@ -99,6 +99,10 @@ class TFormReportViewer : public TForm {
   // preparation ends it); errors that escape the export are shown with the export message.
   // Without a filter the export reports that the format is not available.
   void RunExport(TfrxCustomExportFilter* Filter, bool Prepare);
+  // The page on screen becomes the one the print and export dialogs offer as the current page.
+  void MarkCurrentPage();
+  // The status names the page on screen again.
+  void ShowCurrentPage();
 };
 
 // The platform's standard display of an exception: a message box with its message.

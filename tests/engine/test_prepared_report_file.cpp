@@ -203,20 +203,39 @@ TEST_F(PreparedFileTest, ABadDictionaryPageRaisesAndKeepsThePages) {
   EXPECT_EQ(pages->Count(), 3);
 }
 
-TEST_F(PreparedFileTest, AnAliasWithoutItsObjectBreaksOnlyThePagesUsingIt) {
+// A page that could not be built would fail at every paint: such a file is refused when read,
+// with the message building would give, and the pages shown stay.
+TEST_F(PreparedFileTest, AFileWithAPageThatCannotBeBuiltIsRefusedAndThePagesStay) {
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::u16string message;
+  } cases[] = {
+      // The title memo ("m1") lives on the first page only.
+      {"an alias without its object", "<m1 name=\"Page0.TitleMemo\"/>", "<m1 name=\"Page0.NoSuchMemo\"/>",
+       u"Не удалось найти класс m1"},
+      {"a page without its source page", "</page0>", "</page7>", u"List index out of bounds (page7)"},
+  };
   PrepareRich();
-  std::string bytes = SaveBytes();
-  // The title memo ("m1") lives on the first page only.
-  const size_t p = bytes.find("<m1 name=\"Page0.TitleMemo\"/>");
-  ASSERT_NE(p, std::string::npos);
-  bytes.replace(p, 28, "<m1 name=\"Page0.NoSuchMemo\"/>");
-  TfrxReport other;
-  auto* loaded = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
-  TMemoryStream in(bytes);
-  loaded->LoadFromStream(in);
-  EXPECT_EQ(loaded->SourceObjectOf(u"m1"), nullptr);
-  EXPECT_THROW(loaded->GetPage(0), EClassNotFound);
-  EXPECT_NO_THROW(loaded->GetPage(1));
+  const std::string saved = SaveBytes();
+  const int32_t count = pages->Count();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = saved;
+    const size_t p = bytes.find(c.from);
+    ASSERT_NE(p, std::string::npos);
+    bytes.replace(p, c.from.size(), c.to);
+    if (c.from == "</page0>") bytes.replace(bytes.find("<page0"), 6, "<page7");
+    TMemoryStream in(bytes);
+    try {
+      pages->LoadFromStream(in);
+      ADD_FAILURE() << "the file was taken";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), UnicodeString(c.message));
+    }
+    EXPECT_EQ(pages->Count(), count);
+    EXPECT_NO_THROW(pages->GetPage(0));
+  }
 }
 
 TEST_F(PreparedFileTest, ColumnPositionsWithEitherSeparatorReadBack) {

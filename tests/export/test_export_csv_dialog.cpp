@@ -78,7 +78,7 @@ TEST(CsvExportDialog, OkTakesTheChoicesAndTheChosenFile) {
     d.OkB->Click();
   });
   EXPECT_EQ(csv.ShowModal(), mrOk);
-  EXPECT_EQ(suggested, u".csv");  // no report: the empty report name with the extension
+  EXPECT_EQ(suggested, u"");  // no report: no name, never a bare extension
   EXPECT_EQ(initialDir, u"/tmp");
   EXPECT_EQ(csv.FileName(), u"/tmp/chosen.csv");
   EXPECT_EQ(csv.PageNumbers(), u"2-3");
@@ -149,7 +149,7 @@ TEST(XlsxExportDialog, CaptionsAndChoices) {
   Application();  // timers need the application's event loop
   TfrxXLSXExport xlsx(TfrxNoRegister{});
   FileDialogAnswer answer([](TOpenDialog& d) {
-    EXPECT_EQ(d.FileName, u".xlsx");
+    EXPECT_EQ(d.FileName, u"");
     d.FileName = u"/tmp/book.xlsx";
     return true;
   });

@@ -75,7 +75,7 @@ TEST(OfficeExportDialogs, OkTakesTheChoicesAndTheChosenFile) {
     d.OkB->Click();
   });
   EXPECT_EQ(ods.ShowModal(), mrOk);
-  EXPECT_EQ(suggested, u".ods");
+  EXPECT_EQ(suggested, u"");
   EXPECT_EQ(ods.FileName(), u"/tmp/chosen.ods");
   EXPECT_TRUE(ods.SingleSheet());
   EXPECT_FALSE(ods.Background());

@@ -118,7 +118,7 @@ TEST_F(Viewer, WindowTextsActionsAndToolBar) {
     bool Visible;
   };
   const Row rows[] = {
-      {w.acrPrint, u"acrPrint", u"", 10, true},
+      {w.acrPrint, u"acrPrint", u"Печать (Ctrl+P)", 10, true},
       {w.acExportXLS, u"Экспортировать в формат Excel (xls)", u"Экспортировать в формат xls  (Excel 97/2000/XP)", 19,
        false},
       {w.acrExporExcelXML, u"Экспортировать в формат xlsx  (Excel  2007 XML)",
@@ -444,6 +444,7 @@ TEST_F(Viewer, MissingDatabaseReportsAndReturns) {
   // is never shown.
   ASSERT_EQ(m.Boxes.size(), 2u);
   EXPECT_NE(m.Boxes[0].find(u"vemora.db"), UnicodeString::npos);
+  EXPECT_EQ(m.Boxes[0].rfind(u"Файл базы данных \"", 0), 0u) << UnicodeToUtf8(m.Boxes[0]);
   EXPECT_TRUE(m.Dialogs.empty());
   EXPECT_FALSE(fs::exists(p.Root + "/Torvel/Vemora/vemora.db"));
 }

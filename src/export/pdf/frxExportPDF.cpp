@@ -1,6 +1,7 @@
 #include "export/pdf/frxExportPDF.h"
 
 #include "export/frxFileUtils.h"
+#include "export/frxPageRangeDialog.h"
 #include "export/frxrcExports.h"
 #include "export/pdf/PdfText.h"
 #include "export/pdf/frxPDFExportDialog.h"
@@ -138,8 +139,8 @@ TModalResult TfrxPDFExport::ShowModal() {
   if (OverwritePrompt()) dlg.SaveDialog1->Options |= ofOverwritePrompt;
   if (!FileName().empty() || SlaveExport()) {
     dlg.SaveDialog1->FileName = FileName();
-  } else if (report && !report->FileName().empty()) {
-    dlg.SaveDialog1->FileName = ChangeFileExt(ExtractFileName(report->FileName()), DefaultExt());
+  } else {
+    dlg.SaveDialog1->FileName = frxProposedExportFileName(report, DefaultExt());
   }
 
   dlg.OpenCB->SetChecked(FOpenAfterExport);
@@ -151,7 +152,10 @@ TModalResult TfrxPDFExport::ShowModal() {
   dlg.BackgrCB->SetChecked(FBackground);
   dlg.Quality->SetText(IntToStr(FQuality));
   dlg.TransparentCB->SetChecked(FTransparency);
-  if (!PageNumbers().empty()) {
+  // After an export of the current page its number is in PageNumbers: the choice stays "current".
+  if (CurPage()) {
+    dlg.CurPageRB->SetChecked(true);
+  } else if (!PageNumbers().empty()) {
     dlg.PageNumbersE->SetText(PageNumbers());
     dlg.PageNumbersRB->SetChecked(true);
   }

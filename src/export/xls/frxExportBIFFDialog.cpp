@@ -161,8 +161,7 @@ TModalResult frxShowBIFFExportDialog(TfrxBIFFExport& Export) {
   if (!Export.FileName().empty() || Export.SlaveExport()) {
     dialog.sd->FileName = Export.FileName();
   } else {
-    const UnicodeString reportName = Export.Report() ? Export.Report()->FileName() : UnicodeString();
-    dialog.sd->FileName = ChangeFileExt(ExtractFileName(reportName), u"." + dialog.sd->DefaultExt);
+    dialog.sd->FileName = frxProposedExportFileName(Export.Report(), u"." + dialog.sd->DefaultExt);
   }
   if (!Export.SlaveExport()) dialog.OpenCB->SetChecked(Export.OpenAfterExport());
   dialog.cbGridLines->SetChecked(Export.GridLines());

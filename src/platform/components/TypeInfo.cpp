@@ -120,7 +120,7 @@ const TClassInfo* GetClass(UnicodeStringView name) {
 
 const TClassInfo& FindClass(UnicodeStringView name) {
   const TClassInfo* c = GetClass(name);
-  if (!c) throw EClassNotFound(u"Class " + UnicodeString(name) + u" not found");
+  if (!c) throw EClassNotFound(u"Класс " + UnicodeString(name) + u" не найден");
   return *c;
 }
 

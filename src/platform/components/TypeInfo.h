@@ -154,7 +154,7 @@ class TClassInfo {
 UnicodeString AsciiUpperCase(UnicodeStringView s);
 bool AsciiSameText(UnicodeStringView a, UnicodeStringView b);
 
-// A class that is not registered (message "Class X not found").
+// A class that is not registered (message "Класс X не найден").
 class EClassNotFound : public Exception { using Exception::Exception; };
 
 // The process-wide class registry (lookup by class name, ASCII letter case ignored).

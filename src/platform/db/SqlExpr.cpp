@@ -109,10 +109,10 @@ void TSQLConnection::SetConnected(bool value) {
   }
   const UnicodeString file = FParams.Values(u"Database");
   const std::string path = Utf8(file);
-  if (path.empty()) throw EDatabaseError("Database file is not given: the connection has no Database parameter");
+  if (path.empty()) throw EDatabaseError("Не указан файл базы данных: у соединения нет параметра Database");
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw EDatabaseError("Database file \"" + path + "\" does not exist");
-  if (!S_ISREG(st.st_mode)) throw EDatabaseError("Database file \"" + path + "\" is not a file");
+  if (::stat(path.c_str(), &st) != 0) throw EDatabaseError("Файл базы данных \"" + path + "\" не существует");
+  if (!S_ISREG(st.st_mode)) throw EDatabaseError("Файл базы данных \"" + path + "\" не является файлом");
   sqlite3* db = nullptr;
   // A connection and the datasets on it are only ever used by the thread working with them (the
   // viewer's, or a host's preparing its report): no lock is taken around every call into the

@@ -27,6 +27,24 @@ int gArgc = 1;
 char gArgv0[] = "vemora";
 char* gArgv[] = {gArgv0, nullptr};
 
+// The file dialogs' type column: Qt 6 asks these under a context its Russian catalogue lacks.
+class TFileTypeTranslator : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* sourceText, const char* = nullptr, int = -1) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const struct {
+      const char* source;
+      const char16_t* text;
+    } kTexts[] = {{"Folder", u"Папка"},   {"File Folder", u"Папка"}, {"File", u"Файл"}, {"%1 File", u"Файл %1"},
+                  {"Drive", u"Диск"},     {"Shortcut", u"Ярлык"},    {"Alias", u"Ярлык"}, {"Unknown", u"Неизвестно"}};
+    for (const auto& t : kTexts)
+      if (qstrcmp(sourceText, t.source) == 0) return QString::fromUtf16(t.text);
+    return {};
+  }
+};
+
 bool HasDisplay() {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -93,6 +111,7 @@ void TApplication::LoadQtTranslations() {
   } else {
     delete base;
   }
+  QCoreApplication::installTranslator(new TFileTypeTranslator(qApp));
 }
 
 void TApplication::ShowException(const UnicodeString& Message) {

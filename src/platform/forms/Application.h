@@ -49,6 +49,8 @@ class TApplication : public TComponent {
   void HandleException(const UnicodeString& Message);
   // Takes the exceptions of event handlers instead of the message box (the message is given).
   std::function<void(const UnicodeString& Message)> OnException;
+  // The title message boxes are captioned with; empty: Qt's application name.
+  UnicodeString Title;
   // Whether Qt's own translations for Russian were found and installed.
   bool QtTranslationsLoaded() const { return FQtTranslations; }
 

@@ -99,14 +99,13 @@ void MessageBeep() {
 }
 
 UnicodeString ApplicationTitle() {
-  Application();
-  return FromQString(QGuiApplication::applicationDisplayName());
+  TApplication& app = Application();
+  return !app.Title.empty() ? app.Title : FromQString(QGuiApplication::applicationDisplayName());
 }
 
-void SetApplicationTitle(const UnicodeString& title) {
-  Application();
-  QGuiApplication::setApplicationDisplayName(ToQString(title));
-}
+// Kept by the application object rather than as Qt's display name, which Qt would append to
+// every window's caption.
+void SetApplicationTitle(const UnicodeString& title) { Application().Title = title; }
 
 }  // namespace vemora
 

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/Desktop.h"
 #include "platform/forms/DialogHost_p.h"
 #include "platform/forms/QtText_p.h"
 
@@ -23,6 +27,12 @@ TFileDialogHook& FileDialogHook() {
   return hook;
 }
 
+// The folder of the file last chosen in a file dialog of this session.
+UnicodeString& LastDialogFolder() {
+  static UnicodeString folder;
+  return folder;
+}
+
 // "Text files|*.txt;*.csv|All|*.*" -> "Text files (*.txt *.csv);;All (*.*)".
 QString QtFilter(const UnicodeString& filter, int filterIndex, QString* selected) {
   const QStringList parts = ToQString(filter).split(u'|');
@@ -38,6 +48,31 @@ QString QtFilter(const UnicodeString& filter, int filterIndex, QString* selected
   }
   return out.join(QStringLiteral(";;"));
 }
+
+// The file dialog's list with its sizes and dates written the Russian way: Qt writes them in the
+// desktop's locale, which the library does not follow.
+class TRussianDatesModel : public QIdentityProxyModel {
+ public:
+  // "512 байт", "3,8 КБ", "12,0 МБ" (Qt's own units stay English whatever the locale).
+  static QString SizeText(const QLocale& Russian, qint64 Size) {
+    if (Size < 1024) return Russian.toString(Size) + QString::fromUtf16(u" байт");
+    static const char16_t* const kUnits[] = {u" КБ", u" МБ", u" ГБ", u" ТБ"};
+    double value = static_cast<double>(Size) / 1024;
+    int unit = 0;
+    for (; value >= 1024 && unit < 3; ++unit) value /= 1024;
+    return Russian.toString(value, 'f', 1) + QString::fromUtf16(kUnits[unit]);
+  }
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr) return QIdentityProxyModel::data(index, role);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 1 && !files->isDir(source)) return SizeText(russian, files->size(source));
+    if (index.column() == 3) return russian.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+    return QIdentityProxyModel::data(index, role);
+  }
+};
 
 }  // namespace
 
@@ -81,16 +116,28 @@ int MessageBox(const UnicodeString& text, const UnicodeString& caption, uint32_t
 }
 
 void ShowMessage(const UnicodeString& text) {
-  MessageBox(text, FromQString(QCoreApplication::applicationName()), MB_OK);
+  MessageBox(text, ApplicationTitle(), MB_OK);
 }
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
 
 bool TOpenDialog::Execute() {
+  // A dialog without a folder of its own starts where the user last saved or opened a file.
+  if (InitialDir.empty()) InitialDir = LastDialogFolder();
+  const bool chosen = ExecuteDialog();
+  if (chosen && !FileName.empty()) {
+    const QString folder = QFileInfo(ToQString(FileName)).absolutePath();
+    if (!folder.isEmpty()) LastDialogFolder() = FromQString(folder);
+  }
+  return chosen;
+}
+
+bool TOpenDialog::ExecuteDialog() {
   if (FileDialogHook()) return FileDialogHook()(*this);
   Application();
   QFileDialog dlg(DialogParentWindow(), ToQString(Title), ToQString(InitialDir));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setProxyModel(new TRussianDatesModel(&dlg));
   QString selected;
   const QString filter = QtFilter(Filter, FilterIndex, &selected);
   if (!filter.isEmpty()) dlg.setNameFilter(filter);

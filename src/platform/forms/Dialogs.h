@@ -53,11 +53,15 @@ class TOpenDialog : public TCommonDialog {
   UnicodeString InitialDir;
   UnicodeString Title;
   uint32_t Options = ofHideReadOnly;
-  // Runs the dialog; true with FileName set when the user chose a file.
+  // Runs the dialog; true with FileName set when the user chose a file. Without InitialDir it
+  // starts in the folder of the file last chosen in a file dialog of this process.
   bool Execute() override;
 
  protected:
   virtual bool IsSave() const { return false; }
+
+ private:
+  bool ExecuteDialog();
 };
 
 class TSaveDialog : public TOpenDialog {

@@ -9,6 +9,25 @@
 
 namespace vemora {
 
+namespace {
+
+// Why a file could not be opened, in the words of the interface (the C library speaks English).
+std::string FileErrorReason(int Error) {
+  switch (Error) {
+    case ENOENT: return "Не удается найти указанный файл или папку.";
+    case EACCES:
+    case EPERM: return "Отказано в доступе.";
+    case EISDIR: return "Указанный путь является папкой.";
+    case ENOTDIR: return "Часть пути не является папкой.";
+    case EROFS: return "Диск доступен только для чтения.";
+    case ENOSPC: return "Недостаточно места на диске.";
+    case ENAMETOOLONG: return "Слишком длинное имя файла.";
+    default: return std::strerror(Error);
+  }
+}
+
+}  // namespace
+
 int64_t TStream::Size() {
   const int64_t pos = Seek(0, TSeekOrigin::soCurrent);
   const int64_t end = Seek(0, TSeekOrigin::soEnd);
@@ -116,8 +135,8 @@ TFileStream::TFileStream(const UnicodeString& fileName, unsigned mode) : FFileNa
   }
   FFile = std::fopen(path.c_str(), how);
   if (!FFile) {
-    const std::string reason = std::strerror(errno);
-    throw EFOpenError((creating ? "Cannot create file \"" : "Cannot open file \"") + path + "\". " + reason);
+    const std::string reason = FileErrorReason(errno);
+    throw EFOpenError((creating ? "Невозможно создать файл \"" : "Невозможно открыть файл \"") + path + "\". " + reason);
   }
 }
 

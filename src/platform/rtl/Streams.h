@@ -86,7 +86,7 @@ enum TFileMode : unsigned {
 class TFileStream : public TStream {
  public:
   // Opens or creates the file; raises EFOpenError with the file name on failure
-  // ("Cannot open file \"name\". reason" / "Cannot create file \"name\". reason").
+  // ("Невозможно открыть файл \"name\". reason" / "Невозможно создать файл \"name\". reason").
   TFileStream(const UnicodeString& fileName, unsigned mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;

@@ -210,13 +210,13 @@ void TCustomIniFile::UpdateFile() {
     if (!out || !out.write(utf8.data(), static_cast<std::streamsize>(utf8.size())) || !out.flush()) {
       out.close();
       std::filesystem::remove(temp, ec);
-      throw EFOpenError(u"Cannot create file \"" + FFileName + u"\"");
+      throw EFOpenError(u"Невозможно создать файл \"" + FFileName + u"\"");
     }
   }
   std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    throw EFOpenError(u"Cannot create file \"" + FFileName + u"\"");
+    throw EFOpenError(u"Невозможно создать файл \"" + FFileName + u"\"");
   }
 }
 

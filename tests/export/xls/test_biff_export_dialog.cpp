@@ -111,7 +111,7 @@ TEST(BiffExportDialog, FilledFromTheSettingsAndReadBackOnOk) {
     d.OkB->Click();
   });
   EXPECT_EQ(xls.ShowModal(), mrOk);
-  EXPECT_EQ(suggested, u".xls");
+  EXPECT_EQ(suggested, u"");
   EXPECT_EQ(xls.FileName(), u"/tmp/chosen.xls");
   EXPECT_EQ(xls.ChunkSize(), 50);
   EXPECT_FALSE(xls.SingleSheet());
