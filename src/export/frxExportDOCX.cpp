@@ -18,6 +18,7 @@
 #include "report/Resources.h"
 #include "report/Utils.h"
 #include "report/frxPages.h"
+#include "report/frxExportFilter.h"
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
@@ -152,10 +153,7 @@ UnicodeString TfrxDOCXExport::GetDescriptionText() {
   return frxGet(9203);
 }
 
-void TfrxDOCXExport::Fail(const Exception& E) {
-  if (!Report()) throw E;
-  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
-}
+void TfrxDOCXExport::Fail(const Exception& E) { frxReportExportError(Report(), E.Message()); }
 
 int32_t TfrxDOCXExport::MMToTwips(double mm) { return RoundHalfUp(mm * 56.79); }
 

@@ -56,12 +56,13 @@ enum class TViewKind { Text, Rich, Line, Shape, Picture };
 // without tags and without wrapping (or with lines too short to break) every line is kept as it
 // stands and an empty one becomes a space. Laying out costs a measured pass over the text for
 // every object, most of which neither wrap nor carry tags. An auto-width memo is left to the
-// layout, which resizes it.
-bool UnchangedByWrapping(TfrxCustomMemoView* Memo, UnicodeString& Text) {
+// layout, which resizes it. SoftBreaksJoined: the lines a wrap would make count as joined back
+// again, so wrapping changes nothing.
+bool UnchangedByWrapping(TfrxCustomMemoView* Memo, UnicodeString& Text, bool SoftBreaksJoined = false) {
   if (Memo->AllowHTMLTags() || Memo->AutoWidth()) return false;
   const TfrxWideStrings& lines = *Memo->Memo();
   const int count = lines.Count();
-  if (Memo->WordWrap())
+  if (Memo->WordWrap() && !SoftBreaksJoined)
     for (int i = 0; i < count; ++i)
       if (lines.Line(i).size() >= 2) return false;
   Text.clear();
@@ -513,7 +514,13 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj, const TfrxIEMClass& cls) {
 
   switch (kind) {
     case TViewKind::Text: {
-      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags()))
+      if (FWrap)
+        // A text stored wrapped is read as one text per paragraph (a field of a data file): a
+        // line the layout broke goes on with the blank the break took, where the display lines
+        // would glue its words together once line breaks are dropped. Only the paragraphs' own
+        // breaks stay.
+        o->FMemo.SetText(UnchangedByWrapping(memo, FWrapped, true) ? FWrapped : memo->WrapText(false));
+      else if (FDeleteHTMLTags && memo->AllowHTMLTags())
         o->FMemo.SetText(UnchangedByWrapping(memo, FWrapped) ? FWrapped : WrappedText(memo));
       else
         o->FMemo.Assign(*memo->Memo());

@@ -12,6 +12,7 @@
 #include "export/ZipArchive.h"
 #include "export/frxExportXLSXDialog.h"
 #include "export/frxFileUtils.h"
+#include "export/frxNumberText.h"
 #include "export/frxOfficeOpen.h"
 #include "export/frxrcExports.h"
 #include "platform/forms/Shell.h"
@@ -20,6 +21,7 @@
 #include "report/Resources.h"
 #include "report/Utils.h"
 #include "report/frxPages.h"
+#include "report/frxExportFilter.h"
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
@@ -78,8 +80,6 @@ const char16_t* LineStyleName(TfrxFrameStyle s) {
   }
   return u"thin";
 }
-
-bool IsBlankOrControl(char16_t c) { return c <= 32; }
 
 // ---- appending to a UTF-8 buffer without temporaries --------------------------------------------
 
@@ -220,27 +220,6 @@ class TSheetPart {
   std::string& FBuffer;
 };
 
-// [+-]digits[.digits][(e|E)[+-]digits] with at least one digit before the exponent.
-template <typename View>
-bool IsPlainNumber(const View& s) {
-  size_t i = 0, n = s.size();
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-  size_t digits = 0;
-  while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
-  if (i < n && s[i] == u'.') {
-    ++i;
-    while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-    ++i;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-    size_t exp = 0;
-    while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == n;
-}
 
 }  // namespace
 
@@ -363,10 +342,7 @@ UnicodeString TfrxXLSXExport::GetDescriptionText() {
   return frxGet(9200);
 }
 
-void TfrxXLSXExport::Fail(const Exception& E) {
-  if (!Report()) throw E;
-  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
-}
+void TfrxXLSXExport::Fail(const Exception& E) { frxReportExportError(Report(), E.Message()); }
 
 TModalResult TfrxXLSXExport::ShowModal() {
   if (Stream()) return mrOk;
@@ -948,53 +924,14 @@ UnicodeString TfrxXLSXExport::ColumnName(int32_t Column) {
 }
 
 bool TfrxXLSXExport::NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value) {
-  const TFormatSettings& fs = FormatSettings();
-  const char16_t thousand = !Format.ThousandSeparator().empty() ? Format.ThousandSeparator()[0] : fs.ThousandSeparator;
-  const char16_t decimal = !Format.DecimalSeparator().empty() ? Format.DecimalSeparator()[0] : fs.DecimalSeparator;
   std::string value;
-  if (!NumberValue(Text, thousand, decimal, value)) return false;
+  if (!frxNumberText(Text, frxFormatThousandSeparator(Format), frxFormatDecimalSeparator(Format), value)) return false;
   Value = Utf8ToUnicode(value);
   return true;
 }
 
 bool TfrxXLSXExport::NumberValue(UnicodeStringView Text, char16_t Thousand, char16_t Decimal, std::string& Value) {
-  const TFormatSettings& fs = FormatSettings();
-  size_t b = 0, e = Text.size();
-  while (b < e && IsBlankOrControl(Text[b])) ++b;
-  while (e > b && IsBlankOrControl(Text[e - 1])) --e;
-  // The text without spaces, each character checked; thousand separators dropped and the first
-  // decimal separator made a point on the way.
-  const size_t start = Value.size();
-  bool any = false, point = false;
-  for (size_t i = b; i < e; ++i) {
-    const char16_t c = Text[i];
-    if (c == u' ') continue;
-    any = true;
-    const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
-                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == Decimal || c == Thousand;
-    if (!ok) {
-      Value.resize(start);
-      return false;
-    }
-    if (c == Thousand) continue;
-    if (c == Decimal && !point) {
-      Value.push_back('.');
-      point = true;
-      continue;
-    }
-    if (c >= 0x80) {
-      // A separator of the system's that is not the format's: no number.
-      Value.resize(start);
-      return false;
-    }
-    Value.push_back(static_cast<char>(c));
-  }
-  // Only a real number: "12-34" passes the character test but stays text.
-  if (!any || !IsPlainNumber(std::string_view(Value).substr(start))) {
-    Value.resize(start);
-    return false;
-  }
-  return true;
+  return frxNumberText(Text, Thousand, Decimal, Value);
 }
 
 void TfrxXLSXExport::PackDeclarations() {
@@ -1117,7 +1054,6 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
         char16_t thousand = 0, decimal = 0;
       };
       std::vector<Separators> separators(cellStyle.size());
-      const TFormatSettings& fs = FormatSettings();
       auto separatorsOf = [&](int32_t index, const TfrxIEMStyle* st) {
         Separators made;
         Separators& cached = index >= 0 && index < static_cast<int32_t>(separators.size())
@@ -1126,8 +1062,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
         if (cached.style != st) {
           const TfrxFormat& format = *st->DisplayFormat();
           cached.style = st;
-          cached.thousand = !format.ThousandSeparator().empty() ? format.ThousandSeparator()[0] : fs.ThousandSeparator;
-          cached.decimal = !format.DecimalSeparator().empty() ? format.DecimalSeparator()[0] : fs.DecimalSeparator;
+          cached.thousand = frxFormatThousandSeparator(format);
+          cached.decimal = frxFormatDecimalSeparator(format);
         }
         return std::pair<char16_t, char16_t>(cached.thousand, cached.decimal);
       };

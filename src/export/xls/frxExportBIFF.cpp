@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "export/frxrcExports.h"
 #include "export/xls/Biff.h"
@@ -30,6 +31,7 @@
 #include "report/frxMemoView.h"
 #include "report/XMLItem.h"
 #include "report/frxBands.h"
+#include "report/frxExportFilter.h"
 #include "report/frxScratchCanvas_p.h"
 #include "engine/frxPreviewPages.h"
 
@@ -156,6 +158,7 @@ bool TfrxBIFFExport::Start() {
   StopObjectsApart();
   FBuildError = nullptr;
   FBuildErrorRaised = false;
+  FRowsNotice.clear();
   FWB = std::make_unique<TBiffWorkbook>();
   FZCW = FWB->Font(0)->StrWidth(u"0");
   FTSW = FWB->Font(0)->StrWidth(u"   ");
@@ -299,8 +302,10 @@ void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     draft->Options = PageOptions(draft->Grid.get());
     draft->Options.PageId = Index;
     draft->Converter = std::make_unique<TfrxBiffConverter>(draft->Options, false);
-    FDrafts.push_back(draft.get());
+    // Listed only once the pool holds it: a draft the pool refuses is freed there.
+    TfrxDraftSheet* added = draft.get();
     FDraftPool->AddDraft(draft.release());
+    FDrafts.push_back(added);
     ThrottleDrafts();
     return;
   }
@@ -512,14 +517,10 @@ void TfrxBIFFExport::Finish() {
       FDraftPool.reset();
     }
     StopObjectsApart();
-    if (FSingleSheet && FMatrix) {
-      FMatrix->Prepare();
-      TfrxBiffPageOptions po = PageOptions(FMatrix.get());
-      po.PageId = 0;
-      AddSheet(frxBiffConvertPage(po, ShowProgress(), kMaxRow));
-      FMatrix->Clear();
-    } else if (FChunkSize > 0 && FMatrix) {
-      FChunkSize = std::min<int64_t>(FChunkSize, kMaxRow);
+    if ((FSingleSheet || FChunkSize > 0) && FMatrix) {
+      // One sheet holds at most kMaxRow + 1 rows: a longer single sheet goes on over further
+      // sheets rather than losing its rows, and the user is told.
+      const int rows = FSingleSheet ? kMaxRow + 1 : static_cast<int>(FChunkSize = std::min<int64_t>(FChunkSize, kMaxRow));
       FMatrix->Prepare();
       std::vector<int> images;
       if (FPictures)
@@ -530,13 +531,19 @@ void TfrxBIFFExport::Finish() {
         }
       TfrxBiffPageOptions po = PageOptions(FMatrix.get());
       po.PageId = 0;
-      po.Size.Y = static_cast<int>(FChunkSize);
+      po.Size.Y = rows;
       po.Images = &images;
-      while (po.Source.Y < FMatrix->Height() - 1) {
-        AddSheet(frxBiffConvertPage(po, ShowProgress(), kMaxRow));
-        po.Source.Y += static_cast<int>(FChunkSize);
+      // The window of a sheet is cut at MaxRow + 1 rows from its first grid row: the grid's
+      // own row count lets every block reach the end of the grid.
+      const int gridRows = FMatrix->Height() - 1;
+      do {
+        AddSheet(frxBiffConvertPage(po, ShowProgress(), gridRows + rows));
+        po.Source.Y += rows;
         ++po.PageId;
-      }
+      } while (po.Source.Y < gridRows);
+      if (FSingleSheet && po.PageId > 1)
+        FRowsNotice = Format(frxResources().Get(u"BiffRowsContinued"),
+                             {Variant(static_cast<int32_t>(kMaxRow + 1)), Variant(static_cast<int32_t>(po.PageId))});
       FMatrix->Clear();
     }
     FMatrix.reset();
@@ -577,6 +584,8 @@ void TfrxBIFFExport::Finish() {
   FWB.reset();
   // A page that could not be built ends the export with its error once the file is written.
   RaiseBuildError();
+  if (!FRowsNotice.empty() && Report()) frxReportExportError(Report(), std::exchange(FRowsNotice, UnicodeString()));
+  FRowsNotice.clear();
   if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
 }
 

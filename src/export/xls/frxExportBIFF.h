@@ -197,6 +197,8 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   int32_t FPageCount = 0;
   std::exception_ptr FBuildError;
   bool FBuildErrorRaised = false;
+  // Said once the file is written: a single sheet went on over further sheets.
+  UnicodeString FRowsNotice;
   // Signalled by a worker whenever a draft is prepared.
   std::mutex FPreparedLock;
   std::condition_variable FPreparedCond;
