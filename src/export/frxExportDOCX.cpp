@@ -37,10 +37,14 @@ UnicodeString Int(int64_t v) { return IntToStr(v); }
 
 int32_t RoundHalfUp(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
 
-// "#" and six upper-case hexadecimal digits of red, green and blue.
+// The grid's pixels are 96 an inch: 15 twips each, so the table has the size of the page.
+constexpr double kTwipsPerPixel = 15;
+
+// Six upper-case hexadecimal digits of red, green and blue, as the format's colour values are
+// written (no "#": readers refuse it).
 UnicodeString HexColor(int32_t color) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(frxColorToRGB(color)) & 0xFFFFFF);
+  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(frxColorToRGB(color)) & 0xFFFFFF);
   return Utf8ToUnicode(buf);
 }
 
@@ -67,7 +71,7 @@ UnicodeString RunProperties(const TFont& font, TSubStyle sub) {
   s += u"<w:bCs/>";
   if (st & (1u << fsItalic)) s += u"<w:i/>";
   if (st & (1u << fsStrikeOut)) s += u"<w:strike/>";
-  s += u"<w:color w:val=\"" + HexColor(font.Color()) + u"\"/><w:w w:val=\"105\"/>";
+  s += u"<w:color w:val=\"" + HexColor(font.Color()) + u"\"/>";
   const UnicodeString size = Int(static_cast<int64_t>(font.Size()) * 2);
   s += u"<w:sz w:val=\"" + size + u"\"/><w:szCs w:val=\"" + size + u"\"/>";
   if (st & (1u << fsUnderline)) s += u"<w:u w:val=\"single\"/>";
@@ -155,7 +159,8 @@ UnicodeString TfrxDOCXExport::GetDescriptionText() {
 
 void TfrxDOCXExport::Fail(const Exception& E) { frxReportExportError(Report(), E.Message()); }
 
-int32_t TfrxDOCXExport::MMToTwips(double mm) { return RoundHalfUp(mm * 56.79); }
+// 1440 twips an inch.
+int32_t TfrxDOCXExport::MMToTwips(double mm) { return RoundHalfUp(mm * 1440 / 25.4); }
 
 TModalResult TfrxDOCXExport::ShowModal() {
   if (Stream()) return mrOk;
@@ -196,6 +201,7 @@ bool TfrxDOCXExport::Start() {
   if (!frxSettleExportFileName(*this, u".docx")) return false;
   FPicNum = 1;
   FURLNum = 1;
+  FLastPage = TfrxDocxPage{};
   FFirstPage = true;
   FStarted = false;
   FMadeParts.clear();
@@ -354,16 +360,18 @@ void TfrxDOCXExport::ExportObject(TfrxComponent* Obj) {
   if (view && (view->Visibility() & (1u << vsExport)) != 0) FMatrix->AddObject(view);
 }
 
+void TfrxDOCXExport::TakePaper(const TfrxReportPage& Page) {
+  FLastPage.Width = MMToTwips(Page.PaperWidth());
+  FLastPage.Height = MMToTwips(Page.PaperHeight());
+  FLastPage.LeftMargin = MMToTwips(Page.LeftMargin());
+  FLastPage.TopMargin = MMToTwips(Page.TopMargin());
+  FLastPage.RightMargin = MMToTwips(Page.RightMargin());
+  FLastPage.BottomMargin = MMToTwips(Page.BottomMargin());
+}
+
 void TfrxDOCXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
   if (!FMatrix) return;
-  if (Page) {
-    FLastPage.Width = MMToTwips(Page->PaperWidth());
-    FLastPage.Height = MMToTwips(Page->PaperHeight());
-    FLastPage.LeftMargin = MMToTwips(Page->LeftMargin());
-    FLastPage.TopMargin = MMToTwips(Page->TopMargin());
-    FLastPage.RightMargin = MMToTwips(Page->RightMargin());
-    FLastPage.BottomMargin = MMToTwips(Page->BottomMargin());
-  }
+  if (Page) TakePaper(*Page);
   (void)Index;
   try {
     FMatrix->Prepare();
@@ -391,12 +399,12 @@ void TfrxDOCXExport::WriteTable() {
           "<w:tblGrid>");
   std::vector<int32_t> twips;
   for (int32_t c = 0; c <= m.Width() - 2; ++c) {
-    twips.push_back(RoundHalfUp(15.5 * (m.GetXPosById(c + 1) - m.GetXPosById(c))));
+    twips.push_back(RoundHalfUp(kTwipsPerPixel * (m.GetXPosById(c + 1) - m.GetXPosById(c))));
     out.Raw("<w:gridCol w:w=\"").Int(twips.back()).Raw("\"/>");
   }
   out.Raw("</w:tblGrid>");
   for (int32_t y = 0; y <= m.Height() - 2; ++y) {
-    const int32_t height = RoundHalfUp(14.5 * (m.GetYPosById(y + 1) - m.GetYPosById(y)));
+    const int32_t height = RoundHalfUp(kTwipsPerPixel * (m.GetYPosById(y + 1) - m.GetYPosById(y)));
     out.Raw("<w:tr><w:tblPrEx><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
             "w:type=\"dxa\"/></w:tblCellMar></w:tblPrEx><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"")
         .Int(height)
@@ -495,7 +503,7 @@ TfrxDOCXExport::TStyleParts TfrxDOCXExport::MakeStyleParts(const TfrxIEMStyle& S
   if (Style.Color == 0)
     fill = u"auto";
   else if (Style.Color == clNone)
-    fill = u"#FFFFFF";
+    fill = u"FFFFFF";
   else
     fill = HexColor(Style.Color);
   UnicodeString f = u"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill + u"\"/>";
@@ -683,6 +691,11 @@ void TfrxDOCXExport::Finish() {
   bool written = false;
   try {
     FDocRels->Write(u"</Relationships>", true);
+    if (FLastPage.Width <= 0 || FLastPage.Height <= 0) {
+      // No page had a paper (a report without pages): one empty page of the report's paper.
+      TfrxReportPage defaultPage(nullptr);
+      TakePaper(frxPaperOfEmptyReport(Report(), defaultPage));
+    }
     FOut->Raw("<w:p/>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
     FOut->Flush();
     FDocPart->Finish();

@@ -322,6 +322,14 @@ UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
 
 void TfrxODFExport::Finish() {
   if (!FStarted) return;
+  if (FPageStyleOfPage.empty()) {
+    // A document needs a table: a report without pages gives one empty page of its paper.
+    TfrxReportPage defaultPage(nullptr);
+    TfrxReportPage& paper = frxPaperOfEmptyReport(Report(), defaultPage);
+    StartPage(&paper, 0);
+    FinishPage(&paper, 0);
+    if (!FStarted) return;
+  }
   FStarted = false;
   bool written = false;
   try {

@@ -40,9 +40,9 @@ std::string RunCommand(const std::string& command, int* rc) {
 }
 
 TEST(DocxPieces, PageRecordsCountFiftySixPointSevenNineTwipsPerMillimetre) {
-  EXPECT_EQ(TfrxDOCXExport::MMToTwips(210), 11926);
-  EXPECT_EQ(TfrxDOCXExport::MMToTwips(297), 16867);
-  EXPECT_EQ(TfrxDOCXExport::MMToTwips(10), 568);
+  EXPECT_EQ(TfrxDOCXExport::MMToTwips(210), 11906);
+  EXPECT_EQ(TfrxDOCXExport::MMToTwips(297), 16838);
+  EXPECT_EQ(TfrxDOCXExport::MMToTwips(10), 567);
 }
 
 TEST(DocxPieces, SectionPropertiesMarkLandscapePages) {
@@ -151,10 +151,10 @@ for t in doc.tables:
   if (skipped) GTEST_SKIP() << "python-docx not installed";
   const std::string plainSize = std::to_string(plain1->Font()->Size()) + ".0";
   const std::string name = UnicodeToUtf8(plain1->Font()->Name());
-  EXPECT_NE(out.find("plain None #000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("bold True #FF0000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("big None #000000 14.0 " + name + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("plain again None #000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("plain None 000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("bold True FF0000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("big None 000000 14.0 " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("plain again None 000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
 }
 
 TEST_F(DocxTest, ColumnsPastTheSixtyThirdAreWritten) {

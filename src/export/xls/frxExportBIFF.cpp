@@ -1,6 +1,7 @@
 #include "export/xls/frxExportBIFF.h"
 
 #include "export/frxFileUtils.h"
+#include "export/frxOfficeOpen.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -252,20 +253,22 @@ void TfrxBIFFExport::AddSheet(TBiffSheet* Sheet) {
   Sheet->Seal(FWB->SheetStore(UseFileCache()));
 }
 
+void TfrxBIFFExport::TakePaper(const TfrxReportPage& Page) {
+  FLastPage.PaperWidth = Page.PaperWidth();
+  FLastPage.PaperHeight = Page.PaperHeight();
+  FLastPage.LeftMargin = Page.LeftMargin();
+  FLastPage.RightMargin = Page.RightMargin();
+  FLastPage.TopMargin = Page.TopMargin();
+  FLastPage.BottomMargin = Page.BottomMargin();
+  FLastPage.Orientation = Page.Orientation() == poLandscape ? 1 : 0;
+  FLastPage.PageCount = Page.PageCount();
+  FLastPage.PaperSize = Page.PaperSize();
+  FLastPage.Name = UnicodeString();
+}
+
 void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
   if (!FMatrix) FMatrix = CreateMatrix();
-  if (Page) {
-    FLastPage.PaperWidth = Page->PaperWidth();
-    FLastPage.PaperHeight = Page->PaperHeight();
-    FLastPage.LeftMargin = Page->LeftMargin();
-    FLastPage.RightMargin = Page->RightMargin();
-    FLastPage.TopMargin = Page->TopMargin();
-    FLastPage.BottomMargin = Page->BottomMargin();
-    FLastPage.Orientation = Page->Orientation() == poLandscape ? 1 : 0;
-    FLastPage.PageCount = Page->PageCount();
-    FLastPage.PaperSize = Page->PaperSize();
-    FLastPage.Name = UnicodeString();
-  }
+  if (Page) TakePaper(*Page);
   std::unique_ptr<TfrxDraftSheet> draft = std::move(FPending);
   if (!draft && UseParallelPages()) draft = std::make_unique<TfrxDraftSheet>();
   if (draft) {
@@ -547,6 +550,15 @@ void TfrxBIFFExport::Finish() {
       FMatrix->Clear();
     }
     FMatrix.reset();
+    if (FWB->SheetsCount() == 0) {
+      // A workbook needs a sheet: a report without pages gives one empty sheet of its paper.
+      TfrxReportPage defaultPage(nullptr);
+      const TfrxReportPage& paper = frxPaperOfEmptyReport(Report(), defaultPage);
+      if (FLastPage.PaperWidth <= 0) TakePaper(paper);
+      std::unique_ptr<TfrxIEMatrix> grid = CreateMatrix();
+      grid->Prepare();
+      AddSheet(frxBiffConvertPage(PageOptions(grid.get()), false, kMaxRow));
+    }
 
     TCbffDocument doc;
     if (ShowProgress()) {

@@ -145,6 +145,8 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
 
  private:
   void Init();
+  // FLastPage from a page of the report.
+  void TakePaper(const TfrxReportPage& Page);
   TfrxBiffPageOptions PageOptions(TfrxIEMatrix* Matrix) const;
   // Makes the sheets of the prepared drafts that are next in page order; with Wait, of all.
   void CommitDrafts(bool Wait);
