@@ -345,13 +345,16 @@ void TfrxDOCXExport::StartPage(TfrxReportPage*, int32_t) {
   FFirstPage = false;
 }
 
+// The paragraph that follows a page's table (a table cannot end a section): one point high, so
+// that a table filling the page's text area leaves room for it on the same page.
+constexpr const char* kParagraphAfterTable =
+    "<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
+    "<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
+    "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
+    "w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr>";
+
 void TfrxDOCXExport::WriteSectionBreak() {
-  FOut->Raw("<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
-            "<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
-            "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
-            "w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>")
-      .Text(SectionProperties(FLastPage))
-      .Raw("</w:pPr></w:p>");
+  FOut->Raw(kParagraphAfterTable).Text(SectionProperties(FLastPage)).Raw("</w:pPr></w:p>");
 }
 
 void TfrxDOCXExport::ExportObject(TfrxComponent* Obj) {
@@ -397,14 +400,19 @@ void TfrxDOCXExport::WriteTable() {
           "<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"15\" w:type=\"dxa\"/>"
           "<w:right w:w=\"15\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"0000\"/></w:tblPr>"
           "<w:tblGrid>");
+  // Sizes are the differences of rounded boundaries: the rounding of one row or column does not
+  // add up over the page.
+  const auto twipsBetween = [](double From, double To) {
+    return RoundHalfUp(kTwipsPerPixel * To) - RoundHalfUp(kTwipsPerPixel * From);
+  };
   std::vector<int32_t> twips;
   for (int32_t c = 0; c <= m.Width() - 2; ++c) {
-    twips.push_back(RoundHalfUp(kTwipsPerPixel * (m.GetXPosById(c + 1) - m.GetXPosById(c))));
+    twips.push_back(twipsBetween(m.GetXPosById(c), m.GetXPosById(c + 1)));
     out.Raw("<w:gridCol w:w=\"").Int(twips.back()).Raw("\"/>");
   }
   out.Raw("</w:tblGrid>");
   for (int32_t y = 0; y <= m.Height() - 2; ++y) {
-    const int32_t height = RoundHalfUp(kTwipsPerPixel * (m.GetYPosById(y + 1) - m.GetYPosById(y)));
+    const int32_t height = twipsBetween(m.GetYPosById(y), m.GetYPosById(y + 1));
     out.Raw("<w:tr><w:tblPrEx><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
             "w:type=\"dxa\"/></w:tblCellMar></w:tblPrEx><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"")
         .Int(height)
@@ -696,7 +704,7 @@ void TfrxDOCXExport::Finish() {
       TfrxReportPage defaultPage(nullptr);
       TakePaper(frxPaperOfEmptyReport(Report(), defaultPage));
     }
-    FOut->Raw("<w:p/>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
+    FOut->Raw(kParagraphAfterTable).Raw("</w:pPr></w:p>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
     FOut->Flush();
     FDocPart->Finish();
     const uint32_t documentCrc = FDocPart->Crc32();

@@ -854,8 +854,10 @@ int32_t TfrxXLSXExport::CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt) {
     const int32_t borderId = FBorders->Add(border);
 
     const bool solid = st.BrushStyle == bsSolid || st.BrushStyle == bsClear;
+    // The colour itself, not an index into the workbook's palette: some readers keep their own
+    // palette and would show another colour. Black stands for no fill, as the palette had it.
     const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
-                                       u"\"><fgColor indexed=\"" + Int(GetColorIndex(st.Color)) +
+                                       u"\"><fgColor rgb=\"" + RgbHex(frxColorToRGB(st.Color == 0 ? 0xFFFFFF : st.Color)) +
                                        u"\"/></patternFill></fill>");
 
     const int32_t rot = st.Rotation;
@@ -1078,8 +1080,12 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
         Put(out, "<row r=\"");
         out.append(rowText, rowLength);
         Put(out, "\" ht=\"");
-        // Rows of a report come in a few heights: the last one's text is kept.
-        const double height = (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967;
+        // Rows of a report come in a few heights: the last one's text is kept. A pixel is 0.75
+        // point at 96 an inch; the height is the difference of the boundaries rounded to the
+        // hundredths written, so a page's rows add up to the page and print on one sheet.
+        const auto hundredths = [](double Pixels) { return std::llround(Pixels * 75); };
+        const double height =
+            static_cast<double>(hundredths(m.GetYPosById(y + 1)) - hundredths(m.GetYPosById(y))) / 100;
         if (height != lastHeight || lastHeightText.empty()) {
           lastHeight = height;
           lastHeightText.clear();

@@ -241,9 +241,9 @@ print("xfs", xfs)
 )py");
   if (skipped) GTEST_SKIP() << "openpyxl not installed";
   EXPECT_NE(out.find("3 3"), std::string::npos) << out;  // the default font, Arial bold, Courier New
-  // Red and blue fills by their palette index (red third, blue first after white).
-  EXPECT_NE(out.find("('p1', 'Arial', True, 3), ('p2', 'Courier New', False, 3), ('p3', 'Arial', True, 3), "
-                     "('p4', 'Arial', True, 1)"),
+  // Red and blue fills by their own colour.
+  EXPECT_NE(out.find("('p1', 'Arial', True, 'FFFF0000'), ('p2', 'Courier New', False, 'FFFF0000'), "
+                     "('p3', 'Arial', True, 'FFFF0000'), ('p4', 'Arial', True, 'FF0000FF')"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("xfs 4"), std::string::npos) << out;  // the default, page 1 = page 3, page 2, page 4
