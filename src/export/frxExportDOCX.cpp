@@ -488,8 +488,7 @@ TfrxDOCXExport::TStyleParts TfrxDOCXExport::MakeStyleParts(const TfrxIEMStyle& S
   const UnicodeString tb = Int(static_cast<int64_t>(std::trunc((Style.GapY - 1) / 96 * 1440)));
   const UnicodeString lr = Int(static_cast<int64_t>(std::trunc(Style.GapX / 96 * 1440)));
   frxAppendUtf8(parts.Margins, u"<w:tcMar><w:top w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:left w:w=\"" + lr +
-                                   u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"" +
-                                   lr + u"\" w:type=\"dxa\"/></w:tcMar>");
+                                   u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tcMar>");
   UnicodeString b = u"<w:tcBorders>";
   struct Side {
     const char16_t* name;
@@ -561,7 +560,6 @@ void TfrxDOCXExport::WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t 
   } else {
     out.Raw("w:line=\"213\" w:lineRule=\"auto\"/>");
   }
-  out.Raw("<w:ind w:left=\"15\"/>");
   if (Obj && parts) out.Raw(parts->Paragraph);
   out.Raw("</w:pPr>");
   if (Obj && Obj->Counter() == 0 && Style && Style->Font) {

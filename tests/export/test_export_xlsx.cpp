@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "export/frxFileUtils.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/SysUtils.h"
+#include "xls/ExternalTools.h"
 #include "report/frxMemoView.h"
 #include "report/frxView.h"
 
@@ -413,6 +415,42 @@ TEST_F(XlsxTest, AnOutputThatCannotBeCreatedFailsAtTheStartAndLeavesNothing) {
   else unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(temp));
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// The colours of a PPM picture (P6, 8 bits a sample) as RGB triples.
+std::vector<std::array<int, 3>> PpmPixels(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  std::vector<std::array<int, 3>> pixels;
+  if (magic != "P6" || max != 255) return pixels;
+  for (int i = 0; i < w * h; ++i) {
+    std::array<int, 3> p{in.get(), in.get(), in.get()};
+    if (!in) break;
+    pixels.push_back(p);
+  }
+  return pixels;
+}
+
+TEST_F(XlsxTest, AHighlightedCellShowsItsFillInLibreOffice) {
+  TfrxMemoView* highlighted = Memo({0, 0, 300, 100, u"highlight"});
+  highlighted->SetColor(clYellow);
+  Export({{highlighted}});
+  const std::string pdf = testing_tools::ConvertToPdf(folder, "out.xlsx");
+  if (pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  int rc = 0;
+  const std::string ppm = RunCommand("pdftoppm -r 20 -f 1 -l 1 '" + pdf + "' 2>/dev/null", &rc);
+  ASSERT_EQ(rc, 0);
+  int yellow = 0;
+  for (const auto& p : PpmPixels(ppm)) yellow += p[0] > 200 && p[1] > 200 && p[2] < 80;
+  // The cell is about 80 x 26 pixels at 20 per inch.
+  EXPECT_GT(yellow, 500);
 }
 
 }  // namespace
