@@ -552,8 +552,12 @@ void TfrxDOCXExport::WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t 
   }
   if (parts) out.Raw(parts->Borders);
   if (Obj && parts) out.Raw(parts->Fill);
+  // A picture fills its cell from the top: space above it would push its bottom out of the
+  // row, whose height is exact.
+  const bool picture = Obj && !Obj->IsText();
   out.Raw("</w:tcPr><w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/><w:autoSpaceDN w:val=\"0\"/>"
-          "<w:adjustRightInd w:val=\"0\"/><w:spacing w:before=\"29\" w:after=\"0\" ");
+          "<w:adjustRightInd w:val=\"0\"/>")
+      .Raw(picture ? "<w:spacing w:before=\"0\" w:after=\"0\" " : "<w:spacing w:before=\"29\" w:after=\"0\" ");
   if (Obj && Obj->IsText() && Style && Style->Font) {
     const double line = (Style->Font->Size() + (Obj->LineSpacing() - 1) * 0.95 / 96 * 72) * 20;
     out.Raw("w:line=\"").Int(static_cast<int64_t>(std::trunc(line))).Raw("\" w:lineRule=\"exact\"/>");

@@ -425,6 +425,8 @@ bool TfrxXLSXExport::Start() {
   FCellsWritten = 0;
   FMediaExtensions.clear();
   FBroken = false;
+  FTruncate = false;
+  FDrawingsDeclared.clear();
 
   try {
     std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
@@ -622,6 +624,7 @@ void TfrxXLSXExport::Finish() {
     FZip->SetRootFolder(UnicodeToUtf8(FDocFolder));
     FZip->AddDir(UnicodeToUtf8(FDocFolder));
     FZip->SaveToStream(*FOut);
+    if (FTruncate) FOut->SetSize(FOut->Position());
     written = true;
   } catch (const Exception& E) {
     CloseParts();
@@ -986,6 +989,7 @@ void TfrxXLSXExport::DeclareSheet(const TfrxMap& Map, bool HasPictures) {
                            true);
       FMediaExtensions.push_back(ext);
     }
+    FDrawingsDeclared.push_back(n);
     FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
                           u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
                          true);
@@ -998,12 +1002,15 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
   TfrxIEMatrix& m = *FMatrix;
   const UnicodeString n = Int(Map.Index);
   const bool hasObjects = m.ObjectsCount() > 0 && m.Width() > 1;
+  bool begun = false;
   try {
     const std::vector<int32_t> pictures = SheetPictures(Map);
     if (!Declared) DeclareSheet(Map, !pictures.empty());
+    Declared = true;
     ++FSheetsWritten;
 
     TSheetPart sheet(FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + n + u".xml")), FSheetBuffer);
+    begun = true;
     const int32_t lastColumn = std::max(m.Width() - 2, 0);
     const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
     const UnicodeString lastRef = hasObjects ? ColumnName(lastColumn) + Int(lastRow + 1) : UnicodeString(u"A1");
@@ -1257,9 +1264,36 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
     sheet.Flush();
     FZip->EndEntry();
   } catch (const Exception& E) {
-    FBroken = true;
+    // The sheet is reported and left empty; the other sheets still make a workbook.
+    try {
+      if (begun) {
+        FZip->DropEntry();
+        FTruncate = true;
+      }
+      if (Declared) WriteEmptySheet(n);
+    } catch (const Exception&) {
+      FBroken = true;
+    }
     Fail(E);
   }
+}
+
+void TfrxXLSXExport::WriteEmptySheet(const UnicodeString& Number) {
+  // What the failed sheet left of its drawing goes: the empty sheet has none. A drawing
+  // declared for it stays a part of its own, without pictures.
+  for (const UnicodeString& part : {u"xl/worksheets/_rels/sheet" + Number + u".xml.rels",
+                                    u"xl/drawings/_rels/drawing" + Number + u".xml.rels"})
+    DeleteFile(FDocFolder + part);
+  if (std::find(FDrawingsDeclared.begin(), FDrawingsDeclared.end(), Number) != FDrawingsDeclared.end()) {
+    TfrxFileWriter drawing(FDocFolder + u"xl/drawings/drawing" + Number + u".xml");
+    drawing.Write({kDeclaration, u"<xdr:wsDr xmlns:xdr=\"", kNsDrawing, u"\" xmlns:a=\"", kNsDrawingMain, u"\"/>"}, true);
+    static_cast<TfrxBufferedFileStream*>(drawing.Stream())->Flush();
+  }
+  TStream& entry = FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + Number + u".xml"));
+  const std::string xml = UnicodeToUtf8(UnicodeString(kDeclaration) + u"<worksheet xmlns=\"" + kNsMain +
+                                        u"\"><sheetData/></worksheet>");
+  entry.WriteBuffer(xml.data(), static_cast<int64_t>(xml.size()));
+  FZip->EndEntry();
 }
 
 }  // namespace vemora

@@ -22,6 +22,8 @@
 #include "xls/ExternalTools.h"
 #include "report/frxMemoView.h"
 #include "report/frxView.h"
+#include "report/frxReportOptions.h"
+#include "report/frxReport.h"
 
 using namespace vemora;
 
@@ -310,6 +312,29 @@ print("image/png" in ct)
   EXPECT_NE(out.find("['xl/media/image-s1-p1.png']"), std::string::npos) << out;
   EXPECT_NE(out.find("1 1 1"), std::string::npos) << out;
   EXPECT_NE(out.find("True"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, ASheetThatFailsIsReportedAndTheOtherSheetsAreWritten) {
+  // A picture too wide for a metafile fails its sheet half-way, after its rows went out.
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  xlsx.SetReport(&report);
+  xlsx.SetSingleSheet(false);
+  xlsx.SetPictureType(gpWMF);
+  auto shape = std::make_unique<TfrxShapeView>(nullptr);
+  shape->SetShape(skEllipse);
+  shape->SetColor(clRed);
+  shape->SetBounds(0, 20, 33000, 2);
+  TfrxView* wide = Add(std::move(shape));
+  std::vector<std::vector<TfrxView*>> pages = {
+      {Memo({0, 0, 100, 20, u"first"})}, {Memo({0, 0, 100, 20, u"second"}), wide}, {Memo({0, 0, 100, 20, u"third"})}};
+  Export(pages);
+  EXPECT_EQ(report.Errors()->Count(), 1);
+  EXPECT_NE(UnicodeToUtf8(report.Errors()->Text()).find("Picture too large"), std::string::npos)
+      << UnicodeToUtf8(report.Errors()->Text());
+  const std::string out = Check("print(wb.sheetnames, [ws['A1'].value for ws in wb.worksheets])\n");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1', 'Page 2', 'Page 3'] ['first', None, 'third']"), std::string::npos) << out;
 }
 
 TEST_F(XlsxTest, EachPictureHasItsOwnDrawingIdAndName) {
