@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/frxPreviewPages.h"
+#include "export/Picture.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/CodePages.h"
@@ -221,8 +222,19 @@ int32_t TfrxIEMPictureStore::AddBitmap(const TBitmap& Bitmap) {
 
 int32_t TfrxIEMPictureStore::AddMetafile(std::unique_ptr<TMetafile> Metafile) {
   if (!Metafile || Metafile->Empty()) return 0;
-  FMetafiles.push_back(std::move(Metafile));
-  return static_cast<int32_t>(FMetafiles.size());
+  const TSize size{Metafile->Width(), Metafile->Height()};
+  if (size.cx <= 0 || size.cy <= 0) return 0;
+  TBitmap bitmap(size.cx, size.cy);
+  bitmap.SetPixelFormat(pf24bit);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(static_cast<int32_t>(kPictureTransparentColor));
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, size.cx, size.cy});
+  Metafile->DrawOn(canvas, TRect{0, 0, size.cx, size.cy});
+  Metafile.reset();
+  const int32_t index = AddBitmap(bitmap);
+  if (index > 0) FMetafileSizes[index] = size;
+  return index;
 }
 
 std::unique_ptr<TBitmap> TfrxIEMPictureStore::GetBitmap(int32_t Index) {
@@ -241,15 +253,27 @@ std::unique_ptr<TBitmap> TfrxIEMPictureStore::GetBitmap(int32_t Index) {
   return bitmap;
 }
 
-std::unique_ptr<TMetafile> TfrxIEMPictureStore::GetMetafile(int32_t Index) const {
-  if (Index < 1 || Index > static_cast<int32_t>(FMetafiles.size())) return std::make_unique<TMetafile>();
-  auto copy = FMetafiles[static_cast<size_t>(Index - 1)]->Clone();
-  return std::unique_ptr<TMetafile>(static_cast<TMetafile*>(copy.release()));
+std::unique_ptr<TMetafile> TfrxIEMPictureStore::GetMetafile(int32_t Index) {
+  auto metafile = std::make_unique<TMetafile>();
+  const TSize size = MetafileSize(Index);
+  if (size.cx <= 0 || size.cy <= 0) return metafile;
+  const std::unique_ptr<TBitmap> bitmap = GetBitmap(Index);
+  TRecordingCanvas canvas(size.cx, size.cy);
+  canvas.Draw(0, 0, *bitmap);
+  metafile->SetSize(size.cx, size.cy);
+  metafile->SetRecording(canvas.TakeRecording());
+  metafile->SetSize(size.cx, size.cy);
+  return metafile;
+}
+
+TSize TfrxIEMPictureStore::MetafileSize(int32_t Index) const {
+  const auto found = FMetafileSizes.find(Index);
+  return found != FMetafileSizes.end() ? found->second : TSize{0, 0};
 }
 
 void TfrxIEMPictureStore::Clear() {
   FCache.Clear();
-  FMetafiles.clear();
+  FMetafileSizes.clear();
 }
 
 // ---- TfrxIEMObject -----------------------------------------------------------------------------
@@ -302,6 +326,11 @@ TMetafile* TfrxIEMObject::Metafile() {
 }
 
 void TfrxIEMObject::SetMetafile(std::unique_ptr<TMetafile> Value) { FMetafile = std::move(Value); }
+
+TSize TfrxIEMObject::MetafileSize() const {
+  if (FMetafile) return TSize{FMetafile->Width(), FMetafile->Height()};
+  return FIsMetaFile && FImageIndex > 0 ? FPictureCache->MetafileSize(FImageIndex) : TSize{0, 0};
+}
 
 void TfrxIEMObject::UnloadImage() {
   if (FImage) {

@@ -964,8 +964,8 @@ std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
   for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
     TfrxIEMObject* obj = m.GetObjectById(k);
     if (obj->IsText() || !obj->HasPicture()) continue;
-    TMetafile* mf = obj->Metafile();
-    if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
+    const TSize size = obj->MetafileSize();
+    if (size.cx <= 0 || size.cy <= 0) continue;
     int32_t px, py, pdx, pdy;
     m.GetObjectPos(k, px, py, pdx, pdy);
     if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);

@@ -49,9 +49,10 @@ TPlainBitmap DrawMetafile(const TMetafile& metafile) {
   return out;
 }
 
+// Asked for every cell: the picture's size is known without loading it.
 bool HasPicture(TfrxIEMObject* Obj) {
-  TMetafile* mf = Obj->Metafile();
-  return mf && mf->Width() > 0 && mf->Height() > 0;
+  const TSize size = Obj->MetafileSize();
+  return size.cx > 0 && size.cy > 0;
 }
 
 bool SameRecord(const TfrxHTMLTag* a, const TfrxHTMLTag* b) {
@@ -474,6 +475,8 @@ void TfrxBiffConverter::AddPictures(TBiffSheet* Sheet) {
         TEscherShape* shape = Sheet->AddDrawing();
         TMemoryStream png;
         ConvertGraphicToStream(DrawMetafile(*obj->Metafile()), png, gpPNG);
+        // One picture in memory at a time: the grid keeps the rest in its cache.
+        obj->UnloadImage();
         shape->Image = po.WorkBook->AddBitmap(ebkPNG, png);
         shape->Pos.Left = static_cast<uint16_t>(x - po.Source.X + po.Dest.X);
         shape->Pos.Top = static_cast<uint16_t>(y - po.Source.Y + po.Dest.Y);

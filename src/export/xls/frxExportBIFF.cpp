@@ -529,8 +529,7 @@ void TfrxBIFFExport::Finish() {
       if (FPictures)
         for (int i = 0; i < FMatrix->ObjectsCount(); ++i) {
           TfrxIEMObject* obj = FMatrix->GetObjectById(i);
-          TMetafile* mf = obj ? obj->Metafile() : nullptr;
-          if (mf && mf->Width() != 0) images.push_back(i);
+          if (obj && obj->MetafileSize().cx != 0) images.push_back(i);
         }
       TfrxBiffPageOptions po = PageOptions(FMatrix.get());
       po.PageId = 0;
