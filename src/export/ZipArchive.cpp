@@ -500,6 +500,15 @@ void TfrxZipArchive::EndEntry() {
   Stream.SetPosition(dataEnd);
 }
 
+void TfrxZipArchive::DropEntry() {
+  if (!FEntryData) return;
+  FEntryData.reset();
+  TStream& Stream = *FEntryTarget;
+  FEntryTarget = nullptr;
+  Stream.SetPosition(FWritten.back().Offset);
+  FWritten.pop_back();
+}
+
 AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
   AnsiString name = Path;
   if (!FRootFolder.empty()) {

@@ -280,6 +280,9 @@ class TfrxZipArchive {
   TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName);
   // Ends the deflate data of the entry begun and fills its header's CRC and sizes in place.
   void EndEntry();
+  // Gives up the entry begun: the stream goes back to where its header starts, so what follows
+  // takes its place (the caller truncates the stream after the archive when it was longer).
+  void DropEntry();
   // Writes the whole archive at the stream's position (after the entries written straight
   // into it, if any); offsets count from the stream's start.
   void SaveToStream(TStream& Stream);

@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
 #include "report/Utils.h"
+#include "report/frxExportFilter.h"
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
@@ -115,10 +116,8 @@ bool TfrxCSVExport::Start() {
   } catch (const EFOpenError& E) {
     // The export writes nothing; the user learns which file and why instead of seeing nothing.
     FMatrix.reset();
-    if (Report())
-      frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
-    else
-      throw;
+    if (!Report()) throw;
+    frxReportExportError(Report(), E.Message());
     return false;
   }
   Exp = FOwnStream.get();

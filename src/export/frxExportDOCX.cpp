@@ -18,6 +18,7 @@
 #include "report/Resources.h"
 #include "report/Utils.h"
 #include "report/frxPages.h"
+#include "report/frxExportFilter.h"
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
@@ -36,10 +37,14 @@ UnicodeString Int(int64_t v) { return IntToStr(v); }
 
 int32_t RoundHalfUp(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
 
-// "#" and six upper-case hexadecimal digits of red, green and blue.
+// The grid's pixels are 96 an inch: 15 twips each, so the table has the size of the page.
+constexpr double kTwipsPerPixel = 15;
+
+// Six upper-case hexadecimal digits of red, green and blue, as the format's colour values are
+// written (no "#": readers refuse it).
 UnicodeString HexColor(int32_t color) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(frxColorToRGB(color)) & 0xFFFFFF);
+  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(frxColorToRGB(color)) & 0xFFFFFF);
   return Utf8ToUnicode(buf);
 }
 
@@ -66,7 +71,7 @@ UnicodeString RunProperties(const TFont& font, TSubStyle sub) {
   s += u"<w:bCs/>";
   if (st & (1u << fsItalic)) s += u"<w:i/>";
   if (st & (1u << fsStrikeOut)) s += u"<w:strike/>";
-  s += u"<w:color w:val=\"" + HexColor(font.Color()) + u"\"/><w:w w:val=\"105\"/>";
+  s += u"<w:color w:val=\"" + HexColor(font.Color()) + u"\"/>";
   const UnicodeString size = Int(static_cast<int64_t>(font.Size()) * 2);
   s += u"<w:sz w:val=\"" + size + u"\"/><w:szCs w:val=\"" + size + u"\"/>";
   if (st & (1u << fsUnderline)) s += u"<w:u w:val=\"single\"/>";
@@ -152,12 +157,10 @@ UnicodeString TfrxDOCXExport::GetDescriptionText() {
   return frxGet(9203);
 }
 
-void TfrxDOCXExport::Fail(const Exception& E) {
-  if (!Report()) throw E;
-  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
-}
+void TfrxDOCXExport::Fail(const Exception& E) { frxReportExportError(Report(), E.Message()); }
 
-int32_t TfrxDOCXExport::MMToTwips(double mm) { return RoundHalfUp(mm * 56.79); }
+// 1440 twips an inch.
+int32_t TfrxDOCXExport::MMToTwips(double mm) { return RoundHalfUp(mm * 1440 / 25.4); }
 
 TModalResult TfrxDOCXExport::ShowModal() {
   if (Stream()) return mrOk;
@@ -197,6 +200,7 @@ bool TfrxDOCXExport::Start() {
   if (!frxSettleExportFileName(*this, u".docx")) return false;
   FPicNum = 1;
   FURLNum = 1;
+  FLastPage = TfrxDocxPage{};
   FFirstPage = true;
   FStarted = false;
   FMadeParts.clear();
@@ -340,13 +344,16 @@ void TfrxDOCXExport::StartPage(TfrxReportPage*, int32_t) {
   FFirstPage = false;
 }
 
+// The paragraph that follows a page's table (a table cannot end a section): one point high, so
+// that a table filling the page's text area leaves room for it on the same page.
+constexpr const char* kParagraphAfterTable =
+    "<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
+    "<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
+    "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
+    "w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr>";
+
 void TfrxDOCXExport::WriteSectionBreak() {
-  FOut->Raw("<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/>"
-            "<w:autoSpaceDN w:val=\"0\"/><w:adjustRightInd w:val=\"0\"/>"
-            "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:rPr><w:rFonts w:ascii=\"Tahoma\" "
-            "w:hAnsi=\"Tahoma\" w:cs=\"Tahoma\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>")
-      .Text(SectionProperties(FLastPage))
-      .Raw("</w:pPr></w:p>");
+  FOut->Raw(kParagraphAfterTable).Text(SectionProperties(FLastPage)).Raw("</w:pPr></w:p>");
 }
 
 void TfrxDOCXExport::ExportObject(TfrxComponent* Obj) {
@@ -355,16 +362,18 @@ void TfrxDOCXExport::ExportObject(TfrxComponent* Obj) {
   if (view && (view->Visibility() & (1u << vsExport)) != 0) FMatrix->AddObject(view);
 }
 
+void TfrxDOCXExport::TakePaper(const TfrxReportPage& Page) {
+  FLastPage.Width = MMToTwips(Page.PaperWidth());
+  FLastPage.Height = MMToTwips(Page.PaperHeight());
+  FLastPage.LeftMargin = MMToTwips(Page.LeftMargin());
+  FLastPage.TopMargin = MMToTwips(Page.TopMargin());
+  FLastPage.RightMargin = MMToTwips(Page.RightMargin());
+  FLastPage.BottomMargin = MMToTwips(Page.BottomMargin());
+}
+
 void TfrxDOCXExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
   if (!FMatrix) return;
-  if (Page) {
-    FLastPage.Width = MMToTwips(Page->PaperWidth());
-    FLastPage.Height = MMToTwips(Page->PaperHeight());
-    FLastPage.LeftMargin = MMToTwips(Page->LeftMargin());
-    FLastPage.TopMargin = MMToTwips(Page->TopMargin());
-    FLastPage.RightMargin = MMToTwips(Page->RightMargin());
-    FLastPage.BottomMargin = MMToTwips(Page->BottomMargin());
-  }
+  if (Page) TakePaper(*Page);
   (void)Index;
   try {
     FMatrix->Prepare();
@@ -390,14 +399,19 @@ void TfrxDOCXExport::WriteTable() {
           "<w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"15\" w:type=\"dxa\"/>"
           "<w:right w:w=\"15\" w:type=\"dxa\"/></w:tblCellMar><w:tblLook w:val=\"0000\"/></w:tblPr>"
           "<w:tblGrid>");
+  // Sizes are the differences of rounded boundaries: the rounding of one row or column does not
+  // add up over the page.
+  const auto twipsBetween = [](double From, double To) {
+    return RoundHalfUp(kTwipsPerPixel * To) - RoundHalfUp(kTwipsPerPixel * From);
+  };
   std::vector<int32_t> twips;
   for (int32_t c = 0; c <= m.Width() - 2; ++c) {
-    twips.push_back(RoundHalfUp(15.5 * (m.GetXPosById(c + 1) - m.GetXPosById(c))));
+    twips.push_back(twipsBetween(m.GetXPosById(c), m.GetXPosById(c + 1)));
     out.Raw("<w:gridCol w:w=\"").Int(twips.back()).Raw("\"/>");
   }
   out.Raw("</w:tblGrid>");
   for (int32_t y = 0; y <= m.Height() - 2; ++y) {
-    const int32_t height = RoundHalfUp(14.5 * (m.GetYPosById(y + 1) - m.GetYPosById(y)));
+    const int32_t height = twipsBetween(m.GetYPosById(y), m.GetYPosById(y + 1));
     out.Raw("<w:tr><w:tblPrEx><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
             "w:type=\"dxa\"/></w:tblCellMar></w:tblPrEx><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"")
         .Int(height)
@@ -473,8 +487,7 @@ TfrxDOCXExport::TStyleParts TfrxDOCXExport::MakeStyleParts(const TfrxIEMStyle& S
   const UnicodeString tb = Int(static_cast<int64_t>(std::trunc((Style.GapY - 1) / 96 * 1440)));
   const UnicodeString lr = Int(static_cast<int64_t>(std::trunc(Style.GapX / 96 * 1440)));
   frxAppendUtf8(parts.Margins, u"<w:tcMar><w:top w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:left w:w=\"" + lr +
-                                   u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"" +
-                                   lr + u"\" w:type=\"dxa\"/></w:tcMar>");
+                                   u"\" w:type=\"dxa\"/><w:bottom w:w=\"" + tb + u"\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tcMar>");
   UnicodeString b = u"<w:tcBorders>";
   struct Side {
     const char16_t* name;
@@ -496,7 +509,7 @@ TfrxDOCXExport::TStyleParts TfrxDOCXExport::MakeStyleParts(const TfrxIEMStyle& S
   if (Style.Color == 0)
     fill = u"auto";
   else if (Style.Color == clNone)
-    fill = u"#FFFFFF";
+    fill = u"FFFFFF";
   else
     fill = HexColor(Style.Color);
   UnicodeString f = u"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + fill + u"\"/>";
@@ -538,15 +551,18 @@ void TfrxDOCXExport::WriteCell(TfrxIEMObject* Obj, TfrxIEMStyle* Style, int32_t 
   }
   if (parts) out.Raw(parts->Borders);
   if (Obj && parts) out.Raw(parts->Fill);
+  // A picture fills its cell from the top: space above it would push its bottom out of the
+  // row, whose height is exact.
+  const bool picture = Obj && !Obj->IsText();
   out.Raw("</w:tcPr><w:p><w:pPr><w:widowControl w:val=\"0\"/><w:autoSpaceDE w:val=\"0\"/><w:autoSpaceDN w:val=\"0\"/>"
-          "<w:adjustRightInd w:val=\"0\"/><w:spacing w:before=\"29\" w:after=\"0\" ");
+          "<w:adjustRightInd w:val=\"0\"/>")
+      .Raw(picture ? "<w:spacing w:before=\"0\" w:after=\"0\" " : "<w:spacing w:before=\"29\" w:after=\"0\" ");
   if (Obj && Obj->IsText() && Style && Style->Font) {
     const double line = (Style->Font->Size() + (Obj->LineSpacing() - 1) * 0.95 / 96 * 72) * 20;
     out.Raw("w:line=\"").Int(static_cast<int64_t>(std::trunc(line))).Raw("\" w:lineRule=\"exact\"/>");
   } else {
     out.Raw("w:line=\"213\" w:lineRule=\"auto\"/>");
   }
-  out.Raw("<w:ind w:left=\"15\"/>");
   if (Obj && parts) out.Raw(parts->Paragraph);
   out.Raw("</w:pPr>");
   if (Obj && Obj->Counter() == 0 && Style && Style->Font) {
@@ -684,7 +700,12 @@ void TfrxDOCXExport::Finish() {
   bool written = false;
   try {
     FDocRels->Write(u"</Relationships>", true);
-    FOut->Raw("<w:p/>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
+    if (FLastPage.Width <= 0 || FLastPage.Height <= 0) {
+      // No page had a paper (a report without pages): one empty page of the report's paper.
+      TfrxReportPage defaultPage(nullptr);
+      TakePaper(frxPaperOfEmptyReport(Report(), defaultPage));
+    }
+    FOut->Raw(kParagraphAfterTable).Raw("</w:pPr></w:p>").Text(SectionProperties(FLastPage)).Raw("</w:body></w:document>");
     FOut->Flush();
     FDocPart->Finish();
     const uint32_t documentCrc = FDocPart->Crc32();

@@ -54,6 +54,8 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
 
   // Millimetres to twips as the document's page records count them (56.79 per millimetre).
   static int32_t MMToTwips(double mm);
+  // The page size and margins of the sections to come, from a page of the report.
+  void TakePaper(const TfrxReportPage& Page);
   // The section properties of a page record.
   static UnicodeString SectionProperties(const TfrxDocxPage& Page);
 

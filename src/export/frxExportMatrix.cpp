@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/frxPreviewPages.h"
+#include "export/Picture.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/CodePages.h"
@@ -56,12 +57,13 @@ enum class TViewKind { Text, Rich, Line, Shape, Picture };
 // without tags and without wrapping (or with lines too short to break) every line is kept as it
 // stands and an empty one becomes a space. Laying out costs a measured pass over the text for
 // every object, most of which neither wrap nor carry tags. An auto-width memo is left to the
-// layout, which resizes it.
-bool UnchangedByWrapping(TfrxCustomMemoView* Memo, UnicodeString& Text) {
+// layout, which resizes it. SoftBreaksJoined: the lines a wrap would make count as joined back
+// again, so wrapping changes nothing.
+bool UnchangedByWrapping(TfrxCustomMemoView* Memo, UnicodeString& Text, bool SoftBreaksJoined = false) {
   if (Memo->AllowHTMLTags() || Memo->AutoWidth()) return false;
   const TfrxWideStrings& lines = *Memo->Memo();
   const int count = lines.Count();
-  if (Memo->WordWrap())
+  if (Memo->WordWrap() && !SoftBreaksJoined)
     for (int i = 0; i < count; ++i)
       if (lines.Line(i).size() >= 2) return false;
   Text.clear();
@@ -220,8 +222,19 @@ int32_t TfrxIEMPictureStore::AddBitmap(const TBitmap& Bitmap) {
 
 int32_t TfrxIEMPictureStore::AddMetafile(std::unique_ptr<TMetafile> Metafile) {
   if (!Metafile || Metafile->Empty()) return 0;
-  FMetafiles.push_back(std::move(Metafile));
-  return static_cast<int32_t>(FMetafiles.size());
+  const TSize size{Metafile->Width(), Metafile->Height()};
+  if (size.cx <= 0 || size.cy <= 0) return 0;
+  TBitmap bitmap(size.cx, size.cy);
+  bitmap.SetPixelFormat(pf24bit);
+  TBitmapCanvas& canvas = bitmap.Canvas();
+  canvas.Brush().SetColor(static_cast<int32_t>(kPictureTransparentColor));
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(TRect{0, 0, size.cx, size.cy});
+  Metafile->DrawOn(canvas, TRect{0, 0, size.cx, size.cy});
+  Metafile.reset();
+  const int32_t index = AddBitmap(bitmap);
+  if (index > 0) FMetafileSizes[index] = size;
+  return index;
 }
 
 std::unique_ptr<TBitmap> TfrxIEMPictureStore::GetBitmap(int32_t Index) {
@@ -240,15 +253,27 @@ std::unique_ptr<TBitmap> TfrxIEMPictureStore::GetBitmap(int32_t Index) {
   return bitmap;
 }
 
-std::unique_ptr<TMetafile> TfrxIEMPictureStore::GetMetafile(int32_t Index) const {
-  if (Index < 1 || Index > static_cast<int32_t>(FMetafiles.size())) return std::make_unique<TMetafile>();
-  auto copy = FMetafiles[static_cast<size_t>(Index - 1)]->Clone();
-  return std::unique_ptr<TMetafile>(static_cast<TMetafile*>(copy.release()));
+std::unique_ptr<TMetafile> TfrxIEMPictureStore::GetMetafile(int32_t Index) {
+  auto metafile = std::make_unique<TMetafile>();
+  const TSize size = MetafileSize(Index);
+  if (size.cx <= 0 || size.cy <= 0) return metafile;
+  const std::unique_ptr<TBitmap> bitmap = GetBitmap(Index);
+  TRecordingCanvas canvas(size.cx, size.cy);
+  canvas.Draw(0, 0, *bitmap);
+  metafile->SetSize(size.cx, size.cy);
+  metafile->SetRecording(canvas.TakeRecording());
+  metafile->SetSize(size.cx, size.cy);
+  return metafile;
+}
+
+TSize TfrxIEMPictureStore::MetafileSize(int32_t Index) const {
+  const auto found = FMetafileSizes.find(Index);
+  return found != FMetafileSizes.end() ? found->second : TSize{0, 0};
 }
 
 void TfrxIEMPictureStore::Clear() {
   FCache.Clear();
-  FMetafiles.clear();
+  FMetafileSizes.clear();
 }
 
 // ---- TfrxIEMObject -----------------------------------------------------------------------------
@@ -301,6 +326,11 @@ TMetafile* TfrxIEMObject::Metafile() {
 }
 
 void TfrxIEMObject::SetMetafile(std::unique_ptr<TMetafile> Value) { FMetafile = std::move(Value); }
+
+TSize TfrxIEMObject::MetafileSize() const {
+  if (FMetafile) return TSize{FMetafile->Width(), FMetafile->Height()};
+  return FIsMetaFile && FImageIndex > 0 ? FPictureCache->MetafileSize(FImageIndex) : TSize{0, 0};
+}
 
 void TfrxIEMObject::UnloadImage() {
   if (FImage) {
@@ -513,7 +543,13 @@ void TfrxIEMatrix::AddViewObject(TfrxView* Obj, const TfrxIEMClass& cls) {
 
   switch (kind) {
     case TViewKind::Text: {
-      if (FWrap || (FDeleteHTMLTags && memo->AllowHTMLTags()))
+      if (FWrap)
+        // A text stored wrapped is read as one text per paragraph (a field of a data file): a
+        // line the layout broke goes on with the blank the break took, where the display lines
+        // would glue its words together once line breaks are dropped. Only the paragraphs' own
+        // breaks stay.
+        o->FMemo.SetText(UnchangedByWrapping(memo, FWrapped, true) ? FWrapped : memo->WrapText(false));
+      else if (FDeleteHTMLTags && memo->AllowHTMLTags())
         o->FMemo.SetText(UnchangedByWrapping(memo, FWrapped) ? FWrapped : WrappedText(memo));
       else
         o->FMemo.Assign(*memo->Memo());

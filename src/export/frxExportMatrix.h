@@ -83,9 +83,12 @@ class TfrxIEMStyle {
   std::unique_ptr<TfrxFormat> FDisplayFormat;
 };
 
-// Where the grid keeps rendered pictures between uses. Bitmaps go into the picture cache as
-// bitmap files; metafiles (recordings of the view's drawing, which have no file form) are kept
-// in a list by number. Numbers start at 1 in both; 0 means none.
+// Where the grid keeps rendered pictures between uses: in the picture cache (a file when the
+// file cache is on), so that a grid holding a whole report keeps only the picture in use in
+// memory. A metafile (a recording of the view's drawing, which has no file form) is stored as
+// its drawing at its own size over the exports' transparent key colour, and comes back as a
+// recording of that bitmap: drawn over the key colour again it gives the same pixels. Numbers
+// start at 1; 0 means none.
 class TfrxIEMPictureStore {
  public:
   TfrxIEMPictureStore(bool UseFileCache, const UnicodeString& TempDir);
@@ -94,13 +97,15 @@ class TfrxIEMPictureStore {
   int32_t AddMetafile(std::unique_ptr<TMetafile> Metafile);
   // A new copy of stored picture Index; an empty graphic for an unknown number.
   std::unique_ptr<TBitmap> GetBitmap(int32_t Index);
-  std::unique_ptr<TMetafile> GetMetafile(int32_t Index) const;
+  std::unique_ptr<TMetafile> GetMetafile(int32_t Index);
+  // The size of stored metafile Index without loading it (0 x 0 for an unknown number).
+  TSize MetafileSize(int32_t Index) const;
   void Clear();
   TfrxPictureCache& Cache() { return FCache; }
 
  private:
   TfrxPictureCache FCache;
-  std::vector<std::unique_ptr<TMetafile>> FMetafiles;
+  std::unordered_map<int32_t, TSize> FMetafileSizes;
 };
 
 // One exported rectangle.
@@ -147,6 +152,8 @@ class TfrxIEMObject {
   // True while the object's picture is a metafile (or it has none).
   bool IsMetafile() const { return FIsMetaFile; }
   // Whether a picture was stored for the object.
+  // The size of the object's metafile picture, loaded or not (0 x 0 without one).
+  TSize MetafileSize() const;
   bool HasPicture() const { return FImageIndex > 0 || (FImage && !FImage->Empty()) || (FMetafile && !FMetafile->Empty()); }
   TfrxIEMObject* Parent() const { return FParent; }
   void SetParent(TfrxIEMObject* v) { FParent = v; }

@@ -12,6 +12,7 @@
 #include "export/ZipArchive.h"
 #include "export/frxExportODFDialog.h"
 #include "export/frxFileUtils.h"
+#include "export/frxNumberText.h"
 #include "export/frxrcExports.h"
 #include "platform/forms/Shell.h"
 #include "platform/graphics/Colors.h"
@@ -22,6 +23,7 @@
 #include "report/frxPages.h"
 #include "report/frxPictureView.h"
 #include "report/frxProgress.h"
+#include "report/frxExportFilter.h"
 #include "report/frxReport.h"
 #include "report/frxView.h"
 
@@ -133,10 +135,7 @@ UnicodeString TfrxODSExport::GetDescriptionText() {
   return frxResources().Get(u"ODSExport");
 }
 
-void TfrxODFExport::Fail(const Exception& E) {
-  if (!Report()) throw E;
-  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
-}
+void TfrxODFExport::Fail(const Exception& E) { frxReportExportError(Report(), E.Message()); }
 
 TModalResult TfrxODFExport::ShowModal() {
   if (Stream()) return mrOk;
@@ -322,6 +321,14 @@ UnicodeString TfrxODFExport::PageStyleKey(const TfrxIEMPage& Page) {
 
 void TfrxODFExport::Finish() {
   if (!FStarted) return;
+  if (FPageStyleOfPage.empty()) {
+    // A document needs a table: a report without pages gives one empty page of its paper.
+    TfrxReportPage defaultPage(nullptr);
+    TfrxReportPage& paper = frxPaperOfEmptyReport(Report(), defaultPage);
+    StartPage(&paper, 0);
+    FinishPage(&paper, 0);
+    if (!FStarted) return;
+  }
   FStarted = false;
   bool written = false;
   try {
@@ -586,27 +593,10 @@ UnicodeString TfrxODFExport::NumberDecimals(const UnicodeString& Format) {
   return d.empty() ? UnicodeString(u"0") : d;
 }
 
-bool TfrxODFExport::NumberValue(const UnicodeString& Line, const UnicodeString& FormatDecimalSeparator,
-                                UnicodeString& Value) {
-  const char16_t sys = FormatSettings().DecimalSeparator;
-  UnicodeString n;
-  bool digit = false;
-  for (char16_t c : Line) {
-    if (c == u'-' || (c >= u'0' && c <= u'9')) {
-      n += c;
-      digit = digit || c != u'-';
-    } else if (c == sys || (!FormatDecimalSeparator.empty() && c == FormatDecimalSeparator[0])) {
-      n += u'.';
-    }
-  }
-  if (!digit) return false;
-  // A point behind the digits belongs to an abbreviation ("руб.").
-  while (!n.empty() && n.back() == u'.') n.pop_back();
-  // Only a well-formed number: a sign first at most, one decimal point.
-  if (n.find(u'-', 1) != UnicodeString::npos) return false;
-  const size_t point = n.find(u'.');
-  if (point != UnicodeString::npos && n.find(u'.', point + 1) != UnicodeString::npos) return false;
-  Value = n;
+bool TfrxODFExport::NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value) {
+  std::string value;
+  if (!frxNumberText(Text, frxFormatThousandSeparator(Format), frxFormatDecimalSeparator(Format), value)) return false;
+  Value = Utf8ToUnicode(value);
   return true;
 }
 
@@ -898,19 +888,10 @@ void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
           content += ProcessControlSymbols(ProcessTabs(ProcessSpaces(line.substr(b, e - b))));
         }
         content += u"</text:p>";
-        UnicodeString v;
-        // A line without a number stays text: an empty float value is no number for readers.
-        if (NumberValue(raw, st->DisplayFormat()->DecimalSeparator(), v)) {
-          value = v;
-          type = u"float";
-        } else if (type.empty()) {
-          type = u"string";
-        }
+        type = u"string";
       }
-      if (type == u"float")
-        valueType = "float";
-      else if (!type.empty())
-        valueType = "string";
+      // The whole text is the number or the cell is text, as in every spreadsheet export.
+      if (!type.empty()) valueType = NumberValue(memo.Text(), *st->DisplayFormat(), value) ? "float" : "string";
     } else {
       const UnicodeString& url = Obj->URL();
       const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';

@@ -81,8 +81,8 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   static UnicodeString PageStyleKey(const TfrxIEMPage& Page);
   // The decimal places of a numeric display format string ("%2.2n" -> "2", "#,##0.00" -> "2").
   static UnicodeString NumberDecimals(const UnicodeString& Format);
-  // The office:value of a numeric cell's line, false when the line holds no number.
-  static bool NumberValue(const UnicodeString& Line, const UnicodeString& FormatDecimalSeparator, UnicodeString& Value);
+  // The office:value of a numeric cell's text, false when the text is not one number.
+  static bool NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value);
 
  protected:
   void SetExportType(const UnicodeString& v) { FExportType = v; }

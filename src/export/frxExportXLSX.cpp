@@ -12,6 +12,7 @@
 #include "export/ZipArchive.h"
 #include "export/frxExportXLSXDialog.h"
 #include "export/frxFileUtils.h"
+#include "export/frxNumberText.h"
 #include "export/frxOfficeOpen.h"
 #include "export/frxrcExports.h"
 #include "platform/forms/Shell.h"
@@ -20,6 +21,7 @@
 #include "report/Resources.h"
 #include "report/Utils.h"
 #include "report/frxPages.h"
+#include "report/frxExportFilter.h"
 #include "report/frxReport.h"
 #include "report/frxReportOptions.h"
 #include "report/frxView.h"
@@ -78,8 +80,6 @@ const char16_t* LineStyleName(TfrxFrameStyle s) {
   }
   return u"thin";
 }
-
-bool IsBlankOrControl(char16_t c) { return c <= 32; }
 
 // ---- appending to a UTF-8 buffer without temporaries --------------------------------------------
 
@@ -220,27 +220,6 @@ class TSheetPart {
   std::string& FBuffer;
 };
 
-// [+-]digits[.digits][(e|E)[+-]digits] with at least one digit before the exponent.
-template <typename View>
-bool IsPlainNumber(const View& s) {
-  size_t i = 0, n = s.size();
-  if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-  size_t digits = 0;
-  while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
-  if (i < n && s[i] == u'.') {
-    ++i;
-    while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-    ++i;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-    size_t exp = 0;
-    while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == n;
-}
 
 }  // namespace
 
@@ -363,10 +342,7 @@ UnicodeString TfrxXLSXExport::GetDescriptionText() {
   return frxGet(9200);
 }
 
-void TfrxXLSXExport::Fail(const Exception& E) {
-  if (!Report()) throw E;
-  frxHandleReportError(Report()->EngineOptions()->NewSilentMode(), E.Message());
-}
+void TfrxXLSXExport::Fail(const Exception& E) { frxReportExportError(Report(), E.Message()); }
 
 TModalResult TfrxXLSXExport::ShowModal() {
   if (Stream()) return mrOk;
@@ -448,6 +424,8 @@ bool TfrxXLSXExport::Start() {
   FCellsWritten = 0;
   FMediaExtensions.clear();
   FBroken = false;
+  FTruncate = false;
+  FDrawingsDeclared.clear();
 
   try {
     std::string tmpl = UnicodeToUtf8(frxTempFolderPath()) + "frXXXXXX";
@@ -645,6 +623,7 @@ void TfrxXLSXExport::Finish() {
     FZip->SetRootFolder(UnicodeToUtf8(FDocFolder));
     FZip->AddDir(UnicodeToUtf8(FDocFolder));
     FZip->SaveToStream(*FOut);
+    if (FTruncate) FOut->SetSize(FOut->Position());
     written = true;
   } catch (const Exception& E) {
     CloseParts();
@@ -877,8 +856,10 @@ int32_t TfrxXLSXExport::CellFormat(const TfrxIEMStyle& Style, int32_t NumFmt) {
     const int32_t borderId = FBorders->Add(border);
 
     const bool solid = st.BrushStyle == bsSolid || st.BrushStyle == bsClear;
+    // The colour itself, not an index into the workbook's palette: some readers keep their own
+    // palette and would show another colour. Black stands for no fill, as the palette had it.
     const int32_t fillId = FFills->Add(UnicodeString(u"<fill><patternFill patternType=\"") + (solid ? u"solid" : u"none") +
-                                       u"\"><fgColor indexed=\"" + Int(GetColorIndex(st.Color)) +
+                                       u"\"><fgColor rgb=\"" + RgbHex(frxColorToRGB(st.Color == 0 ? 0xFFFFFF : st.Color)) +
                                        u"\"/></patternFill></fill>");
 
     const int32_t rot = st.Rotation;
@@ -947,53 +928,14 @@ UnicodeString TfrxXLSXExport::ColumnName(int32_t Column) {
 }
 
 bool TfrxXLSXExport::NumberValue(const UnicodeString& Text, const TfrxFormat& Format, UnicodeString& Value) {
-  const TFormatSettings& fs = FormatSettings();
-  const char16_t thousand = !Format.ThousandSeparator().empty() ? Format.ThousandSeparator()[0] : fs.ThousandSeparator;
-  const char16_t decimal = !Format.DecimalSeparator().empty() ? Format.DecimalSeparator()[0] : fs.DecimalSeparator;
   std::string value;
-  if (!NumberValue(Text, thousand, decimal, value)) return false;
+  if (!frxNumberText(Text, frxFormatThousandSeparator(Format), frxFormatDecimalSeparator(Format), value)) return false;
   Value = Utf8ToUnicode(value);
   return true;
 }
 
 bool TfrxXLSXExport::NumberValue(UnicodeStringView Text, char16_t Thousand, char16_t Decimal, std::string& Value) {
-  const TFormatSettings& fs = FormatSettings();
-  size_t b = 0, e = Text.size();
-  while (b < e && IsBlankOrControl(Text[b])) ++b;
-  while (e > b && IsBlankOrControl(Text[e - 1])) --e;
-  // The text without spaces, each character checked; thousand separators dropped and the first
-  // decimal separator made a point on the way.
-  const size_t start = Value.size();
-  bool any = false, point = false;
-  for (size_t i = b; i < e; ++i) {
-    const char16_t c = Text[i];
-    if (c == u' ') continue;
-    any = true;
-    const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
-                    c == fs.DecimalSeparator || c == fs.ThousandSeparator || c == Decimal || c == Thousand;
-    if (!ok) {
-      Value.resize(start);
-      return false;
-    }
-    if (c == Thousand) continue;
-    if (c == Decimal && !point) {
-      Value.push_back('.');
-      point = true;
-      continue;
-    }
-    if (c >= 0x80) {
-      // A separator of the system's that is not the format's: no number.
-      Value.resize(start);
-      return false;
-    }
-    Value.push_back(static_cast<char>(c));
-  }
-  // Only a real number: "12-34" passes the character test but stays text.
-  if (!any || !IsPlainNumber(std::string_view(Value).substr(start))) {
-    Value.resize(start);
-    return false;
-  }
-  return true;
+  return frxNumberText(Text, Thousand, Decimal, Value);
 }
 
 void TfrxXLSXExport::PackDeclarations() {
@@ -1021,8 +963,8 @@ std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
   for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
     TfrxIEMObject* obj = m.GetObjectById(k);
     if (obj->IsText() || !obj->HasPicture()) continue;
-    TMetafile* mf = obj->Metafile();
-    if (!mf || mf->Width() <= 0 || mf->Height() <= 0) continue;
+    const TSize size = obj->MetafileSize();
+    if (size.cx <= 0 || size.cy <= 0) continue;
     int32_t px, py, pdx, pdy;
     m.GetObjectPos(k, px, py, pdx, pdy);
     if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
@@ -1046,6 +988,7 @@ void TfrxXLSXExport::DeclareSheet(const TfrxMap& Map, bool HasPictures) {
                            true);
       FMediaExtensions.push_back(ext);
     }
+    FDrawingsDeclared.push_back(n);
     FContentTypes->Write({u"<Override PartName=\"/xl/drawings/drawing", n,
                           u".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"},
                          true);
@@ -1058,12 +1001,15 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
   TfrxIEMatrix& m = *FMatrix;
   const UnicodeString n = Int(Map.Index);
   const bool hasObjects = m.ObjectsCount() > 0 && m.Width() > 1;
+  bool begun = false;
   try {
     const std::vector<int32_t> pictures = SheetPictures(Map);
     if (!Declared) DeclareSheet(Map, !pictures.empty());
+    Declared = true;
     ++FSheetsWritten;
 
     TSheetPart sheet(FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + n + u".xml")), FSheetBuffer);
+    begun = true;
     const int32_t lastColumn = std::max(m.Width() - 2, 0);
     const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
     const UnicodeString lastRef = hasObjects ? ColumnName(lastColumn) + Int(lastRow + 1) : UnicodeString(u"A1");
@@ -1116,7 +1062,6 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
         char16_t thousand = 0, decimal = 0;
       };
       std::vector<Separators> separators(cellStyle.size());
-      const TFormatSettings& fs = FormatSettings();
       auto separatorsOf = [&](int32_t index, const TfrxIEMStyle* st) {
         Separators made;
         Separators& cached = index >= 0 && index < static_cast<int32_t>(separators.size())
@@ -1125,8 +1070,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
         if (cached.style != st) {
           const TfrxFormat& format = *st->DisplayFormat();
           cached.style = st;
-          cached.thousand = !format.ThousandSeparator().empty() ? format.ThousandSeparator()[0] : fs.ThousandSeparator;
-          cached.decimal = !format.DecimalSeparator().empty() ? format.DecimalSeparator()[0] : fs.DecimalSeparator;
+          cached.thousand = frxFormatThousandSeparator(format);
+          cached.decimal = frxFormatDecimalSeparator(format);
         }
         return std::pair<char16_t, char16_t>(cached.thousand, cached.decimal);
       };
@@ -1141,8 +1086,12 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
         Put(out, "<row r=\"");
         out.append(rowText, rowLength);
         Put(out, "\" ht=\"");
-        // Rows of a report come in a few heights: the last one's text is kept.
-        const double height = (m.GetYPosById(y + 1) - m.GetYPosById(y)) * 0.754967;
+        // Rows of a report come in a few heights: the last one's text is kept. A pixel is 0.75
+        // point at 96 an inch; the height is the difference of the boundaries rounded to the
+        // hundredths written, so a page's rows add up to the page and print on one sheet.
+        const auto hundredths = [](double Pixels) { return std::llround(Pixels * 75); };
+        const double height =
+            static_cast<double>(hundredths(m.GetYPosById(y + 1)) - hundredths(m.GetYPosById(y))) / 100;
         if (height != lastHeight || lastHeightText.empty()) {
           lastHeight = height;
           lastHeightText.clear();
@@ -1314,9 +1263,36 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
     sheet.Flush();
     FZip->EndEntry();
   } catch (const Exception& E) {
-    FBroken = true;
+    // The sheet is reported and left empty; the other sheets still make a workbook.
+    try {
+      if (begun) {
+        FZip->DropEntry();
+        FTruncate = true;
+      }
+      if (Declared) WriteEmptySheet(n);
+    } catch (const Exception&) {
+      FBroken = true;
+    }
     Fail(E);
   }
+}
+
+void TfrxXLSXExport::WriteEmptySheet(const UnicodeString& Number) {
+  // What the failed sheet left of its drawing goes: the empty sheet has none. A drawing
+  // declared for it stays a part of its own, without pictures.
+  for (const UnicodeString& part : {u"xl/worksheets/_rels/sheet" + Number + u".xml.rels",
+                                    u"xl/drawings/_rels/drawing" + Number + u".xml.rels"})
+    DeleteFile(FDocFolder + part);
+  if (std::find(FDrawingsDeclared.begin(), FDrawingsDeclared.end(), Number) != FDrawingsDeclared.end()) {
+    TfrxFileWriter drawing(FDocFolder + u"xl/drawings/drawing" + Number + u".xml");
+    drawing.Write({kDeclaration, u"<xdr:wsDr xmlns:xdr=\"", kNsDrawing, u"\" xmlns:a=\"", kNsDrawingMain, u"\"/>"}, true);
+    static_cast<TfrxBufferedFileStream*>(drawing.Stream())->Flush();
+  }
+  TStream& entry = FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + Number + u".xml"));
+  const std::string xml = UnicodeToUtf8(UnicodeString(kDeclaration) + u"<worksheet xmlns=\"" + kNsMain +
+                                        u"\"><sheetData/></worksheet>");
+  entry.WriteBuffer(xml.data(), static_cast<int64_t>(xml.size()));
+  FZip->EndEntry();
 }
 
 }  // namespace vemora

@@ -90,6 +90,8 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   void DeclareSheet(const TfrxMap& Map, bool HasPictures);
   // Declared: DeclareSheet was called for it beforehand.
   void WriteSheet(const TfrxMap& Map, bool Declared = false);
+  // The part of a sheet that failed: an empty sheet in its place (its declarations stand).
+  void WriteEmptySheet(const UnicodeString& Number);
   // Ends the content types, the workbook and its relationships and puts them into the package
   // now, when every sheet is declared.
   void PackDeclarations();
@@ -109,12 +111,16 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   // The parts that grow until the end (content types, workbook, styles, shared strings) and
   // the pictures' parts are files in this folder, packed last; the sheets and the fixed parts
   // go into the package (FZip) at the output (FOut: the caller's stream or FOutFile) as they
-  // are written, so a sheet never lies on disk unpacked. FBroken: a sheet failed half-way.
+  // are written, so a sheet never lies on disk unpacked. FBroken: the package cannot be
+  // finished. FTruncate: a failed sheet's entry was given up, so the output may run on past
+  // the archive's end. FDrawingsDeclared: the sheets whose drawing part is declared.
   UnicodeString FDocFolder;
   std::unique_ptr<TfrxZipArchive> FZip;
   std::unique_ptr<TFileStream> FOutFile;
   TStream* FOut = nullptr;
   bool FBroken = false;
+  bool FTruncate = false;
+  std::vector<UnicodeString> FDrawingsDeclared;
   std::unique_ptr<TfrxWriter> FContentTypes, FStyles, FWorkbook, FSharedStrings, FWorkbookRels;
   std::unique_ptr<TfrxStrList> FFonts, FFills, FBorders, FCellStyleXfs;
   std::unique_ptr<TEntryTable> FCellXfs, FNumFmts, FStrings;

@@ -217,4 +217,10 @@ bool frxRunExport(TfrxCustomPreviewPages& Pages, TfrxCustomExportFilter* Filter,
   return result;
 }
 
+void frxReportExportError(TfrxReport* Report, const UnicodeString& Message) {
+  if (!Report) throw Exception(Message);
+  Report->Errors()->Add(Message);
+  frxHandleReportError(Report->EngineOptions()->NewSilentMode(), Message);
+}
+
 }  // namespace vemora

@@ -137,4 +137,9 @@ std::unique_ptr<T> frxCreateNoRegister() {
 bool frxRunExport(TfrxCustomPreviewPages& Pages, TfrxCustomExportFilter* Filter,
                   const std::function<void(int32_t Index)>& ReleasePage = {});
 
+// An export's error or notice for the user: it goes into the report's error list (so a silent
+// run keeps it for the caller) and then through the report's silent mode (box, nothing, or
+// raised). Without a report the message is raised.
+void frxReportExportError(TfrxReport* Report, const UnicodeString& Message);
+
 }  // namespace vemora

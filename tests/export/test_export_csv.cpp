@@ -110,6 +110,43 @@ TEST_F(CsvTest, TwoLinesBecomeOneFieldWithOrWithoutTheirBreak) {
   EXPECT_EQ(Export({{0, 0, 100, 40, u"x\r\ny"}}), "\"x\r\ny\"\r\n");
 }
 
+TEST_F(CsvTest, WrappedLinesKeepTheirWordsAndHardBreaksFollowNoSysSymbols) {
+  // 60 pixels hold a word or two: the names wrap on the page, as a narrow column of a report.
+  struct Case {
+    bool noSys, tags;
+    const char16_t* text;
+    const char* field;
+  };
+  for (const Case& c : {
+           Case{true, false, u"Лоток перфорированный L=3000, сталь 1,5", "Лоток перфорированный L=3000, сталь 1,5"},
+           Case{false, false, u"Лоток перфорированный L=3000, сталь 1,5", "Лоток перфорированный L=3000, сталь 1,5"},
+           Case{true, false, u"15.03.2024 10:30:00", "15.03.2024 10:30:00"},
+           Case{true, false, u"first line wraps\r\nsecond one too", "first line wrapssecond one too"},
+           Case{false, false, u"first line wraps\r\nsecond one too", "\"first line wraps\r\nsecond one too\""},
+           Case{true, false, u"two  blanks between words here", "two  blanks between words here"},
+           Case{true, true, u"<b>bold words</b> and plain words", "bold words and plain words"},
+           Case{false, true, u"<i>a b c d e f</i>\r\ng h i j k l", "\"a b c d e f\r\ng h i j k l\""},
+       }) {
+    out.Clear();
+    csv.SetUTF8(true);
+    csv.SetNoSysSymbols(c.noSys);
+    ASSERT_TRUE(csv.Start());
+    csv.StartPage(nullptr, 0);
+    TfrxMemoView* m = Memo({0, 0, 60, 200, c.text});
+    m->SetWordWrap(true);
+    m->SetAllowHTMLTags(c.tags);
+    csv.ExportObject(m);
+    csv.FinishPage(nullptr, 0);
+    csv.Finish();
+    const std::string got(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+    EXPECT_EQ(got, std::string(c.field) + "\r\n") << UnicodeToUtf8(c.text);
+  }
+  // The memo does wrap at this width: the display lines are several.
+  TfrxMemoView* wide = Memo({0, 0, 60, 200, u"Лоток перфорированный L=3000, сталь 1,5"});
+  wide->SetWordWrap(true);
+  EXPECT_GT(wide->WrapText(true).size(), wide->WrapText(false).size());
+}
+
 TEST_F(CsvTest, AnObjectOverThreeColumnsGivesTwoEmptyFields) {
   EXPECT_EQ(Export({{0, 0, 300, 20, u"wide"},
                     {0, 20, 100, 20, u"a"},

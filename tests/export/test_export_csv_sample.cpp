@@ -1,6 +1,6 @@
 // The bundled sample report exported to CSV and read back by an outside reader: python's csv
 // module (delimiter ";", cp1251) must find every section heading, every bill-of-materials row
-// and every section sum, in the order of the database.
+// and every section sum, in the order of the database, the product names word for word.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -57,19 +57,20 @@ csv_path, db_path = sys.argv[1], sys.argv[2]
 with open(csv_path, encoding="cp1251", newline="") as f:
     fields = [c.strip() for row in csv.reader(f, delimiter=";") for c in row if c.strip()]
 db = sqlite3.connect(db_path)
-rows = db.execute("""SELECT s.NAME, q.POS, p.ARTICLE, p.PRICE * q.QUANTITY
+rows = db.execute("""SELECT s.NAME, q.POS, p.ARTICLE, p.NAME, p.PRICE * q.QUANTITY
   FROM TbSpecification q JOIN TbProducts p ON p.ID = q.PRODUCT_ID JOIN TbSections s ON s.ID = p.SECTION_ID
   ORDER BY s.SORTORDER, q.POS""").fetchall()
 def money(v):
     return ("%.2f" % v).replace(".", ",")
 expected, section, total = [], None, 0.0
-for name, pos, article, amount in rows:
+for name, pos, article, product, amount in rows:
     if name != section:
         if section is not None:
             expected.append(money(total))
         expected.append(name)
         section, total = name, 0.0
-    expected += [str(pos), article]
+    # The product's name word for word, however its memo wraps it on the page.
+    expected += [str(pos), article, product]
     total += amount
 expected.append(money(total))
 i = 0

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "export/frxFileUtils.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/SysUtils.h"
+#include "xls/ExternalTools.h"
 #include "report/frxMemoView.h"
 #include "report/frxView.h"
 
@@ -40,9 +42,9 @@ std::string RunCommand(const std::string& command, int* rc) {
 }
 
 TEST(DocxPieces, PageRecordsCountFiftySixPointSevenNineTwipsPerMillimetre) {
-  EXPECT_EQ(TfrxDOCXExport::MMToTwips(210), 11926);
-  EXPECT_EQ(TfrxDOCXExport::MMToTwips(297), 16867);
-  EXPECT_EQ(TfrxDOCXExport::MMToTwips(10), 568);
+  EXPECT_EQ(TfrxDOCXExport::MMToTwips(210), 11906);
+  EXPECT_EQ(TfrxDOCXExport::MMToTwips(297), 16838);
+  EXPECT_EQ(TfrxDOCXExport::MMToTwips(10), 567);
 }
 
 TEST(DocxPieces, SectionPropertiesMarkLandscapePages) {
@@ -151,10 +153,10 @@ for t in doc.tables:
   if (skipped) GTEST_SKIP() << "python-docx not installed";
   const std::string plainSize = std::to_string(plain1->Font()->Size()) + ".0";
   const std::string name = UnicodeToUtf8(plain1->Font()->Name());
-  EXPECT_NE(out.find("plain None #000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("bold True #FF0000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("big None #000000 14.0 " + name + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("plain again None #000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("plain None 000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("bold True FF0000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("big None 000000 14.0 " + name + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("plain again None 000000 " + plainSize + " " + name + "\n"), std::string::npos) << out;
 }
 
 TEST_F(DocxTest, ColumnsPastTheSixtyThirdAreWritten) {
@@ -235,6 +237,42 @@ print("link", '<w:hyperlink r:id="rURLId1"><w:r>' in xml, doc.tables[0].rows[1].
 )py");
   if (skipped) GTEST_SKIP() << "python-docx not installed";
   EXPECT_NE(out.find("runs [('bold', True), (' plain', False)]\nlink True"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocxTest, AStretchedMemoKeepsEveryLineInLibreOfficesPdfAndAPageIsA4) {
+  // The memo's size is that of its lines: they fill its cell exactly, across and down.
+  TfrxMemoView* memo = Memo({0, 0, 300, 100, u""});
+  UnicodeString text;
+  for (int i = 1; i <= 12; ++i) text += u"line" + IntToStr(i) + u" of a memo that is as wide as its lines\r\n";
+  memo->SetText(text);
+  memo->Font()->SetName(u"Arial");
+  memo->Font()->SetSize(10);
+  memo->SetWordWrap(true);
+  memo->SetWidth(memo->CalcWidth());
+  memo->SetHeight(memo->CalcHeight());
+  TfrxMemoView* below = Memo({0, memo->Height(), memo->Width(), 20, u"after"});
+  // Memos beside it cut its cell into rows of their own, merged again for it.
+  std::vector<TfrxView*> page = {memo, below};
+  for (int i = 0; i * 40 < memo->Height(); ++i) page.push_back(Memo({memo->Width(), i * 40.0, 100, 40, u"side"}));
+  Export({page});
+  const std::string out = Check(
+      "s = doc.sections[0]\nprint(round(s.page_width.mm), round(s.page_height.mm))\n");
+  if (!skipped) EXPECT_EQ(out, "210 297\n");
+  const std::string pdf = testing_tools::ConvertToPdf(folder, "out.docx");
+  if (pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  int rc = 0;
+  const std::string text2 = RunCommand("pdftotext -layout '" + pdf + "' - 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << text2;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string word = "line" + std::to_string(i);
+    EXPECT_TRUE(text2.find(word + "\n") != std::string::npos || text2.find(word + " ") != std::string::npos)
+        << word << "\n" << text2;
+  }
+  EXPECT_NE(text2.find("after"), std::string::npos) << text2;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export/frxExportMatrix.h"
+#include "export/frxOfficeOpen.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/SysUtils.h"
@@ -443,6 +444,44 @@ TEST_F(GridTest, ABoundaryIsStoredAgainAfterMoreThanAHundredOthers) {
   EXPECT_EQ(grid.GetCellYPos(0), 0);
   EXPECT_EQ(grid.GetCellYPos(1), 0);
   EXPECT_EQ(grid.GetCellYPos(2), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridTest, AMetafilePictureWaitsInTheCacheAndComesBackWithTheSamePixels) {
+  auto* ellipse = View<TfrxShapeView>(10, 5, 40, 30);
+  ellipse->SetShape(skEllipse);
+  ellipse->SetColor(clRed);
+  // What the view draws, recorded as the grid records it.
+  TMetafile direct;
+  {
+    TRecordingCanvas canvas(40, 30);
+    ellipse->Draw(&canvas, 1, 1, -10, -5);
+    direct.SetSize(40, 30);
+    direct.SetRecording(canvas.TakeRecording());
+    direct.SetSize(40, 30);
+  }
+  grid.SetEMFPictures(true);
+  grid.AddObject(ellipse);
+  TfrxIEMObject* picture = grid.GetObjectById(0);
+  // Stored away at once; its size is known without loading it.
+  EXPECT_EQ(grid.PictureCache().Count(), 1);
+  EXPECT_EQ(picture->MetafileSize().cx, 40);
+  EXPECT_EQ(picture->MetafileSize().cy, 30);
+  const TPlainBitmap want = frxRenderGraphic(direct);
+  const TPlainBitmap got = frxRenderGraphic(*picture->Metafile());
+  ASSERT_EQ(got.Width, want.Width);
+  ASSERT_EQ(got.Height, want.Height);
+  int differ = 0, painted = 0;
+  for (int y = 0; y < want.Height; ++y)
+    for (int x = 0; x < want.Width; ++x) {
+      differ += got.Pixel(x, y) != want.Pixel(x, y);
+      painted += (want.Pixel(x, y) >> 24) != 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(painted, 500);
 }
 
 }  // namespace

@@ -71,15 +71,19 @@ TEST(OdsPieces, TextHelpers) {
 
 TEST(OdsPieces, NumberValues) {
   struct Case {
-    const char16_t* line;
+    const char16_t* text;
     const char16_t* sep;
     const char16_t* value;  // null: no number
   };
-  for (const Case& c : {Case{u"1\u00A0234,50", u",", u"1234.50"}, Case{u"-12.5 руб.", u".", u"-12.5"},
-                        Case{u"n/a", u",", nullptr}, Case{u"12-34", u",", nullptr}}) {
+  for (const Case& c : {Case{u"1\u00A0234,50", u",", u"1234.50"}, Case{u"-12.5 руб.", u".", nullptr},
+                        Case{u"n/a", u",", nullptr}, Case{u"12-34", u",", nullptr}, Case{u"1e3", u",", u"1e3"}}) {
+    TfrxFormat format;
+    format.SetDecimalSeparator(c.sep);
     UnicodeString v;
-    EXPECT_EQ(TfrxODFExport::NumberValue(c.line, c.sep, v), c.value != nullptr) << UnicodeToUtf8(c.line);
-    if (c.value) EXPECT_EQ(v, c.value);
+    EXPECT_EQ(TfrxODFExport::NumberValue(c.text, format, v), c.value != nullptr) << UnicodeToUtf8(c.text);
+    if (c.value) {
+      EXPECT_EQ(v, c.value);
+    }
   }
 }
 

@@ -21,9 +21,11 @@
 #include "engine/frxEngine.h"
 #include "export/frxExportDOCX.h"
 #include "export/frxExportODF.h"
+#include "export/frxExportXLSX.h"
 #include "export/frxFileUtils.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/frxPages.h"
 #include "report/frxReport.h"
 #include "report/frxReportClasses.h"
 
@@ -121,6 +123,26 @@ if i != len(expected):
 print("rows=%d tokens=%d" % (len(rows), len(expected)))
 )py";
 
+// The pages of pdftotext's word boxes: their count, the first page's size in points and the
+// words that reach past the margins (millimetres: left, top, right, bottom; 1 pt of slack).
+const char* kMargins = R"py(
+import re, sys
+html = open(sys.argv[1], encoding="utf-8").read()
+left, top, right, bottom = (float(v) * 72 / 25.4 for v in sys.argv[2:6])
+pages = re.findall(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', html, re.S)
+outside = []
+for w, h, body in pages:
+    w, h = float(w), float(h)
+    for x0, y0, x1, y1, word in re.findall(
+            r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', body):
+        x0, y0, x1, y1 = map(float, (x0, y0, x1, y1))
+        if x0 < left - 1 or y0 < top - 1 or x1 > w - right + 1 or y1 > h - bottom + 1:
+            outside.append((word, x0, y0, x1, y1))
+for o in outside[:5]:
+    print("outside", o)
+print("pages=%d size=%dx%d outside=%d" % (len(pages), round(float(pages[0][0])), round(float(pages[0][1])), len(outside)))
+)py";
+
 class OfficeSample : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -173,8 +195,10 @@ class OfficeSample : public ::testing::Test {
     return true;
   }
 
-  // LibreOffice converts the file to PDF and pdftotext's text holds the section names and sums.
-  void CheckPdf(const std::string& name) {
+  // LibreOffice converts the file to PDF and pdftotext's text holds the section names and sums;
+  // with Pages above 0 the PDF has that many A4 pages and every word lies within the margins
+  // (millimetres) of the report's page.
+  void CheckPdf(const std::string& name, int Pages = 0, const TfrxRect& Margins = {}) {
     if (std::getenv("VEMORA_SKIP_LIBREOFFICE")) return;
     int which = 0, rc = 0;
     RunCommand("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1", &which);
@@ -190,9 +214,30 @@ class OfficeSample : public ::testing::Test {
     std::string out;
     Check("--pdf", folder + "/pdf.txt", "none", &out);
     EXPECT_NE(out.find("pdf sections and sums="), std::string::npos) << out;
+    if (Pages == 0) return;
+    RunCommand("pdftotext -bbox " + pdf + " " + folder + "/bbox.html 2>&1", &rc);
+    ASSERT_EQ(rc, 0);
+    std::ofstream(folder + "/margins.py") << kMargins;
+    char margins[128];
+    std::snprintf(margins, sizeof margins, " %g %g %g %g", Margins.Left, Margins.Top, Margins.Right, Margins.Bottom);
+    out = RunCommand("/usr/bin/python3 " + folder + "/margins.py " + folder + "/bbox.html" + margins + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, "pages=" + std::to_string(Pages) + " size=595x842 outside=0\n") << name;
+  }
+
+  // The number of prepared pages and the margins of the first report page.
+  void Remember(TfrxReport& report) {
+    pages = report.PreviewPages()->Count();
+    for (int i = 0; i < report.PagesCount(); ++i)
+      if (auto* page = dynamic_cast<TfrxReportPage*>(report.Pages(i))) {
+        margins = {page->LeftMargin(), page->TopMargin(), page->RightMargin(), page->BottomMargin()};
+        break;
+      }
   }
 
   std::string folder, dbPath;
+  int pages = 0;
+  TfrxRect margins;
 };
 
 TEST_F(OfficeSample, DocxHoldsEveryRowInOrderAndConvertsToPdf) {
@@ -207,8 +252,21 @@ TEST_F(OfficeSample, DocxHoldsEveryRowInOrderAndConvertsToPdf) {
       EXPECT_NE(out.find("tables=" + std::to_string(report.PreviewPages()->Count())), std::string::npos) << out;
       EXPECT_NE(out.find("rows="), std::string::npos) << out;
     }
+    Remember(report);
   });
-  CheckPdf("sample.docx");
+  CheckPdf("sample.docx", pages, margins);
+}
+
+TEST_F(OfficeSample, XlsxPrintsOnThePagesOfTheReportWithinItsMargins) {
+  Run([&](TfrxReport& report) {
+    TfrxXLSXExport xlsx(TfrxNoRegister{});
+    xlsx.SetShowDialog(false);
+    xlsx.SetShowProgress(false);
+    xlsx.SetFileName(Utf8ToUnicode(folder + "/sample.xlsx"));
+    ASSERT_TRUE(report.Export(&xlsx));
+    Remember(report);
+  });
+  CheckPdf("sample.xlsx", pages, margins);
 }
 
 TEST_F(OfficeSample, OdsHoldsEveryRowInOrderWithNumbersAndConvertsToPdf) {

@@ -28,13 +28,13 @@ TEST(ExportResources, NumericAndKeyedRowsAreThereAfterStartUp) {
   EXPECT_EQ(frxGet(1), u"ОК");
 }
 
-TEST(ExportResources, TheTableIsOneLineOf275Rows) {
+TEST(ExportResources, TheTableIsOneLineOf276Rows) {
   const std::string_view xml = frxExportResourcesXML();
   EXPECT_EQ(xml.find('\n'), std::string_view::npos);
   EXPECT_EQ(xml.substr(0, 38), R"(<?xml version="1.1" encoding="utf-8"?>)");
   size_t rows = 0;
   for (size_t p = xml.find("<StrRes "); p != std::string_view::npos; p = xml.find("<StrRes ", p + 1)) ++rows;
-  EXPECT_EQ(rows, 275u);
+  EXPECT_EQ(rows, 276u);
   frxRegisterExportResources();  // later calls add nothing twice
   EXPECT_EQ(frxGet(8852), u".csv");
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@
 #include "export/frxFileUtils.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/SysUtils.h"
+#include "xls/ExternalTools.h"
 #include "report/frxMemoView.h"
 #include "report/frxView.h"
+#include "report/frxReportOptions.h"
+#include "report/frxReport.h"
 
 using namespace vemora;
 
@@ -241,9 +245,9 @@ print("xfs", xfs)
 )py");
   if (skipped) GTEST_SKIP() << "openpyxl not installed";
   EXPECT_NE(out.find("3 3"), std::string::npos) << out;  // the default font, Arial bold, Courier New
-  // Red and blue fills by their palette index (red third, blue first after white).
-  EXPECT_NE(out.find("('p1', 'Arial', True, 3), ('p2', 'Courier New', False, 3), ('p3', 'Arial', True, 3), "
-                     "('p4', 'Arial', True, 1)"),
+  // Red and blue fills by their own colour.
+  EXPECT_NE(out.find("('p1', 'Arial', True, 'FFFF0000'), ('p2', 'Courier New', False, 'FFFF0000'), "
+                     "('p3', 'Arial', True, 'FFFF0000'), ('p4', 'Arial', True, 'FF0000FF')"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("xfs 4"), std::string::npos) << out;  // the default, page 1 = page 3, page 2, page 4
@@ -308,6 +312,29 @@ print("image/png" in ct)
   EXPECT_NE(out.find("['xl/media/image-s1-p1.png']"), std::string::npos) << out;
   EXPECT_NE(out.find("1 1 1"), std::string::npos) << out;
   EXPECT_NE(out.find("True"), std::string::npos) << out;
+}
+
+TEST_F(XlsxTest, ASheetThatFailsIsReportedAndTheOtherSheetsAreWritten) {
+  // A picture too wide for a metafile fails its sheet half-way, after its rows went out.
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  xlsx.SetReport(&report);
+  xlsx.SetSingleSheet(false);
+  xlsx.SetPictureType(gpWMF);
+  auto shape = std::make_unique<TfrxShapeView>(nullptr);
+  shape->SetShape(skEllipse);
+  shape->SetColor(clRed);
+  shape->SetBounds(0, 20, 33000, 2);
+  TfrxView* wide = Add(std::move(shape));
+  std::vector<std::vector<TfrxView*>> pages = {
+      {Memo({0, 0, 100, 20, u"first"})}, {Memo({0, 0, 100, 20, u"second"}), wide}, {Memo({0, 0, 100, 20, u"third"})}};
+  Export(pages);
+  EXPECT_EQ(report.Errors()->Count(), 1);
+  EXPECT_NE(UnicodeToUtf8(report.Errors()->Text()).find("Picture too large"), std::string::npos)
+      << UnicodeToUtf8(report.Errors()->Text());
+  const std::string out = Check("print(wb.sheetnames, [ws['A1'].value for ws in wb.worksheets])\n");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1', 'Page 2', 'Page 3'] ['first', None, 'third']"), std::string::npos) << out;
 }
 
 TEST_F(XlsxTest, EachPictureHasItsOwnDrawingIdAndName) {
@@ -413,6 +440,42 @@ TEST_F(XlsxTest, AnOutputThatCannotBeCreatedFailsAtTheStartAndLeavesNothing) {
   else unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(temp));
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// The colours of a PPM picture (P6, 8 bits a sample) as RGB triples.
+std::vector<std::array<int, 3>> PpmPixels(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  std::vector<std::array<int, 3>> pixels;
+  if (magic != "P6" || max != 255) return pixels;
+  for (int i = 0; i < w * h; ++i) {
+    std::array<int, 3> p{in.get(), in.get(), in.get()};
+    if (!in) break;
+    pixels.push_back(p);
+  }
+  return pixels;
+}
+
+TEST_F(XlsxTest, AHighlightedCellShowsItsFillInLibreOffice) {
+  TfrxMemoView* highlighted = Memo({0, 0, 300, 100, u"highlight"});
+  highlighted->SetColor(clYellow);
+  Export({{highlighted}});
+  const std::string pdf = testing_tools::ConvertToPdf(folder, "out.xlsx");
+  if (pdf.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  int rc = 0;
+  const std::string ppm = RunCommand("pdftoppm -r 20 -f 1 -l 1 '" + pdf + "' 2>/dev/null", &rc);
+  ASSERT_EQ(rc, 0);
+  int yellow = 0;
+  for (const auto& p : PpmPixels(ppm)) yellow += p[0] > 200 && p[1] > 200 && p[2] < 80;
+  // The cell is about 80 x 26 pixels at 20 per inch.
+  EXPECT_GT(yellow, 500);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "export/xls/BiffConverter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "export/Picture.h"
 #include "export/frxExportMatrix.h"
+#include "export/frxNumberText.h"
 #include "export/frxrcExports.h"
 #include "export/xls/BiffFormulaCompiler.h"
 #include "export/xls/BiffStyles.h"
@@ -47,9 +49,10 @@ TPlainBitmap DrawMetafile(const TMetafile& metafile) {
   return out;
 }
 
+// Asked for every cell: the picture's size is known without loading it.
 bool HasPicture(TfrxIEMObject* Obj) {
-  TMetafile* mf = Obj->Metafile();
-  return mf && mf->Width() > 0 && mf->Height() > 0;
+  const TSize size = Obj->MetafileSize();
+  return size.cx > 0 && size.cy > 0;
 }
 
 bool SameRecord(const TfrxHTMLTag* a, const TfrxHTMLTag* b) {
@@ -58,47 +61,6 @@ bool SameRecord(const TfrxHTMLTag* a, const TfrxHTMLTag* b) {
 }
 
 }  // namespace
-
-double frxBiffTextToNumber(const UnicodeString& Text, const UnicodeString& DisplaySeparator) {
-  const char16_t sep = DisplaySeparator.empty() ? FormatSettings().DecimalSeparator : DisplaySeparator[0];
-  const double sign = !Text.empty() && (Text[0] == u'-' || Text[0] == u'(') ? -1 : 1;
-  if (Text.find_first_of(u"eE") != UnicodeString::npos) {
-    UnicodeString s;
-    bool exponent = false, expSign = false;
-    for (char16_t c : Text) {
-      const bool digit = c >= u'0' && c <= u'9';
-      if (digit) {
-        s += c;
-      } else if (c == u'e' || c == u'E') {
-        if (!exponent) s += c;
-        exponent = true;
-      } else if (c == u'+' || c == u'-') {
-        if (!exponent) {
-          if (c == u'-') s += c;
-        } else if (!expSign) {
-          s += c;
-          expSign = true;
-        }
-      } else if (c == sep) {
-        s += FormatSettings().DecimalSeparator;
-      }
-    }
-    double v = 0;
-    if (TryStrToFloat(s, v)) return v;
-    UnicodeString digits;
-    for (char16_t c : Text)
-      if ((c >= u'0' && c <= u'9') || c == sep) digits += c;
-    return StrToFloat(digits);
-  }
-  const size_t at = Text.find(sep);
-  double whole = 0, fraction = 0;
-  for (size_t i = 0; i < std::min(at, Text.size()); ++i)
-    if (Text[i] >= u'0' && Text[i] <= u'9') whole = whole * 10 + (Text[i] - u'0');
-  if (at != UnicodeString::npos)
-    for (size_t i = Text.size(); i > at + 1; --i)
-      if (Text[i - 1] >= u'0' && Text[i - 1] <= u'9') fraction = (fraction + (Text[i - 1] - u'0')) / 10;
-  return sign * (whole + fraction);
-}
 
 TfrxBiffConverter::TfrxBiffConverter(const TfrxBiffPageOptions& Options, bool ShowProgress)
     : po(Options), FShowprogress(ShowProgress) {}
@@ -290,14 +252,24 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
   TfrxBiffStyles styles(FStylesCount, po.WorkBook, po.TSW);
   StartPhase(po.Size.Y, 128, u"BiffCell");
   int page = po.PageId;
+  int breaks = page;
+  if (po.PageBreaks && po.Source.Y > 0) {
+    // A sheet that goes on from an earlier one starts at the page its first row lies on, and
+    // counts its own breaks.
+    TfrxIEMatrix& m = *po.Matrix;
+    const double first = m.GetCellYPos(po.Source.Y);
+    for (page = 0; m.GetPageBreak(page) > 0 && m.GetPageBreak(page) <= first;) ++page;
+    breaks = 0;
+  }
   size_t next = 0;
   for (int j = 0; j < po.Size.Y; ++j) {
     if (po.PageBreaks) {
       TfrxIEMatrix& m = *po.Matrix;
       const double top = m.GetCellYPos(po.Source.Y + j);
-      if (page < 1025 && m.GetPageBreak(page) > 0 && top >= m.GetPageBreak(page)) {
+      if (breaks < 1025 && m.GetPageBreak(page) > 0 && top >= m.GetPageBreak(page)) {
         Sheet->AddPageBreak(po.Dest.Y + j);
         ++page;
+        ++breaks;
       }
     }
     // The row's cells in column order, registered as MakeCell would register them.
@@ -406,8 +378,15 @@ TBiffCell* TfrxBiffConverter::RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& S
 }
 
 TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj, const UnicodeString& text) {
-  if (text.empty()) return nullptr;
-  return new TBiffNumberCell(frxBiffTextToNumber(text, Obj->Style()->DisplayFormat()->DecimalSeparator()));
+  // A text that is not one number as a whole becomes a text cell: nothing it says is lost.
+  const TfrxFormat& format = *Obj->Style()->DisplayFormat();
+  std::string value;
+  if (!frxNumberText(text, frxFormatThousandSeparator(format), frxFormatDecimalSeparator(format), value)) return nullptr;
+  double number = 0;
+  // from_chars takes no leading plus sign.
+  const size_t from = !value.empty() && value[0] == '+' ? 1 : 0;
+  std::from_chars(value.data() + from, value.data() + value.size(), number);
+  return new TBiffNumberCell(number);
 }
 
 TBiffCell* TfrxBiffConverter::DateCell(UnicodeString text) {
@@ -496,6 +475,8 @@ void TfrxBiffConverter::AddPictures(TBiffSheet* Sheet) {
         TEscherShape* shape = Sheet->AddDrawing();
         TMemoryStream png;
         ConvertGraphicToStream(DrawMetafile(*obj->Metafile()), png, gpPNG);
+        // One picture in memory at a time: the grid keeps the rest in its cache.
+        obj->UnloadImage();
         shape->Image = po.WorkBook->AddBitmap(ebkPNG, png);
         shape->Pos.Left = static_cast<uint16_t>(x - po.Source.X + po.Dest.X);
         shape->Pos.Top = static_cast<uint16_t>(y - po.Source.Y + po.Dest.Y);

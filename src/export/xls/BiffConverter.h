@@ -129,8 +129,4 @@ class TfrxBiffConverter {
 // Converts with a converter of its own; the caller adds the sheet to the workbook.
 TBiffSheet* frxBiffConvertPage(const TfrxBiffPageOptions& Options, bool ShowProgress, int MaxRow);
 
-// The display text of a number as the cell's value (separators, signs and exponents as the
-// report wrote them).
-double frxBiffTextToNumber(const UnicodeString& Text, const UnicodeString& DisplaySeparator);
-
 }  // namespace vemora

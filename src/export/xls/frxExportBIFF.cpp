@@ -1,12 +1,14 @@
 #include "export/xls/frxExportBIFF.h"
 
 #include "export/frxFileUtils.h"
+#include "export/frxOfficeOpen.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "export/frxrcExports.h"
 #include "export/xls/Biff.h"
@@ -30,6 +32,7 @@
 #include "report/frxMemoView.h"
 #include "report/XMLItem.h"
 #include "report/frxBands.h"
+#include "report/frxExportFilter.h"
 #include "report/frxScratchCanvas_p.h"
 #include "engine/frxPreviewPages.h"
 
@@ -156,6 +159,7 @@ bool TfrxBIFFExport::Start() {
   StopObjectsApart();
   FBuildError = nullptr;
   FBuildErrorRaised = false;
+  FRowsNotice.clear();
   FWB = std::make_unique<TBiffWorkbook>();
   FZCW = FWB->Font(0)->StrWidth(u"0");
   FTSW = FWB->Font(0)->StrWidth(u"   ");
@@ -249,20 +253,22 @@ void TfrxBIFFExport::AddSheet(TBiffSheet* Sheet) {
   Sheet->Seal(FWB->SheetStore(UseFileCache()));
 }
 
+void TfrxBIFFExport::TakePaper(const TfrxReportPage& Page) {
+  FLastPage.PaperWidth = Page.PaperWidth();
+  FLastPage.PaperHeight = Page.PaperHeight();
+  FLastPage.LeftMargin = Page.LeftMargin();
+  FLastPage.RightMargin = Page.RightMargin();
+  FLastPage.TopMargin = Page.TopMargin();
+  FLastPage.BottomMargin = Page.BottomMargin();
+  FLastPage.Orientation = Page.Orientation() == poLandscape ? 1 : 0;
+  FLastPage.PageCount = Page.PageCount();
+  FLastPage.PaperSize = Page.PaperSize();
+  FLastPage.Name = UnicodeString();
+}
+
 void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
   if (!FMatrix) FMatrix = CreateMatrix();
-  if (Page) {
-    FLastPage.PaperWidth = Page->PaperWidth();
-    FLastPage.PaperHeight = Page->PaperHeight();
-    FLastPage.LeftMargin = Page->LeftMargin();
-    FLastPage.RightMargin = Page->RightMargin();
-    FLastPage.TopMargin = Page->TopMargin();
-    FLastPage.BottomMargin = Page->BottomMargin();
-    FLastPage.Orientation = Page->Orientation() == poLandscape ? 1 : 0;
-    FLastPage.PageCount = Page->PageCount();
-    FLastPage.PaperSize = Page->PaperSize();
-    FLastPage.Name = UnicodeString();
-  }
+  if (Page) TakePaper(*Page);
   std::unique_ptr<TfrxDraftSheet> draft = std::move(FPending);
   if (!draft && UseParallelPages()) draft = std::make_unique<TfrxDraftSheet>();
   if (draft) {
@@ -299,8 +305,10 @@ void TfrxBIFFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     draft->Options = PageOptions(draft->Grid.get());
     draft->Options.PageId = Index;
     draft->Converter = std::make_unique<TfrxBiffConverter>(draft->Options, false);
-    FDrafts.push_back(draft.get());
+    // Listed only once the pool holds it: a draft the pool refuses is freed there.
+    TfrxDraftSheet* added = draft.get();
     FDraftPool->AddDraft(draft.release());
+    FDrafts.push_back(added);
     ThrottleDrafts();
     return;
   }
@@ -512,34 +520,44 @@ void TfrxBIFFExport::Finish() {
       FDraftPool.reset();
     }
     StopObjectsApart();
-    if (FSingleSheet && FMatrix) {
-      FMatrix->Prepare();
-      TfrxBiffPageOptions po = PageOptions(FMatrix.get());
-      po.PageId = 0;
-      AddSheet(frxBiffConvertPage(po, ShowProgress(), kMaxRow));
-      FMatrix->Clear();
-    } else if (FChunkSize > 0 && FMatrix) {
-      FChunkSize = std::min<int64_t>(FChunkSize, kMaxRow);
+    if ((FSingleSheet || FChunkSize > 0) && FMatrix) {
+      // One sheet holds at most kMaxRow + 1 rows: a longer single sheet goes on over further
+      // sheets rather than losing its rows, and the user is told.
+      const int rows = FSingleSheet ? kMaxRow + 1 : static_cast<int>(FChunkSize = std::min<int64_t>(FChunkSize, kMaxRow));
       FMatrix->Prepare();
       std::vector<int> images;
       if (FPictures)
         for (int i = 0; i < FMatrix->ObjectsCount(); ++i) {
           TfrxIEMObject* obj = FMatrix->GetObjectById(i);
-          TMetafile* mf = obj ? obj->Metafile() : nullptr;
-          if (mf && mf->Width() != 0) images.push_back(i);
+          if (obj && obj->MetafileSize().cx != 0) images.push_back(i);
         }
       TfrxBiffPageOptions po = PageOptions(FMatrix.get());
       po.PageId = 0;
-      po.Size.Y = static_cast<int>(FChunkSize);
+      po.Size.Y = rows;
       po.Images = &images;
-      while (po.Source.Y < FMatrix->Height() - 1) {
-        AddSheet(frxBiffConvertPage(po, ShowProgress(), kMaxRow));
-        po.Source.Y += static_cast<int>(FChunkSize);
+      // The window of a sheet is cut at MaxRow + 1 rows from its first grid row: the grid's
+      // own row count lets every block reach the end of the grid.
+      const int gridRows = FMatrix->Height() - 1;
+      do {
+        AddSheet(frxBiffConvertPage(po, ShowProgress(), gridRows + rows));
+        po.Source.Y += rows;
         ++po.PageId;
-      }
+      } while (po.Source.Y < gridRows);
+      if (FSingleSheet && po.PageId > 1)
+        FRowsNotice = Format(frxResources().Get(u"BiffRowsContinued"),
+                             {Variant(static_cast<int32_t>(kMaxRow + 1)), Variant(static_cast<int32_t>(po.PageId))});
       FMatrix->Clear();
     }
     FMatrix.reset();
+    if (FWB->SheetsCount() == 0) {
+      // A workbook needs a sheet: a report without pages gives one empty sheet of its paper.
+      TfrxReportPage defaultPage(nullptr);
+      const TfrxReportPage& paper = frxPaperOfEmptyReport(Report(), defaultPage);
+      if (FLastPage.PaperWidth <= 0) TakePaper(paper);
+      std::unique_ptr<TfrxIEMatrix> grid = CreateMatrix();
+      grid->Prepare();
+      AddSheet(frxBiffConvertPage(PageOptions(grid.get()), false, kMaxRow));
+    }
 
     TCbffDocument doc;
     if (ShowProgress()) {
@@ -577,6 +595,8 @@ void TfrxBIFFExport::Finish() {
   FWB.reset();
   // A page that could not be built ends the export with its error once the file is written.
   RaiseBuildError();
+  if (!FRowsNotice.empty() && Report()) frxReportExportError(Report(), std::exchange(FRowsNotice, UnicodeString()));
+  FRowsNotice.clear();
   if (FOpenAfterExport && !Stream()) ShellOpen(FileName());
 }
 

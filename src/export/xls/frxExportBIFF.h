@@ -145,6 +145,8 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
 
  private:
   void Init();
+  // FLastPage from a page of the report.
+  void TakePaper(const TfrxReportPage& Page);
   TfrxBiffPageOptions PageOptions(TfrxIEMatrix* Matrix) const;
   // Makes the sheets of the prepared drafts that are next in page order; with Wait, of all.
   void CommitDrafts(bool Wait);
@@ -197,6 +199,8 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   int32_t FPageCount = 0;
   std::exception_ptr FBuildError;
   bool FBuildErrorRaised = false;
+  // Said once the file is written: a single sheet went on over further sheets.
+  UnicodeString FRowsNotice;
   // Signalled by a worker whenever a draft is prepared.
   std::mutex FPreparedLock;
   std::condition_variable FPreparedCond;

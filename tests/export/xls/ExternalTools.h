@@ -38,6 +38,19 @@ inline std::string FindPython(const std::string& module) {
   return {};
 }
 
+// LibreOffice's PDF of Dir/File (written beside it), or "" when soffice is not installed or
+// VEMORA_SKIP_LIBREOFFICE is set. A private profile under Dir keeps runs apart.
+inline std::string ConvertToPdf(const std::string& Dir, const std::string& File) {
+  if (std::getenv("VEMORA_SKIP_LIBREOFFICE")) return {};
+  int rc = -1;
+  RunCommand("command -v soffice >/dev/null 2>&1", &rc);
+  if (rc != 0) return {};
+  RunCommand("cd '" + Dir + "' && HOME='" + Dir + "' soffice -env:UserInstallation=file://" + Dir +
+                 "/lo --headless --convert-to pdf --outdir '" + Dir + "' '" + File + "' >/dev/null 2>&1",
+             &rc);
+  return Dir + "/" + File.substr(0, File.rfind('.')) + ".pdf";
+}
+
 // A fresh temporary directory, removed with its files when the object goes.
 class TempDir {
  public:

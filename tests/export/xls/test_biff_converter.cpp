@@ -7,6 +7,7 @@
 #include "BiffRecords.h"
 #include "ExternalTools.h"
 #include "export/frxExportMatrix.h"
+#include "export/frxNumberText.h"
 #include "export/xls/BiffConverter.h"
 #include "export/xls/BiffWorkbook.h"
 #include "platform/rtl/SysUtils.h"
@@ -86,12 +87,19 @@ double NumberOf(const TRec& r) {
   return v;
 }
 
-TEST(BiffConverterNumbers, DisplayTextsBecomeValues) {
-  EXPECT_DOUBLE_EQ(frxBiffTextToNumber(u"1 234,56", u","), 1234.56);
-  EXPECT_DOUBLE_EQ(frxBiffTextToNumber(u"(12,5)", u","), -12.5);
-  EXPECT_DOUBLE_EQ(frxBiffTextToNumber(u"1,5e3", u","), 1500);
-  EXPECT_DOUBLE_EQ(frxBiffTextToNumber(u"-7.25 р.", u"."), -7.25);
-  EXPECT_DOUBLE_EQ(frxBiffTextToNumber(u"42", u""), 42);
+TEST(BiffConverterNumbers, OnlyWholeNumberTextsBecomeValues) {
+  struct Case {
+    const char16_t* text;
+    char16_t decimal;
+    const char* value;  // null: the text stays text
+  };
+  for (const Case& c : {Case{u"1 234,56", u',', "1234.56"}, Case{u"1,5e3", u',', "1.5e3"}, Case{u"42", u',', "42"},
+                        Case{u"(12,5)", u',', nullptr}, Case{u"-7.25 р.", u'.', nullptr}, Case{u"none", u',', nullptr},
+                        Case{u"see note", u',', nullptr}, Case{u"—", u',', nullptr}}) {
+    std::string value;
+    EXPECT_EQ(frxNumberText(c.text, u'\u00A0', c.decimal, value), c.value != nullptr) << UnicodeToUtf8(c.text);
+    EXPECT_EQ(value, c.value ? c.value : "") << UnicodeToUtf8(c.text);
+  }
 }
 
 TEST_F(BiffConverterTest, CellsOfEveryKind) {

@@ -12,10 +12,13 @@
 
 #include "BiffRecords.h"
 #include "ExternalTools.h"
+#include "engine/frxEngine.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxMemoView.h"
+#include "report/frxReport.h"
+#include "report/frxReportOptions.h"
 #include "report/frxView.h"
 
 using namespace vemora;
@@ -184,6 +187,69 @@ TEST_F(BiffExportTest, SingleSheetHoldsEveryPage) {
   const std::string out = Xlrd(kSheetRows);
   if (out.empty()) GTEST_SKIP() << "python3 xlrd is not available";
   EXPECT_EQ(out, "Страница 0 15\n");
+}
+
+// Rows of one line each on one long page, every row its own text; one memo is reused, as the
+// grid keeps what it reads from a view when the view is added.
+void ExportRows(TfrxBIFFExport& x, int Rows) {
+  TfrxMemoView memo(nullptr);
+  ASSERT_TRUE(x.Start());
+  x.StartPage(nullptr, 0);
+  for (int r = 0; r < Rows; ++r) {
+    memo.SetBounds(0, r * 20.0, 100, 20);
+    memo.SetText(u"r" + IntToStr(r));
+    x.ExportObject(&memo);
+  }
+  x.FinishPage(nullptr, 0);
+  x.Finish();
+}
+
+// Every row once, in order, over all sheets: prints the sheets' row counts and the first
+// row that is missing or out of place.
+const char* kEveryRowOnce = R"py(
+print(book.nsheets, [s.nrows for s in book.sheets()])
+seen = [s.cell_value(r, 0) for s in book.sheets() for r in range(s.nrows)]
+want = ["r%d" % i for i in range(len(seen))]
+print("rows", len(seen), "first wrong", next((i for i, (a, b) in enumerate(zip(seen, want)) if a != b), None))
+)py";
+
+TEST_F(BiffExportTest, BlocksReachTheEndOfALongGrid) {
+  xls.SetChunkSize(10000);
+  ExportRows(xls, 100000);
+  const std::string out = Xlrd(kEveryRowOnce);
+  if (out.empty()) GTEST_SKIP() << "python3 xlrd is not available";
+  EXPECT_EQ(out, "10 [10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000]\n"
+                 "rows 100000 first wrong None\n");
+}
+
+TEST_F(BiffExportTest, ALongSingleSheetGoesOnOverAFurtherSheetAndSaysSo) {
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  xls.SetReport(&report);
+  xls.SetSingleSheet(true);
+  ExportRows(xls, 70000);
+  const std::string out = Xlrd(kEveryRowOnce);
+  ASSERT_EQ(report.Errors()->Count(), 1);
+  EXPECT_EQ(UnicodeToUtf8(report.Errors()->Get(0)),
+            "Лист Excel вмещает 65535 строк: отчёт продолжен на следующих листах (всего листов: 2).");
+  if (out.empty()) GTEST_SKIP() << "python3 xlrd is not available";
+  EXPECT_EQ(out, "2 [65535, 4465]\nrows 70000 first wrong None\n");
+}
+
+TEST_F(BiffExportTest, ADraftThePoolRefusesIsNotCommitted) {
+  // A report without prepared pages announces none: the pool refuses the page, and the export
+  // still ends with the file of what it has.
+  frxRegisterEngine();
+  TfrxReport report(nullptr);
+  xls.SetReport(&report);
+  xls.SetParallelPages(2);
+  const auto pages = Pages(1, 2);
+  ASSERT_TRUE(xls.Start());
+  xls.StartPage(nullptr, 0);
+  for (TfrxView* v : pages[0]) xls.ExportObject(v);
+  EXPECT_THROW(xls.FinishPage(nullptr, 0), Exception);
+  xls.Finish();
+  EXPECT_FALSE(ReadFile(Dir.File("out.xls")).empty());
 }
 
 TEST_F(BiffExportTest, WorkerThreadsGiveTheSameBytes) {
