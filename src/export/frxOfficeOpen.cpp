@@ -10,8 +10,6 @@
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
-#include "report/frxPages.h"
-#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -299,13 +297,6 @@ int TfrxStrList::IndexOf(const UnicodeString& S) const {
 void TfrxStrList::Clear() {
   TStringList::Clear();
   FIndex.clear();
-}
-
-TfrxReportPage& frxPaperOfEmptyReport(TfrxReport* Report, TfrxReportPage& Default) {
-  if (Report)
-    for (int i = 0; i < Report->PagesCount(); ++i)
-      if (auto* page = dynamic_cast<TfrxReportPage*>(Report->Pages(i))) return *page;
-  return Default;
 }
 
 }  // namespace vemora

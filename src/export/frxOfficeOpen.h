@@ -78,13 +78,6 @@ TPlainBitmap frxRenderGraphic(const TGraphic& Graphic);
 // The media type of a picture type ("image/png"; "application/octet-stream" for none known).
 const char16_t* frxMimeOfPictureType(TfrxPictureType Type);
 
-class TfrxReport;
-class TfrxReportPage;
-// The page whose paper and margins the one empty page (or sheet) of an export of a report
-// without prepared pages takes: the report's first report page, else Default (a page of the
-// default paper), so that every reader gets a page it can lay out.
-TfrxReportPage& frxPaperOfEmptyReport(TfrxReport* Report, TfrxReportPage& Default);
-
 // A file written through a buffer: part files are written in many small pieces. Reading or
 // moving the position writes the buffer out first; the destructor writes what is left (Flush
 // before it to learn about write errors).

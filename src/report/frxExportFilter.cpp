@@ -223,4 +223,11 @@ void frxReportExportError(TfrxReport* Report, const UnicodeString& Message) {
   frxHandleReportError(Report->EngineOptions()->NewSilentMode(), Message);
 }
 
+TfrxReportPage& frxPaperOfEmptyReport(TfrxReport* Report, TfrxReportPage& Default) {
+  if (Report)
+    for (int i = 0; i < Report->PagesCount(); ++i)
+      if (auto* page = dynamic_cast<TfrxReportPage*>(Report->Pages(i))) return *page;
+  return Default;
+}
+
 }  // namespace vemora

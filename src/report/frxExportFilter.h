@@ -142,4 +142,9 @@ bool frxRunExport(TfrxCustomPreviewPages& Pages, TfrxCustomExportFilter* Filter,
 // raised). Without a report the message is raised.
 void frxReportExportError(TfrxReport* Report, const UnicodeString& Message);
 
+// The page whose paper and margins the one empty page (or sheet) of an export of a report
+// without prepared pages takes: the report's first report page, else Default (a page of the
+// default paper), so that every reader gets a page it can lay out.
+TfrxReportPage& frxPaperOfEmptyReport(TfrxReport* Report, TfrxReportPage& Default);
+
 }  // namespace vemora

@@ -241,7 +241,15 @@ bool TfrxPDFExport::Start() {
   if (Stream()) {
     FOwnedPdf = std::make_unique<TfrxPDFOutput>(*Stream());
   } else {
-    FOwnedPdf = std::make_unique<TfrxPDFOutput>(FileName());
+    try {
+      FOwnedPdf = std::make_unique<TfrxPDFOutput>(FileName());
+    } catch (const EFOpenError& E) {
+      // Nothing is written; the message names the file and the reason, in the report's list
+      // as well when the report is silent.
+      if (!report) throw;
+      frxReportExportError(report, E.Message());
+      return false;
+    }
   }
   pdf = FOwnedPdf.get();
 
@@ -267,6 +275,13 @@ bool TfrxPDFExport::Start() {
 }
 
 void TfrxPDFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
+  BeginPageContent(Page);
+  if (Page->Color() != clNone) WritePageBackground(Page);
+  TfrxFrame* frame = Page->Frame();
+  if (frame->Typ() != 0 && frame->Color() != clNone) WritePageFrame(Page, Index);
+}
+
+void TfrxPDFExport::BeginPageContent(TfrxReportPage* Page) {
   FUsedXObjects.clear();
   AddPage(Page);
   FWidth = Page->Width() * 0.75;
@@ -279,9 +294,6 @@ void TfrxPDFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
     OutStream = std::make_unique<TMemoryStream>();
     OutStream->DataString().reserve(256 * 1024);
   }
-  if (Page->Color() != clNone) WritePageBackground(Page);
-  TfrxFrame* frame = Page->Frame();
-  if (frame->Typ() != 0 && frame->Color() != clNone) WritePageFrame(Page, Index);
 }
 
 void TfrxPDFExport::WritePageBackground(TfrxReportPage* Page) {
@@ -382,6 +394,13 @@ void TfrxPDFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
 
 void TfrxPDFExport::Finish() {
   if (!pdf) return;
+  if (FPagesRef.empty()) {
+    // A page tree without pages is no document a reader opens: a report without pages gives
+    // one blank page of its paper.
+    TfrxReportPage defaultPage(nullptr);
+    BeginPageContent(&frxPaperOfEmptyReport(Report(), defaultPage));
+    FinishPage(nullptr, 0);
+  }
   for (auto& font : FFonts) WriteFont(font.get());
 
   // The page tree, numbered first but written now that every page is known.
@@ -408,7 +427,7 @@ void TfrxPDFExport::Finish() {
     out->Close();
   } catch (const Exception& E) {
     FOwnedPdf.reset();
-    HandleWriteError(E.Message());
+    frxReportExportError(Report(), E.Message());
     return;
   }
   FOwnedPdf.reset();

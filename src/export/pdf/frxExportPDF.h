@@ -350,13 +350,13 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void BeginEdges(TfrxView* Obj);
   void SetSizes();
   void Init();
-  // A failed write: shown, listed or raised again by the report's silent mode.
-  void HandleWriteError(const UnicodeString& Message);
   void WritePageObject();
   void WriteInfo(int32_t& Number);
   void WriteEncryptDictionary(int32_t& Number);
   void WriteCatalog(int32_t& Number);
   void WriteXRefAndTrailer(int32_t Root, int32_t Info, int32_t Encrypt);
+  // The page record, its geometry and an empty content stream: what every page starts with.
+  void BeginPageContent(TfrxReportPage* Page);
   void WritePageBackground(TfrxReportPage* Page);
   void WritePageFrame(TfrxReportPage* Page, int32_t Index);
   void NewFileID();

@@ -2,7 +2,6 @@
 
 #include "export/pdf/frxExportPDF.h"
 #include "export/pdf/frxPDFFont.h"
-#include "report/frxReport.h"
 
 namespace vemora {
 
@@ -21,7 +20,7 @@ void TfrxPDFExport::FontNotEmbedded(TfrxPDFFont* Font) {
   FPdfAFailed = true;
   const UnicodeString message =
       u"Шрифт «" + Font->SourceFont.Name() + u"» нельзя встроить в документ PDF/A: документ записан без отметки PDF/A";
-  if (TfrxReport* report = Report()) report->Errors()->Add(message);
+  if (Report()) frxReportExportError(Report(), message);
 }
 
 // Writes the objects of one font at its Reference (SetXRefOffset first).

@@ -105,22 +105,11 @@ void TfrxPDFOutput::Close() {
 
 // ---- primitives ------------------------------------------------------------------------------
 
-void TfrxPDFExport::HandleWriteError(const UnicodeString& Message) {
-  TfrxReport* report = Report();
-  if (!report) throw Exception(Message);
-  const TfrxSilentMode mode = report->EngineOptions()->NewSilentMode();
-  if (mode == simSilent) {
-    report->Errors()->Add(Message);
-  } else {
-    frxHandleReportError(mode, Message);
-  }
-}
-
 void TfrxPDFExport::WriteAnsi(TStream& Stream, std::string_view Bytes) {
   try {
     Stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   } catch (const Exception& E) {
-    HandleWriteError(E.Message());
+    frxReportExportError(Report(), E.Message());
   }
 }
 

@@ -40,11 +40,14 @@ std::unique_ptr<TfrxPDFExport> NewFilter(bool compressed = false) {
   return f;
 }
 
-TEST(PdfWriter, HeaderAndEmptyDocument) {
+// Without pages (and without a report) the document has one blank page of the default paper:
+// a page tree without pages is no document a reader opens.
+TEST(PdfWriter, HeaderAndDocumentWithoutPages) {
   auto f = NewFilter();
   const std::string pdf = ExportPages(*f, {});
   EXPECT_EQ(pdf.substr(0, 17), std::string("%PDF-1.5\r\n%\xE2\xE3\xCF\xD3\r\n"));
-  EXPECT_NE(pdf.find("/Type /Pages\r\n/Kids []\r\n/Count 0\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("/Type /Pages\r\n/Kids [3 0 R ]\r\n/Count 1\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [0 0 595.50 842.25 ]"), std::string::npos);
   EXPECT_NE(pdf.find("/Title <FEFF>\r\n"), std::string::npos);
   EXPECT_EQ(pdf.find("/DisplayDocTitle"), std::string::npos);
   EXPECT_NE(pdf.find("/PrintScaling false\r\n"), std::string::npos);
