@@ -147,26 +147,33 @@ class FailingStream : public TMemoryStream {
 };
 
 TEST(PdfFilter, WriteErrorsFollowTheSilentMode) {
-  // The document takes eleven writes: a failure at each of them is reported once; at the 100th
-  // nothing fails.
-  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100}) {
-    TfrxReport report;
-    report.EngineOptions()->SetNewSilentMode(simSilent);
-    auto f = frxCreateNoRegister<TfrxPDFExport>();
-    f->SetReport(&report);
-    FailingStream out(n);
-    f->SetStream(&out);
-    auto page = A4Page(10);
-    page->SetColor(0xFF);
-    ASSERT_TRUE(f->Start());
-    f->StartPage(page.get(), 0);
-    f->FinishPage(page.get(), 0);
-    f->Finish();
-    f->SetStream(nullptr);
-    // One failure, listed once; the export still ran to its end.
-    EXPECT_EQ(report.Errors()->Count(), n == 100 ? 0 : 1) << n;
-    EXPECT_EQ(f->ObjectsCount(), 0) << n;
+  int boxes = 0;
+  frxSetErrorBoxHandler([&](const UnicodeString&, const UnicodeString&) { ++boxes; });
+  // The document takes eleven writes: a failure at each of them is reported once, listed in
+  // every mode and shown in a box outside silent mode; at the 100th nothing fails.
+  for (const TfrxSilentMode mode : {simSilent, simMessageBoxes}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100}) {
+      boxes = 0;
+      TfrxReport report;
+      report.EngineOptions()->SetNewSilentMode(mode);
+      auto f = frxCreateNoRegister<TfrxPDFExport>();
+      f->SetReport(&report);
+      FailingStream out(n);
+      f->SetStream(&out);
+      auto page = A4Page(10);
+      page->SetColor(0xFF);
+      ASSERT_TRUE(f->Start());
+      f->StartPage(page.get(), 0);
+      f->FinishPage(page.get(), 0);
+      f->Finish();
+      f->SetStream(nullptr);
+      // One failure, listed once; the export still ran to its end.
+      EXPECT_EQ(report.Errors()->Count(), n == 100 ? 0 : 1) << n;
+      EXPECT_EQ(boxes, n == 100 || mode == simSilent ? 0 : 1) << n;
+      EXPECT_EQ(f->ObjectsCount(), 0) << n;
+    }
   }
+  frxSetErrorBoxHandler({});
   TfrxReport report;
   report.EngineOptions()->SetNewSilentMode(simReThrow);
   auto f = frxCreateNoRegister<TfrxPDFExport>();

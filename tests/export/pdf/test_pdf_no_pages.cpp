@@ -65,14 +65,15 @@ struct EmptyCase {
   const char* userPassword;
   const char* ownerPassword;
   bool pdfA;
+  bool outline;
   double widthMM, heightMM;  // the page pdfinfo must report
 };
 
 const EmptyCase kEmptyCases[] = {
-    {"plain", 0, false, "", "", false, 210, 297},
-    {"a5_landscape_user_password", 11, true, "user", "", false, 210, 148},
-    {"custom_owner_password", 256, false, "", "owner", false, 100, 150},
-    {"a4_pdfa_with_passwords", 9, false, "user", "owner", true, 210, 297},
+    {"plain", 0, false, "", "", false, false, 210, 297},
+    {"a5_landscape_user_password_outline", 11, true, "user", "", false, true, 210, 148},
+    {"custom_owner_password", 256, false, "", "owner", false, false, 100, 150},
+    {"a4_pdfa_with_passwords_outline", 9, false, "user", "owner", true, true, 210, 297},
 };
 
 TEST_F(PdfNoPages, OnePageOfTheReportsPaperInEveryReader) {
@@ -98,6 +99,7 @@ TEST_F(PdfNoPages, OnePageOfTheReportsPaperInEveryReader) {
     pdf.SetUserPassword(c.userPassword);
     pdf.SetOwnerPassword(c.ownerPassword);
     pdf.SetPdfA(c.pdfA);
+    pdf.SetOutline(c.outline);
     const std::string file = Dir.File(std::string(c.name) + ".pdf");
     pdf.SetFileName(Utf8ToUnicode(file));
     report.Errors()->Clear();
@@ -113,6 +115,7 @@ TEST_F(PdfNoPages, OnePageOfTheReportsPaperInEveryReader) {
     const std::string info =
         RunCommand("pdfinfo" + (password.empty() ? "" : " -upw " + password) + " " + file + " 2>&1", &rc);
     EXPECT_EQ(rc, 0) << info;
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_EQ(info.find("Encrypted:       yes") != std::string::npos, (*c.userPassword || *c.ownerPassword) && !c.pdfA)
         << info;
@@ -125,6 +128,7 @@ TEST_F(PdfNoPages, OnePageOfTheReportsPaperInEveryReader) {
                                               " " + file + " " + Dir.File(c.name) + " 2>&1",
                                           &rc);
     EXPECT_EQ(rc, 0) << render;
+    EXPECT_EQ(render.find("Error"), std::string::npos) << render;
     EXPECT_TRUE(std::filesystem::exists(Dir.File(std::string(c.name) + "-1.png"))) << render;
   }
 }
