@@ -174,13 +174,23 @@ bool frxRunExport(TfrxCustomPreviewPages& Pages, TfrxCustomExportFilter* Filter,
     for (int k = 0; k < list.Count(); ++k) selection.push_back(StrToInt(list.Get(k)));
   }
 
-  if (Filter->OnBeginExport) Filter->OnBeginExport(Filter);
-  if (!Filter->Start()) return result;
+  bool failed = false;
+  UnicodeString message;
+  // A start that raises (a file that cannot be made, say) is reported like any failed export;
+  // one that declines to start has said what it had to and ends the export as it is.
+  bool started = false;
+  try {
+    if (Filter->OnBeginExport) Filter->OnBeginExport(Filter);
+    started = Filter->Start();
+  } catch (const Exception& E) {
+    failed = true;
+    message = E.Message();
+  }
+  if (!started && !failed) return result;
 
   const bool threadSafe = report && report->EngineOptions()->EnableThreadSafe();
   TfrxCustomPreview* preview = report ? report->Preview() : nullptr;
-  bool failed = false;
-  UnicodeString message;
+  if (started) {
   try {
     if (preview) preview->Lock();
     if (Filter->ShowProgress() && report) report->InternalOnProgressStart(ptExporting);
@@ -195,15 +205,18 @@ bool frxRunExport(TfrxCustomPreviewPages& Pages, TfrxCustomExportFilter* Filter,
     failed = true;
     message = E.Message();
   }
-  // The pages on screen come back whatever ended the loop.
-  if (preview) preview->Unlock();
-  // Finish follows every Start that succeeded, so the output is closed before any message.
-  try {
-    if (Filter->ShowProgress() && report) report->InternalOnProgressStop(ptExporting);
-    Filter->Finish();
-  } catch (const Exception& E) {
-    if (!failed) message = E.Message();
-    failed = true;
+  }
+  if (started) {
+    // The pages on screen come back whatever ended the loop.
+    if (preview) preview->Unlock();
+    // Finish follows every Start that succeeded, so the output is closed before any message.
+    try {
+      if (Filter->ShowProgress() && report) report->InternalOnProgressStop(ptExporting);
+      Filter->Finish();
+    } catch (const Exception& E) {
+      if (!failed) message = E.Message();
+      failed = true;
+    }
   }
   if (failed) {
     result = false;

@@ -19,6 +19,7 @@ class RecordingFilter : public TfrxCustomExportFilter {
   RecordingFilter() : TfrxCustomExportFilter(TfrxNoRegister{}) { SetShowDialog(false); }
   bool Start() override {
     calls.push_back("Start");
+    if (failStart) throw Exception(u"cannot create file");
     return startResult;
   }
   void StartPage(TfrxReportPage*, int32_t Index) override { calls.push_back("StartPage " + std::to_string(Index)); }
@@ -33,6 +34,7 @@ class RecordingFilter : public TfrxCustomExportFilter {
 
   std::vector<std::string> calls;
   bool startResult = true;
+  bool failStart = false;
   std::string stopAt, failAt;
 };
 
@@ -109,6 +111,17 @@ TEST_F(ExportDriverTest, NoFilterOrARefusedStartDoesNothing) {
   filter.startResult = false;
   EXPECT_TRUE(pages->Export(&filter));
   EXPECT_EQ(filter.calls, std::vector<std::string>{"Start"});
+}
+
+// A start that raises is a failed export: reported through the error list, nothing written, no Finish.
+TEST_F(ExportDriverTest, AStartThatRaisesIsAFailedExport) {
+  Prepare(1, 1);
+  report->EngineOptions()->SetNewSilentMode(simSilent);
+  RecordingFilter filter;
+  filter.failStart = true;
+  EXPECT_FALSE(pages->Export(&filter));
+  EXPECT_EQ(filter.calls, std::vector<std::string>{"Start"});
+  EXPECT_NE(report->Errors()->Text().find(u"cannot create file"), UnicodeString::npos);
 }
 
 }  // namespace
