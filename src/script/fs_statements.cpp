@@ -88,11 +88,9 @@ void TfsStatement::ExecuteList() {
 
 void TfsStatement::Execute() { ExecuteList(); }
 
-bool TfsStatement::LoopCheck(TLoopWatch& Watch) {
-  Watch.Left = TLoopWatch::kPasses;
-  const uint32_t Ticks = TfsScript::RunLineTicks();
-  if (Ticks == Watch.Ticks) RunLine();
-  Watch.Ticks = TfsScript::RunLineTicks();
+bool TfsStatement::LoopCheck(uint32_t& Ticks) {
+  if (TfsScript::RunLineTicks() == Ticks) RunLine();
+  Ticks = TfsScript::RunLineTicks();
   return FProgram->FTerminated;
 }
 
