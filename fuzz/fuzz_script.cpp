@@ -14,18 +14,12 @@ const char16_t* const kLanguages[] = {u"PascalScript", u"C++Script", u"BasicScri
 }  // namespace
 
 VEMORA_FUZZ_TARGET {
-  const auto start = std::chrono::steady_clock::now();
+  const fuzz::TScriptBudget Budget(std::chrono::milliseconds(200));
   TfsScript script;
   script.AddRTTI();
   script.SetSyntaxType(kLanguages[VEMORA_FUZZ_LANGUAGE]);
   script.SetText(Utf8ToUnicode(fuzz::Bytes(Data, Size)));
-  script.SetOnRunLine([start](TfsScript* sender, const UnicodeString&, const UnicodeString&) {
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) {
-      TfsScript* root = sender;
-      while (root->Parent()) root = root->Parent();
-      root->Terminate();
-    }
-  });
+  Budget.Watch(script);
   try {
     if (script.Compile()) script.Execute();
   } catch (const Exception&) {

@@ -21,23 +21,41 @@ cmake --build "$dir" -j "$jobs" --target fuzz
 
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_xml fuzz_template fuzz_propdata fuzz_prepared fuzz_picture
-                                      fuzz_script_pascal fuzz_script_cpp fuzz_script_basic fuzz_script_jscript)
+                                      fuzz_script_pascal fuzz_script_cpp fuzz_script_basic fuzz_script_jscript
+                                      fuzz_export fuzz_template_pdf fuzz_script_bindings)
 
-# Seeds: the test data each reader is meant for.
+# Seeds: the test data each reader is meant for, one "prefix file" pair a line. The prefix is
+# "-" or the bytes put before the file's own (option bytes, a language), as xHH groups.
+plain() { sed 's/^/- /'; }
 seed() {
   case $1 in
-    fuzz_xml | fuzz_template) find tests/data -name '*.xml' ;;
-    fuzz_prepared) find tests/data -name '*.za3' ;;
-    fuzz_propdata) find tests/data -name '*.xml' ;;
-    fuzz_picture) find tests/data/views -name 'pic.*' ;;
-    fuzz_script_pascal) find tests/data/script/pascal -type f ;;
-    fuzz_script_cpp) find tests/data/script/cpp -type f ;;
-    fuzz_script_jscript) find tests/data/script/jscript -type f ;;
-    fuzz_script_basic) find fuzz/seeds/basic -type f ;;
+    fuzz_xml | fuzz_template) find tests/data -name '*.xml' | plain ;;
+    fuzz_prepared) find tests/data -name '*.za3' | plain ;;
+    fuzz_propdata) find tests/data -name '*.xml' | plain ;;
+    fuzz_picture) find tests/data/views -name 'pic.*' | plain ;;
+    fuzz_script_pascal) find tests/data/script/pascal -type f | plain ;;
+    fuzz_script_cpp) find tests/data/script/cpp -type f | plain ;;
+    fuzz_script_jscript) find tests/data/script/jscript -type f | plain ;;
+    fuzz_script_basic) find fuzz/seeds/basic -type f | plain ;;
+    # Every prepared report once per filter (the first option byte), settings off.
+    fuzz_export)
+      for f in $(find tests/data fuzz/seeds/export -name '*.za3'); do
+        for k in 0 1 2 3 4 5; do echo "x0${k}x00x00x00 $f"; done
+      done ;;
+    fuzz_template_pdf) find tests/data samples fuzz/seeds/template_pdf -name '*.xml' | plain ;;
+    # The first byte names the language.
+    fuzz_script_bindings)
+      find tests/data/script/pascal fuzz/seeds/bindings -type f | sed 's/^/x00 /'
+      find tests/data/script/cpp -type f | sed 's/^/x01 /'
+      find fuzz/seeds/basic -type f | sed 's/^/x02 /'
+      find tests/data/script/jscript -type f | sed 's/^/x03 /' ;;
   esac
 }
 dict() {
   case $1 in
+    fuzz_script_bindings)
+      cat fuzz/script.dict fuzz/bindings.dict >"$dir/bindings.dict"
+      echo "$dir/bindings.dict" ;;
     fuzz_script_*) echo fuzz/script.dict ;;
     *) echo fuzz/template.dict ;;
   esac
@@ -51,7 +69,14 @@ for t in "${targets[@]}"; do
   corpus=$dir/corpus/$t
   findings=$dir/findings/$t
   mkdir -p "$corpus" "$findings"
-  seed "$t" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
+  seed "$t" | while read -r prefix f; do
+    if [ "$prefix" = - ]; then
+      cp -n "$f" "$corpus/" 2>/dev/null || true
+    else
+      out="$corpus/$prefix-$(basename "$f")"
+      [ -e "$out" ] || { printf "${prefix//x/\\x}"; cat "$f"; } >"$out"
+    fi
+  done
   echo "== $t: ${seconds}s"
   # A fixed seed makes every run try the same inputs in the same order, so CI fails on a
   # regression, not on the luck of the draw; fuzz/run.sh with VEMORA_FUZZ_SEED=0 draws anew.

@@ -126,7 +126,9 @@ double TfrxEngine::ColumnPositionX(int32_t Column) const {
   const int index = Column - 1;
   if (index < 0 || index >= positions.Count()) return 0;
   try {
-    return frxParseFloatAnySep(positions[index]) * fr01cm;
+    // A position that is no finite number is as good as none: layout never meets NaN.
+    const double x = frxParseFloatAnySep(positions[index]) * fr01cm;
+    return std::isfinite(x) ? x : 0;
   } catch (const Exception&) {
     return 0;
   }

@@ -69,12 +69,30 @@ void AppendAttr(UnicodeString& out, const UnicodeString& prefix, const UnicodeSt
   out += u'"';
 }
 
-// A number attribute as frxParseFloatAnySep reads it; anything but a plain decimal (blanks,
-// references, exponents, a second separator) takes the general way.
-double ParseFloatAttribute(UnicodeStringView raw) {
+// Positions, sizes and every other number of an object are finite: NaN and the infinities
+// (written so, or too large to hold) are refused when read, naming the property, so that no
+// layout, drawing or export ever meets them.
+double Finite(double v, UnicodeStringView name, UnicodeStringView raw) {
+  if (std::isfinite(v)) return v;
+  UnicodeString property(name);
+  if (name.size() == 1) {
+    switch (name[0]) {
+      case u'l': property = u"Left"; break;
+      case u't': property = u"Top"; break;
+      case u'w': property = u"Width"; break;
+      case u'h': property = u"Height"; break;
+      default: break;
+    }
+  }
+  throw EConvertError(u"'" + frxUnescapeXMLChars(raw) + u"' is not a finite number: " + property);
+}
+
+// A number attribute of property Name as frxParseFloatAnySep reads it; anything but a plain
+// decimal (blanks, references, exponents, a second separator) takes the general way.
+double ParseFloatAttribute(UnicodeStringView name, UnicodeStringView raw) {
   double v = 0;
   if (frxTryParsePlainDecimal(raw, v)) return v;
-  return frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+  return Finite(frxParseFloatAnySep(frxUnescapeXMLChars(raw)), name, raw);
 }
 
 int64_t ParseInteger(UnicodeStringView s) {
@@ -249,8 +267,8 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
   if (Sample && &Sample->ClassInfo() != &Class) Sample = nullptr;
   enum TRead { rdStored, rdIgnored, rdText };
   // What ApplyValue does with a value of property p, done once; Str takes a string value.
-  auto readValue = [](const TPropInfo& p, UnicodeStringView raw, TfrxAttributeValues::TEntry& e,
-                      UnicodeString& Str) {
+  auto readValue = [](const TPropInfo& p, UnicodeStringView name, UnicodeStringView raw,
+                      TfrxAttributeValues::TEntry& e, UnicodeString& Str) {
     switch (p.Kind) {
       case TTypeKind::tkInteger:
         e.Kind = TKind::Ord;
@@ -270,7 +288,7 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
         return rdStored;
       case TTypeKind::tkFloat:
         e.Kind = TKind::Float;
-        e.Float = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+        e.Float = Finite(frxParseFloatAnySep(frxUnescapeXMLChars(raw)), name, raw);
         return rdStored;
       case TTypeKind::tkString:
       case TTypeKind::tkMethod:
@@ -316,7 +334,7 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
         if (AsReportObject(target) || rest == u"PropData") return asText();
         const TPropInfo* p = target->ClassInfo().FindProp(rest);
         if (!p || !p->IsWritable()) return asText();
-        if (readValue(*p, raw, e, e.Str) != rdStored) return asText();
+        if (readValue(*p, name, raw, e, e.Str) != rdStored) return asText();
         e.Prop = p;
         e.Target = &target->ClassInfo();
         e.Name = UnicodeString(name);
@@ -332,7 +350,7 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
           case u'h': e.Kind = TKind::Height; break;
           default: return asText();
         }
-        e.Float = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+        e.Float = Finite(frxParseFloatAnySep(frxUnescapeXMLChars(raw)), name, raw);
         result.FEntries.push_back(std::move(e));
         return;
       }
@@ -349,7 +367,7 @@ TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, 
       if (special(name)) return asText();
       const TPropInfo* p = Class.FindProp(name);
       if (!p || !p->IsWritable()) return;  // names no property: ignored, as when read
-      switch (readValue(*p, raw, e, e.Value)) {
+      switch (readValue(*p, name, raw, e, e.Value)) {
         case rdIgnored: return;  // neither a name nor a number: ignored, as when read
         case rdText: return asText();
         case rdStored: break;
@@ -462,16 +480,16 @@ void TfrxXMLSerializer::ApplyAttribute(TPersistent* Obj, UnicodeStringView Name,
   if (rest.size() == 1) {
     switch (rest[0]) {
       case u'l':
-        if (comp) comp->SetLeft(ParseFloatAttribute(RawValue));
+        if (comp) comp->SetLeft(ParseFloatAttribute(rest, RawValue));
         return;
       case u't':
-        if (comp) comp->SetTop(ParseFloatAttribute(RawValue));
+        if (comp) comp->SetTop(ParseFloatAttribute(rest, RawValue));
         return;
       case u'w':
-        if (comp) comp->SetWidth(ParseFloatAttribute(RawValue));
+        if (comp) comp->SetWidth(ParseFloatAttribute(rest, RawValue));
         return;
       case u'h':
-        if (comp) comp->SetHeight(ParseFloatAttribute(RawValue));
+        if (comp) comp->SetHeight(ParseFloatAttribute(rest, RawValue));
         return;
       case u'x':
         if (comp) comp->SetSerializedText(frxUnescapeXMLChars(RawValue));
@@ -498,10 +516,11 @@ void TfrxXMLSerializer::ApplyAttribute(TPersistent* Obj, UnicodeStringView Name,
   }
   if (rest == u"Name" && comp && comp->AsReport()) return;
   const TPropInfo* p = target->ClassInfo().FindProp(rest);
-  if (p && p->IsWritable()) ApplyValue(target, *p, RawValue);
+  if (p && p->IsWritable()) ApplyValue(target, *p, Name, RawValue);
 }
 
-void TfrxXMLSerializer::ApplyValue(TPersistent* Obj, const TPropInfo& p, UnicodeStringView RawValue) {
+void TfrxXMLSerializer::ApplyValue(TPersistent* Obj, const TPropInfo& p, UnicodeStringView Name,
+                                   UnicodeStringView RawValue) {
   switch (p.Kind) {
     case TTypeKind::tkInteger: {
       int64_t v = ParseInteger(frxUnescapeXMLChars(RawValue));
@@ -520,7 +539,7 @@ void TfrxXMLSerializer::ApplyValue(TPersistent* Obj, const TPropInfo& p, Unicode
       p.SetOrd(Obj, SetMask(p, ParseInteger(frxUnescapeXMLChars(RawValue))));
       return;
     case TTypeKind::tkFloat:
-      p.SetFloat(Obj, ParseFloatAttribute(RawValue));
+      p.SetFloat(Obj, ParseFloatAttribute(Name, RawValue));
       return;
     case TTypeKind::tkString:
     case TTypeKind::tkMethod:

@@ -139,7 +139,7 @@ class TfrxXMLSerializer {
   // resolving them afterwards.
   void BeginPersistent(TfrxComponent* Root);
   void EndPersistent();
-  void ApplyValue(TPersistent* Obj, const TPropInfo& Prop, UnicodeStringView RawValue);
+  void ApplyValue(TPersistent* Obj, const TPropInfo& Prop, UnicodeStringView Name, UnicodeStringView RawValue);
   void ReadPropData(TPersistent* Obj, UnicodeStringView Hex);
   void WriteProps(TPersistent* Obj, const UnicodeString& Add, TPersistent* Ancestor, UnicodeString& Out);
   // The defined properties of Obj in the binary form (empty when none).

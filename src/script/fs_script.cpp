@@ -332,7 +332,13 @@ void TfsScript::SetOnRunLine(TfsRunLineEvent Value) {
   if (Had != Has) RunLineHandlerCount().fetch_add(Has ? 1 : -1, std::memory_order_relaxed);
 }
 
+uint32_t& TfsScript::RunLineTickCount() {
+  static thread_local uint32_t Ticks = 0;
+  return Ticks;
+}
+
 void TfsScript::CallRunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos) {
+  ++RunLineTickCount();
   for (TfsScript* S = this; S; S = S->FParent)
     if (S->FOnRunLine) {
       S->FOnRunLine(this, UnitName, SourcePos);

@@ -106,6 +106,9 @@ class TfsScript {
   void RunLine(const UnicodeString& UnitName, const TfsSourcePos& SourcePos) {
     if (RunLineHandlerCount().load(std::memory_order_relaxed) != 0) CallRunLine(UnitName, SourcePos.Get());
   }
+  // Run-line notifications given on this thread so far (counting only those some handler
+  // received): a loop compares it to know whether its body gave any.
+  static uint32_t RunLineTicks() { return RunLineTickCount(); }
   void AddCodeLine(const UnicodeString& UnitName, const UnicodeString& APos);
   bool IsExecutableLine(int LineN, const UnicodeString& UnitName = UnicodeString()) const;
   // Builds the program from intermediate code already in Root (used by Compile and
@@ -222,6 +225,7 @@ class TfsScript {
   void CallRunLine(const UnicodeString& UnitName, const UnicodeString& SourcePos);
   // Number of scripts in the process that hold a run-line handler.
   static std::atomic<int>& RunLineHandlerCount();
+  static uint32_t& RunLineTickCount();
 
   TfsClassVariable* RegisterClass(TfsClassVariable* C);
   void AddEnumValues(const UnicodeString& Typ, const UnicodeString& Names, bool AsSet);

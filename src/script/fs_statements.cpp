@@ -88,6 +88,12 @@ void TfsStatement::ExecuteList() {
 
 void TfsStatement::Execute() { ExecuteList(); }
 
+bool TfsStatement::LoopCheck(uint32_t& Ticks) {
+  if (TfsScript::RunLineTicks() == Ticks) RunLine();
+  Ticks = TfsScript::RunLineTicks();
+  return FProgram->FTerminated;
+}
+
 // ---------------------------------------------------------------- assignments
 
 TfsAssignmentStmt::~TfsAssignmentStmt() {
@@ -294,10 +300,12 @@ TfsRepeatStmt::~TfsRepeatStmt() { delete FCondition; }
 void TfsRepeatStmt::Execute() {
   if (RunLine()) return;
   TfsScript* P = FProgram;
+  TLoopWatch Watch;
   for (;;) {
     ExecuteList();
     if (P->FBreakCalled || P->FExitCalled) break;
     P->FContinueCalled = false;
+    if (LoopPassed(Watch)) break;
     bool C = fsToBool(FCondition->Value());
     if (FInverseCondition ? !C : C) break;
   }
@@ -309,10 +317,12 @@ TfsWhileStmt::~TfsWhileStmt() { delete FCondition; }
 void TfsWhileStmt::Execute() {
   if (RunLine()) return;
   TfsScript* P = FProgram;
+  TLoopWatch Watch;
   while (fsToBool(FCondition->Value())) {
     ExecuteList();
     if (P->FBreakCalled || P->FExitCalled) break;
     P->FContinueCalled = false;
+    if (LoopPassed(Watch)) break;
   }
   P->FBreakCalled = false;
 }
@@ -337,12 +347,13 @@ void TfsForStmt::Execute() {
   // 64-bit counter, so that a loop up to the largest integer ends
   const int64_t Step = FDown ? -1 : 1;
   if (FDown ? Start >= End : End >= Start) {
+    TLoopWatch Watch;
     for (int64_t i = Start;; i += Step) {
       *Stored = Variant(static_cast<int32_t>(i));
       ExecuteList();
       if (P->FBreakCalled || P->FExitCalled) break;
       P->FContinueCalled = false;
-      if (i == End) break;
+      if (i == End || LoopPassed(Watch)) break;
     }
   }
   P->FBreakCalled = false;
@@ -363,11 +374,13 @@ void TfsVbForStmt::Execute() {
   TfsScript* P = FProgram;
   Variant* Stored = FVariable->PValue();
   Variant i = Start;
+  TLoopWatch Watch;
   while (Down ? fsGe(i, End) : fsLe(i, End)) {
     *Stored = i;
     ExecuteList();
     if (P->FBreakCalled || P->FExitCalled) break;
     P->FContinueCalled = false;
+    if (LoopPassed(Watch)) break;
     i = fsAdd(i, Step);
   }
   P->FBreakCalled = false;
@@ -389,11 +402,13 @@ void TfsCppForStmt::Execute() {
   TfsScript* P = FProgram;
   FFirstStmt->Execute();
   if (!P->FTerminated) {
+    TLoopWatch Watch;
     while (fsToBool(FExpression->Value())) {
       ExecuteList();
       if (P->FBreakCalled || P->FExitCalled) break;
       P->FContinueCalled = false;
       FSecondStmt->Execute();
+      if (LoopPassed(Watch)) break;
     }
   }
   P->FBreakCalled = false;

@@ -27,10 +27,26 @@ class TfsStatement : public TfsItemList {
     FProgram->RunLine(FUnitName.Get(), FSourcePos);
     return FProgram->FTerminated;
   }
+  // A loop counts its passes. Every so many passes in which its body gave no run-line
+  // notification (an empty body gives none), the loop gives one itself, so that a host that
+  // stops scripts from the notification (or by Terminate) stops an empty loop too. Left stays
+  // in a register of the loop; only the tick count goes to the rare check.
+  struct TLoopWatch {
+    static constexpr uint32_t kPasses = 1024;
+    uint32_t Left = kPasses;
+    uint32_t Ticks = TfsScript::RunLineTicks();
+  };
+  // After each pass; true when the loop is to stop because the script was terminated.
+  bool LoopPassed(TLoopWatch& Watch) {
+    if (--Watch.Left != 0) return false;
+    Watch.Left = TLoopWatch::kPasses;
+    return LoopCheck(Watch.Ticks);
+  }
   // Runs the own list as a compound statement.
   void ExecuteList();
   // The stack check and error position reset every list run starts with.
   void EnterList();
+  [[gnu::cold]] [[gnu::noinline]] bool LoopCheck(uint32_t& Ticks);
   TfsScript* FProgram;
   TfsSourcePos FSourcePos;
   TfsSparseText FUnitName;

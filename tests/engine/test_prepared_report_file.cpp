@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "EngineTestReport.h"
 #include "PreparedPagesFixtures.h"
@@ -252,6 +253,29 @@ TEST_F(PreparedFileTest, ColumnPositionsWithEitherSeparatorReadBack) {
   pages->GetLastColumnPos(column, pos);
   EXPECT_DOUBLE_EQ(pos, 12.75);
   EXPECT_EQ(column, 1);
+}
+
+// A prepared object whose position or size is not finite keeps its source's: the value is
+// refused when the page is read, as a template's is.
+TEST_F(PreparedFileTest, PositionsThatAreNotFiniteAreRefused) {
+  PrepareRich();
+  std::string bytes = SaveBytes();
+  const size_t p = bytes.find("<m", bytes.find("<previewpages>"));
+  ASSERT_NE(p, std::string::npos);
+  const size_t at = bytes.find(' ', p);
+  bytes.insert(at, " l=\"NaN\" t=\"INF\" w=\"1e400\" h=\"-INF\"");
+  TfrxReport other;
+  auto* loaded = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  TMemoryStream in(bytes);
+  loaded->LoadFromStream(in);
+  TfrxReportPage* page = loaded->GetPage(0);
+  ASSERT_NE(page, nullptr);
+  int seen = 0;
+  for (TfrxComponent* c : page->AllObjects()) {
+    for (double v : {c->Left(), c->Top(), c->Width(), c->Height()}) EXPECT_TRUE(std::isfinite(v)) << UnicodeToUtf8(c->Name());
+    ++seen;
+  }
+  EXPECT_GT(seen, 1);
 }
 
 TEST_F(PreparedFileTest, LoadedPagesAreNotUnloadable) {

@@ -167,3 +167,54 @@ TEST(FontEngine, WingdingsMarksShowAsCheckAndCross) {
     for (int x = 0; x < 30; ++x) dark += (c.Pixel(x, y) & 0xFF) < 100;
   EXPECT_GT(dark, 10);
 }
+
+namespace vemora {
+namespace {
+
+// A large glyph drawn into a small area is rendered only there, with the same coverage as the
+// same pixels of the whole shape; one wholly inside its area is rendered whole.
+TEST(FontEngine, ALargeGlyphIsRenderedOnlyWhereItsWindowShowsIt) {
+  const TFontInstance& f = GetFontInstance(u"Arial", -2000, 0);
+  TGlyphImage wholeScratch, clippedScratch;
+  const TGlyphImage whole = f.Glyph(u'W', 0, wholeScratch);
+  ASSERT_GT(whole.Width, 1000);
+  ASSERT_GT(whole.Height, 1000);
+  struct Case {
+    TGlyphWindow Window;
+    bool Empty;
+  };
+  const int32_t cx = whole.Left + whole.Width / 2, cy = whole.Top - whole.Height / 2;
+  const Case cases[] = {
+      {{cx - 50, cy - 40, cx + 50, cy + 40}, false},                                  // the middle
+      {{whole.Left - 10, whole.Top - 30, whole.Left + 20, whole.Top + 10}, false},    // a corner
+      {{whole.Left - 100, whole.Top + 10, whole.Left, whole.Top + 50}, true},         // beside it
+  };
+  for (const Case& c : cases) {
+    const TGlyphImage& part = f.Glyph(u'W', 0, clippedScratch, &c.Window);
+    if (c.Empty) {
+      EXPECT_EQ(part.Width * part.Height, 0);
+      continue;
+    }
+    ASSERT_GT(part.Width, 0);
+    EXPECT_LE(part.Width, c.Window.X1 - c.Window.X0);
+    EXPECT_LE(part.Height, c.Window.Y1 - c.Window.Y0);
+    int differing = 0;
+    for (int32_t y = 0; y < part.Height; ++y)
+      for (int32_t x = 0; x < part.Width; ++x) {
+        const int32_t wx = part.Left + x - whole.Left, wy = whole.Top - (part.Top - y);
+        ASSERT_TRUE(wx >= 0 && wx < whole.Width && wy >= 0 && wy < whole.Height);
+        differing += part.Coverage[static_cast<size_t>(y) * part.Width + x] !=
+                     whole.Coverage[static_cast<size_t>(wy) * whole.Width + wx];
+      }
+    EXPECT_EQ(differing, 0);
+  }
+  // Wholly inside its window: the whole shape.
+  const TGlyphWindow around{whole.Left - 1, whole.Top - whole.Height - 1, whole.Left + whole.Width + 1, whole.Top + 1};
+  const TGlyphImage& all = f.Glyph(u'W', 0, clippedScratch, &around);
+  EXPECT_EQ(all.Width, whole.Width);
+  EXPECT_EQ(all.Height, whole.Height);
+  EXPECT_EQ(all.Coverage, whole.Coverage);
+}
+
+}  // namespace
+}  // namespace vemora

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "platform/forms/Application.h"
 #include "platform/forms/Cursors_p.h"
 #include "platform/forms/Dialogs.h"
@@ -114,6 +118,16 @@ TEST(Forms, MessageBoxAndFileDialogHooks) {
   EXPECT_TRUE(dlg.Execute());
   EXPECT_EQ(dlg.FileName, u"/tmp/a.csv");
   SetFileDialogHook(nullptr);
+}
+
+// Without a hook and without a screen nobody could press a button: the box gives its first.
+TEST(Forms, MessageBoxesAnswerThemselvesWithoutAScreen) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string(platform) != "offscreen") GTEST_SKIP() << "runs on the offscreen platform";
+  const std::pair<uint32_t, int> cases[] = {{MB_OK, IDOK},           {MB_OKCANCEL, IDOK},
+                                            {MB_YESNO, IDYES},       {MB_YESNOCANCEL, IDYES},
+                                            {MB_RETRYCANCEL, IDRETRY}, {MB_ABORTRETRYIGNORE, IDABORT}};
+  for (const auto& [flags, answer] : cases) EXPECT_EQ(MessageBox(u"?", u"c", flags | MB_ICONQUESTION), answer) << flags;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "ReportFixtures.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/frxMemoView.h"
 #include "report/frxPages.h"
 #include "report/frxPicture.h"
 #include "report/frxReport.h"
@@ -104,6 +106,39 @@ TEST_F(HostileTemplates, PageColumnsAboveTheLimitAreAnErrorAtLoad) {
   EXPECT_EQ(page->ColumnPositions().Count(), 1000);
   EXPECT_THROW(page->SetColumns(1001), Exception);
   EXPECT_EQ(page->Columns(), 1000);
+}
+
+// A position, size or other number that is NaN or infinite is refused when read: the load
+// reports it with the property's name, and the object keeps a finite value.
+TEST_F(HostileTemplates, NumbersThatAreNotFiniteAreAnErrorAtLoadNamingTheProperty) {
+  struct Case {
+    const char* Attribute;
+    const char* Property;
+  };
+  const Case cases[] = {{"Left=\"NaN\"", "Left"},           {"Top=\"INF\"", "Top"},
+                        {"Width=\"1e400\"", "Width"},       {"Height=\"-INF\"", "Height"},
+                        {"Frame.Width=\"NaN\"", "Frame.Width"}, {"l=\"NaN\"", "Left"}};
+  for (const Case& c : cases) {
+    const std::string bytes =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"5.6.18\">\r\n"
+        "  <TfrxReportPage Name=\"Page1\">\r\n    <TfrxMasterData Name=\"MasterData1\" Height=\"20\">\r\n"
+        "      <TfrxMemoView Name=\"Memo1\" Left=\"5\" Top=\"1\" Width=\"50\" Height=\"18\" " +
+        std::string(c.Attribute) + " Text=\"0123456789\"/>\r\n    </TfrxMasterData>\r\n  </TfrxReportPage>\r\n</TfrxReport>\r\n";
+    TfrxReport report;
+    report.EngineOptions()->SetNewSilentMode(simReThrow);
+    UnicodeString message;
+    try {
+      LoadReportBytes(report, bytes);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_NE(message.find(u"is not a finite number: " + Utf8ToUnicode(c.Property)), UnicodeString::npos)
+        << c.Attribute << ": " << UnicodeToUtf8(message);
+    auto* memo = dynamic_cast<TfrxMemoView*>(report.FindObject(u"Memo1"));
+    ASSERT_NE(memo, nullptr) << c.Attribute;
+    for (double v : {memo->Left(), memo->Top(), memo->Width(), memo->Height(), memo->Frame()->Width()})
+      EXPECT_TRUE(std::isfinite(v)) << c.Attribute;
+  }
 }
 
 TEST_F(HostileTemplates, DeeplyNestedListInPropertyDataLoadsTheRest) {

@@ -382,3 +382,42 @@ TEST(ScriptFacade, TerminateFromAnotherThreadStopsALoopInsideAProcedure) {
   EXPECT_NO_THROW(S.Execute());
   Stopper.join();
 }
+
+// A loop with an empty body gives no run-line notification of its own body: the loop gives one
+// every so many passes, so a host that stops scripts from the notification stops it too, in
+// every language and every kind of loop. The handler here terminates at its third call.
+TEST(ScriptFacade, EmptyLoopsStopWhenTheRunLineHandlerTerminates) {
+  struct Case {
+    const char16_t* Language;
+    const char* Source;
+  };
+  const Case Cases[] = {
+      {u"PascalScript", "begin while true do ; end."},
+      {u"PascalScript", "begin repeat until false; end."},
+      {u"PascalScript", "var i: Integer; begin for i := 0 to 2000000000 do ; end."},
+      {u"PascalScript", "var i: Integer; begin for i := 2000000000 downto 0 do begin end; end."},
+      {u"C++Script", "{ while (1) ; }"},
+      {u"C++Script", "{ do {} while (true); }"},
+      {u"C++Script", "int i; { for (i = 0; i < 2000000000; i++) ; }"},
+      {u"BasicScript", "While True\r\nWend"},
+      {u"BasicScript", "Do\r\nLoop Until False"},
+      {u"BasicScript", "Dim i\r\nFor i = 0 To 2000000000\r\nNext"},
+      {u"BasicScript", "Dim i\r\nFor i = 0 To 1 Step 0\r\nNext"},
+      {u"JScript", "while (true) {}"},
+      {u"JScript", "do {} while (true);"},
+      {u"JScript", "for (var i = 0; true; ) {}"},
+  };
+  for (const Case& C : Cases) {
+    TfsScript S;
+    ASSERT_TRUE(Compile(S, C.Source, C.Language)) << C.Source;
+    int Calls = 0;
+    S.SetOnRunLine([&](TfsScript* Sender, const UnicodeString&, const UnicodeString&) {
+      if (++Calls < 3) return;
+      TfsScript* Main = Sender;
+      while (Main->Parent()) Main = Main->Parent();
+      Main->Terminate();
+    });
+    EXPECT_NO_THROW(S.Execute()) << C.Source;
+    EXPECT_EQ(Calls, 3) << C.Source;
+  }
+}

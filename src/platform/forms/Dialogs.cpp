@@ -106,6 +106,8 @@ int MessageBox(const UnicodeString& text, const UnicodeString& caption, uint32_t
     case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
     default: choices = {{QMessageBox::Ok, IDOK}}; break;
   }
+  // Without a screen nobody could press a button: the first one, the default, answers.
+  if (DialogNoScreen()) return choices.front().id;
   QMessageBox::StandardButtons buttons;
   for (const Choice& c : choices) buttons |= c.button;
   box.setStandardButtons(buttons);
@@ -135,6 +137,8 @@ bool TOpenDialog::Execute() {
 bool TOpenDialog::ExecuteDialog() {
   if (FileDialogHook()) return FileDialogHook()(*this);
   Application();
+  // Nobody could choose a file: cancelled, as the other dialogs are without a screen.
+  if (DialogNoScreen()) return false;
   QFileDialog dlg(DialogParentWindow(), ToQString(Title), ToQString(InitialDir));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setProxyModel(new TRussianDatesModel(&dlg));

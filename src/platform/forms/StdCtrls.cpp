@@ -249,7 +249,7 @@ namespace {
 
 class EditKeys : public QObject {
  public:
-  EditKeys(TEdit* edit, QObject* parent) : QObject(parent), FEdit(edit) {}
+  explicit EditKeys(TEdit* edit) : FEdit(edit) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -274,12 +274,16 @@ class EditKeys : public QObject {
 
 TEdit::TEdit(TWinControl* AParent) : TControl(AParent) {
   auto* w = new QLineEdit;
-  QObject::connect(w, &QLineEdit::textChanged, w, [this] {
+  FWatcher = std::make_unique<EditKeys>(this);
+  QObject::connect(w, &QLineEdit::textChanged, FWatcher.get(), [this] {
     if (OnChange) OnChange(this);
   });
-  w->installEventFilter(new EditKeys(this, w));
+  w->installEventFilter(FWatcher.get());
   SetWidget(w);
 }
+
+// Deleting the watcher takes it off the widget and ends its connection.
+TEdit::~TEdit() = default;
 
 UnicodeString TEdit::Text() const {
   auto* w = static_cast<QLineEdit*>(Widget());

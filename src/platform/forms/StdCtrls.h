@@ -67,6 +67,9 @@ class TEdit : public TControl {
  public:
   VEMORA_CLASS_INFO(TEdit)
   explicit TEdit(TWinControl* AParent);
+  // Stops the widget's events before the handlers go: the widget outlives them (TControl frees
+  // it), and a focused one still reports losing the focus as it is deleted.
+  ~TEdit() override;
   UnicodeString Text() const;
   // Sets the text (OnChange runs).
   void SetText(const UnicodeString& v);
@@ -92,6 +95,10 @@ class TEdit : public TControl {
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
+
+ private:
+  // Watches the widget's keys and focus and carries its change signal to the handlers.
+  std::unique_ptr<QObject> FWatcher;
 };
 
 // Check box and radio button; radio buttons with the same parent exclude one another.

@@ -16,6 +16,9 @@ namespace vemora {
 
 namespace {
 
+// Pen positions beyond this many pixels from the origin draw nothing any picture shows.
+constexpr double kFarPen = 1 << 28;
+
 uint32_t ApplyRop(TPenMode mode, uint32_t p, uint32_t d) {
   uint32_t r;
   switch (mode) {
@@ -533,15 +536,24 @@ void TBitmapCanvas::DoExtTextOut(const TTextRun& run) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < run.Text.size() && run.Text[i + 1] >= 0xDC00 && run.Text[i + 1] <= 0xDFFF)
       c = 0x10000 + ((c - 0xD800) << 10) + (run.Text[i + 1] - 0xDC00);
     else if (c >= 0xDC00 && c <= 0xDFFF) c = 0;
-    if (c > 32) {
-      const TGlyphImage& g = f.Glyph(c, angle, scratch);
+    if (c > 32 && !area.isEmpty()) {
       // Pages shown scaled: the cell the layout gives a character differs from the hinted glyph's
       // own advance, and the glyph sits in the middle of its cell so that the difference falls
       // evenly on both sides instead of gathering after some letters.
       double at = pos;
       if (ScaledLayout() && i < run.Dx.size() && c < 0x10000) at += (adv[i] - f.CharWidth(run.Text[i])) / 2.0;
-      int ox = static_cast<int>(std::lround(bx + at * ca)) + g.Left;
-      int oy = static_cast<int>(std::lround(by - at * sa)) - g.Top;
+      const double penX = std::round(bx + at * ca), penY = std::round(by - at * sa);
+      // A pen far outside the picture (a huge font, a long run) is left: nothing of it shows.
+      if (std::fabs(penX) > kFarPen || std::fabs(penY) > kFarPen) {
+        pos += adv[i];
+        continue;
+      }
+      const int px = static_cast<int>(penX), py = static_cast<int>(penY);
+      // What the area shows, in the glyph's axes: a huge glyph is rendered only there.
+      const TGlyphWindow window{area.left() - px, py - area.bottom() - 1, area.right() + 1 - px, py - area.top()};
+      const TGlyphImage& g = f.Glyph(c, angle, scratch, &window);
+      int ox = px + g.Left;
+      int oy = py - g.Top;
       QRect gr(ox, oy, g.Width, g.Height);
       for (const QRect& cr : clip) {
         QRect ir = cr.intersected(gr);

@@ -10,6 +10,7 @@
 #include FT_OUTLINE_H
 #include FT_GLYPH_H
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -236,10 +237,41 @@ const int16_t* TFontInstance::FillBlock(unsigned block) const {
   return p;
 }
 
-void TFontInstance::Render(char32_t c, int32_t angleTenths, TGlyphImage& out) const {
+namespace {
+
+// Shapes up to this many pixels are rendered whole (and unrotated ones cached) wherever they
+// are drawn; larger ones that reach outside the window are rendered only inside it.
+constexpr int64_t kWholeGlyphPixels = 512 * 512;
+
+// Renders the part of outline inside window into out. The outline is moved by whole pixels,
+// so the coverage is the same as that of the same pixels of the whole shape.
+void RenderClipped(FT_Library library, FT_Outline& outline, const FT_BBox& box, const TGlyphWindow& window,
+                   TGlyphImage& out) {
+  const int64_t x0 = std::max<int64_t>(box.xMin, window.X0), x1 = std::min<int64_t>(box.xMax, window.X1);
+  const int64_t y0 = std::max<int64_t>(box.yMin, window.Y0), y1 = std::min<int64_t>(box.yMax, window.Y1);
+  if (x0 >= x1 || y0 >= y1) return;  // nothing of it shows
+  out.Left = static_cast<int32_t>(x0);
+  out.Top = static_cast<int32_t>(y1);
+  out.Width = static_cast<int32_t>(x1 - x0);
+  out.Height = static_cast<int32_t>(y1 - y0);
+  out.Coverage.assign(static_cast<size_t>(out.Width) * out.Height, 0);
+  FT_Outline_Translate(&outline, static_cast<FT_Pos>(-x0 * 64), static_cast<FT_Pos>(-y0 * 64));
+  FT_Bitmap target{};
+  target.rows = static_cast<unsigned>(out.Height);
+  target.width = static_cast<unsigned>(out.Width);
+  target.pitch = out.Width;  // top row first
+  target.buffer = out.Coverage.data();
+  target.num_grays = 256;
+  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  if (FT_Outline_Get_Bitmap(library, &outline, &target) != 0) out = TGlyphImage{};
+}
+
+}  // namespace
+
+bool TFontInstance::Render(char32_t c, int32_t angleTenths, TGlyphImage& out, const TGlyphWindow* window) const {
   out = TGlyphImage{};
   FT_Face f = FFace->FFace;
-  if (!f) return;
+  if (!f) return true;
   FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(FPpem));
   FT_Matrix m{0x10000, 0, 0, 0x10000};
   if (FSyntheticItalic) m.xy = 0x366A;  // a slant of about 12 degrees
@@ -254,24 +286,44 @@ void TFontInstance::Render(char32_t c, int32_t angleTenths, TGlyphImage& out) co
   FT_UInt gi = FT_Get_Char_Index(f, FSymbolMap ? WingdingsToUnicode(c) : c);
   FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
   if (angleTenths % 3600 != 0 || FSyntheticItalic) flags |= FT_LOAD_NO_HINTING;
+  bool keep = true;
   if (FT_Load_Glyph(f, gi, flags) == 0) {
-    if (FSyntheticBold && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&f->glyph->outline, 1 << 6);
-    if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-      const FT_Bitmap& b = f->glyph->bitmap;
-      out.Left = f->glyph->bitmap_left;
-      out.Top = f->glyph->bitmap_top;
+    FT_GlyphSlot slot = f->glyph;
+    const bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
+    if (FSyntheticBold && outline) FT_Outline_Embolden(&slot->outline, 1 << 6);
+    FT_BBox box{};
+    bool whole = true;
+    if (outline) {
+      // The pixels the whole shape covers.
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      box.xMin = box.xMin >> 6;
+      box.yMin = box.yMin >> 6;
+      box.xMax = (box.xMax + 63) >> 6;
+      box.yMax = (box.yMax + 63) >> 6;
+      keep = static_cast<int64_t>(box.xMax - box.xMin) * (box.yMax - box.yMin) <= kWholeGlyphPixels;
+      whole = keep || !window ||
+              (box.xMin >= window->X0 && box.xMax <= window->X1 && box.yMin >= window->Y0 && box.yMax <= window->Y1);
+    }
+    if (!whole) {
+      RenderClipped(slot->library, slot->outline, box, *window, out);
+    } else if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& b = slot->bitmap;
+      out.Left = slot->bitmap_left;
+      out.Top = slot->bitmap_top;
       out.Width = static_cast<int32_t>(b.width);
       out.Height = static_cast<int32_t>(b.rows);
       out.Coverage.resize(static_cast<size_t>(out.Width) * out.Height);
       for (int32_t y = 0; y < out.Height; ++y)
-        for (int32_t x = 0; x < out.Width; ++x)
-          out.Coverage[static_cast<size_t>(y) * out.Width + x] = b.buffer[y * b.pitch + x];
+        std::copy_n(b.buffer + static_cast<ptrdiff_t>(y) * b.pitch, out.Width,
+                    out.Coverage.data() + static_cast<size_t>(y) * out.Width);
     }
   }
   FT_Set_Transform(f, nullptr, nullptr);
+  return keep;
 }
 
-const TGlyphImage& TFontInstance::Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch) const {
+const TGlyphImage& TFontInstance::Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch,
+                                        const TGlyphWindow* window) const {
   std::lock_guard<std::mutex> guard(FFace->FLock);
   if (angleTenths % 3600 == 0 && c < 0x10000) {
     auto& block = FGlyphIndex[c >> 8];
@@ -279,12 +331,16 @@ const TGlyphImage& TFontInstance::Glyph(char32_t c, int32_t angleTenths, TGlyphI
     int32_t& slot = block[c & 0xFF];
     if (slot) return *FGlyphCache[static_cast<size_t>(slot - 1)];
     auto g = std::make_unique<TGlyphImage>();
-    Render(c, 0, *g);
+    // A large shape is not kept: it may hold only what one place showed.
+    if (!Render(c, 0, *g, window)) {
+      scratch = std::move(*g);
+      return scratch;
+    }
     FGlyphCache.push_back(std::move(g));
     slot = static_cast<int32_t>(FGlyphCache.size());
     return *FGlyphCache.back();
   }
-  Render(c, angleTenths, scratch);
+  Render(c, angleTenths, scratch, window);
   return scratch;
 }
 

@@ -46,6 +46,13 @@ struct TGlyphImage {
   std::vector<uint8_t> Coverage;  // Width * Height bytes, row by row
 };
 
+// The pixels a glyph can show where it is drawn, relative to the pen on the baseline with y
+// growing upwards (the axes of TGlyphImage's Left and Top): columns X0 <= x < X1 and the rows
+// whose top edge lies at Y0 < y <= Y1.
+struct TGlyphWindow {
+  int32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
 class TFontFaceImpl;
 
 // One face selected at one pixel size: what a device context holds after SelectObject.
@@ -76,8 +83,11 @@ class TFontInstance {
   int32_t StrikeoutPosition() const { return FStrikeoutPos; }
   int32_t StrikeoutThickness() const { return FStrikeoutSize; }
   // The rendered shape of a character, turned counter-clockwise by angleTenths / 10 degrees.
-  // Unrotated shapes are cached.
-  const TGlyphImage& Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch) const;
+  // Unrotated shapes of ordinary size are cached. With a window, a large shape that reaches
+  // outside it (a huge font size) is rendered only inside the window: its time and memory
+  // follow the area drawn into, not the font size.
+  const TGlyphImage& Glyph(char32_t c, int32_t angleTenths, TGlyphImage& scratch,
+                           const TGlyphWindow* window = nullptr) const;
   // The font file in use (for tests and diagnostics).
   const std::string& FileName() const;
   // Whether the face stands in for the Wingdings symbol font (see WingdingsToUnicode).
@@ -85,7 +95,9 @@ class TFontInstance {
 
  private:
   const int16_t* FillBlock(unsigned block) const;
-  void Render(char32_t c, int32_t angleTenths, TGlyphImage& out) const;
+  // Out holds the whole shape, or, when that is large and reaches outside window, only what
+  // window shows. True when the shape is small enough to keep in the cache (and so whole).
+  bool Render(char32_t c, int32_t angleTenths, TGlyphImage& out, const TGlyphWindow* window) const;
 
   std::shared_ptr<TFontFaceImpl> FFace;
   int32_t FPpem;

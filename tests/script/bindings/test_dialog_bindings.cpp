@@ -74,13 +74,21 @@ TEST(DialogBindings, WithoutAHookAndAScreenTheDialogsAnswerAtOnce) {
   const char* Platform = std::getenv("QT_QPA_PLATFORM");
   if (!Platform || std::string(Platform) != "offscreen") GTEST_SKIP() << "runs on the offscreen platform";
   BindingScript B;
-  ASSERT_TRUE(B.Run("var r, r2: Integer; s: String; ok: Boolean;\r\n"
+  ASSERT_TRUE(B.Run("var r, r2: Integer; s, fo, fs: String; ok, okOpen, okSave: Boolean; OD: TOpenDialog; SD: TSaveDialog;\r\n"
                     "begin r := MessageDlg('?', mtConfirmation, mbNo + mbCancel, 0); r2 := MessageDlg('!', mtError, 0, 0);\r\n"
-                    "  s := 'x'; ok := InputQuery('a', 'b', s); end."));
+                    "  s := 'x'; ok := InputQuery('a', 'b', s);\r\n"
+                    "  OD := TOpenDialog.Create(nil); OD.FileName := 'a.za3'; okOpen := OD.Execute; fo := OD.FileName; OD.Free;\r\n"
+                    "  SD := TSaveDialog.Create(nil); SD.FileName := 'b.pdf'; okSave := SD.Execute; fs := SD.FileName; SD.Free;\r\n"
+                    "end."));
   EXPECT_EQ(fsToInt(B.Get(u"r")), 7);
   EXPECT_EQ(fsToInt(B.Get(u"r2")), 1);
   EXPECT_FALSE(fsToBool(B.Get(u"ok")));
   EXPECT_EQ(Str(B.Get(u"s")), "x");
+  // The file dialogs cancel: nothing chosen, the names left as they were.
+  EXPECT_FALSE(fsToBool(B.Get(u"okOpen")));
+  EXPECT_FALSE(fsToBool(B.Get(u"okSave")));
+  EXPECT_EQ(Str(B.Get(u"fo")), "a.za3");
+  EXPECT_EQ(Str(B.Get(u"fs")), "b.pdf");
 }
 
 TEST(DialogBindings, ConstantsOfTheDialogs) {

@@ -180,6 +180,27 @@ TEST(FormsBindings, ControlAndFormEventsRunScriptProcedures) {
   EXPECT_EQ(fsToInt(B.Get(u"idx")), 2);
 }
 
+// A form freed while its edit has the focus: the edit is freed first, and its widget, deleted
+// after it, reports losing the focus to nobody (run under the sanitizers this was a call into
+// the freed edit). No exit handler runs for a control that is being freed.
+TEST(FormsBindings, FreeingAFormWhoseEditHasTheFocus) {
+  BindingScript B;
+  ASSERT_TRUE(B.Run(
+      "var F: TForm; E, E2: TEdit; entered, exited: Integer;\r\n"
+      "procedure EditEnter(Sender: TObject); begin entered := entered + 1; end;\r\n"
+      "procedure EditExit(Sender: TObject); begin exited := exited + 1; end;\r\n"
+      "begin\r\n"
+      "  F := TForm.Create(nil); F.SetBounds(0, 0, 200, 100);\r\n"
+      "  E2 := TEdit.Create(F); E2.Parent := F;\r\n"
+      "  E := TEdit.Create(F); E.Parent := F; E.SetBounds(0, 30, 100, 20);\r\n"
+      "  E.OnEnter := 'EditEnter'; E.OnExit := 'EditExit';\r\n"
+      "  F.Show; Application.ProcessMessages; E.SetFocus; Application.ProcessMessages;\r\n"
+      "  F.Free;\r\n"
+      "end."));
+  EXPECT_EQ(fsToInt(B.Get(u"entered")), 1);
+  EXPECT_EQ(fsToInt(B.Get(u"exited")), 0);
+}
+
 // Each row: statements on a form F with the control C, and the expression whose text is expected.
 TEST(FormsBindings, PropertiesOfTheControlsAsScriptsSetAndReadThem) {
   struct Row {
