@@ -10,6 +10,7 @@
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
 #include "report/frxPages.h"
 #include "report/frxReport.h"
 
@@ -306,6 +307,10 @@ TfrxReportPage& frxPaperOfEmptyReport(TfrxReport* Report, TfrxReportPage& Defaul
     for (int i = 0; i < Report->PagesCount(); ++i)
       if (auto* page = dynamic_cast<TfrxReportPage*>(Report->Pages(i))) return *page;
   return Default;
+}
+
+UnicodeString frxSheetRowsContinued(const UnicodeString& Key, int32_t Rows, int32_t Sheets) {
+  return Format(frxResources().Get(Key), {Variant(Rows), Variant(Sheets)});
 }
 
 }  // namespace vemora
