@@ -100,15 +100,23 @@ void PngFlush(png_structp) {}
 void PngWarning(png_structp, png_const_charp) {}
 
 void WritePng(const TPlainBitmap& graphic, TStream& stream) {
-  const TPlainBitmap b = DrawOnBackground(graphic, TPlainBitmap::ColorToBGRA(kPictureTransparentColor));
+  // The picture over the key colour, as DrawOnBackground would draw it, straight into the rows
+  // of red, green and blue the encoder takes: no bitmap in between.
+  const TPlainBitmap& b = graphic;
+  const uint32_t key = TPlainBitmap::ColorToBGRA(kPictureTransparentColor);
+  const uint8_t background[3] = {static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>((key >> 8) & 0xFF),
+                                 static_cast<uint8_t>((key >> 16) & 0xFF)};
   std::vector<uint8_t> rgb(static_cast<size_t>(b.Width) * 3 * b.Height);
   for (int y = 0; y < b.Height; ++y) {
     const uint8_t* s = b.ScanLine(y);
     uint8_t* d = rgb.data() + static_cast<size_t>(y) * b.Width * 3;
     for (int x = 0; x < b.Width; ++x, s += 4, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
+      const unsigned a = s[3];
+      for (int c = 0; c < 3; ++c) {
+        const unsigned back = background[c];
+        // Blue, green, red in the bitmap; red, green, blue in the row.
+        d[2 - c] = a == 0 ? static_cast<uint8_t>(back) : static_cast<uint8_t>((s[c] * a + back * (255 - a) + 127) / 255);
+      }
     }
   }
   std::vector<png_bytep> rows(b.Height);

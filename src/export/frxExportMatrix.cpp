@@ -8,6 +8,8 @@
 
 #include "engine/frxPreviewPages.h"
 #include "export/Picture.h"
+#include "export/frxOfficeOpen.h"
+#include "platform/graphics/BitmapPixels.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Recording.h"
 #include "platform/rtl/CodePages.h"
@@ -220,6 +222,9 @@ int32_t TfrxIEMPictureStore::AddBitmap(const TBitmap& Bitmap) {
   return index;
 }
 
+// A metafile is stored as the pixels of its drawing over the transparent key colour, three
+// bytes (blue, green, red) a pixel, top row first: the exports take them as they are, with no
+// picture format to encode and decode on the way.
 int32_t TfrxIEMPictureStore::AddMetafile(std::unique_ptr<TMetafile> Metafile) {
   if (!Metafile || Metafile->Empty()) return 0;
   const TSize size{Metafile->Width(), Metafile->Height()};
@@ -232,7 +237,18 @@ int32_t TfrxIEMPictureStore::AddMetafile(std::unique_ptr<TMetafile> Metafile) {
   canvas.FillRect(TRect{0, 0, size.cx, size.cy});
   Metafile->DrawOn(canvas, TRect{0, 0, size.cx, size.cy});
   Metafile.reset();
-  const int32_t index = AddBitmap(bitmap);
+  const std::vector<uint32_t> pixels = ReadCanvasPixels(canvas);
+  std::string bytes(pixels.size() * 3, '\0');
+  char* out = bytes.data();
+  for (const uint32_t rgb : pixels) {
+    *out++ = static_cast<char>(rgb & 0xFF);
+    *out++ = static_cast<char>((rgb >> 8) & 0xFF);
+    *out++ = static_cast<char>((rgb >> 16) & 0xFF);
+  }
+  TfrxPicture picture;
+  picture.SetGraphic(gkBitmap, std::move(bytes));
+  int32_t index = 0;
+  FCache.AddPicture(&picture, index);
   if (index > 0) FMetafileSizes[index] = size;
   return index;
 }
@@ -253,17 +269,83 @@ std::unique_ptr<TBitmap> TfrxIEMPictureStore::GetBitmap(int32_t Index) {
   return bitmap;
 }
 
+namespace {
+
+void PutLe(std::string& Out, uint32_t Value, int Bytes) {
+  for (int i = 0; i < Bytes; ++i) Out += static_cast<char>((Value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
 std::unique_ptr<TMetafile> TfrxIEMPictureStore::GetMetafile(int32_t Index) {
   auto metafile = std::make_unique<TMetafile>();
   const TSize size = MetafileSize(Index);
   if (size.cx <= 0 || size.cy <= 0) return metafile;
-  const std::unique_ptr<TBitmap> bitmap = GetBitmap(Index);
+  const std::string pixels = FCache.PictureBytes(Index);
+  const size_t row = static_cast<size_t>(size.cx) * 3, stride = (row + 3) & ~size_t{3};
+  if (pixels.size() != row * static_cast<size_t>(size.cy)) return metafile;
+  // The stored pixels as a bitmap file (rows bottom up, each padded to four bytes) to draw from.
+  std::string bmp;
+  const auto imageSize = static_cast<uint32_t>(stride * static_cast<size_t>(size.cy));
+  bmp.reserve(54 + imageSize);
+  bmp += "BM";
+  PutLe(bmp, 54 + imageSize, 4);
+  PutLe(bmp, 0, 4);
+  PutLe(bmp, 54, 4);
+  PutLe(bmp, 40, 4);
+  PutLe(bmp, static_cast<uint32_t>(size.cx), 4);
+  PutLe(bmp, static_cast<uint32_t>(size.cy), 4);
+  PutLe(bmp, 1, 2);
+  PutLe(bmp, 24, 2);
+  PutLe(bmp, 0, 4);
+  PutLe(bmp, imageSize, 4);
+  PutLe(bmp, 2835, 4);
+  PutLe(bmp, 2835, 4);
+  PutLe(bmp, 0, 4);
+  PutLe(bmp, 0, 4);
+  for (int32_t y = size.cy - 1; y >= 0; --y) {
+    bmp.append(pixels, static_cast<size_t>(y) * row, row);
+    bmp.append(stride - row, '\0');
+  }
+  TBitmap bitmap;
+  try {
+    TMemoryStream s;
+    s.WriteBuffer(bmp.data(), static_cast<int64_t>(bmp.size()));
+    s.SetPosition(0);
+    bitmap.LoadFromStream(s);
+  } catch (const Exception&) {
+    return metafile;
+  }
   TRecordingCanvas canvas(size.cx, size.cy);
-  canvas.Draw(0, 0, *bitmap);
+  canvas.Draw(0, 0, bitmap);
   metafile->SetSize(size.cx, size.cy);
   metafile->SetRecording(canvas.TakeRecording());
   metafile->SetSize(size.cx, size.cy);
   return metafile;
+}
+
+TPlainBitmap TfrxIEMPictureStore::MetafilePixels(int32_t Index) {
+  const TSize size = MetafileSize(Index);
+  if (size.cx <= 0 || size.cy <= 0) return TPlainBitmap{};
+  const std::string pixels = FCache.PictureBytes(Index);
+  const size_t count = static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy);
+  if (pixels.size() != count * 3) return TPlainBitmap{};
+  TPlainBitmap out = TPlainBitmap::Create(size.cx, size.cy);
+  // The key colour as blue, green, red bytes.
+  const auto key = static_cast<uint32_t>(kPictureTransparentColor);
+  const uint8_t keyB = (key >> 16) & 0xFF, keyG = (key >> 8) & 0xFF, keyR = key & 0xFF;
+  const auto* in = reinterpret_cast<const uint8_t*>(pixels.data());
+  for (int32_t y = 0; y < size.cy; ++y) {
+    uint8_t* dst = out.ScanLine(y);
+    for (int32_t x = 0; x < size.cx; ++x, in += 3, dst += 4) {
+      if (in[0] == keyB && in[1] == keyG && in[2] == keyR) continue;
+      dst[0] = in[0];
+      dst[1] = in[1];
+      dst[2] = in[2];
+      dst[3] = 0xFF;
+    }
+  }
+  return out;
 }
 
 TSize TfrxIEMPictureStore::MetafileSize(int32_t Index) const {
@@ -330,6 +412,16 @@ void TfrxIEMObject::SetMetafile(std::unique_ptr<TMetafile> Value) { FMetafile = 
 TSize TfrxIEMObject::MetafileSize() const {
   if (FMetafile) return TSize{FMetafile->Width(), FMetafile->Height()};
   return FIsMetaFile && FImageIndex > 0 ? FPictureCache->MetafileSize(FImageIndex) : TSize{0, 0};
+}
+
+TPlainBitmap TfrxIEMObject::PicturePixels() {
+  if (!FMetafile && !FImage && FIsMetaFile && FImageIndex > 0) return FPictureCache->MetafilePixels(FImageIndex);
+  if (FIsMetaFile || FMetafile) {
+    TMetafile* mf = Metafile();
+    if (mf->Width() > 0 && mf->Height() > 0) return frxRenderGraphic(*mf);
+  }
+  if (TBitmap* bmp = Image()) return frxRenderGraphic(*bmp);
+  return TPlainBitmap{};
 }
 
 void TfrxIEMObject::UnloadImage() {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/frxPictureCache.h"
+#include "export/PictureBitmap.h"
 #include "platform/components/Font.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/printers/PrinterDevice.h"
@@ -98,6 +99,9 @@ class TfrxIEMPictureStore {
   // A new copy of stored picture Index; an empty graphic for an unknown number.
   std::unique_ptr<TBitmap> GetBitmap(int32_t Index);
   std::unique_ptr<TMetafile> GetMetafile(int32_t Index);
+  // The pixels of stored metafile Index as frxRenderGraphic draws it (what it did not paint
+  // transparent), straight from the store; empty for an unknown number.
+  TPlainBitmap MetafilePixels(int32_t Index);
   // The size of stored metafile Index without loading it (0 x 0 for an unknown number).
   TSize MetafileSize(int32_t Index) const;
   void Clear();
@@ -154,6 +158,9 @@ class TfrxIEMObject {
   // Whether a picture was stored for the object.
   // The size of the object's metafile picture, loaded or not (0 x 0 without one).
   TSize MetafileSize() const;
+  // The pixels of the picture drawn at its own size as frxRenderGraphic draws them; a stored
+  // metafile comes straight from the store without being loaded.
+  TPlainBitmap PicturePixels();
   bool HasPicture() const { return FImageIndex > 0 || (FImage && !FImage->Empty()) || (FMetafile && !FMetafile->Empty()); }
   TfrxIEMObject* Parent() const { return FParent; }
   void SetParent(TfrxIEMObject* v) { FParent = v; }

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "export/PictureBitmap.h"
 #include "export/ZipArchive.h"
 #include "export/frxExportODFDialog.h"
 #include "export/frxFileUtils.h"
 #include "export/frxNumberText.h"
+#include "export/frxOfficeOpen.h"
 #include "export/frxrcExports.h"
 #include "platform/forms/Shell.h"
 #include "platform/graphics/Colors.h"
@@ -189,6 +191,7 @@ bool TfrxODFExport::Start() {
   if (!frxSettleExportFileName(*this, DefaultExt())) return false;
   FFirstPage = true;
   FTablesWritten = 0;
+  FContinuedTables = 0;
   FPicCount = 0;
   FPageStyles.clear();
   FPageStyleIds.clear();
@@ -300,7 +303,7 @@ void TfrxODFExport::FinishPage(TfrxReportPage* Page, int32_t Index) {
     TakeGridStyles();
     // Between two tables: the paragraph that breaks the page.
     if (FTablesWritten > 0 && FExportPageBreaks) FBodyOut->Raw("<text:p text:style-name=\"pagebreak\"/>");
-    WriteTable(0, FMatrix->Height() - 2, FTablesWritten, pageStyle);
+    WriteTable(0, FMatrix->Height() - 2, FTablesWritten, pageStyle, FTablesWritten);
     ++FTablesWritten;
   } catch (const Exception& E) {
     FMatrix.reset();
@@ -364,6 +367,9 @@ void TfrxODFExport::Finish() {
   }
   FProgress.reset();
   RemoveFolder();
+  if (FContinuedTables > 0 && Report())
+    frxReportExportError(Report(), frxSheetRowsContinued(u"SheetRowsContinued", FMaxSheetRows,
+                                                         std::exchange(FContinuedTables, 0)));
   if (written && FOpenAfterExport && !Stream()) ShellOpen(FileName());
 }
 
@@ -766,15 +772,27 @@ void TfrxODFExport::WriteContent() {
 void TfrxODFExport::WriteBody() {
   TfrxIEMatrix& m = *FMatrix;
   if (FProgress) FProgress->Execute(m.Height() - 1, frxResources().Get(u"ProgressWait"), true, true);
-  WriteTable(0, m.Height() - 2, FPageIndex, PageStyleIndex(FPageIndex));
+  // Past the rows a table holds the single sheet goes on over further tables named as the
+  // sheets are.
+  const int32_t lastRow = m.Height() - 2;
+  int32_t first = 0, page = FPageIndex, tables = 0;
+  do {
+    page = WriteTable(first, std::min(first + FMaxSheetRows - 1, lastRow), FPageIndex + tables,
+                      PageStyleIndex(FPageIndex), page);
+    first += FMaxSheetRows;
+    ++tables;
+  } while (first <= lastRow && !(FProgress && IsTerminated()));
+  if (tables > 1) FContinuedTables = tables;
   ProgressTick();
 }
 
-void TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle) {
+int32_t TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle, int32_t Page) {
   TfrxIEMatrix& m = *FMatrix;
   TfrxUtf8Writer& out = *FBodyOut;
   while (LastRow >= FirstRow && IsRowEmpty(LastRow)) --LastRow;
   while (LastRow >= FirstRow && IsRowEmpty(FirstRow)) ++FirstRow;
+  FTableFirstRow = FirstRow;
+  FTableLastRow = LastRow;
   out.Raw("<table:table table:name=\"")
       .Escaped(frxGet(8322) + u" " + Int(PageIndex + 1))
       .Raw("\" table:style-name=\"PageDef")
@@ -790,7 +808,7 @@ void TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIn
   }
   FTableWidth = std::max(FTableWidth, width);
   // A single sheet marks where each page starts by a row style that breaks the page.
-  int32_t page = PageIndex;
+  int32_t page = Page;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
     WriteRow(r, brk);
@@ -798,6 +816,7 @@ void TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIn
     if (FProgress && IsTerminated()) break;
   }
   out.Raw("</table:table>");
+  return page;
 }
 
 UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
@@ -809,6 +828,12 @@ UnicodeString TfrxODFExport::RowStyleName(int32_t Row, bool PageBreak) {
                   u"\" style:family=\"table-row\"><style:table-row-properties fo:break-before=\"" +
                   (PageBreak ? u"page" : u"auto") + u"\" style:row-height=\"" + h + u"cm\"/></style:style>";
   return name;
+}
+
+bool TfrxODFExport::StartsAgain(int32_t Cell, int32_t Column, int32_t Row) const {
+  int32_t x, y, dx, dy;
+  FMatrix->GetObjectPos(Cell, x, y, dx, dy);
+  return y < Row && x == Column;
 }
 
 void TfrxODFExport::WriteRow(int32_t Row, bool PageBreak) {
@@ -829,14 +854,16 @@ void TfrxODFExport::WriteRow(int32_t Row, bool PageBreak) {
     if (!obj) {
       covered();
       out.Raw("<table:table-cell/>");
-    } else if (obj->Counter() != 0) {
+    } else if (obj->Counter() != 0 && !(Row == FTableFirstRow && StartsAgain(cell, c, Row))) {
       ++pending;
     } else {
       covered();
       obj->SetCounter(1);
       int32_t x, y, dx, dy;
       m.GetObjectPos(cell, x, y, dx, dy);
-      WriteCell(obj, dy, dx);
+      // Within this table's rows.
+      const int32_t top = std::max(y, FTableFirstRow), bottom = std::min(y + dy, FTableLastRow + 1);
+      WriteCell(obj, bottom - top, dx);
     }
   }
   covered();
@@ -867,8 +894,8 @@ void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
   const char* valueType = nullptr;
   UnicodeString value;
   if (!Obj->IsText()) {
-    TMetafile* mf = Obj->Metafile();
-    if (Obj->Image() || (mf && mf->Width() > 0)) WritePictureFrame(content, Obj);
+    // The size of a stored picture is known without loading it.
+    if (Obj->Image() || Obj->MetafileSize().cx > 0) WritePictureFrame(content, Obj);
   } else {
     TfrxWideStrings& memo = *Obj->Memo();
     const TfrxIEMStyle* st = Obj->Style();
@@ -932,11 +959,8 @@ void TfrxODFExport::WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj) {
   const TfrxRect r = FMatrix->GetObjectBounds(Obj);
   const UnicodeString name = u"Pic" + Int(FPicCount) + u"." + PictureTypeToExtension(FPictureType);
   const UnicodeString file = FTempFolder + u"Pictures/" + name;
-  TMetafile* mf = Obj->Metafile();
-  if (mf && mf->Width() > 0 && mf->Height() > 0)
-    SaveGraphicToFile(frxRenderGraphic(*mf), file, FPictureType);
-  else if (TBitmap* bmp = Obj->Image())
-    SaveGraphicToFile(frxRenderGraphic(*bmp), file, FPictureType);
+  const TPlainBitmap pixels = Obj->PicturePixels();
+  if (pixels.Width > 0 && pixels.Height > 0) SaveGraphicToFile(pixels, file, FPictureType);
   Obj->UnloadImage();
   Out += u"<draw:frame draw:z-index=\"0\" draw:name=\"Picture" + Int(FPicCount) +
          u"\" draw:style-name=\"gr1\" draw:text-style-name=\"P1\" svg:width=\"" +

@@ -70,6 +70,10 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   void SetLanguage(const UnicodeString& v) { FLanguage = v; }
   TfrxPictureType PictureType() const { return FPictureType; }
   void SetPictureType(TfrxPictureType v) { FPictureType = v; }
+  // Rows a table of the single sheet may hold: what spreadsheets read, unless a test sets fewer.
+  static constexpr int32_t kMaxSheetRows = 1048576;
+  int32_t MaxSheetRows() const { return FMaxSheetRows; }
+  void SetMaxSheetRows(int32_t v) { FMaxSheetRows = v > 0 && v < kMaxSheetRows ? v : kMaxSheetRows; }
 
   // ---- text helpers (pieces with fixed results) ----
   // A final CR LF removed; "&", '"', "<", ">" as entities; line feeds dropped.
@@ -104,9 +108,13 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   // The number of the content's cell style ("ce<n>") of a grid style, added when new.
   int32_t CellStyleId(const TfrxIEMStyle& Style);
   void WriteBody();
-  void WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle);
+  // Writes the grid's rows FirstRow..LastRow as one table; page breaks are counted from Page on,
+  // and the page the next row would start is returned.
+  int32_t WriteTable(int32_t FirstRow, int32_t LastRow, int32_t PageIndex, int32_t PageStyle, int32_t Page);
   void CloseBody();
   void WriteRow(int32_t Row, bool PageBreak);
+  // Whether the object of Cell, begun in a table above, starts again at Column of the first row.
+  bool StartsAgain(int32_t Cell, int32_t Column, int32_t Row) const;
   UnicodeString RowStyleName(int32_t Row, bool PageBreak);
   void WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx);
   void WritePictureFrame(UnicodeString& Out, TfrxIEMObject* Obj);
@@ -144,6 +152,12 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   std::set<UnicodeString> FRowStyleNames;
   bool FStarted = false;
   int32_t FTablesWritten = 0;
+  int32_t FMaxSheetRows = kMaxSheetRows;
+  // The rows of the table being written: a cell spanning from a table above starts again on its
+  // first row and ends with its last.
+  int32_t FTableFirstRow = 0, FTableLastRow = 0;
+  // Tables the single sheet went on over (told in the error list once the file is written).
+  int32_t FContinuedTables = 0;
   std::unique_ptr<TfrxWriter> FBody;           // "body.part": the tables as they are written
   std::unique_ptr<TfrxUtf8Writer> FBodyOut;    // over FBody's stream
   // Page layouts in the order met, their keys, and the layout of every exported page.

@@ -556,6 +556,8 @@ void TfrxXLSXExport::Finish() {
     CloseOutput(false);
     return;
   }
+  // Sheets a single sheet went on over, told once the file is written.
+  int32_t continued = 0;
   try {
     if (FSingleSheet || FChunkSize > 0 || FSheetsWritten == 0) {
       FMatrix->Prepare();
@@ -565,14 +567,20 @@ void TfrxXLSXExport::Finish() {
       map.FirstRow = 0;
       map.Index = 1;
       if (FSingleSheet || FChunkSize <= 0) {
-        // One sheet with everything; also the one sheet a workbook needs when no page made any.
-        map.LastRow = FMatrix->Height() - 2;
-        maps.push_back(map);
-      } else {
-        while (map.FirstRow < FMatrix->Height() - 1) {
-          map.LastRow = std::min(map.FirstRow + FChunkSize - 1, FMatrix->Height() - 2);
+        // One sheet with everything (also the one sheet a workbook needs when no page made any);
+        // past the rows a sheet holds the report goes on over further sheets.
+        do {
+          map.LastRow = std::min(map.FirstRow + FMaxSheetRows - 1, FMatrix->Height() - 2);
           maps.push_back(map);
-          map.FirstRow += FChunkSize;
+          map.FirstRow += FMaxSheetRows;
+          ++map.Index;
+        } while (map.FirstRow < FMatrix->Height() - 1);
+      } else {
+        const int32_t chunk = std::min(FChunkSize, FMaxSheetRows);
+        while (map.FirstRow < FMatrix->Height() - 1) {
+          map.LastRow = std::min(map.FirstRow + chunk - 1, FMatrix->Height() - 2);
+          maps.push_back(map);
+          map.FirstRow += chunk;
           ++map.Index;
         }
         if (maps.empty()) {
@@ -590,6 +598,7 @@ void TfrxXLSXExport::Finish() {
       for (const TfrxMap& sheet : maps) WriteSheet(sheet, true);
       FPreviousNumFmtsCount += FMatrix->StylesCount();
       FMatrix->Clear();
+      if (FSingleSheet && maps.size() > 1) continued = static_cast<int32_t>(maps.size());
     }
   } catch (const Exception& E) {
     FMatrix.reset();
@@ -634,6 +643,8 @@ void TfrxXLSXExport::Finish() {
   }
   CloseOutput(true);
   RemoveFolder();
+  if (continued > 0 && Report())
+    frxReportExportError(Report(), frxSheetRowsContinued(u"SheetRowsContinued", FMaxSheetRows, continued));
   FFonts.reset();
   FFills.reset();
   FBorders.reset();
@@ -958,7 +969,8 @@ void TfrxXLSXExport::PackDeclarations() {
 
 std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
   TfrxIEMatrix& m = *FMatrix;
-  // Metafile objects wholly within the sheet's rows.
+  // Metafile objects whose top row is on the sheet: one that goes on below its last row is
+  // anchored past it rather than lost.
   std::vector<int32_t> pictures;
   for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
     TfrxIEMObject* obj = m.GetObjectById(k);
@@ -967,7 +979,8 @@ std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
     if (size.cx <= 0 || size.cy <= 0) continue;
     int32_t px, py, pdx, pdy;
     m.GetObjectPos(k, px, py, pdx, pdy);
-    if (py >= Map.FirstRow && py + pdy - 1 <= Map.LastRow) pictures.push_back(k);
+    (void)pdy;
+    if (py >= Map.FirstRow && py <= Map.LastRow) pictures.push_back(k);
   }
   return pictures;
 }
@@ -1183,7 +1196,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
                       u"\" Target=\"../media/", media, u"\"/>"},
                      true);
           TfrxIEMObject* obj = m.GetObjectById(pictures[p]);
-          SaveGraphicToFile(frxRenderGraphic(*obj->Metafile()), FDocFolder + u"xl/media/" + media, FPictureType);
+          SaveGraphicToFile(obj->PicturePixels(), FDocFolder + u"xl/media/" + media, FPictureType);
           obj->UnloadImage();
         }
         rels.Write(u"</Relationships>", true);
@@ -1208,7 +1221,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
           drawing.Write(
               {u"<xdr:twoCellAnchor><xdr:from><xdr:col>", Int(columnAt(r.Left)), u"</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>",
                Int(rowAt(r.Top) - Map.FirstRow), u"</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>",
-               Int(columnAt(r.Right)), u"</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>", Int(rowAt(r.Bottom) - Map.FirstRow),
+               Int(columnAt(r.Right)), u"</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>", Int(std::min(rowAt(r.Bottom) - Map.FirstRow, kMaxSheetRows - 1)),
                u"</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"", id,
                u"\" name=\"Picture ", Int(static_cast<int64_t>(p + 1)),
                u"\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
@@ -1248,9 +1261,12 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
     if (FSingleSheet && m.PagesCount() < 1025 && FExportPageBreaks) {
       std::vector<UnicodeString> breaks;
       int32_t j = 0;
+      // A further sheet of a long report counts its breaks from its own first row.
+      if (hasObjects && Map.FirstRow > 0)
+        while (j < m.PagesCount() && m.GetPageBreak(j) < m.GetCellYPos(Map.FirstRow)) ++j;
       for (int32_t y = Map.FirstRow; y <= Map.LastRow && hasObjects; ++y)
         if (m.GetCellYPos(y) >= m.GetPageBreak(j)) {
-          breaks.push_back(u"<brk id=\"" + Int(y) + u"\" max=\"16383\" man=\"1\"/>");
+          breaks.push_back(u"<brk id=\"" + Int(y - Map.FirstRow) + u"\" max=\"16383\" man=\"1\"/>");
           ++j;
         }
       const UnicodeString count = Int(static_cast<int64_t>(breaks.size()));

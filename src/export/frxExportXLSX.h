@@ -72,6 +72,10 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   TfrxIEMatrix* Matrix() const { return FMatrix.get(); }
   // Cells written by the last export.
   int64_t CellsWritten() const { return FCellsWritten; }
+  // Rows a sheet may hold: the format's own limit unless a test sets a smaller one.
+  static constexpr int32_t kMaxSheetRows = 1048576;
+  int32_t MaxSheetRows() const { return FMaxSheetRows; }
+  void SetMaxSheetRows(int32_t v) { FMaxSheetRows = v > 0 && v < kMaxSheetRows ? v : kMaxSheetRows; }
 
  private:
   class TEntryTable;
@@ -141,6 +145,7 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   int32_t FStringsCount = 0;
   bool FSingleSheet = true;
   int32_t FChunkSize = 0;
+  int32_t FMaxSheetRows = kMaxSheetRows;
   TfrxMap FLastPage;
   bool FWysiwyg = true;
   TfrxPictureType FPictureType = gpPNG;

@@ -10,6 +10,7 @@
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/Resources.h"
 
 namespace vemora {
 
@@ -297,6 +298,10 @@ int TfrxStrList::IndexOf(const UnicodeString& S) const {
 void TfrxStrList::Clear() {
   TStringList::Clear();
   FIndex.clear();
+}
+
+UnicodeString frxSheetRowsContinued(const UnicodeString& Key, int32_t Rows, int32_t Sheets) {
+  return Format(frxResources().Get(Key), {Variant(Rows), Variant(Sheets)});
 }
 
 }  // namespace vemora

@@ -78,6 +78,10 @@ TPlainBitmap frxRenderGraphic(const TGraphic& Graphic);
 // The media type of a picture type ("image/png"; "application/octet-stream" for none known).
 const char16_t* frxMimeOfPictureType(TfrxPictureType Type);
 
+// The error-list message of a single sheet that went on over further sheets: Key names the
+// resource text, which takes the rows a sheet holds and the count of sheets.
+UnicodeString frxSheetRowsContinued(const UnicodeString& Key, int32_t Rows, int32_t Sheets);
+
 // A file written through a buffer: part files are written in many small pieces. Reading or
 // moving the position writes the buffer out first; the destructor writes what is left (Flush
 // before it to learn about write errors).

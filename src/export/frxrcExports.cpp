@@ -275,6 +275,7 @@ std::string_view frxExportResourcesXML() {
       R"xml(<StrRes Name="9404" Text="Запись листа"/>)xml"
       R"xml(<StrRes Name="9405" Text="Запись книги"/>)xml"
       R"xml(<StrRes Name="9406" Text="Composing BIFF file"/>)xml"
+      R"xml(<StrRes Name="SheetRowsContinued" Text="Лист вмещает %d строк: отчёт продолжен на следующих листах (всего листов: %d)."/>)xml"
       R"xml(<StrRes Name="BiffRowsContinued" Text="Лист Excel вмещает %d строк: отчёт продолжен на следующих листах (всего листов: %d)."/>)xml"
       R"xml(<StrRes Name="xProto" Text="Прототип"/>)xml"
       R"xml(<StrRes Name="xBlank" Text="Пустой"/>)xml"

@@ -20,6 +20,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "report/frxMemoView.h"
 #include "report/frxView.h"
+#include "report/frxReportOptions.h"
+#include "report/frxReport.h"
 
 using namespace vemora;
 
@@ -228,6 +230,33 @@ print('fo:break-before="page"' in xml)
 )py");
   if (skipped) GTEST_SKIP() << "odfpy not installed";
   EXPECT_NE(out.find("1 ['one', 'two']\nTrue"), std::string::npos) << out;
+}
+
+// A single sheet past the rows a table holds goes on over further tables named as the sheets
+// are: every row once, a cell spanning the cut shown on both sides, and the error list says so.
+TEST_F(OdsTest, ALongSingleSheetGoesOnOverFurtherTablesAndSaysSo) {
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  ods.SetReport(&report);
+  ods.SetSingleSheet(true);
+  ods.SetMaxSheetRows(50);
+  std::vector<TfrxView*> page;
+  for (int i = 0; i < 120; ++i) page.push_back(Memo({0, i * 20.0, 100, 20, u"r" + IntToStr(i + 1)}));
+  page.push_back(Memo({100, 980, 100, 40, u"tall"}));
+  Export({page});
+  ASSERT_EQ(report.Errors()->Count(), 1);
+  EXPECT_EQ(UnicodeToUtf8(report.Errors()->Get(0)),
+            "Лист вмещает 50 строк: отчёт продолжен на следующих листах (всего листов: 3).");
+  const std::string out = Check(R"py(
+tables = d.spreadsheet.getElementsByType(table.Table)
+print([t.getAttribute("name") for t in tables], [len(t.getElementsByType(table.TableRow)) for t in tables])
+vals = [teletype.extractText(p) for t in tables for p in t.getElementsByType(text.P)]
+print([v for v in vals if v != "tall"] == ["r%d" % (i + 1) for i in range(120)])
+print([[teletype.extractText(p) for p in t.getElementsByType(text.P)].count("tall") for t in tables])
+)py");
+  if (skipped) GTEST_SKIP() << "odfpy not installed";
+  EXPECT_NE(out.find("['Страница 1', 'Страница 2', 'Страница 3'] [50, 50, 20]\nTrue\n[1, 1, 0]"), std::string::npos)
+      << out;
 }
 
 // Each page has a grid of its own: its table has the page's own columns, and a cell style met

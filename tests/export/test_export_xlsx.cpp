@@ -279,6 +279,41 @@ TEST_F(XlsxTest, AChunkedExportWithoutRowsStillHasOneSheet) {
   EXPECT_NE(out.find("['Page 1']"), std::string::npos) << out;
 }
 
+// A single sheet past the rows a sheet holds goes on over further sheets named as the sheets
+// are: every row once, page breaks counted from each sheet's own first row, and the error list
+// says so.
+TEST_F(XlsxTest, ALongSingleSheetGoesOnOverFurtherSheetsAndSaysSo) {
+  TfrxReport report(nullptr);
+  report.EngineOptions()->SetSilentMode(true);
+  xlsx.SetReport(&report);
+  xlsx.SetMaxSheetRows(50);
+  std::vector<std::vector<TfrxView*>> pages(3);
+  for (int i = 0; i < 120; ++i) pages[i / 40].push_back(Memo({0, (i % 40) * 20.0, 100, 20, u"r" + IntToStr(i + 1)}));
+  // Pictures at grid rows 49 (across the first cut: it stays with the sheet it starts on) and 65.
+  for (const double top : {180.0, 500.0}) {
+    auto shape = std::make_unique<TfrxShapeView>(nullptr);
+    shape->SetShape(skEllipse);
+    shape->SetColor(clRed);
+    shape->SetBounds(100, top, 60, 40);
+    pages[1].push_back(Add(std::move(shape)));
+  }
+  Export(pages);
+  ASSERT_EQ(report.Errors()->Count(), 1);
+  EXPECT_EQ(UnicodeToUtf8(report.Errors()->Get(0)),
+            "Лист вмещает 50 строк: отчёт продолжен на следующих листах (всего листов: 3).");
+  const std::string out = Check(R"py(
+print(wb.sheetnames, [ws.max_row for ws in wb.worksheets])
+vals = [c.value for ws in wb.worksheets for row in ws.iter_rows(max_col=1) for c in row if c.value is not None]
+print(len(vals), vals == ["r%d" % (i + 1) for i in range(120)])
+print([[b.id for b in ws.row_breaks.brk] for ws in wb.worksheets])
+print([[(i.anchor._from.col, i.anchor._from.row) for i in ws._images] for ws in wb.worksheets])
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1', 'Page 2', 'Page 3'] [50, 50, 20]\n120 True\n[[40], [30], []]\n[[(1, 49)], [(1, 15)], []]"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(XlsxTest, PerPageSheetsAreNumberedByPage) {
   xlsx.SetSingleSheet(false);
   ASSERT_TRUE(xlsx.Start());

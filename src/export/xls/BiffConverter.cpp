@@ -31,24 +31,6 @@ UnicodeString MemoText(TfrxIEMObject* Obj) {
   return s;
 }
 
-// A metafile drawn at its size into RGBA pixels; what it does not paint stays transparent.
-TPlainBitmap DrawMetafile(const TMetafile& metafile) {
-  const int w = metafile.Width(), h = metafile.Height();
-  TBitmap bitmap(w, h);
-  TBitmapCanvas& canvas = bitmap.Canvas();
-  canvas.Brush().SetColor(kPictureTransparentColor);
-  canvas.Brush().SetStyle(bsSolid);
-  canvas.FillRect(TRect{0, 0, w, h});
-  metafile.DrawOn(canvas, TRect{0, 0, w, h});
-  TPlainBitmap out = TPlainBitmap::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (c != kPictureTransparentColor) out.SetPixel(x, y, TPlainBitmap::ColorToBGRA(static_cast<uint32_t>(c)));
-    }
-  return out;
-}
-
 // Asked for every cell: the picture's size is known without loading it.
 bool HasPicture(TfrxIEMObject* Obj) {
   const TSize size = Obj->MetafileSize();
@@ -474,7 +456,7 @@ void TfrxBiffConverter::AddPictures(TBiffSheet* Sheet) {
           y + dy <= po.Source.Y + po.Size.Y) {
         TEscherShape* shape = Sheet->AddDrawing();
         TMemoryStream png;
-        ConvertGraphicToStream(DrawMetafile(*obj->Metafile()), png, gpPNG);
+        ConvertGraphicToStream(obj->PicturePixels(), png, gpPNG);
         // One picture in memory at a time: the grid keeps the rest in its cache.
         obj->UnloadImage();
         shape->Image = po.WorkBook->AddBitmap(ebkPNG, png);

@@ -544,8 +544,7 @@ void TfrxBIFFExport::Finish() {
         ++po.PageId;
       } while (po.Source.Y < gridRows);
       if (FSingleSheet && po.PageId > 1)
-        FRowsNotice = Format(frxResources().Get(u"BiffRowsContinued"),
-                             {Variant(static_cast<int32_t>(kMaxRow + 1)), Variant(static_cast<int32_t>(po.PageId))});
+        FRowsNotice = frxSheetRowsContinued(u"BiffRowsContinued", kMaxRow + 1, po.PageId);
       FMatrix->Clear();
     }
     FMatrix.reset();
