@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/forms/Buttons.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/DrawHelpers.h"
@@ -231,6 +232,16 @@ void TfrxResources::SetPreviewButtonImages(TBitmap& Images, bool Clear) {
 void TfrxResources::SetObjectImages(TBitmap& Images, bool Clear) { CutInto(Images, Clear, FObjectImages, nullptr); }
 
 void TfrxResources::SetWizardImages(TBitmap& Images, bool Clear) { CutInto(Images, Clear, FWizardImages, nullptr); }
+
+void TfrxResources::SetGlyph(TSpeedButton& Button, int32_t Index) {
+  TBitmap glyph(32, 16);
+  glyph.Canvas().Brush().SetColor(clOlive);
+  glyph.Canvas().FillRect(TRect{0, 0, 32, 16});
+  MainButtonImages().Draw(glyph.Canvas(), 0, 0, Index);
+  DisabledButtonImages().Draw(glyph.Canvas(), 16, 0, Index);
+  Button.SetGlyph(glyph);
+  Button.SetNumGlyphs(2);
+}
 
 TfrxResources& frxResourcesInstance() {
   struct Holder {

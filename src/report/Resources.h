@@ -17,6 +17,8 @@
 
 namespace vemora {
 
+class TSpeedButton;
+
 class TfrxResources {
  public:
   // The seventeen compile messages of the script engine, in this order of keys: SLangNotFound,
@@ -72,6 +74,10 @@ class TfrxResources {
   void SetPreviewButtonImages(TBitmap& Images, bool Clear = false);
   void SetObjectImages(TBitmap& Images, bool Clear = false);
   void SetWizardImages(TBitmap& Images, bool Clear = false);
+  // Gives the button a two-image glyph of main button image Index and its disabled copy, on
+  // olive where the images are transparent. An index the lists do not hold leaves its half
+  // olive, as the image lists draw nothing for it.
+  void SetGlyph(TSpeedButton& Button, int32_t Index);
 
   const TStringList& Languages() const { return FLanguages; }
   const UnicodeString& HelpFile() const { return FHelpFile; }

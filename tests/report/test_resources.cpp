@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/forms/Buttons.h"
+#include "platform/forms/Form.h"
 #include "platform/rtl/Streams.h"
 #include "report/Resources.h"
 #include "report/Utils.h"
@@ -341,3 +343,65 @@ TEST(Resources, ImageListsFillFromTheirStripsOnFirstUse) {
   r.SetObjectImages(*Strip(4, 16));
   EXPECT_EQ(r.ObjectImages().Count(), 4);
 }
+
+namespace {
+
+// What an image of the list looks like drawn on olive.
+TColor OnOlive(const TImageList& list, int index, int x, int y) {
+  auto* image = const_cast<TBitmap*>(list.GetBitmap(index));
+  const TColor c = image->Canvas().Pixel(x, y);
+  return c == list.MaskColor(index) ? clOlive : c;
+}
+
+}  // namespace
+
+TEST(Resources, SetGlyphJoinsTheMainAndDisabledImagesOnOlive) {
+  TfrxResources r;
+  r.SetButtonImages(*Strip(3, 16), true);
+  TForm form;
+  auto* button = new TSpeedButton(&form);
+  button->SetBounds(0, 0, 24, 24);
+  r.SetGlyph(*button, 1);
+  EXPECT_EQ(button->NumGlyphs(), 2);
+  TBitmap& glyph = button->Glyph();
+  ASSERT_EQ(glyph.Width(), 32);
+  ASSERT_EQ(glyph.Height(), 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(glyph.Canvas().Pixel(x, y), OnOlive(r.MainButtonImages(), 1, x, y)) << x << "," << y;
+      ASSERT_EQ(glyph.Canvas().Pixel(16 + x, y), OnOlive(r.DisabledButtonImages(), 1, x, y)) << x << "," << y;
+    }
+  EXPECT_EQ(glyph.Canvas().Pixel(8, 8), 0x202020);
+  EXPECT_EQ(glyph.Canvas().Pixel(24, 8), 0xB6B6B6);
+  EXPECT_EQ(glyph.Canvas().Pixel(0, 0), clOlive);
+  EXPECT_EQ(glyph.Canvas().Pixel(16, 15), clOlive);
+
+  // The button shows the right half while disabled, the olive ground letting its face through.
+  for (bool enabled : {true, false}) {
+    button->SetEnabled(enabled);
+    const UnicodeString file = Utf8ToUnicode(testing::TempDir()) + u"/speed-button.png";
+    ASSERT_TRUE(button->SaveScreenshot(file));
+    TPngImage png;
+    png.LoadFromFile(file);
+    TBitmap shot;
+    shot.Assign(png);
+    EXPECT_EQ(shot.Canvas().Pixel(4 + 8, 4 + 8), enabled ? 0x202020 : 0xB6B6B6);
+    EXPECT_EQ(shot.Canvas().Pixel(4, 4), shot.Canvas().Pixel(2, 2));
+    EXPECT_NE(shot.Canvas().Pixel(4, 4), clOlive);
+  }
+}
+
+TEST(Resources, SetGlyphOfAnIndexTheListsLackIsOliveThroughout) {
+  TfrxResources r;
+  r.SetButtonImages(*Strip(3, 16), true);
+  TForm form;
+  for (int index : {-1, 3, 1000}) {
+    auto* button = new TSpeedButton(&form);
+    r.SetGlyph(*button, index);
+    TBitmap& glyph = button->Glyph();
+    ASSERT_EQ(glyph.Width(), 32);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(glyph.Canvas().Pixel(x, y), clOlive) << index << ": " << x << "," << y;
+  }
+}
+
