@@ -259,6 +259,34 @@ template <class F> void ForEachAttribute(UnicodeStringView s, F&& Fn) {
 
 }  // namespace
 
+void frxCheckFiniteNumbers(const TClassInfo& Class, UnicodeStringView s) {
+  ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView raw) {
+    double v = 0;
+    if (frxTryParsePlainDecimal(raw, v)) return;
+    if (name.size() == 1) {
+      if (name[0] != u'l' && name[0] != u't' && name[0] != u'w' && name[0] != u'h') return;
+    } else {
+      // The property the name reaches, through the declared classes of nested objects.
+      const TClassInfo* cls = &Class;
+      UnicodeStringView rest = name;
+      for (size_t dot; (dot = rest.find(u'.')) != UnicodeStringView::npos && dot + 1 < rest.size();) {
+        const TPropInfo* p = cls->FindProp(rest.substr(0, dot));
+        if (!p || p->Kind != TTypeKind::tkClass || !p->PropClass()) return;
+        cls = p->PropClass();
+        rest = rest.substr(dot + 1);
+      }
+      const TPropInfo* p = cls->FindProp(rest);
+      if (!p || p->Kind != TTypeKind::tkFloat || !p->IsWritable()) return;
+    }
+    try {
+      v = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+    } catch (const Exception&) {
+      return;  // not a number at all: the reader's own concern
+    }
+    Finite(v, name, raw);
+  });
+}
+
 TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, UnicodeStringView s,
                                                        TPersistent* Sample) {
   using TKind = TfrxAttributeValues::TKind;
