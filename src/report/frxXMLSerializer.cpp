@@ -1,5 +1,6 @@
 #include "report/frxXMLSerializer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -261,8 +262,11 @@ template <class F> void ForEachAttribute(UnicodeStringView s, F&& Fn) {
 
 void frxCheckFiniteNumbers(const TClassInfo& Class, UnicodeStringView s) {
   ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView raw) {
-    double v = 0;
-    if (frxTryParsePlainDecimal(raw, v)) return;
+    // Digits, separators and signs alone, too few to overflow: finite whatever they read as.
+    if (raw.size() < 300 && std::all_of(raw.begin(), raw.end(), [](char16_t c) {
+          return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-' || c == u'+';
+        }))
+      return;
     if (name.size() == 1) {
       if (name[0] != u'l' && name[0] != u't' && name[0] != u'w' && name[0] != u'h') return;
     } else {
@@ -278,6 +282,7 @@ void frxCheckFiniteNumbers(const TClassInfo& Class, UnicodeStringView s) {
       const TPropInfo* p = cls->FindProp(rest);
       if (!p || p->Kind != TTypeKind::tkFloat || !p->IsWritable()) return;
     }
+    double v = 0;
     try {
       v = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
     } catch (const Exception&) {
