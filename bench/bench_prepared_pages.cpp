@@ -127,6 +127,20 @@ void BM_PreparedPagesReadBack(benchmark::State& state) {
 }
 BENCHMARK(BM_PreparedPagesReadBack)->Unit(benchmark::kMillisecond);
 
+void BM_PreparedPagesLoad(benchmark::State& state) {
+  TBenchReport r(false);
+  r.Prepare(kBenchPages);
+  TMemoryStream saved;
+  r.pages->SaveToStream(saved);
+  TBenchReport target(false);
+  for (auto _ : state) {
+    saved.SetPosition(0);
+    target.pages->LoadFromStream(saved);
+  }
+  state.SetItemsProcessed(state.iterations() * kBenchPages * kObjectsPerPage);
+}
+BENCHMARK(BM_PreparedPagesLoad)->Unit(benchmark::kMillisecond);
+
 // The same through the temporary file, for growing page counts: the resident size after
 // preparing and reading every page back should not grow with the pages.
 void BM_PreparedPagesFileCacheRss(benchmark::State& state) {

@@ -109,17 +109,33 @@ bool IsWholePageItem(const TfrxXMLItem* Item) {
   return AsciiSameText(Item->Name(), u"TfrxReportPage") || AsciiSameText(Item->Name(), u"TfrxDMPPage");
 }
 
-// Every object element below Parent names a dictionary alias or a class of report objects;
-// otherwise the "xrCantFindClass" text and the name are raised.
-void CheckObjectClasses(const TfrxXMLItem* Parent, const std::function<bool(UnicodeStringView)>& IsAlias) {
+// The class of report objects an element names; none when it names none.
+const TClassInfo* ObjectClass(UnicodeStringView Name) {
+  const TClassInfo* cls = GetClass(Name);
+  if (cls == nullptr || !cls->InheritsFrom(&TfrxComponent::StaticClassInfo()) || !cls->Factory()) return nullptr;
+  return cls;
+}
+
+// Every element below Parent that names a class of report objects has finite numbers;
+// otherwise the reader's error for the first that is not is raised.
+void CheckFiniteNumbers(const TfrxXMLItem* Parent) {
   for (int i = 0; i < Parent->Count(); ++i) {
     const TfrxXMLItem* item = Parent->GetItems(i);
-    if (!IsAlias(item->Name())) {
-      const TClassInfo* cls = GetClass(item->Name());
-      if (cls == nullptr || !cls->InheritsFrom(&TfrxComponent::StaticClassInfo()) || !cls->Factory())
-        throw EClassNotFound(frxResources().Get(u"xrCantFindClass") + u" " + item->Name());
-    }
-    CheckObjectClasses(item, IsAlias);
+    if (const TClassInfo* cls = ObjectClass(item->Name())) frxCheckFiniteNumbers(*cls, item->Text());
+    CheckFiniteNumbers(item);
+  }
+}
+
+// Every object element below Parent names a dictionary alias or a class of report objects,
+// otherwise the "xrCantFindClass" text and the name are raised; and its numbers are finite.
+void CheckObjects(const TfrxXMLItem* Parent, const std::function<const TfrxComponent*(UnicodeStringView)>& SourceOf) {
+  for (int i = 0; i < Parent->Count(); ++i) {
+    const TfrxXMLItem* item = Parent->GetItems(i);
+    const TfrxComponent* source = SourceOf(item->Name());
+    const TClassInfo* cls = source ? &source->ClassInfo() : ObjectClass(item->Name());
+    if (cls == nullptr) throw EClassNotFound(frxResources().Get(u"xrCantFindClass") + u" " + item->Name());
+    frxCheckFiniteNumbers(*cls, item->Text());
+    CheckObjects(item, SourceOf);
   }
 }
 
@@ -143,6 +159,8 @@ void TfrxPreviewPages::ReadDocumentSections() {
         page = std::make_unique<TfrxDMPPage>(nullptr);
       else
         page = std::make_unique<TfrxReportPage>(nullptr);
+      frxCheckFiniteNumbers(page->ClassInfo(), item->Text());
+      CheckFiniteNumbers(item);
       TfrxXMLSerializer serializer;
       serializer.SetOldFormat(FXMLDoc->OldVersion());
       serializer.ReadRootComponent(page.get(), item);
@@ -180,14 +198,19 @@ void TfrxPreviewPages::ReadFrom(TStream& Stream) {
   if (!RootElementComplete(Stream, FXMLDoc->Root())) throw TfrxInvalidXMLException();
   ReadDocumentSections();
   // A page is built only when it is shown: a page without its source page or an object of a
-  // class that does not exist would fail every paint of its page, so such a file is refused
-  // here, before it replaces anything.
+  // class that does not exist would fail every paint of its page, and a number that is not
+  // finite would be dropped without a word, so such a file is refused here, before it replaces
+  // anything.
   for (int i = 0; i < FPagesItem->Count(); ++i) {
     const TfrxXMLItem* page = FPagesItem->GetItems(i);
-    if (IsWholePageItem(page)) continue;
+    if (IsWholePageItem(page)) {
+      if (const TClassInfo* cls = ObjectClass(page->Name())) frxCheckFiniteNumbers(*cls, page->Text());
+      CheckFiniteNumbers(page);
+      continue;
+    }
     // What building the page would raise, said once here.
     if (SourcePageOf(page) == nullptr) throw EListError(u"List index out of bounds (" + page->Name() + u")");
-    CheckObjectClasses(page, [this](UnicodeStringView Name) { return SourceObjectOf(Name) != nullptr; });
+    CheckObjects(page, [this](UnicodeStringView Name) { return SourceObjectOf(Name); });
   }
 }
 

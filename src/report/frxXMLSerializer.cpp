@@ -1,5 +1,6 @@
 #include "report/frxXMLSerializer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -258,6 +259,38 @@ template <class F> void ForEachAttribute(UnicodeStringView s, F&& Fn) {
 }
 
 }  // namespace
+
+void frxCheckFiniteNumbers(const TClassInfo& Class, UnicodeStringView s) {
+  ForEachAttribute(s, [&](UnicodeStringView name, UnicodeStringView raw) {
+    // Digits, separators and signs alone, too few to overflow: finite whatever they read as.
+    if (raw.size() < 300 && std::all_of(raw.begin(), raw.end(), [](char16_t c) {
+          return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-' || c == u'+';
+        }))
+      return;
+    if (name.size() == 1) {
+      if (name[0] != u'l' && name[0] != u't' && name[0] != u'w' && name[0] != u'h') return;
+    } else {
+      // The property the name reaches, through the declared classes of nested objects.
+      const TClassInfo* cls = &Class;
+      UnicodeStringView rest = name;
+      for (size_t dot; (dot = rest.find(u'.')) != UnicodeStringView::npos && dot + 1 < rest.size();) {
+        const TPropInfo* p = cls->FindProp(rest.substr(0, dot));
+        if (!p || p->Kind != TTypeKind::tkClass || !p->PropClass()) return;
+        cls = p->PropClass();
+        rest = rest.substr(dot + 1);
+      }
+      const TPropInfo* p = cls->FindProp(rest);
+      if (!p || p->Kind != TTypeKind::tkFloat || !p->IsWritable()) return;
+    }
+    double v = 0;
+    try {
+      v = frxParseFloatAnySep(frxUnescapeXMLChars(raw));
+    } catch (const Exception&) {
+      return;  // not a number at all: the reader's own concern
+    }
+    Finite(v, name, raw);
+  });
+}
 
 TfrxAttributeValues TfrxXMLSerializer::ParseAttributes(const TClassInfo& Class, UnicodeStringView s,
                                                        TPersistent* Sample) {

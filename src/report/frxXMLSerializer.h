@@ -177,6 +177,11 @@ void frxCollectionFromFiler(TCollection* Collection, TReader& Reader, TfrxCompon
 // serializer reads it; false for anything else, which needs the serializer's general way.
 bool frxTryParsePlainDecimal(UnicodeStringView raw, double& value);
 
+// Raises what reading would collect for a number attribute of s (attributes of an object of
+// class Class) that is not finite; anything else is left to the reader. Made for files read in
+// bulk: a plain decimal is passed over at once, a property looked up only for other values.
+void frxCheckFiniteNumbers(const TClassInfo& Class, UnicodeStringView s);
+
 UnicodeString frxGetFullName(TComponent* Owner, TComponent* c);
 // Finds a component by a written reference name: among Owner's components, then (for a
 // report with an owner) among that owner's; a dotted name "Owner.Name" by its owner's name.

@@ -204,8 +204,9 @@ TEST_F(PreparedFileTest, ABadDictionaryPageRaisesAndKeepsThePages) {
   EXPECT_EQ(pages->Count(), 3);
 }
 
-// A page that could not be built would fail at every paint: such a file is refused when read,
-// with the message building would give, and the pages shown stay.
+// A page that could not be built would fail at every paint, and a number that is not finite
+// would be dropped without a word: such a file is refused when read, with the message building
+// would give, and the pages shown stay.
 TEST_F(PreparedFileTest, AFileWithAPageThatCannotBeBuiltIsRefusedAndThePagesStay) {
   struct Case {
     const char* what;
@@ -216,6 +217,19 @@ TEST_F(PreparedFileTest, AFileWithAPageThatCannotBeBuiltIsRefusedAndThePagesStay
       {"an alias without its object", "<m1 name=\"Page0.TitleMemo\"/>", "<m1 name=\"Page0.NoSuchMemo\"/>",
        u"Не удалось найти класс m1"},
       {"a page without its source page", "</page0>", "</page7>", u"List index out of bounds (page7)"},
+      // Numbers that are not finite, in every place a prepared file holds one: the reader's own
+      // error, naming the property.
+      {"a position of a memo", "<m1 u=\"Title\"/>", "<m1 l=\"NaN\" u=\"Title\"/>",
+       u"'NaN' is not a finite number: Left"},
+      {"a position of a band", "<b1 t=\"0\">", "<b1 t=\"INF\">", u"'INF' is not a finite number: Top"},
+      {"a size too large to hold", "<m2 u=\"p0 r0 c0", "<m2 h=\"1e400\" u=\"p0 r0 c0",
+       u"'1e400' is not a finite number: Height"},
+      {"a nested property", "<p1 ImageIndex=\"1\"/>", "<p1 ImageIndex=\"1\" Frame.Width=\"-INF\"/>",
+       u"'-INF' is not a finite number: Frame.Width"},
+      {"an object written whole", "<b1 t=\"0\">", "<b1 t=\"0\"><TfrxMemoView Name=\"Whole\" Width=\"nan\"/>",
+       u"'nan' is not a finite number: Width"},
+      {"a source page", "Name=\"TitleMemo\" Left=\"0\"", "Name=\"TitleMemo\" Left=\"NaN\"",
+       u"'NaN' is not a finite number: Left"},
   };
   PrepareRich();
   const std::string saved = SaveBytes();
@@ -255,27 +269,20 @@ TEST_F(PreparedFileTest, ColumnPositionsWithEitherSeparatorReadBack) {
   EXPECT_EQ(column, 1);
 }
 
-// A prepared object whose position or size is not finite keeps its source's: the value is
-// refused when the page is read, as a template's is.
-TEST_F(PreparedFileTest, PositionsThatAreNotFiniteAreRefused) {
+// Numbers that only look odd are read as before: a float written with an exponent, and a
+// string property holding what would not be a finite number.
+TEST_F(PreparedFileTest, FiniteNumbersInAnyFormAndTextsLikeNaNAreTaken) {
   PrepareRich();
   std::string bytes = SaveBytes();
-  const size_t p = bytes.find("<m", bytes.find("<previewpages>"));
-  ASSERT_NE(p, std::string::npos);
-  const size_t at = bytes.find(' ', p);
-  bytes.insert(at, " l=\"NaN\" t=\"INF\" w=\"1e400\" h=\"-INF\"");
-  TfrxReport other;
-  auto* loaded = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  const std::string title = "<m1 u=\"Title\"/>";
+  bytes.replace(bytes.find(title), title.size(), "<m1 l=\"1e1\" Frame.Width=\"2E0\" TagStr=\"NaN\" u=\"Title\"/>");
   TMemoryStream in(bytes);
-  loaded->LoadFromStream(in);
-  TfrxReportPage* page = loaded->GetPage(0);
-  ASSERT_NE(page, nullptr);
-  int seen = 0;
-  for (TfrxComponent* c : page->AllObjects()) {
-    for (double v : {c->Left(), c->Top(), c->Width(), c->Height()}) EXPECT_TRUE(std::isfinite(v)) << UnicodeToUtf8(c->Name());
-    ++seen;
-  }
-  EXPECT_GT(seen, 1);
+  pages->LoadFromStream(in);
+  auto* memo = dynamic_cast<TfrxMemoView*>(pages->GetPage(0)->FindObject(u"TitleMemo"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_DOUBLE_EQ(memo->Left(), 10);
+  EXPECT_DOUBLE_EQ(memo->Frame()->Width(), 2);
+  EXPECT_EQ(memo->TagStr(), u"NaN");
 }
 
 TEST_F(PreparedFileTest, LoadedPagesAreNotUnloadable) {

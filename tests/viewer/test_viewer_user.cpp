@@ -472,47 +472,64 @@ TEST_F(ViewerUser, WheelStepsPaintWhatAFreshPaintShows) {
   }
 }
 
-TEST_F(ViewerUser, AFileOfAnUnknownClassGivesOneRussianBoxAndKeepsThePages) {
-  // The pages saved, then one object of the first page renamed to a class that does not exist.
+TEST_F(ViewerUser, ABrokenFileGivesOneRussianBoxAndKeepsThePages) {
   const std::string whole = Root + "/whole.za3";
   W->Preview->SaveToFile(Utf8ToUnicode(whole));
-  std::string text = ReadFile(whole);
-  const size_t pages = text.find("<previewpages");
+  const std::string saved = ReadFile(whole);
+  const size_t pages = saved.find("<previewpages");
   ASSERT_NE(pages, std::string::npos);
-  const size_t page = text.find("<page0", pages);
+  const size_t page = saved.find("<page0", pages);
   ASSERT_NE(page, std::string::npos);
-  const size_t child = text.find('<', text.find('>', page));
+  // The first object of the first page.
+  const size_t child = saved.find('<', saved.find('>', page));
   ASSERT_NE(child, std::string::npos);
-  const size_t nameEnd = text.find_first_of(" />", child + 1);
-  const std::string oldName = text.substr(child + 1, nameEnd - child - 1);
-  text.replace(child + 1, oldName.size(), "m99999");
-  // Its closing tag, when it has one.
-  const size_t close = text.find("</" + oldName + ">", child);
-  if (close != std::string::npos && text.find("<" + oldName, child) > close)
-    text.replace(close + 2, oldName.size(), "m99999");
-  const std::string broken = Root + "/broken.za3";
-  std::ofstream(broken, std::ios::binary) << text;
+  const size_t nameEnd = saved.find_first_of(" />", child + 1);
+  const std::string oldName = saved.substr(child + 1, nameEnd - child - 1);
 
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> Break;
+    std::string message;
+  } cases[] = {
+      {"an object renamed to a class that does not exist",
+       [&](std::string& text) {
+         text.replace(child + 1, oldName.size(), "m99999");
+         // Its closing tag, when it has one.
+         const size_t close = text.find("</" + oldName + ">", child);
+         if (close != std::string::npos && text.find("<" + oldName, child) > close)
+           text.replace(close + 2, oldName.size(), "m99999");
+       },
+       "Не удалось найти класс m99999"},
+      {"an object placed at no finite position",
+       [&](std::string& text) { text.insert(nameEnd, " l=\"NaN\""); }, "'NaN' is not a finite number: Left"},
+  };
   Key(Qt::Key_End);
   ASSERT_EQ(W->Preview->PageNo(), 3);
   const int before = TextPixels();
-  SetFileDialogHook([&](TOpenDialog& d) {
-    d.FileName = Utf8ToUnicode(broken);
-    return true;
-  });
-  Boxes.clear();
-  Captions.clear();
-  Key(Qt::Key_O, Qt::ControlModifier);
-  Pump(10);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(UnicodeToUtf8(Boxes[0]), "Не удалось найти класс m99999");
-  EXPECT_EQ(UnicodeToUtf8(Captions[0]), "Спецификация лотков и систем крепления");
-  EXPECT_FALSE(W->Preview->MessagePanel()->Visible()) << "no panel is left";
-  EXPECT_FALSE(W->Preview->Locked());
-  EXPECT_EQ(W->Preview->PageCount(), 3) << "the previous pages stay";
-  EXPECT_GT(TextPixels(), before / 2);
-  for (int y = 20; y < 400; y += 60) MouseMove(200, y);
-  EXPECT_EQ(Boxes.size(), 1u) << "mouse moves raise nothing";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = saved;
+    c.Break(text);
+    const std::string broken = Root + "/broken.za3";
+    std::ofstream(broken, std::ios::binary) << text;
+    SetFileDialogHook([&](TOpenDialog& d) {
+      d.FileName = Utf8ToUnicode(broken);
+      return true;
+    });
+    Boxes.clear();
+    Captions.clear();
+    Key(Qt::Key_O, Qt::ControlModifier);
+    Pump(10);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(UnicodeToUtf8(Boxes[0]), c.message);
+    EXPECT_EQ(UnicodeToUtf8(Captions[0]), "Спецификация лотков и систем крепления");
+    EXPECT_FALSE(W->Preview->MessagePanel()->Visible()) << "no panel is left";
+    EXPECT_FALSE(W->Preview->Locked());
+    EXPECT_EQ(W->Preview->PageCount(), 3) << "the previous pages stay";
+    EXPECT_GT(TextPixels(), before / 2);
+    for (int y = 20; y < 400; y += 60) MouseMove(200, y);
+    EXPECT_EQ(Boxes.size(), 1u) << "mouse moves raise nothing";
+  }
   // The file the pages came from opens as before.
   SetFileDialogHook([&](TOpenDialog& d) {
     d.FileName = Utf8ToUnicode(whole);
