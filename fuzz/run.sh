@@ -64,10 +64,12 @@ dict() {
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-failed=0
-for t in "${targets[@]}"; do
-  corpus=$dir/corpus/$t
-  findings=$dir/findings/$t
+# Each target is one process; they run side by side, half as many at a time as there are cores,
+# and report in the order named once all have ended.
+run_target() {
+  local t=$1
+  local corpus=$dir/corpus/$t
+  local findings=$dir/findings/$t
   mkdir -p "$corpus" "$findings"
   seed "$t" | while read -r prefix f; do
     if [ "$prefix" = - ]; then
@@ -77,15 +79,36 @@ for t in "${targets[@]}"; do
       [ -e "$out" ] || { printf "${prefix//x/\\x}"; cat "$f"; } >"$out"
     fi
   done
-  echo "== $t: ${seconds}s"
-  # A fixed seed makes every run try the same inputs in the same order, so CI fails on a
-  # regression, not on the luck of the draw; fuzz/run.sh with VEMORA_FUZZ_SEED=0 draws anew.
-  if ! "$dir/fuzz/$t" -seed="${VEMORA_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
-      -dict="$(dict "$t")" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" 2>"$dir/$t.log"; then
-    echo "$t failed: see $dir/$t.log and $findings"
-    tail -40 "$dir/$t.log"
-    failed=1
+  {
+    echo "== $t: ${seconds}s"
+    # A fixed seed makes every run try the same inputs in the same order, so CI fails on a
+    # regression, not on the luck of the draw; fuzz/run.sh with VEMORA_FUZZ_SEED=0 draws anew.
+    if ! "$dir/fuzz/$t" -seed="${VEMORA_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+        -dict="$(dict "$t")" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" 2>"$dir/$t.log"; then
+      echo "$t failed: see $dir/$t.log and $findings"
+      tail -40 "$dir/$t.log"
+      touch "$dir/$t.failed"
+    fi
+    grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$dir/$t.log" | tail -2 || true
+  } >"$dir/$t.summary"
+}
+
+parallel=${VEMORA_FUZZ_PARALLEL:-$(( $(nproc) / 2 ))}
+[ "$parallel" -ge 1 ] || parallel=1
+for t in "${targets[@]}"; do rm -f "$dir/$t.failed" "$dir/$t.summary"; done
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
   fi
-  grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$dir/$t.log" | tail -2 || true
+  run_target "$t" &
+  running=$((running + 1))
+done
+wait
+failed=0
+for t in "${targets[@]}"; do
+  cat "$dir/$t.summary" 2>/dev/null || { echo "$t: no result"; failed=1; }
+  [ ! -e "$dir/$t.failed" ] || failed=1
 done
 exit $failed
