@@ -1,6 +1,7 @@
-// The sample's spreadsheet exports kept in a folder, to compare the files one build writes with
-// another's (scripts/compare-office-exports.py): XLSX, ODS and XLS, one sheet and one sheet per
-// page, and a one-sheet report of twelve pages with a picture each. Nothing runs unless
+// The sample's exports kept in a folder, to compare the files one build writes with another's
+// (scripts/compare-office-exports.py): XLSX, ODS and XLS, one sheet and one sheet per page, and a
+// one-sheet report of twelve pages with a picture each; CSV, DOCX and PDF of the sample; and the
+// sample's prepared pages as the prepared-report file saves them. Nothing runs unless
 // VEMORA_BENCH_EXPORTS_DIR names the folder, e.g.
 //   VEMORA_BENCH_ROWS=10000 VEMORA_BENCH_EXPORTS_DIR=/tmp/new bench --benchmark_filter=BM_ExportsKept
 
@@ -12,8 +13,12 @@
 #include <string>
 
 #include "BenchSample.h"
+#include "engine/frxPreviewPages.h"
+#include "export/frxExportCSV.h"
+#include "export/frxExportDOCX.h"
 #include "export/frxExportODF.h"
 #include "export/frxExportXLSX.h"
+#include "export/pdf/frxExportPDF.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/Streams.h"
@@ -104,6 +109,13 @@ void BM_ExportsKept(benchmark::State& state) {
     each(run, false, "per-page");
     each([&](TfrxCustomExportFilter& Filter, const std::string& Name) { ExportPictures(Filter, dir + "/" + Name); },
          true, "pictures");
+    TfrxCSVExport csv(TfrxNoRegister{});
+    run(csv, "sample.csv");
+    TfrxDOCXExport docx(TfrxNoRegister{});
+    run(docx, "sample.docx");
+    TfrxPDFExport pdf(TfrxNoRegister{});
+    run(pdf, "sample.pdf");
+    report.PreviewPages()->SaveToFile(Utf8ToUnicode(dir + "/prepared.za3"));
   }
 }
 
