@@ -19,7 +19,7 @@
 
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
-#include "export/frxExportCSV.h"
+#include "export/csv/frxExportCSV.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxReport.h"

@@ -23,9 +23,9 @@
 
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
-#include "export/frxExportDOCX.h"
-#include "export/frxExportMatrix.h"
-#include "export/frxExportODF.h"
+#include "export/office/frxExportDOCX.h"
+#include "export/common/frxExportMatrix.h"
+#include "export/office/frxExportODF.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxReport.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "BenchSample.h"
-#include "export/frxExportODF.h"
-#include "export/frxExportXLSX.h"
+#include "export/office/frxExportODF.h"
+#include "export/office/frxExportXLSX.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/rtl/Streams.h"

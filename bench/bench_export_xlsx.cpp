@@ -41,8 +41,8 @@
 
 #include "engine/frxDBXComponents.h"
 #include "engine/frxEngine.h"
-#include "export/frxExportMatrix.h"
-#include "export/frxExportXLSX.h"
+#include "export/common/frxExportMatrix.h"
+#include "export/office/frxExportXLSX.h"
 #include "platform/db/SqlExpr.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxPages.h"

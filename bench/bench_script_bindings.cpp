@@ -5,7 +5,7 @@
 
 #include "report/frxMemoView.h"
 #include "report/frxReport.h"
-#include "script/bindings/fs_bindings.h"
+#include "bindings/fs_bindings.h"
 #include "script/fs_objects.h"
 #include "script/fs_script.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "export/ZipArchive.h"
+#include "export/common/ZipArchive.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 # vemora_layer(name dir [RECURSE] DEPS ...)
-# A layer is every .cpp under its folder (subfolders too with RECURSE). Folders that hold
-# another layer (src/export/xls under src/export) are not recursed into, so a plain glob is
-# enough and nobody has to edit CMake lists to add a source file.
+# A layer is every .cpp under its folder (subfolders too with RECURSE). A folder that holds
+# another layer's folder is not recursed into (src/export holds common/, csv/, office/, xls/ and
+# pdf/, one layer each), so a plain glob is enough and nobody has to edit CMake lists to add a
+# source file.
 function(vemora_layer name dir)
   cmake_parse_arguments(L "RECURSE" "" "DEPS" ${ARGN})
   if(L_RECURSE)

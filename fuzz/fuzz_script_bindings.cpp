@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/rtl/Exception.h"
-#include "script/bindings/fs_bindings.h"
+#include "bindings/fs_bindings.h"
 #include "script/fs_script.h"
 
 using namespace vemora;

@@ -12,7 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
 #include "report/Utils.h"
-#include "script/bindings/fs_bindings.h"
+#include "bindings/fs_bindings.h"
 #include "viewer/ViewerIcons.h"
 
 

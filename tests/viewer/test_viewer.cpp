@@ -17,7 +17,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
-#include "export/frxExportCSVDialog.h"
+#include "export/csv/frxExportCSVDialog.h"
 #include "platform/rtl/SysUtils.h"
 #include "preview/LwDialogs.h"
 #include "report/frxMemoView.h"

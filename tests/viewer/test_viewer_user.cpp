@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "../support/CupsPdf.h"
-#include "export/frxPageRangeDialog.h"
+#include "export/common/frxPageRangeDialog.h"
 #include "export/pdf/frxPDFExportDialog.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"

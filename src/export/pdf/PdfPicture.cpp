@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "export/xls/CryptoHash.h"
+#include "platform/crypto/CryptoHash.h"
 #include "platform/graphics/BitmapPixels.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Graphic.h"

@@ -1,8 +1,8 @@
 #include "export/pdf/frxExportPDF.h"
 
-#include "export/frxFileUtils.h"
-#include "export/frxPageRangeDialog.h"
-#include "export/frxrcExports.h"
+#include "export/common/frxFileUtils.h"
+#include "export/common/frxPageRangeDialog.h"
+#include "export/common/frxrcExports.h"
 #include "export/pdf/PdfText.h"
 #include "export/pdf/frxPDFExportDialog.h"
 #include "export/pdf/frxPDFFont.h"

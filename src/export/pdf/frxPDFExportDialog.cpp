@@ -1,6 +1,6 @@
 #include "export/pdf/frxPDFExportDialog.h"
 
-#include "export/frxrcExports.h"
+#include "export/common/frxrcExports.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "export/pdf/frxExportPDF.h"
-#include "export/xls/CryptoAES.h"
-#include "export/xls/CryptoHash.h"
-#include "export/xls/CryptoSHA2.h"
-#include "export/xls/CryptoRC4.h"
+#include "platform/crypto/CryptoAES.h"
+#include "platform/crypto/CryptoHash.h"
+#include "platform/crypto/CryptoSHA2.h"
+#include "platform/crypto/CryptoRC4.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Guid.h"
 

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "export/Picture.h"
-#include "export/frxExportMatrix.h"
-#include "export/frxNumberText.h"
-#include "export/frxrcExports.h"
+#include "export/common/Picture.h"
+#include "export/common/frxExportMatrix.h"
+#include "export/common/frxNumberText.h"
+#include "export/common/frxrcExports.h"
 #include "export/xls/BiffFormulaCompiler.h"
 #include "export/xls/BiffStyles.h"
 #include "export/xls/BiffWorkbook.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/xls/CryptoHash.h"
+#include "platform/crypto/CryptoHash.h"
 #include "platform/components/Font.h"
 #include "platform/graphics/FontEngine.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/xls/CryptoHash.h"
+#include "platform/crypto/CryptoHash.h"
 #include "platform/rtl/Clock.h"
 
 namespace vemora {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "export/xls/Biff.h"
-#include "export/xls/CryptoRC4.h"
+#include "platform/crypto/CryptoRC4.h"
 
 namespace vemora {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/frxExportMatrix.h"
+#include "export/common/frxExportMatrix.h"
 #include "export/xls/BiffWorkbook.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Math.h"

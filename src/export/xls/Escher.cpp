@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "export/xls/CryptoHash.h"
+#include "platform/crypto/CryptoHash.h"
 
 namespace vemora {
 

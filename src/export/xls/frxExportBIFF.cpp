@@ -1,7 +1,7 @@
 #include "export/xls/frxExportBIFF.h"
 
-#include "export/frxFileUtils.h"
-#include "export/frxOfficeOpen.h"
+#include "export/common/frxFileUtils.h"
+#include "export/common/frxOfficeOpen.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "export/frxrcExports.h"
+#include "export/common/frxrcExports.h"
 #include "export/xls/Biff.h"
 #include "export/xls/BiffSheet.h"
 #include "export/xls/BiffWorkbook.h"

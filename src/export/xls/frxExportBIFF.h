@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "export/frxExportMatrix.h"
+#include "export/common/frxExportMatrix.h"
 #include "export/xls/BiffConverter.h"
 #include "export/xls/DraftPool.h"
 #include "report/frxExportFilter.h"

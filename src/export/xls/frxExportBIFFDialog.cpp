@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "export/frxrcExports.h"
+#include "export/common/frxrcExports.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/forms/WindowTools.h"
 #include "platform/rtl/SysUtils.h"

@@ -5,7 +5,7 @@
 // the string resources.
 
 #include <memory>
-#include "export/frxPageRangeDialog.h"
+#include "export/common/frxPageRangeDialog.h"
 
 #include "platform/forms/ControlEvents.h"
 #include "platform/forms/Dialogs.h"

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "engine/frxEngine.h"
-#include "export/frxExportCSV.h"
-#include "export/frxExportDOCX.h"
-#include "export/frxExportODF.h"
-#include "export/frxExportXLSX.h"
+#include "export/csv/frxExportCSV.h"
+#include "export/office/frxExportDOCX.h"
+#include "export/office/frxExportODF.h"
+#include "export/office/frxExportXLSX.h"
 #include "export/pdf/frxExportPDF.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/graphics/Canvas.h"

@@ -2,8 +2,8 @@
 // strings and streams are encrypted, and the passwords' life after an export.
 
 #include "PdfFixtures.h"
-#include "export/xls/CryptoHash.h"
-#include "export/xls/CryptoRC4.h"
+#include "platform/crypto/CryptoHash.h"
+#include "platform/crypto/CryptoRC4.h"
 #include "export/pdf/frxPDFExportDialog.h"
 #include "font_fixtures.h"
 #include "report/frxMemoView.h"

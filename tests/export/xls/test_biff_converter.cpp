@@ -6,8 +6,8 @@
 
 #include "BiffRecords.h"
 #include "ExternalTools.h"
-#include "export/frxExportMatrix.h"
-#include "export/frxNumberText.h"
+#include "export/common/frxExportMatrix.h"
+#include "export/common/frxNumberText.h"
 #include "export/xls/BiffConverter.h"
 #include "export/xls/BiffWorkbook.h"
 #include "platform/rtl/SysUtils.h"

@@ -5,7 +5,7 @@
 #include "BiffRecords.h"
 #include "ExternalTools.h"
 #include "export/xls/Biff.h"
-#include "export/xls/CryptoHash.h"
+#include "platform/crypto/CryptoHash.h"
 
 using namespace vemora;
 using namespace vemora::testing_tools;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BiffRecords.h"
-#include "export/frxExportMatrix.h"
+#include "export/common/frxExportMatrix.h"
 #include "export/xls/BiffStyles.h"
 #include "export/xls/BiffWorkbook.h"
 #include "platform/graphics/Colors.h"

@@ -6,7 +6,7 @@
 
 #include "ExternalTools.h"
 #include "export/xls/CompoundFile.h"
-#include "export/xls/CryptoHash.h"
+#include "platform/crypto/CryptoHash.h"
 #include "export/xls/PropertySets.h"
 
 using namespace vemora;

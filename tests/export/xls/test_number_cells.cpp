@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ExternalTools.h"
-#include "export/frxExportODF.h"
-#include "export/frxExportXLSX.h"
+#include "export/office/frxExportODF.h"
+#include "export/office/frxExportXLSX.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxHighlight.h"

@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "export/common/frxExportMatrix.h"
+#include "export/common/frxOfficeOpen.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Recording.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Exception.h"
+#include "report/frxFill.h"
+#include "report/frxHighlight.h"
+#include "report/frxLineView.h"
+#include "report/frxMemoView.h"
+#include "report/frxView.h"
+
+using namespace vemora;
+
+namespace {
+
+constexpr TfrxFrameTypes kTop = frxFrameTypeBit(ftTop);
+constexpr TfrxFrameTypes kLeft = frxFrameTypeBit(ftLeft);
+constexpr TfrxFrameTypes kBottom = frxFrameTypeBit(ftBottom);
+constexpr TfrxFrameTypes kRight = frxFrameTypeBit(ftRight);
+constexpr TfrxFrameTypes kAll = kTop | kLeft | kBottom | kRight;
+
+// Views live as long as the test: the grid keeps no pointer to them.
+class GridTest : public ::testing::Test {
+ protected:
+  GridTest() : grid(false, u"/tmp") { grid.SetShowProgress(false); }
+
+  TfrxMemoView* Memo(double l, double t, double w, double h, const UnicodeString& text = u"x") {
+    auto m = std::make_unique<TfrxMemoView>(nullptr);
+    m->SetName(u"Memo" + IntToStr(static_cast<int64_t>(views.size())));
+    m->SetBounds(l, t, w, h);
+    m->SetText(text);
+    auto* p = m.get();
+    views.push_back(std::move(m));
+    return p;
+  }
+  template <class T>
+  T* View(double l, double t, double w, double h) {
+    auto v = std::make_unique<T>(nullptr);
+    v->SetBounds(l, t, w, h);
+    auto* p = v.get();
+    views.push_back(std::move(v));
+    return p;
+  }
+  std::vector<double> Columns() {
+    std::vector<double> r;
+    for (int i = 0; i < grid.Width(); ++i) r.push_back(grid.GetCellXPos(i));
+    return r;
+  }
+  std::vector<double> Rows() {
+    std::vector<double> r;
+    for (int i = 0; i < grid.Height(); ++i) r.push_back(grid.GetCellYPos(i));
+    return r;
+  }
+  std::vector<UnicodeString> Names() {
+    std::vector<UnicodeString> r;
+    for (int i = 0; i < grid.ObjectsCount(); ++i) r.push_back(grid.GetObjectById(i)->Name());
+    return r;
+  }
+
+  std::vector<std::unique_ptr<TfrxView>> views;
+  TfrxIEMatrix grid;
+};
+
+TEST_F(GridTest, CloseBoundariesMergeIntoTheLastOfTheRun) {
+  struct Case {
+    double inaccuracy;
+    std::vector<double> columns;
+  };
+  for (const Case& c : {Case{0.5, {10.6, 100}}, Case{0, {10.0, 10.3, 10.6, 100}}}) {
+    grid.Clear();
+    grid.SetInaccuracy(c.inaccuracy);
+    for (double l : {10.0, 10.3, 10.6}) grid.AddObject(Memo(l, 0, 100 - l, 20));
+    grid.Prepare();
+    EXPECT_EQ(Columns(), c.columns) << c.inaccuracy;
+  }
+}
+
+TEST_F(GridTest, LongRowsAndColumnsAreSplitAtTheLimit) {
+  grid.SetMaxCellWidth(500);
+  grid.SetMaxCellHeight(500);
+  grid.AddObject(Memo(0, 0, 1200, 1200, u"big"));
+  grid.Prepare();
+  EXPECT_EQ(Columns(), (std::vector<double>{0, 500, 1000, 1200}));
+  EXPECT_EQ(Rows(), (std::vector<double>{0, 500, 1000, 1200}));
+  int x, y, dx, dy;
+  grid.GetObjectPos(0, x, y, dx, dy);
+  EXPECT_EQ((std::vector<int>{x, y, dx, dy}), (std::vector<int>{0, 0, 3, 3}));
+  for (int yy = 0; yy < 3; ++yy)
+    for (int xx = 0; xx < 3; ++xx) EXPECT_EQ(grid.GetCell(xx, yy), 0);
+  EXPECT_EQ(grid.GetCell(3, 0), -1);
+}
+
+TEST_F(GridTest, ObjectsOverBoundariesSpanColumnsAndEmptyCellsStayEmpty) {
+  grid.AddObject(Memo(0, 0, 300, 20, u"wide"));
+  grid.AddObject(Memo(0, 20, 100, 20, u"a"));
+  grid.AddObject(Memo(100, 20, 100, 20, u"b"));
+  grid.Prepare();
+  EXPECT_EQ(grid.Width(), 4);
+  EXPECT_EQ(grid.Height(), 3);
+  int x, y, dx, dy;
+  grid.GetObjectPos(0, x, y, dx, dy);
+  EXPECT_EQ((std::vector<int>{x, y, dx, dy}), (std::vector<int>{0, 0, 3, 1}));
+  EXPECT_EQ(grid.GetCell(2, 1), -1);
+  EXPECT_EQ(grid.GetObject(1, 1)->Memo()->Get(0), u"b");
+  // Outside the matrix.
+  EXPECT_EQ(grid.GetCell(-1, 0), -1);
+  EXPECT_EQ(grid.GetCell(0, 3), -1);
+  EXPECT_EQ(grid.GetObjectById(grid.ObjectsCount()), nullptr);
+  EXPECT_THROW(grid.GetObjectById(-1), EListError);
+  EXPECT_THROW(grid.GetCellXPos(4), EListError);
+}
+
+TEST_F(GridTest, CoveredObjectsAreCutAndTextGoesWithAPieceInTheFirstTwoThirds) {
+  // Right part covered: the piece over the left part starts at the object's corner and takes the text.
+  grid.AddObject(Memo(0, 0, 300, 30, u"left"));
+  grid.AddObject(Memo(200, 0, 100, 30, u"cover"));
+  grid.Prepare();
+  TfrxIEMObject* piece = grid.GetObject(0, 0);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(piece->Parent(), grid.GetObjectById(0));
+  EXPECT_EQ(piece->Memo()->Get(0), u"left");
+  EXPECT_EQ(grid.GetObjectById(0)->Memo()->Count(), 0);
+  EXPECT_EQ(piece->Width(), 200);
+
+  // Left part covered up to beyond two thirds: the remaining piece stays without text.
+  grid.Clear();
+  grid.AddObject(Memo(0, 0, 300, 30, u"under"));
+  grid.AddObject(Memo(0, 0, 250, 30, u"cover"));
+  grid.Prepare();
+  TfrxIEMObject* rest = grid.GetObject(1, 0);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_NE(rest->Parent(), nullptr);
+  EXPECT_EQ(rest->Memo()->Count(), 0);
+  EXPECT_EQ(grid.GetObjectById(0)->Memo()->Get(0), u"under");
+}
+
+TEST_F(GridTest, PiecesKeepOnlyTheFrameSidesOnTheParentsEdges) {
+  TfrxMemoView* framed = Memo(0, 0, 300, 30, u"f");
+  framed->Frame()->SetTyp(kAll);
+  grid.AddObject(framed);
+  grid.AddObject(Memo(200, 0, 100, 30, u"cover"));
+  grid.Prepare();
+  EXPECT_EQ(grid.GetObject(0, 0)->Style()->FrameTyp, kTop | kLeft | kBottom);
+  EXPECT_EQ(grid.GetObjectById(0)->Style()->FrameTyp, kAll);
+}
+
+TEST_F(GridTest, TransparentTextTakesTheColourBelowUnlessItIsTheFontColour) {
+  struct Case {
+    int32_t below;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{clYellow, clYellow}, Case{clBlack, clNone}}) {
+    grid.Clear();
+    TfrxMemoView* rect = Memo(0, 0, 100, 30, u"");
+    rect->SetColor(c.below);
+    TfrxMemoView* text = Memo(0, 0, 100, 30, u"t");
+    text->SetColor(clNone);
+    text->Font()->SetColor(clBlack);
+    grid.AddObject(rect);
+    grid.AddObject(text);
+    grid.Prepare();
+    EXPECT_EQ(grid.GetStyle(0, 0)->Color, c.expected);
+  }
+}
+
+TEST_F(GridTest, FramesOptimizationDropsTheLowerCellsDoubledTop) {
+  grid.SetFramesOptimization(true);
+  TfrxMemoView* a = Memo(0, 0, 100, 20, u"a");
+  TfrxMemoView* b = Memo(0, 20, 100, 20, u"b");
+  a->Frame()->SetTyp(kAll);
+  b->Frame()->SetTyp(kAll);
+  grid.AddObject(a);
+  grid.AddObject(b);
+  grid.Prepare();
+  EXPECT_EQ(grid.GetStyle(0, 0)->FrameTyp, kAll);
+  EXPECT_EQ(grid.GetStyle(0, 1)->FrameTyp, kLeft | kRight | kBottom);
+}
+
+TEST_F(GridTest, EmptyRowsAreRemovedWhenEmptyLinesIsOff) {
+  grid.SetEmptyLines(false);
+  grid.AddObject(Memo(0, 0, 100, 20, u"a"));
+  grid.AddObject(Memo(0, 50, 100, 20, u"b"));
+  grid.Prepare();
+  EXPECT_EQ(Rows(), (std::vector<double>{0, 20, 40}));
+  EXPECT_EQ(grid.GetObject(0, 1)->Memo()->Get(0), u"b");
+}
+
+TEST_F(GridTest, AreaFillAloneGivesOneObject) {
+  grid.SetAreaFill(true);
+  grid.Prepare();
+  EXPECT_EQ(grid.ObjectsCount(), 1);
+  EXPECT_EQ(grid.GetStyleById(grid.GetObjectById(0)->StyleIndex())->Color, clWhite);
+}
+
+TEST_F(GridTest, DropShadowGivesTheShrunkViewAndTwoStrips) {
+  TfrxMemoView* m = Memo(10, 10, 100, 40, u"s");
+  m->Frame()->SetDropShadow(true);
+  m->Frame()->SetShadowWidth(4);
+  m->Frame()->SetShadowColor(clGray);
+  grid.AddObject(m);
+  EXPECT_EQ(Names(), (std::vector<UnicodeString>{u"Memo0", u"Shadow", u"Shadow"}));
+  TfrxIEMObject* view = grid.GetObjectById(0);
+  EXPECT_EQ(view->Width(), 96);
+  EXPECT_EQ(view->Height(), 36);
+  TfrxIEMObject* right = grid.GetObjectById(1);
+  EXPECT_EQ((std::vector<double>{right->Left(), right->Top(), right->Width(), right->Height()}),
+            (std::vector<double>{106, 14, 4, 36}));
+  EXPECT_EQ(right->Style()->Color, clGray);
+  TfrxIEMObject* bottom = grid.GetObjectById(2);
+  EXPECT_EQ((std::vector<double>{bottom->Left(), bottom->Top(), bottom->Width(), bottom->Height()}),
+            (std::vector<double>{14, 46, 96, 4}));
+  // The view itself is restored.
+  EXPECT_EQ(m->Width(), 100);
+  EXPECT_TRUE(m->Frame()->DropShadow());
+}
+
+TEST_F(GridTest, RectanglesBecomeFourLinesOrOneFramedCell) {
+  auto* empty = View<TfrxShapeView>(0, 0, 100, 50);
+  empty->SetColor(clNone);
+  grid.AddObject(empty);
+  EXPECT_EQ(Names(), (std::vector<UnicodeString>(4, u"Line")));
+  EXPECT_EQ(grid.GetObjectById(0)->Style()->FrameTyp, kTop);
+  EXPECT_EQ(grid.GetObjectById(1)->Style()->FrameTyp, kLeft);
+
+  grid.Clear();
+  auto* filled = View<TfrxShapeView>(0, 0, 100, 50);
+  filled->SetColor(clRed);
+  grid.AddObject(filled);
+  ASSERT_EQ(Names(), (std::vector<UnicodeString>{u"Rect"}));
+  EXPECT_EQ(grid.GetObjectById(0)->Style()->FrameTyp, kAll);
+  EXPECT_EQ(grid.GetObjectById(0)->Style()->Color, clRed);
+}
+
+TEST_F(GridTest, StraightLinesGetAThicknessOfOne) {
+  auto* h = View<TfrxLineView>(0, 10, 100, 0);
+  auto* v = View<TfrxLineView>(50, 0, 0, 80);
+  grid.AddObject(h);
+  grid.AddObject(v);
+  TfrxIEMObject* ho = grid.GetObjectById(0);
+  TfrxIEMObject* vo = grid.GetObjectById(1);
+  EXPECT_EQ(ho->Height(), 1);
+  EXPECT_EQ(ho->Style()->FrameTyp, kTop);
+  EXPECT_EQ(vo->Width(), 1);
+  EXPECT_EQ(vo->Style()->FrameTyp, kLeft);
+  EXPECT_TRUE(ho->IsText());
+  EXPECT_EQ(ho->Style()->Font->Name(), u"Arial");
+}
+
+TEST_F(GridTest, NegativeLeftIsPlacedAtZeroWithItsFullWidth) {
+  grid.AddObject(Memo(-20, 5, 100, 20));
+  TfrxIEMObject* o = grid.GetObjectById(0);
+  EXPECT_EQ(o->Left(), 0);
+  EXPECT_EQ(o->Width(), 100);
+}
+
+TEST_F(GridTest, EqualAttributesShareOneStyle) {
+  grid.AddObject(Memo(0, 0, 10, 10));
+  grid.AddObject(Memo(10, 0, 10, 10));
+  EXPECT_EQ(grid.StylesCount(), 1);
+  TfrxMemoView* format = Memo(20, 0, 10, 10);
+  format->DisplayFormat()->SetFormatStr(u"%2.2f");
+  grid.AddObject(format);
+  TfrxMemoView* gap = Memo(30, 0, 10, 10);
+  gap->SetGapX(5);
+  grid.AddObject(gap);
+  EXPECT_EQ(grid.StylesCount(), 3);
+  EXPECT_EQ(grid.GetObjectById(0)->StyleIndex(), grid.GetObjectById(1)->StyleIndex());
+}
+
+// Each case changes one memo of two otherwise equal ones; the style list decides by what the
+// styles compare, not by every field they hold.
+TEST_F(GridTest, StylesAreSharedByWhatTheyCompare) {
+  struct Case {
+    const char* name;
+    void (*change)(TfrxMemoView*);
+    bool shared;
+  };
+  const Case cases[] = {
+      {"same size at another resolution",
+       [](TfrxMemoView* m) {
+         const int32_t size = m->Font()->Size();
+         m->Font()->SetPixelsPerInch(120);
+         m->Font()->SetSize(size);
+       },
+       true},
+      {"default character set realised as Russian", [](TfrxMemoView* m) { m->Font()->SetCharset(204); }, true},
+      {"thousand separator", [](TfrxMemoView* m) { m->DisplayFormat()->SetThousandSeparator(u" "); }, true},
+      {"other character set", [](TfrxMemoView* m) { m->Font()->SetCharset(0); }, false},
+      {"other font size", [](TfrxMemoView* m) { m->Font()->SetSize(m->Font()->Size() + 1); }, false},
+      {"other frame line colour", [](TfrxMemoView* m) { m->Frame()->BottomLine()->SetColor(clRed); }, false},
+      {"other alignment", [](TfrxMemoView* m) { m->SetHAlign(haRight); }, false},
+      {"active highlight",
+       [](TfrxMemoView* m) {
+         TfrxHighlight* h = m->Highlights()->Add();
+         h->SetActive(true);
+         h->Font()->Assign(m->Font());
+         h->Font()->SetColor(clRed);
+         if (auto* fill = dynamic_cast<TfrxBrushFill*>(h->Fill())) fill->SetBackColor(clYellow);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    grid.Clear();
+    grid.AddObject(Memo(0, 0, 10, 10));
+    TfrxMemoView* other = Memo(10, 0, 10, 10);
+    c.change(other);
+    grid.AddObject(other);
+    // A third memo like the first finds the first style again.
+    grid.AddObject(Memo(20, 0, 10, 10));
+    EXPECT_EQ(grid.StylesCount(), c.shared ? 1 : 2) << c.name;
+    EXPECT_EQ(grid.GetObjectById(0)->StyleIndex(), 0) << c.name;
+    EXPECT_EQ(grid.GetObjectById(1)->StyleIndex(), c.shared ? 0 : 1) << c.name;
+    EXPECT_EQ(grid.GetObjectById(2)->StyleIndex(), 0) << c.name;
+  }
+}
+
+TEST_F(GridTest, AClearedGridStartsItsStylesAndObjectsAfresh) {
+  TfrxMemoView* red = Memo(0, 0, 10, 10, u"first page");
+  red->SetColor(clRed);
+  grid.AddObject(red);
+  grid.Prepare();
+  grid.GetObjectById(0)->SetCounter(1);
+  grid.Clear();
+  // Neither the object nor the style of the first page is met again: the red memo's style is
+  // the second of this page.
+  grid.AddObject(View<TfrxLineView>(0, 0, 10, 0));
+  TfrxMemoView* again = Memo(0, 10, 10, 10, u"second page");
+  again->SetColor(clRed);
+  grid.AddObject(again);
+  grid.Prepare();
+  ASSERT_EQ(grid.ObjectsCount(), 2);
+  EXPECT_EQ(grid.StylesCount(), 2);
+  TfrxIEMObject* line = grid.GetObjectById(0);
+  EXPECT_EQ(line->Memo()->Count(), 0);
+  EXPECT_EQ(line->Counter(), 0);
+  EXPECT_EQ(line->Style()->FrameTyp, kTop);
+  TfrxIEMObject* memo = grid.GetObjectById(1);
+  EXPECT_EQ(memo->Memo()->Text(), u"second page\r\n");
+  EXPECT_EQ(memo->Counter(), 0);
+  EXPECT_EQ(memo->StyleIndex(), 1);
+  EXPECT_EQ(memo->Style()->Color, clRed);
+  EXPECT_EQ(memo->Style()->FrameTyp, 0);
+}
+
+TEST_F(GridTest, DotMatrixExportsEveryFontAtSizeNine) {
+  grid.SetDotMatrix(true);
+  TfrxMemoView* m = Memo(0, 0, 10, 10);
+  m->Font()->SetSize(14);
+  grid.AddObject(m);
+  EXPECT_EQ(grid.GetObjectById(0)->Style()->Font->Size(), 9);
+}
+
+TEST_F(GridTest, PageBackgroundIsAdmittedOnlyWhenAsked) {
+  struct Case {
+    bool background, printable, viewPrintable;
+    int expected;
+  };
+  for (const Case& c : {Case{false, true, true, 0}, Case{true, true, true, 1}, Case{false, false, false, 1},
+                        Case{false, false, true, 0}}) {
+    grid.Clear();
+    grid.SetBackground(c.background);
+    grid.SetPrintable(c.printable);
+    TfrxMemoView* bg = Memo(0, 0, 10, 10);
+    bg->SetName(u"_pagebackground");
+    bg->SetPrintable(c.viewPrintable);
+    grid.AddObject(bg);
+    EXPECT_EQ(grid.ObjectsCount(), c.expected) << c.background << c.printable << c.viewPrintable;
+  }
+}
+
+TEST_F(GridTest, PicturesAreRenderedIntoTheCacheOrLeftEmptyWithoutImages) {
+  auto* ellipse = View<TfrxShapeView>(0, 0, 40, 30);
+  ellipse->SetShape(skEllipse);
+  ellipse->SetColor(clRed);
+  ellipse->Frame()->SetTyp(kAll);
+
+  grid.SetImages(false);
+  grid.AddObject(ellipse);
+  TfrxIEMObject* empty = grid.GetObjectById(0);
+  EXPECT_TRUE(empty->IsText());
+  EXPECT_EQ(empty->Style()->FrameTyp, kAll);
+  EXPECT_EQ(empty->Style()->Color, clRed);
+  EXPECT_EQ(empty->Image(), nullptr);
+  EXPECT_TRUE(empty->Metafile()->Empty());
+
+  grid.Clear();
+  grid.SetImages(true);
+  grid.AddObject(ellipse);
+  grid.AddObject(Memo(50, 0, 10, 10));
+  grid.Prepare();
+  EXPECT_EQ(grid.PictureCache().Count(), 1);
+  TfrxIEMObject* picture = grid.GetObjectById(0);
+  EXPECT_FALSE(picture->IsText());
+  ASSERT_NE(picture->Image(), nullptr);
+  EXPECT_EQ(picture->Image()->Width(), 41);
+  EXPECT_EQ(picture->Image()->Height(), 31);
+  // Some pixel of the ellipse is red (the bitmap holds what the view drew).
+  EXPECT_EQ(picture->Image()->Canvas().Pixel(20, 15), clRed);
+  EXPECT_EQ(ellipse->Frame()->Width(), 1);
+
+  grid.Clear();
+  grid.SetEMFPictures(true);
+  grid.AddObject(ellipse);
+  TfrxIEMObject* vector = grid.GetObjectById(0);
+  EXPECT_EQ(vector->Image(), nullptr);
+  EXPECT_FALSE(vector->Metafile()->Empty());
+  ASSERT_NE(vector->Metafile()->Recording(), nullptr);
+  EXPECT_FALSE(vector->Metafile()->Recording()->Records().empty());
+}
+
+TEST_F(GridTest, PagesStackAndMirroredMarginsSwapOnEvenPages) {
+  grid.AddObject(Memo(0, 10, 100, 50));
+  grid.AddPage(poPortrait, 210, 297, 10, 5, 20, 6, true, 0);
+  grid.AddObject(Memo(0, 10, 100, 50));
+  grid.AddPage(poLandscape, 297, 210, 10, 5, 20, 6, true, 1);
+  EXPECT_EQ(grid.GetObjectById(1)->Top(), 70);
+  EXPECT_EQ(grid.PagesCount(), 2);
+  EXPECT_EQ(grid.GetPageBreak(0), 60);
+  EXPECT_EQ(grid.GetPageBreak(1), 120);
+  EXPECT_EQ(grid.GetPageLMargin(0), 10);
+  EXPECT_FALSE(grid.GetPageMirrorMargin(0));
+  EXPECT_EQ(grid.GetPageLMargin(1), 20);
+  EXPECT_EQ(grid.GetPageRMargin(1), 10);
+  EXPECT_TRUE(grid.GetPageMirrorMargin(1));
+  EXPECT_EQ(grid.GetPageOrientation(1), poLandscape);
+  EXPECT_EQ(grid.GetPageWidth(2), 0);
+  EXPECT_EQ(grid.GetPageLMargin(-1), 0);
+  EXPECT_EQ(grid.GetIEPages(2), nullptr);
+}
+
+TEST_F(GridTest, ABoundaryIsStoredAgainAfterMoreThanAHundredOthers) {
+  grid.AddObject(Memo(0, 0, 1, 1));
+  for (int i = 1; i <= 101; ++i) grid.AddObject(Memo(0, i * 10, 1, 1));
+  grid.AddObject(Memo(0, 0, 1, 1));
+  // Row boundaries: 0, 1, then 10i and 10i + 1 for 101 values, then 0 again (more than 100 back).
+  grid.SetInaccuracy(0);
+  grid.Prepare();
+  EXPECT_EQ(grid.GetCellYPos(0), 0);
+  EXPECT_EQ(grid.GetCellYPos(1), 0);
+  EXPECT_EQ(grid.GetCellYPos(2), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridTest, AMetafilePictureWaitsInTheCacheAndComesBackWithTheSamePixels) {
+  auto* ellipse = View<TfrxShapeView>(10, 5, 40, 30);
+  ellipse->SetShape(skEllipse);
+  ellipse->SetColor(clRed);
+  // What the view draws, recorded as the grid records it.
+  TMetafile direct;
+  {
+    TRecordingCanvas canvas(40, 30);
+    ellipse->Draw(&canvas, 1, 1, -10, -5);
+    direct.SetSize(40, 30);
+    direct.SetRecording(canvas.TakeRecording());
+    direct.SetSize(40, 30);
+  }
+  grid.SetEMFPictures(true);
+  grid.AddObject(ellipse);
+  TfrxIEMObject* picture = grid.GetObjectById(0);
+  // Stored away at once; its size is known without loading it.
+  EXPECT_EQ(grid.PictureCache().Count(), 1);
+  EXPECT_EQ(picture->MetafileSize().cx, 40);
+  EXPECT_EQ(picture->MetafileSize().cy, 30);
+  const TPlainBitmap want = frxRenderGraphic(direct);
+  const TPlainBitmap got = frxRenderGraphic(*picture->Metafile());
+  ASSERT_EQ(got.Width, want.Width);
+  ASSERT_EQ(got.Height, want.Height);
+  int differ = 0, painted = 0;
+  for (int y = 0; y < want.Height; ++y)
+    for (int x = 0; x < want.Width; ++x) {
+      differ += got.Pixel(x, y) != want.Pixel(x, y);
+      painted += (want.Pixel(x, y) >> 24) != 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(painted, 500);
+}
+
+}  // namespace
