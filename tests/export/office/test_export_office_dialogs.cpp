@@ -1,5 +1,5 @@
-// The options dialogs of the word-processing and OpenDocument exports: captions from the string
-// tables, and OK handing the choices and the chosen file to the filter.
+// The options dialogs of the spreadsheet, word-processing and OpenDocument exports: captions
+// from the string tables, and OK handing the choices and the chosen file to the filter.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "export/office/frxExportDOCXDialog.h"
 #include "export/office/frxExportODF.h"
 #include "export/office/frxExportODFDialog.h"
+#include "export/office/frxExportXLSX.h"
+#include "export/office/frxExportXLSXDialog.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
@@ -120,6 +122,44 @@ TEST(OfficeExportDialogs, Screenshots) {
   EXPECT_TRUE(odsSaved);
   EXPECT_GT(std::filesystem::file_size(folder / "docx-export-dialog.png"), 1000u);
   EXPECT_GT(std::filesystem::file_size(folder / "ods-export-dialog.png"), 1000u);
+}
+
+TEST(XlsxExportDialog, CaptionsAndChoices) {
+  Application();  // timers need the application's event loop
+  TfrxXLSXExport xlsx(TfrxNoRegister{});
+  FileDialogAnswer answer([](TOpenDialog& d) {
+    EXPECT_EQ(d.FileName, u"");
+    d.FileName = u"/tmp/book.xlsx";
+    return true;
+  });
+  auto timer = std::make_unique<TTimer>(nullptr);
+  TTimer* t = timer.get();
+  t->SetInterval(1);
+  t->OnTimer = [t](TComponent*) {
+    auto* d = dynamic_cast<TfrxXLSXExportDialog*>(Application().ActiveForm());
+    if (!d) return;
+    t->SetEnabled(false);
+    EXPECT_EQ(d->Caption(), u"Microsoft Excel 2007 XML");
+    EXPECT_EQ(d->ContinuousCB->Caption(), u"Неразрывный");
+    EXPECT_EQ(d->PageBreaksCB->Caption(), u"Разрывы страниц");
+    EXPECT_EQ(d->SplitToSheetGB->Caption(), u"Разбить на листы");
+    EXPECT_EQ(d->RowsCountRB->Caption(), u"Кол-во строк:");
+    EXPECT_EQ(d->OpenCB->Caption(), u"Открыть Excel после экспорта");
+    EXPECT_TRUE(d->NotSplitRB->Checked());
+    EXPECT_TRUE(d->WCB->Checked());
+    EXPECT_TRUE(d->PageBreaksCB->Checked());
+    d->ContinuousCB->SetChecked(true);
+    d->RowsCountRB->SetChecked(true);
+    d->edChunk->SetText(u"50");
+    d->OkB->Click();
+  };
+  t->SetEnabled(true);
+  EXPECT_EQ(xlsx.ShowModal(), mrOk);
+  EXPECT_EQ(xlsx.FileName(), u"/tmp/book.xlsx");
+  EXPECT_FALSE(xlsx.EmptyLines());
+  EXPECT_FALSE(xlsx.ExportPageBreaks());
+  EXPECT_FALSE(xlsx.SingleSheet());
+  EXPECT_EQ(xlsx.ChunkSize(), 50);
 }
 
 }  // namespace
