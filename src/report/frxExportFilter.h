@@ -94,9 +94,16 @@ class TfrxCustomExportFilter : public TComponent {
   // Only objects placed on data bands.
   bool DataOnly() const { return FDataOnly; }
   void SetDataOnly(bool v) { FDataOnly = v; }
+  // Open the written file in its program once the export ends. Every file format has the
+  // setting, but each publishes it itself: the base filter's published properties stay its own.
+  bool OpenAfterExport() const { return FOpenAfterExport; }
+  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
 
   // Raised before the options dialog / after it, before Start.
   TfrxExportFilterEvent OnBeforeExport, OnBeginExport;
+
+ protected:
+  bool FOpenAfterExport = false;
 
  private:
   void Init();

@@ -34,8 +34,6 @@ class TfrxCSVExport : public TfrxCustomExportFilter {
   void FinishPage(TfrxReportPage* Page, int32_t Index) override;
   void Finish() override;
 
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
   bool OEMCodepage() const { return FOEM; }
   void SetOEMCodepage(bool v) { FOEM = v; }
   bool UTF8() const { return FUTF8; }
@@ -60,7 +58,6 @@ class TfrxCSVExport : public TfrxCustomExportFilter {
   void ExportPage(std::string& Out);
 
   std::unique_ptr<TfrxIEMatrix> FMatrix;
-  bool FOpenAfterExport = false;
   TStream* Exp = nullptr;
   std::unique_ptr<TStream> FOwnStream;
   TfrxReportPage* FPage = nullptr;

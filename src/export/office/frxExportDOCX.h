@@ -47,8 +47,6 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   void FinishPage(TfrxReportPage* Page, int32_t Index) override;
   void Finish() override;
 
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
   TfrxPictureType PictureType() const { return FPictureType; }
   void SetPictureType(TfrxPictureType v) { FPictureType = v; }
 
@@ -101,7 +99,6 @@ class TfrxDOCXExport : public TfrxCustomExportFilter {
   void CloseParts();
   void RemoveFolder();
 
-  bool FOpenAfterExport = false;
   UnicodeString FDocFolder;  // ends with "/"
   std::unique_ptr<TfrxWriter> FDocument;
   TfrxZipDeflateStream* FDocPart = nullptr;  // FDocument's stream

@@ -54,8 +54,6 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   void SetExportPageBreaks(bool v) { FExportPageBreaks = v; }
   bool ExportStyles() const { return FExportStyles; }
   void SetExportStyles(bool v) { FExportStyles = v; }
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
   bool Wysiwyg() const { return FWysiwyg; }
   void SetWysiwyg(bool v) { FWysiwyg = v; }
   bool Background() const { return FBackground; }
@@ -129,7 +127,6 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   UnicodeString FExportType;
   bool FExportPageBreaks = true;
   bool FExportStyles = true;
-  bool FOpenAfterExport = false;
   bool FWysiwyg = true;
   bool FBackground = true;
   UnicodeString FCreator = u"DazeZizedi";

@@ -47,8 +47,6 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   void SetEmptyLines(bool v) { FEmptyLines = v; }
   bool ExportPageBreaks() const { return FExportPageBreaks; }
   void SetExportPageBreaks(bool v) { FExportPageBreaks = v; }
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
   TfrxPictureType PictureType() const { return FPictureType; }
   void SetPictureType(TfrxPictureType v) { FPictureType = v; }
   bool SingleSheet() const { return FSingleSheet; }
@@ -110,7 +108,6 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
 
   bool FExportPageBreaks = true;
   bool FEmptyLines = true;
-  bool FOpenAfterExport = false;
   std::unique_ptr<TfrxIEMatrix> FMatrix;
   // The parts that grow until the end (content types, workbook, styles, shared strings) and
   // the pictures' parts are files in this folder, packed last; the sheets and the fixed parts

@@ -121,8 +121,6 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   void SetEmbeddedFonts(bool v) { FEmbeddedFonts = v; }
   bool EmbedFontsIfProtected() const { return FEmbedProt; }
   void SetEmbedFontsIfProtected(bool v) { FEmbedProt = v; }
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
   bool PrintOptimized() const { return FPrintOpt; }
   void SetPrintOptimized(bool v) { FPrintOpt = v; }
   bool Outline() const { return FOutline; }
@@ -364,7 +362,6 @@ class TfrxPDFExport : public TfrxCustomExportFilter {
   bool FCompressed = true;
   bool FEmbeddedFonts = false;
   bool FEmbedProt = true;
-  bool FOpenAfterExport = false;
   bool FPrintOpt = false;
   bool FOutline = false;
   bool FBackground = false;

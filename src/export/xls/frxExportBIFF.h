@@ -82,8 +82,6 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   // The longest password the workbook encryption takes.
   static constexpr int kMaxPasswordLength = 255;
 
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool v) { FOpenAfterExport = v; }
   bool SingleSheet() const { return FSingleSheet; }
   void SetSingleSheet(bool v) { FSingleSheet = v; }
   bool DeleteEmptyRows() const { return FDeleteEmptyRows; }
@@ -168,7 +166,6 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   // The store builds whole pages again.
   void StopObjectsApart();
 
-  bool FOpenAfterExport = false;
   bool FSingleSheet = false;
   bool FDeleteEmptyRows = false;
   double FRowHeightScale = 1.0;
