@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Fails when an include crosses the layers the wrong way:
+"""Fails when the tree breaks its layering:
 - src/script (the script languages' engine) includes anything but src/platform and src/script;
 - a layer below the script bindings (platform, script, report, engine, export) includes src/bindings;
-- the PDF export includes the XLS export (what both use lives below them).
-Usage: check-layers.py [SOURCE_DIR]; prints each offending include as file:line."""
+- the PDF export includes the XLS export (what both use lives below them);
+- a source file sits where no layer or test executable builds it: directly in src/export or
+  tests/export (the exports live in the family folders), or in src/script/bindings or
+  tests/script/bindings (the bindings live in src/bindings and tests/bindings).
+Usage: check-layers.py [SOURCE_DIR]; prints each offence, includes as file:line."""
 import os
 import re
 import sys
@@ -22,8 +25,23 @@ RULES = [
 ]
 
 
+# Folders whose own files nothing globs, with where such a file belongs.
+UNBUILT = [
+    ("src/export", "a family folder of src/export (common, csv, office, xls, pdf)"),
+    ("src/script/bindings", "src/bindings"),
+    ("tests/export", "a family folder of tests/export"),
+    ("tests/script/bindings", "tests/bindings"),
+]
+
+
 def main(root):
     bad = 0
+    for folder, home in UNBUILT:
+        base = os.path.join(root, folder)
+        for name in sorted(os.listdir(base)) if os.path.isdir(base) else []:
+            if name.endswith((".h", ".cpp")) and os.path.isfile(os.path.join(base, name)):
+                print("%s/%s: no layer builds this folder's files; it belongs in %s" % (folder, name, home))
+                bad += 1
     for folder, allowed, rule in RULES:
         base = os.path.join(root, folder)
         if not os.path.isdir(base):
