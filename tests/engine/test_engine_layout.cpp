@@ -65,6 +65,28 @@ TEST_F(EngineLayout, SubreportRunsBelowItsBand) {
   EXPECT_NEAR(secondRowTop, 20 + 3 * 30, 0.001);
 }
 
+// The views of a subreport printed on its parent band are copies that no template object
+// stands behind: the prepared page keeps their names all the same.
+TEST_F(EngineLayout, SubreportOnItsParentKeepsTheNamesOfItsViews) {
+  auto* data = AddBand<TfrxMasterData>(u"Data", 20, 40);
+  data->SetRowCount(1);
+  AddMemo(data, u"mRow", u"[Line]");
+  auto* subPage = new TfrxReportPage(report.get());
+  subPage->SetName(u"Page2");
+  auto* sub = new TfrxSubreport(data);
+  sub->SetName(u"Sub");
+  sub->SetBounds(200, 20, 100, 20);
+  sub->SetPage(subPage);
+  sub->SetPrintOnParent(true);
+  auto* inner = new TfrxMasterData(subPage);
+  inner->SetName(u"Inner");
+  inner->SetBounds(0, 20, 100, 30);
+  inner->SetRowCount(2);
+  AddMemo(inner, u"mInner", u"i[Line]");
+  ASSERT_TRUE(Prepare()) << Errors();
+  EXPECT_EQ(Texts(0, "mInner"), (std::vector<std::string>{"i1", "i2"}));
+}
+
 TEST_F(EngineLayout, OutlineItemsOfGroups) {
   AddTable(u"T", {u"S"}, {{Variant(u"A")}, {Variant(u"A")}, {Variant(u"B")}});
   auto* group = AddBand<TfrxGroupHeader>(u"Group", 20, 20);
