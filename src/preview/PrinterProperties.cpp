@@ -73,10 +73,13 @@ TfrxPrinterPropertiesForm::TfrxPrinterPropertiesForm(TPrinterDevice& Device, con
       paper = static_cast<int>(i);
   }
   // A code the printer's list of sizes does not carry (the queue's own papers are numbered from
-  // 257 on, and one size may go by several names) is the paper of its size: that item stands for
-  // the settings' paper, which OK keeps while the item stays chosen.
-  int16_t width = 0, length = 0;
-  if (paper < 0 && Mode.PaperSize != DMPAPER_USER && Device.PaperDimensions(Mode.PaperSize, width, length))
+  // 257 on, and one size may go by several names), or a custom size a little off the listed one
+  // (drivers give sizes in points), is the paper of its size within half a millimetre: that item
+  // stands for the settings' paper, which OK keeps while the item stays chosen.
+  int16_t width = Mode.PaperWidth, length = Mode.PaperLength;
+  const bool sized = Mode.PaperSize == DMPAPER_USER ? width > 0 && length > 0
+                                                   : Device.PaperDimensions(Mode.PaperSize, width, length);
+  if (paper < 0 && sized)
     for (size_t i = 0; i < FOptions.Media.size() && paper < 0; ++i) {
       const TPrinterMedia& m = FOptions.Media[i];
       if (std::abs(m.Width - width) <= 5 && std::abs(m.Length - length) <= 5) paper = FModePaper = static_cast<int>(i);

@@ -129,21 +129,33 @@ TEST(PrinterProperties, OkWritesTheChoicesIntoTheDriverSettings) {
 }
 
 // A paper whose code the list of sizes does not carry is found by its size, and stays the
-// settings' paper while its item stays chosen; a code of no known size leaves the default.
+// settings' paper while its item stays chosen; a code of no known size, or a size no listed
+// paper has, leaves the default.
 TEST(PrinterProperties, APaperKnownByItsSizeIsSelected) {
   Application();
   FakeLog log;
   TraysPrinter device(FakePrinterSystem::Standard(u"Принтер"), log);
   struct Case {
-    int16_t Paper;
+    int16_t Paper, Width, Length;
     const char16_t* Shown;
+    int16_t Kept;  // the paper code OK gives without another choice
   };
-  for (const Case& c : {Case{257, u"100 x 150 мм"}, Case{DMPAPER_USER + 100, u"A4"}}) {
+  const Case cases[] = {
+      {257, 0, 0, u"100 x 150 мм", 257},
+      {DMPAPER_USER + 100, 0, 0, u"A4", 9},
+      // a custom size within half a millimetre of a listed paper is that paper
+      {DMPAPER_USER, 1485, 2099, u"A5", DMPAPER_USER},
+      {DMPAPER_USER, 1490, 2100, u"A4", 9},
+  };
+  for (const Case& c : cases) {
     TDevMode mode;
     mode.Fields = DM_PAPERSIZE;
     mode.PaperSize = c.Paper;
+    mode.PaperWidth = c.Width;
+    mode.PaperLength = c.Length;
     TfrxPrinterPropertiesForm form(device, mode);
-    EXPECT_EQ(form.SizeCB->Text(), c.Shown) << c.Paper;
+    EXPECT_EQ(form.SizeCB->Text(), c.Shown) << c.Paper << " " << c.Width;
+    EXPECT_EQ(form.Result().PaperSize, c.Kept) << c.Paper << " " << c.Width;
   }
   TDevMode mode;
   mode.PaperSize = 257;
