@@ -434,7 +434,8 @@ void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool
   TfrxXMLItem* item = Parent->Add();
   TfrxComponent* source = Obj->OriginalComponent();
   UnicodeString text;
-  if (!source || WholePage) {
+  const bool whole = !source || WholePage;
+  if (whole) {
     item->SetName(Obj->ClassName());
     text = Obj->AllDiff(nullptr);
   } else {
@@ -450,6 +451,10 @@ void TfrxPreviewPages::WriteObject(TfrxComponent* Obj, TfrxXMLItem* Parent, bool
   // read back has none, so none is kept here either and a saved file reads back the same.
   const size_t first = text.find_first_not_of(u' ');
   text.erase(0, first == UnicodeString::npos ? text.size() : first);
+  // A whole object has no source to take its name from (a script may have made it while the
+  // report prepared, and named it): the element carries the name, first, as a template does.
+  if (whole && !Obj->Name().empty())
+    text = u"Name=\"" + frxEscapeXMLChars(Obj->Name()) + (text.empty() ? u"\"" : u"\" ") + text;
   // The text stays with the page, so room left from building it is given back.
   if (text.capacity() > text.size() + text.size() / 4 + 8) text.shrink_to_fit();
   item->SetText(std::move(text));

@@ -1,5 +1,7 @@
 #include "preview/PrinterProperties.h"
 
+#include <cstdlib>
+
 #include "report/Resources.h"
 
 namespace vemora {
@@ -70,6 +72,18 @@ TfrxPrinterPropertiesForm::TfrxPrinterPropertiesForm(TPrinterDevice& Device, con
     else if (Mode.PaperSize == DMPAPER_USER && m.Width == Mode.PaperWidth && m.Length == Mode.PaperLength)
       paper = static_cast<int>(i);
   }
+  // A code the printer's list of sizes does not carry (the queue's own papers are numbered from
+  // 257 on, and one size may go by several names), or a custom size a little off the listed one
+  // (drivers give sizes in points), is the paper of its size within half a millimetre: that item
+  // stands for the settings' paper, which OK keeps while the item stays chosen.
+  int16_t width = Mode.PaperWidth, length = Mode.PaperLength;
+  const bool sized = Mode.PaperSize == DMPAPER_USER ? width > 0 && length > 0
+                                                   : Device.PaperDimensions(Mode.PaperSize, width, length);
+  if (paper < 0 && sized)
+    for (size_t i = 0; i < FOptions.Media.size() && paper < 0; ++i) {
+      const TPrinterMedia& m = FOptions.Media[i];
+      if (std::abs(m.Width - width) <= 5 && std::abs(m.Length - length) <= 5) paper = FModePaper = static_cast<int>(i);
+    }
   SizeCB->SetItemIndex(paper >= 0 ? paper : FOptions.DefaultMedia);
 
   // Trays: the automatic choice first, then every tray the printer has.
@@ -102,7 +116,9 @@ TDevMode TfrxPrinterPropertiesForm::Result() const {
   TDevMode m = FMode;
   m.Fields |= DM_ORIENTATION | DM_DEFAULTSOURCE | DM_DUPLEX;
   const int paper = SizeCB->ItemIndex();
-  if (paper >= 0 && paper < static_cast<int>(FOptions.Media.size())) {
+  if (paper >= 0 && paper == FModePaper) {
+    m.Fields |= DM_PAPERSIZE;
+  } else if (paper >= 0 && paper < static_cast<int>(FOptions.Media.size())) {
     const TPrinterMedia& media = FOptions.Media[static_cast<size_t>(paper)];
     m.Fields |= DM_PAPERSIZE;
     m.PaperSize = media.Code;

@@ -33,6 +33,7 @@ class TfrxPrinterPropertiesForm : public TForm {
  private:
   TPrinterOptions FOptions;
   TDevMode FMode;
+  int FModePaper = -1;                // the SizeCB item found by the size of Mode's paper code
   std::vector<int16_t> FTrayCodes;    // per SourceCB item
   std::vector<int16_t> FDuplexCodes;  // per DuplexCB item
 };

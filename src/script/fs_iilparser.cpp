@@ -172,6 +172,9 @@ struct TfsILParser::CompiledGrammar {
   const GNode* programRule = nullptr;
   TfsParser settings;
   bool needDeclareVars = true;
+  // Message recorded when text is left over after the program (setting `trailingerr`, naming an
+  // `errors` entry); empty where the language ends at a mark and ignores what follows.
+  UnicodeString trailingErrText;
   // The words the grammar names (keywords and keyword terms), as the tokenizer compares them:
   // ASCII letters lower-cased unless the language is case sensitive. A word outside the table
   // is no keyword. Without wordsKnown (non-ASCII keywords, too many words) every word may
@@ -197,10 +200,11 @@ TfsILParser::CompiledGrammar::CompiledGrammar(const UnicodeString& grammarText) 
   // document later.
   TfsXMLItem* parser = root->FindItem(u"parser");
   TfsXMLItem* keywords = parser->FindItem(u"keywords");
-  parser->FindItem(u"errors");
+  TfsXMLItem* errors = parser->FindItem(u"errors");
   root->FindItem(u"types");
 
   for (int i = 0; i < keywords->Count(); ++i) settings.AddKeyword(keywords->Items(i)->Name());
+  UnicodeString trailingErr;
   for (int i = 0; i < parser->Count(); ++i) {
     TfsXMLItem* item = parser->Items(i);
     UnicodeString name = LowerCase(item->Name());
@@ -217,7 +221,10 @@ TfsILParser::CompiledGrammar::CompiledGrammar(const UnicodeString& grammarText) 
     else if (name == u"skipeol") { if (value == u"0") settings.SetSkipEOL(false); }
     else if (name == u"skipchar") settings.SetSkiPChar(value);
     else if (name == u"casesensitive") { if (value == u"1") settings.SetCaseSensitive(true); }
+    else if (name == u"trailingerr") trailingErr = value;
   }
+  if (const int at = trailingErr.empty() ? -1 : errors->Find(trailingErr); at >= 0)
+    trailingErrText = errors->Items(at)->GetProp(u"text");
   CompileRules();
 }
 
@@ -1000,6 +1007,7 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
     start = static_cast<int>(end) + 1 + 2;
   }
   FParser->SetPosition(start);
+  FWalkStart = start;
   FLook = TLookahead();
 
   if (!FProgramRule) throw Exception(SInvalidLanguage);
@@ -1009,7 +1017,23 @@ bool TfsILParser::Walk(const UnicodeString& Text) {
   if (left == SIZE_MAX) FStackLimit = 0;
   else if (left > reserve) FStackLimit = here - (left - reserve);
   else FStackLimit = UINTPTR_MAX;
-  return Match(*FProgramRule, 0) && FRecMsg.empty();
+  const bool matched = Match(*FProgramRule, 0);
+  if (FRecMsg.empty() && !FFatal) RecordTrailingText(matched);
+  return matched && FRecMsg.empty();
+}
+
+void TfsILParser::RecordTrailingText(bool matched) {
+  const UnicodeString& message = FCompiled->trailingErrText;
+  if (message.empty()) return;
+  // A start rule that failed without a message read nothing that counts: what is left starts
+  // at the beginning.
+  if (!matched) FParser->SetPosition(FWalkStart);
+  while (FParser->GetEOL()) {
+  }
+  FParser->SkipSpaces();
+  if (FParser->Position() > FParser->Size()) return;
+  FRecPos = FParser->GetXYPosition();
+  FRecMsg = message;
 }
 
 bool TfsILParser::MakeILLines(const UnicodeString& Text, TfsXMLLines& Lines) {

@@ -154,6 +154,11 @@ class TfsILParser {
   using TOutLine = TfsXMLLines::TLine;
   // The grammar walk of MakeILScript: true when the program rule matched with no error recorded.
   bool Walk(const UnicodeString& Text);
+  // Text the program rule left unread, blanks, line ends and comments aside, is a syntax error
+  // at its first character: without it a statement the grammar cannot read would end the
+  // program silently, dropping everything from there on.
+  void RecordTrailingText(bool matched);
+  int FWalkStart = 1;
   TfsBulkString FOutText;
   std::vector<TOutLine, TfsBulkAllocator<TOutLine>> FOutLines;
   // Line i (as text), a new line at the end (empty, or of the text appended since Start), a

@@ -196,12 +196,12 @@ TEST(ScriptIdioms, StringListsObjectsMadeInPlaceAndPicturesInEveryLanguage) {
     EXPECT_EQ(h.Texts("mWhole"), std::vector<std::string>{"whole"});
     // the query was rebuilt with a parameter: rows from N = 2 on
     EXPECT_EQ(h.Texts("mName"), (std::vector<std::string>{"two", "three"}));
-    // the memo made under the band on its first row prints on every row
+    // the memo made under the band on its first row prints on every row, with its name
     std::vector<std::string> Made;
     for (const BuiltPage& Page : h.Pages())
       for (const BuiltObject& O : Page.Objects)
-        if (O.Band == "MasterData1" && O.Name != "mName") Made.push_back(O.Class + " " + O.Text);
-    EXPECT_EQ(Made, (std::vector<std::string>{"TfrxMemoView row 2", "TfrxMemoView row 3"}));
+        if (O.Band == "MasterData1" && O.Name != "mName") Made.push_back(O.Class + " " + O.Name + " " + O.Text);
+    EXPECT_EQ(Made, (std::vector<std::string>{"TfrxMemoView mMade row 2", "TfrxMemoView mMade row 3"}));
     EXPECT_EQ(h.Texts("mPng"), std::vector<std::string>{"4x3 TPngImage"});
     // red is 255; the metafile takes the extent of its drawing
     EXPECT_EQ(h.Texts("mMeta"), std::vector<std::string>{"TMetafileCanvas\r\n10 8 255"});

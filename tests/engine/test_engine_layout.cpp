@@ -10,7 +10,25 @@ using namespace vemora::test;
 
 namespace {
 
-using EngineLayout = EngineTest;
+class EngineLayout : public EngineTest {
+ protected:
+  // A subreport "Sub" at (200, 20) on Parent, running a page whose data band "Inner" (30 pixels
+  // high, 20 from the top) prints Rows rows of the memo "mInner" ("i" and the line number).
+  void AddSubreport(TfrxBand* Parent, int Rows, bool PrintOnParent) {
+    auto* subPage = new TfrxReportPage(report.get());
+    subPage->SetName(u"Page2");
+    auto* sub = new TfrxSubreport(Parent);
+    sub->SetName(u"Sub");
+    sub->SetBounds(200, 20, 100, 20);
+    sub->SetPage(subPage);
+    sub->SetPrintOnParent(PrintOnParent);
+    auto* inner = new TfrxMasterData(subPage);
+    inner->SetName(u"Inner");
+    inner->SetBounds(0, 20, 100, 30);
+    inner->SetRowCount(Rows);
+    AddMemo(inner, u"mInner", u"i[Line]");
+  }
+};
 
 TEST_F(EngineLayout, RowsFlowIntoTheNextPageColumn) {
   page->SetColumns(2);
@@ -37,17 +55,7 @@ TEST_F(EngineLayout, SubreportRunsBelowItsBand) {
   auto* data = AddBand<TfrxMasterData>(u"Data", 20, 40);
   data->SetRowCount(2);
   AddMemo(data, u"mRow", u"[Line]");
-  auto* subPage = new TfrxReportPage(report.get());
-  subPage->SetName(u"Page2");
-  auto* sub = new TfrxSubreport(data);
-  sub->SetName(u"Sub");
-  sub->SetBounds(200, 20, 100, 20);
-  sub->SetPage(subPage);
-  auto* inner = new TfrxMasterData(subPage);
-  inner->SetName(u"Inner");
-  inner->SetBounds(0, 20, 100, 30);
-  inner->SetRowCount(3);
-  AddMemo(inner, u"mInner", u"i[Line]");
+  AddSubreport(data, 3, false);
   ASSERT_TRUE(Prepare()) << Errors();
   ASSERT_EQ(PageCount(), 1);
   // Each master row: its band at Y, the subreport's three rows from Y + 20 at X 200, the next
@@ -63,6 +71,17 @@ TEST_F(EngineLayout, SubreportRunsBelowItsBand) {
   for (const PreparedObject& o : Objects(0))
     if (o.Name == "mRow" && o.Text == "2") secondRowTop = o.Top;
   EXPECT_NEAR(secondRowTop, 20 + 3 * 30, 0.001);
+}
+
+// The views of a subreport printed on its parent band are copies that no template object
+// stands behind: the prepared page keeps their names all the same.
+TEST_F(EngineLayout, SubreportOnItsParentKeepsTheNamesOfItsViews) {
+  auto* data = AddBand<TfrxMasterData>(u"Data", 20, 40);
+  data->SetRowCount(1);
+  AddMemo(data, u"mRow", u"[Line]");
+  AddSubreport(data, 2, true);
+  ASSERT_TRUE(Prepare()) << Errors();
+  EXPECT_EQ(Texts(0, "mInner"), (std::vector<std::string>{"i1", "i2"}));
 }
 
 TEST_F(EngineLayout, OutlineItemsOfGroups) {

@@ -189,6 +189,9 @@ TEST_F(PreparedPagesTest, InvisibleObjectsAreLeftOut) {
   EXPECT_EQ(pages->CurrentPageItem()->Count(), 1);
 }
 
+// An object the template does not know (a script made it while the report prepared) is written
+// whole; it keeps the name it was given, on the page, in the saved file and after opening it,
+// while an unnamed one stays unnamed.
 TEST_F(PreparedPagesTest, ObjectsWithoutSourceAreWrittenWhole) {
   pages->AddSourcePage(page);
   pages->BeginPass();
@@ -198,16 +201,49 @@ TEST_F(PreparedPagesTest, ObjectsWithoutSourceAreWrittenWhole) {
   loose.SetText(u"free");
   loose.SetBounds(5, 6, 7, 8);
   pages->AddObject(&loose);
+  pages->AddObject(&loose);
+  TfrxMemoView unnamed(nullptr);
+  unnamed.SetText(u"anon");
+  pages->AddObject(&unnamed);
   TfrxXMLItem* item = pages->CurrentPageItem()->GetItems(0);
   EXPECT_EQ(item->Name(), u"TfrxMemoView");
+  EXPECT_EQ(item->Text().substr(0, 13), u"Name=\"Loose\" ");
   EXPECT_EQ(item->GetProp(u"Left"), u"5");
+  EXPECT_FALSE(pages->CurrentPageItem()->GetItems(2)->PropExists(u"Name"));
   pages->Finish();
-  TfrxReportPage* built = pages->GetPage(0);
-  ASSERT_EQ(built->Objects().size(), 1u);
-  auto* memo = dynamic_cast<TfrxMemoView*>(built->Objects()[0]);
-  ASSERT_NE(memo, nullptr);
-  EXPECT_EQ(memo->Text(), u"free\r\n");
-  EXPECT_DOUBLE_EQ(memo->Top(), 6);
+
+  TfrxReport other;
+  auto* opened = dynamic_cast<TfrxPreviewPages*>(other.PreviewPages());
+  TMemoryStream file(SaveBytes());
+  opened->LoadFromStream(file);
+  for (TfrxPreviewPages* store : {pages, opened}) {
+    TfrxReportPage* built = store->GetPage(0);
+    ASSERT_EQ(built->Objects().size(), 3u);
+    // The same name twice on one page, as a template object's copies have it on every row.
+    for (int i : {0, 1}) {
+      auto* memo = dynamic_cast<TfrxMemoView*>(built->Objects()[i]);
+      ASSERT_NE(memo, nullptr);
+      EXPECT_EQ(memo->Name(), u"Loose");
+      EXPECT_EQ(memo->Text(), u"free\r\n");
+      EXPECT_DOUBLE_EQ(memo->Top(), 6);
+    }
+    EXPECT_EQ(built->Objects()[2]->Name(), u"");
+    EXPECT_EQ(dynamic_cast<TfrxMemoView*>(built->Objects()[2])->Text(), u"anon\r\n");
+  }
+
+  // A file written before whole objects carried names still opens: the object has none.
+  std::string old = SaveBytes();
+  const size_t at = old.find("Name=\"Loose\" ");
+  ASSERT_NE(at, std::string::npos);
+  old.erase(at, 13);
+  TfrxReport older;
+  auto* olderPages = dynamic_cast<TfrxPreviewPages*>(older.PreviewPages());
+  TMemoryStream olderFile(old);
+  olderPages->LoadFromStream(olderFile);
+  TfrxReportPage* built = olderPages->GetPage(0);
+  ASSERT_EQ(built->Objects().size(), 3u);
+  EXPECT_EQ(built->Objects()[0]->Name(), u"");
+  EXPECT_EQ(built->Objects()[1]->Name(), u"Loose");
 }
 
 TEST_F(PreparedPagesTest, FirstPassStoresTheCommonDifferenceOnly) {

@@ -35,7 +35,29 @@ class TraysPrinter : public FakePrinterDevice {
     o.DefaultMedia = 0;
     return o;
   }
+  // A paper of the printer's own, 100 x 150 mm, which its list of sizes shows as a custom size.
+  bool PaperDimensions(int16_t Code, int16_t& Width, int16_t& Length) override {
+    if (Code != 257) return FakePrinterDevice::PaperDimensions(Code, Width, Length);
+    Width = 1000;
+    Length = 1500;
+    return true;
+  }
 };
+
+// The real printer system's device of a queue that scripts/start-cups.sh sets up (named by the
+// environment variable Variable, else Queue); null when CUPS does not know the queue. The test
+// program's printers come back afterwards.
+std::unique_ptr<TPrinterDevice> OpenCupsQueue(const char* Variable, const char* Queue) {
+  const std::string queue = std::getenv(Variable) ? std::getenv(Variable) : Queue;
+  if (testing::RunCommand("lpstat -p '" + queue + "' 2>/dev/null").find(queue) == std::string::npos) return nullptr;
+  Application();
+  TPrinterSystem* fake = testing::ProgramPrinterSystem();
+  SetPrinterSystem(nullptr);
+  std::unique_ptr<TPrinterDevice> device = PrinterSystem().OpenPrinter(Utf8ToUnicode(queue));
+  SetPrinterSystem(fake);
+  EXPECT_NE(device, nullptr) << queue;
+  return device;
+}
 
 std::filesystem::path ScreenshotPath(const char* name) {
   if (const char* dir = std::getenv("VEMORA_SCREENSHOT_DIR")) return std::filesystem::path(dir) / name;
@@ -106,6 +128,49 @@ TEST(PrinterProperties, OkWritesTheChoicesIntoTheDriverSettings) {
   }
 }
 
+// A paper whose code the list of sizes does not carry is found by its size, and stays the
+// settings' paper while its item stays chosen; a code of no known size, or a size no listed
+// paper has, leaves the default.
+TEST(PrinterProperties, APaperKnownByItsSizeIsSelected) {
+  Application();
+  FakeLog log;
+  TraysPrinter device(FakePrinterSystem::Standard(u"Принтер"), log);
+  struct Case {
+    int16_t Paper, Width, Length;
+    const char16_t* Shown;
+    int16_t Kept;  // the paper code OK gives without another choice
+  };
+  const Case cases[] = {
+      {257, 0, 0, u"100 x 150 мм", 257},
+      {DMPAPER_USER + 100, 0, 0, u"A4", 9},
+      // a custom size within half a millimetre of a listed paper is that paper
+      {DMPAPER_USER, 1485, 2099, u"A5", DMPAPER_USER},
+      {DMPAPER_USER, 1490, 2100, u"A4", 9},
+  };
+  for (const Case& c : cases) {
+    TDevMode mode;
+    mode.Fields = DM_PAPERSIZE;
+    mode.PaperSize = c.Paper;
+    mode.PaperWidth = c.Width;
+    mode.PaperLength = c.Length;
+    TfrxPrinterPropertiesForm form(device, mode);
+    EXPECT_EQ(form.SizeCB->Text(), c.Shown) << c.Paper << " " << c.Width;
+    EXPECT_EQ(form.Result().PaperSize, c.Kept) << c.Paper << " " << c.Width;
+  }
+  TDevMode mode;
+  mode.PaperSize = 257;
+  TfrxPrinterPropertiesForm form(device, mode);
+  TDevMode m = form.Result();
+  EXPECT_EQ(m.PaperSize, 257);
+  EXPECT_EQ(m.PaperWidth, 0);
+  EXPECT_TRUE(m.Fields & DM_PAPERSIZE);
+  form.SizeCB->SetItemIndex(1);
+  EXPECT_EQ(form.Result().PaperSize, 11);
+  // Back on that item, it is the printer's own paper again.
+  form.SizeCB->SetItemIndex(2);
+  EXPECT_EQ(form.Result().PaperSize, 257);
+}
+
 TEST(PrinterProperties, ThePrinterDialogOfTheDeviceRunsIt) {
   Application();
   frxRegisterPrinterPropertiesDialog();
@@ -133,16 +198,8 @@ TEST(PrinterProperties, ThePrinterDialogOfTheDeviceRunsIt) {
 
 // The CUPS-PDF queue that scripts/start-cups.sh sets up, asked through libcups.
 TEST(PrinterProperties, CupsPdfQueueOffersItsOwnPapersTraysAndDuplex) {
-  const std::string queue = std::getenv("VEMORA_PDF_QUEUE") ? std::getenv("VEMORA_PDF_QUEUE") : "VemoraPDF";
-  if (testing::RunCommand("lpstat -p '" + queue + "' 2>/dev/null").find(queue) == std::string::npos)
-    GTEST_SKIP() << "no CUPS queue " << queue << " (run scripts/start-cups.sh)";
-  Application();
-  // The real printer system for this test; the test program's printers come back afterwards.
-  TPrinterSystem* fake = testing::ProgramPrinterSystem();
-  SetPrinterSystem(nullptr);
-  std::unique_ptr<TPrinterDevice> device = PrinterSystem().OpenPrinter(Utf8ToUnicode(queue));
-  SetPrinterSystem(fake);
-  ASSERT_NE(device, nullptr);
+  std::unique_ptr<TPrinterDevice> device = OpenCupsQueue("VEMORA_PDF_QUEUE", "VemoraPDF");
+  if (device == nullptr) GTEST_SKIP() << "no CUPS PDF queue (run scripts/start-cups.sh)";
   const TPrinterOptions o = device->Options();
   // cups-pdf's driver lists dozens of papers, A4 its default; it has no input trays to choose
   // and prints one-sided only.
@@ -166,6 +223,39 @@ TEST(PrinterProperties, CupsPdfQueueOffersItsOwnPapersTraysAndDuplex) {
   form.Hide();
 }
 
+// A page on a paper that only the queue's driver names (a code from 257 on, several names for
+// one size among them) finds the paper of that size selected, not the queue's default, and OK
+// hands the page's code back unchanged.
+TEST(PrinterProperties, CupsPdfQueuesOwnPapersAreSelected) {
+  std::unique_ptr<TPrinterDevice> device = OpenCupsQueue("VEMORA_PDF_QUEUE", "VemoraPDF");
+  if (device == nullptr) GTEST_SKIP() << "no CUPS PDF queue (run scripts/start-cups.sh)";
+  const TPrinterOptions o = device->Options();
+  int own = 0;
+  for (const TPrinterChoice& p : device->Papers()) {
+    if (p.Code <= DMPAPER_USER) continue;
+    ++own;
+    SCOPED_TRACE(UnicodeToUtf8(p.Name));
+    int16_t width = 0, length = 0;
+    ASSERT_TRUE(device->PaperDimensions(p.Code, width, length));
+    TDevMode mode;
+    ASSERT_TRUE(device->GetDevMode(mode));
+    mode.PaperSize = p.Code;
+    TfrxPrinterPropertiesForm form(*device, mode);
+    const int index = form.SizeCB->ItemIndex();
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, static_cast<int>(o.Media.size()));
+    EXPECT_NE(index, o.DefaultMedia);
+    EXPECT_NEAR(o.Media[static_cast<size_t>(index)].Width, width, 5);
+    EXPECT_NEAR(o.Media[static_cast<size_t>(index)].Length, length, 5);
+    EXPECT_EQ(form.Result().PaperSize, p.Code);
+    // Another paper chosen is that paper.
+    form.SizeCB->SetItemIndex(o.DefaultMedia);
+    EXPECT_EQ(form.Result().PaperSize, 9);
+  }
+  // cups-pdf's driver names dozens of papers of no standard code (13 x 19 inches, RA0 ...).
+  EXPECT_GE(own, 20);
+}
+
 }  // namespace
 }  // namespace vemora
 
@@ -174,15 +264,8 @@ namespace {
 
 // The queue of scripts/start-cups.sh whose driver describes trays and two-sided printing.
 TEST(PrinterProperties, CupsQueueWithTraysListsThemInRussian) {
-  const std::string queue = std::getenv("VEMORA_TRAYS_QUEUE") ? std::getenv("VEMORA_TRAYS_QUEUE") : "VemoraTrays";
-  if (testing::RunCommand("lpstat -p '" + queue + "' 2>/dev/null").find(queue) == std::string::npos)
-    GTEST_SKIP() << "no CUPS queue " << queue << " (run scripts/start-cups.sh)";
-  Application();
-  TPrinterSystem* fake = testing::ProgramPrinterSystem();
-  SetPrinterSystem(nullptr);
-  std::unique_ptr<TPrinterDevice> device = PrinterSystem().OpenPrinter(Utf8ToUnicode(queue));
-  SetPrinterSystem(fake);
-  ASSERT_NE(device, nullptr);
+  std::unique_ptr<TPrinterDevice> device = OpenCupsQueue("VEMORA_TRAYS_QUEUE", "VemoraTrays");
+  if (device == nullptr) GTEST_SKIP() << "no CUPS queue with trays (run scripts/start-cups.sh)";
   // The printer layer's bins: every tray but the automatic one, with its code.
   const std::vector<TPrinterChoice> bins = device->Bins();
   std::vector<std::pair<int, std::string>> got;

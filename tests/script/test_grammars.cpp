@@ -210,7 +210,7 @@ TEST(Grammars, RepresentativeBasicProgram) {
       "End Try\r\n"
       "Set o = New TStringList\r\n"
       "With o\r\n"
-      "  .Add(\"x\")\r\n"
+      "  Add(\"x\")\r\n"
       "End With\r\n"
       "If i Mod 2 = 0 Then i = _\r\n"
       "  1\r\n";

@@ -107,8 +107,6 @@ TEST(ILParser, OutlineTable) {
       // BasicScript
       {kBas, "x = 1\r\n", "compoundstmt{assignstmt{dsgn{node:x} expr{number:1}}}"},
       {kBas, "\r\n' comment\r\nx = 1 ' tail\r\n\r\n", "compoundstmt{assignstmt{dsgn{node:x} expr{number:1}}}"},
-      {kBas, "x = 1\r\n123 this line is not a statement\r\ny = 2\r\n",
-       "compoundstmt{assignstmt{dsgn{node:x} expr{number:1}}}"},
       {kBas, "x = 1 + _\r\n  2\r\n",
        "compoundstmt{assignstmt{dsgn{node:x} expr{number:1 op:+ number:2}}}"},
       {kBas, "Set x = AddressOf P\r\n", "compoundstmt{assignstmt{dsgn{node:x} expr{dsgn{addr:AddressOf node:P}}}}"},
@@ -125,8 +123,15 @@ TEST(ILParser, OutlineTable) {
       {kJs, "for (var i = 0; i < 2; ) x;",
        "compoundstmt{cppforstmt{var{ident:i init{expr{number:0}}} expr{dsgn{node:i} op:< number:2} empty "
        "callstmt{dsgn{node:x}}}}"},
-      // A lone ";" is no JScript statement: the statement loop ends there without an error.
-      {kJs, "x; ; y;", "compoundstmt{callstmt{dsgn{node:x}}}"},
+      // A lone ";" is the empty statement, wherever a statement may stand.
+      {kJs, "x; ; y;", "compoundstmt{callstmt{dsgn{node:x}} empty callstmt{dsgn{node:y}}}"},
+      {kJs, ";\r\nwhile (true) ;\r\nif (a) ; else b()",
+       "compoundstmt{empty whilestmt{expr{dsgn{node:true}} empty} "
+       "ifstmt{expr{dsgn{node:a}} thenstmt{empty} elsestmt{callstmt{dsgn{node:b}}}}}"},
+      {kJs, "for (; true; ) ;", "compoundstmt{cppforstmt{empty expr{dsgn{node:true}} empty empty}}"},
+      // Blanks, line ends and comments may follow the program.
+      {kJs, "x; // note\r\n/* last */\r\n", "compoundstmt{callstmt{dsgn{node:x}}}"},
+      {kCpp, "{ }\r\n// done\r\n", "compoundstmt"},
       {kJs, "x = f();", "compoundstmt{assignstmt{dsgn{node:x} expr{dsgn{node:f}}}}"},
   };
   for (const auto& c : cases) {
@@ -168,6 +173,15 @@ TEST(ILParser, SyntaxErrorTable) {
       {kJs, "function (a) {}", "Expression expected", "1:10"},
       {kJs, "if x", "'(' expected", "1:4"},
       {kJs, "switch (x) { case 1 x; }", "':' expected", "1:21"},
+      // Text that no statement can start ends no program silently: it is an error at its first
+      // character (PascalScript alone ignores what follows the final "end.").
+      {kJs, "x = 1;\r\n@ y = 2;", "Statement expected", "2:1"},
+      {kJs, "x = 1;\r\n  } y = 2;", "Statement expected", "2:3"},
+      {kJs, "#", "Statement expected", "1:1"},
+      {kCpp, "{ }\r\nx = 1;", "Statement expected", "2:1"},
+      {kCpp, "{ } }", "Statement expected", "1:5"},
+      {kBas, "x = 1\r\n123 this line is not a statement\r\ny = 2\r\n", "End of line expected", "2:1"},
+      {kBas, "  )\r\n", "End of line expected", "1:3"},
   };
   for (const auto& c : cases) {
     Result r = Compile(c.lang, c.source);

@@ -122,6 +122,35 @@ TEST(ScriptFacade, SyntaxErrorPosition) {
   EXPECT_TRUE(S.ErrorPos().empty());
 }
 
+// Empty statements run as nothing; a statement the grammar cannot read is a compile error at its
+// place, never the end of a shorter program that compiles.
+TEST(ScriptFacade, EmptyStatementsRunAndUnreadTextFailsTheCompile) {
+  TfsScript S;
+  ASSERT_TRUE(Compile(S, "var n = 0;; if (n == 0) ; else n = 5;\r\n;\r\nn = n + 1;;", u"JScript"));
+  EXPECT_NO_THROW(S.Execute());
+  EXPECT_EQ(fsToInt(S.GetVariables(u"n")), 1);
+
+  struct Case {
+    const char16_t* Language;
+    const char* Source;
+    const char* Pos;
+  };
+  const Case Cases[] = {
+      {u"JScript", "n = 1;\r\nn = 2 ] n = 3;", "2:7"},
+      {u"C++Script", "{ }\r\n{ }", "2:1"},
+      {u"BasicScript", "n = 1\r\n) n = 2", "2:1"},
+  };
+  for (const Case& C : Cases) {
+    TfsScript T;
+    T.AddRTTI();
+    T.SetSyntaxType(C.Language);
+    T.SetText(Utf8ToUnicode(C.Source));
+    EXPECT_FALSE(T.Compile()) << C.Source;
+    EXPECT_FALSE(T.ErrorMsg().empty()) << C.Source;
+    EXPECT_EQ(UnicodeToUtf8(T.ErrorPos()), C.Pos) << C.Source;
+  }
+}
+
 TEST(ScriptFacade, BasicConcatenationAndStepLoop) {
   TfsScript S;
   ASSERT_TRUE(Compile(S,
@@ -406,6 +435,8 @@ TEST(ScriptFacade, EmptyLoopsStopWhenTheRunLineHandlerTerminates) {
       {u"JScript", "while (true) {}"},
       {u"JScript", "do {} while (true);"},
       {u"JScript", "for (var i = 0; true; ) {}"},
+      {u"JScript", "while (true) ;"},
+      {u"JScript", "for (var i = 0; true; ) ;"},
   };
   for (const Case& C : Cases) {
     TfsScript S;

@@ -6,6 +6,7 @@
 // page by page. The real system goes through Qt PrintSupport (CUPS); tests put a system of
 // their own in its place.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/PainterCanvas.h"
+#include "platform/printers/PaperTable.h"
 #include "platform/rtl/UnicodeString.h"
 
 namespace vemora {
@@ -119,6 +121,15 @@ class TPrinterDevice {
     for (const TPrinterChoice& b : Bins()) o.Trays.push_back({b.Code, b.Name, {}});
     o.Duplex = {DMDUP_SIMPLEX};
     return o;
+  }
+  // The size of a paper code, portrait, in tenths of a millimetre, as this printer means it: its
+  // own codes (from 257 on) included. False, outputs untouched, for a code it does not know.
+  virtual bool PaperDimensions(int16_t Code, int16_t& Width, int16_t& Length) {
+    double w = 0, h = 0;
+    if (!frxPaperIdToSizeMM(Code, w, h)) return false;
+    Width = static_cast<int16_t>(std::lround(w * 10));
+    Length = static_cast<int16_t>(std::lround(h * 10));
+    return true;
   }
   // Where pages are drawn while a document is open.
   virtual TPainterCanvas& Canvas() = 0;

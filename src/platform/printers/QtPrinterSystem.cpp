@@ -160,6 +160,17 @@ class QtPrinterDevice : public TPrinterDevice {
     return out;
   }
 
+  bool PaperDimensions(int16_t Code, int16_t& Width, int16_t& Length) override {
+    for (const TQueuePaper& p : QueuePaperList())
+      if (p.Code == Code) {
+        const QSizeF mm = p.Size.size(QPageSize::Millimeter);
+        Width = static_cast<int16_t>(std::lround(mm.width() * 10));
+        Length = static_cast<int16_t>(std::lround(mm.height() * 10));
+        return true;
+      }
+    return TPrinterDevice::PaperDimensions(Code, Width, Length);
+  }
+
   // Qt does not tell which input trays a CUPS printer has: the queue itself is asked.
   std::vector<TPrinterChoice> Bins() override {
     std::vector<TPrinterChoice> out;
