@@ -245,6 +245,8 @@ void TfrxODFExport::CreateMatrix() {
   FMatrix->SetEMFPictures(true);
   FMatrix->SetInaccuracy(FWysiwyg ? 0.5 : 10);
   FMatrix->SetDeleteHTMLTags(false);
+  // The single sheet of a whole report is laid out a window of rows at a time.
+  FMatrix->SetStreaming(FSingleSheet);
 }
 
 void TfrxODFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
@@ -608,11 +610,7 @@ bool TfrxODFExport::NumberValue(const UnicodeString& Text, const TfrxFormat& For
 
 // ---- the content writer ------------------------------------------------------------------------
 
-bool TfrxODFExport::IsRowEmpty(int32_t Row) const {
-  for (int32_t x = 0; x < FMatrix->Width(); ++x)
-    if (FMatrix->GetCell(x, Row) != -1) return false;
-  return true;
-}
+bool TfrxODFExport::IsRowEmpty(int32_t Row) const { return FMatrix->RowEmpty(Row); }
 
 int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
   if (PageIndex < 0 || PageIndex >= static_cast<int32_t>(FPageStyleOfPage.size())) return 0;
@@ -622,8 +620,10 @@ int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
 void TfrxODFExport::TakeGridStyles() {
   TfrxIEMatrix& m = *FMatrix;
   for (int32_t i = 0; i < m.ObjectsCount(); ++i) {
+    // A sheet laid out row by row has none of its objects at hand yet: no filter of these
+    // marks headers or footers in one.
     TfrxIEMObject* o = m.GetObjectById(i);
-    if (!o->Header() && !o->Footer()) continue;
+    if (!o || (!o->Header() && !o->Footer())) continue;
     TfrxWideStrings& memo = *o->Memo();
     for (int l = 0; l < memo.Count(); ++l) {
       if (o->Header()) FHeaderText += memo.Line(l) + u"\r\n";
@@ -811,6 +811,7 @@ int32_t TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t Pag
   int32_t page = Page;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
+    m.LoadRow(r);
     WriteRow(r, brk);
     if (brk) ++page;
     if (FProgress && IsTerminated()) break;
