@@ -246,7 +246,8 @@ void TfrxODFExport::CreateMatrix() {
   FMatrix->SetInaccuracy(FWysiwyg ? 0.5 : 10);
   FMatrix->SetDeleteHTMLTags(false);
   // The single sheet of a whole report is laid out a window of rows at a time.
-  FMatrix->SetStreaming(FSingleSheet);
+  FMatrix->SetStreaming(FSingleSheet && FGridChunk >= 0);
+  FMatrix->SetStreamChunk(FGridChunk);
 }
 
 void TfrxODFExport::StartPage(TfrxReportPage* Page, int32_t Index) {

@@ -500,7 +500,8 @@ bool TfrxXLSXExport::Start() {
   FMatrix->SetInaccuracy(FWysiwyg ? 2 : 10);
   FMatrix->SetDotMatrix(Report() && Report()->DotMatrixReport());
   // Sheets of the whole report are laid out a window of rows at a time.
-  FMatrix->SetStreaming(FSingleSheet || FChunkSize > 0);
+  FMatrix->SetStreaming((FSingleSheet || FChunkSize > 0) && FGridChunk >= 0);
+  FMatrix->SetStreamChunk(FGridChunk);
   SetSuppressPageHeadersFooters(!FEmptyLines);
 
   FFonts = std::make_unique<TfrxStrList>();
