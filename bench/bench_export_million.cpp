@@ -29,34 +29,10 @@ namespace {
 
 using namespace vemora;
 
-long StatusKb(const char* Field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(Field);
-  while (std::getline(status, line))
-    if (line.compare(0, n, Field) == 0) return std::atol(line.c_str() + n + 1);
-  return 0;
-}
-
-// The sample prepared once into the page file, kept for the life of the process.
-TfrxReport* PreparedToPageFile() {
-  static TfrxReport* report = [] {
-    vemora::bench::RegisterSampleClasses();
-    new vemora::bench::TSampleConnection;
-    auto* r = new TfrxReport(nullptr);
-    r->EngineOptions()->SetSilentMode(true);
-    r->EngineOptions()->SetEnableThreadSafe(true);
-    r->EngineOptions()->SetUseFileCache(true);
-    if (!r->LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
-        !r->PrepareReport(true))
-      return static_cast<TfrxReport*>(nullptr);
-    return r;
-  }();
-  return report;
-}
+using vemora::bench::StatusKb;
 
 void BM_OneSheetExport(benchmark::State& state) {
-  TfrxReport* report = PreparedToPageFile();
+  TfrxReport* report = vemora::bench::PreparedSampleReport(true);
   if (!report) {
     state.SkipWithError("the sample did not prepare");
     return;

@@ -67,14 +67,7 @@ double ProcessCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-long StatusKb(const char* Field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(Field);
-  while (std::getline(status, line))
-    if (line.compare(0, n, Field) == 0) return std::atol(line.c_str() + n + 1);
-  return 0;
-}
+using vemora::bench::StatusKb;
 
 // User and system CPU seconds of the process so far, apart.
 struct TCpuSplit {
