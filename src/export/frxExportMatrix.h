@@ -389,6 +389,9 @@ class TfrxIEMatrix {
   // The lowest placement index, of the objects (Pieces false) or of the pieces, that a later
   // row can still show: every one below it is done with. 0 for a whole grid.
   int32_t FirstLiveObject(bool Pieces) const;
+  // Streaming: object or piece Index stays readable to the end of the writer's pass, for a
+  // writer that comes back to it after its rows (nothing to do for a whole grid).
+  void KeepObject(int32_t Index);
   // Whether no object has a cell on row y (any row, also one not loaded yet).
   bool RowEmpty(int32_t y) const;
   // Test hook: objects read from the temporary file at a time (0: a page or 4096).

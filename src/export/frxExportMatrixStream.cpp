@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <queue>
+#include <unordered_set>
 #include <unistd.h>
 
 #include "export/frxExportMatrix.h"
@@ -67,6 +68,8 @@ struct TfrxIEMatrix::TfrxIEMStream {
   // Objects with a picture, kept to the end of the writer's pass.
   std::unordered_map<int32_t, TfrxIEMObjectList> Kept;
   bool Recording = false, Keeping = false;
+  // Objects a writer asked to keep besides the pictures.
+  std::unordered_set<int32_t> Wanted;
 
   ~TfrxIEMStream() {
     if (File) std::fclose(File);
@@ -260,6 +263,7 @@ void TfrxIEMatrix::StreamBegin() {
   TfrxIEMStream& s = *FStream;
   StreamRelease(INT32_MAX);
   s.Kept.clear();
+  s.Wanted.clear();
   s.Rewind();
   s.NextChunk = 0;
   s.NextObject = 0;
@@ -389,8 +393,9 @@ void TfrxIEMatrix::StreamRelease(int32_t y) {
     if (!slot || !slot->Obj) continue;
     TfrxIEMObject* o = slot->Obj.get();
     if (o == FPrevObject) FPrevObject = nullptr;
-    if (o->HasPicture()) {
-      if (s.Recording) FPicturePlaces.push_back({k, slot->y, o->FIsText, o->MetafileSize()});
+    const bool wanted = s.Wanted.erase(k) > 0;
+    if (o->HasPicture() || wanted) {
+      if (s.Recording && o->HasPicture()) FPicturePlaces.push_back({k, slot->y, o->FIsText, o->MetafileSize()});
       if (s.Keeping) {
         o->FParent = nullptr;
         s.Kept.emplace(k, std::move(*slot));
@@ -435,6 +440,10 @@ TfrxIEMatrix::TfrxIEMatrix(bool UseFileCache, const UnicodeString& TempDir) : FP
 TfrxIEMatrix::~TfrxIEMatrix() { Clear(); }
 
 void TfrxIEMatrix::StreamDrop() { FStream.reset(); }
+
+void TfrxIEMatrix::KeepObject(int32_t Index) {
+  if (FStream && FStream->Keeping && FStream->Held(Index)) FStream->Wanted.insert(Index);
+}
 
 void TfrxIEMatrix::StreamPageEnd() {
   if (!FStream->Chunks.empty()) FStream->Chunks.back().Closed = true;

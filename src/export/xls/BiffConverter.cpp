@@ -101,14 +101,15 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
   FStylesCount = m.StylesCount();
   FStyles.resize(static_cast<size_t>(std::max(FStylesCount, 0)));
   FNeedsGrid = po.PageBreaks;
-  {
+  // A grid laid out row by row is read once, in order.
+  if (!m.Streaming()) {
     size_t cells = 0;
     for (int j = 0; j < po.Size.Y; ++j)
       for (int k = 0; k < po.Size.X; ++k) cells += m.GetCell(po.Source.X + k, po.Source.Y + j) >= 0 ? 1 : 0;
     FCells.reserve(cells);
   }
   for (int j = 0; j < po.Size.Y; ++j)
-    for (int k = 0; k < po.Size.X; ++k) {
+    for (int k = (m.LoadRow(po.Source.Y + j), 0); k < po.Size.X; ++k) {
       const int index = m.GetCell(po.Source.X + k, po.Source.Y + j);
       if (index < 0) continue;
       TfrxIEMObject* obj = m.GetObjectById(index);
@@ -129,6 +130,8 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
         const bool formula = po.Formulas && !text.empty() && text[0] == u'=';
         if (formula || obj->HTMLTags()) {
           d.Kind = TCellDraft::ckMake;
+          // Made once the block's rows are read: the object must outlast its rows.
+          m.KeepObject(index);
           FNeedsGrid = true;
         } else {
           std::unique_ptr<TBiffCell> cell;
