@@ -24,6 +24,7 @@
 #include "report/frxView.h"
 #include "report/frxReportOptions.h"
 #include "report/frxReport.h"
+#include "WindowedSheetPages.h"
 
 using namespace vemora;
 
@@ -519,48 +520,19 @@ TEST_F(XlsxTest, AHighlightedCellShowsItsFillInLibreOffice) {
 // byte in every part but the dated one: cells, merges (also of objects over the window's and
 // the sheets' edges), widths, styles, pictures and breaks.
 TEST_F(XlsxTest, ASingleSheetLaidOutByWindowsEqualsTheWholeGrid) {
-  std::vector<std::vector<TfrxView*>> pages(3);
-  for (size_t p = 0; p < pages.size(); ++p) {
-    std::vector<TfrxView*>& page = pages[p];
-    page.push_back(Memo({0, 400, 300, 20, u"footer"}));
-    TfrxMemoView* framed = Memo({0, 0, 300, 40, u"framed"});
-    framed->Frame()->SetTyp(frxFrameTypeBit(ftTop) | frxFrameTypeBit(ftLeft) | frxFrameTypeBit(ftBottom) |
-                            frxFrameTypeBit(ftRight));
-    page.push_back(framed);
-    page.push_back(Memo({200, 10, 100, 20, u"cover"}));
-    TfrxMemoView* tall = Memo({300, 0, 50, 390, u"tall"});
-    tall->SetColor(clYellow);
-    page.push_back(tall);
-    TfrxMemoView* clear = Memo({300, 60, 50, 20, u"on yellow"});
-    clear->SetColor(clNone);
-    page.push_back(clear);
-    for (int r = 0; r < 15; ++r)
-      page.push_back(Memo({0, 50 + 20.0 * r, 100 + 10.0 * r, 20, IntToStr(r * 3 + static_cast<int>(p)), r % 2 == 1}));
-    auto shape = std::make_unique<TfrxShapeView>(nullptr);
-    shape->SetShape(skEllipse);
-    shape->SetColor(clRed);
-    shape->SetBounds(100, 100 + 60.0 * static_cast<double>(p), 60, 70);
-    page.push_back(Add(std::move(shape)));
-  }
-  const std::string compare = folder + "/compare.py";
-  std::ofstream(compare) << "import sys, zipfile\n"
-                            "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
-                            "names = [n for n in a.namelist() if n != 'docProps/core.xml']\n"
-                            "print(a.namelist() == b.namelist(), [n for n in names if a.read(n) != b.read(n)])\n";
-  const std::string whole = folder + "/whole.xlsx";
-  for (const int32_t chunk : {-1, 1, 4, 0}) {
-    xlsx.SetMaxSheetRows(40);
-    xlsx.SetGridChunk(chunk);
-    Export(pages);
-    if (chunk < 0) {
-      std::rename((folder + "/out.xlsx").c_str(), whole.c_str());
-      continue;
-    }
-    int rc = 0;
-    const std::string out = RunCommand("/usr/bin/python3 " + compare + " " + whole + " " + folder + "/out.xlsx 2>&1", &rc);
-    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 127) GTEST_SKIP() << "python3 not installed";
-    EXPECT_EQ(out, "True []\n") << "objects at a time: " << chunk;
-  }
+  const auto pages = vemora::testing::WindowedSheetPages(
+      [this](double l, double t, double w, double h, const UnicodeString& text, bool numeric) {
+        return Memo({l, t, w, h, text, numeric});
+      },
+      [this](std::unique_ptr<TfrxView> v) { return Add(std::move(v)); });
+  const std::vector<std::string> runs =
+      vemora::testing::CompareWindowsWithWholeGrid(folder, ".xlsx", [&](int32_t chunk) {
+        xlsx.SetMaxSheetRows(40);
+        xlsx.SetGridChunk(chunk);
+        Export(pages);
+      });
+  if (runs.empty()) GTEST_SKIP() << "python3 not installed";
+  for (const std::string& run : runs) EXPECT_EQ(run, "True []\n");
   const std::string out = Check(R"py(
 print(wb.sheetnames, len(wb.worksheets[0].merged_cells.ranges) > 0, sum(len(ws._images) for ws in wb.worksheets))
 )py");
