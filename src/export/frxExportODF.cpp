@@ -620,11 +620,11 @@ int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
 
 void TfrxODFExport::TakeGridStyles() {
   TfrxIEMatrix& m = *FMatrix;
-  for (int32_t i = 0; i < m.ObjectsCount(); ++i) {
-    // A sheet laid out row by row has none of its objects at hand yet: no filter of these
-    // marks headers or footers in one.
+  // A sheet laid out row by row has none of its objects at hand yet; this filter marks no
+  // headers or footers in its grid anyway.
+  for (int32_t i = 0; i < (m.Streaming() ? 0 : m.ObjectsCount()); ++i) {
     TfrxIEMObject* o = m.GetObjectById(i);
-    if (!o || (!o->Header() && !o->Footer())) continue;
+    if (!o->Header() && !o->Footer()) continue;
     TfrxWideStrings& memo = *o->Memo();
     for (int l = 0; l < memo.Count(); ++l) {
       if (o->Header()) FHeaderText += memo.Line(l) + u"\r\n";
