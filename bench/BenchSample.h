@@ -15,6 +15,7 @@
 #include "engine/frxEngine.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/frxReport.h"
 #include "report/frxReportClasses.h"
 
 namespace vemora::bench {
@@ -96,5 +97,39 @@ struct TSampleConnection {
   TSQLConnection connection;
   TfrxDBXComponents components{nullptr};
 };
+
+// The sample prepared once for the life of the process, its pages in memory or (PageFile) in
+// the page file; null when it does not prepare.
+inline TfrxReport* PreparedSampleReport(bool PageFile = false) {
+  const auto prepare = [](bool pageFile) {
+    RegisterSampleClasses();
+    // Kept for the life of the process, as the prepared report is.
+    new TSampleConnection;
+    auto* r = new TfrxReport(nullptr);
+    r->EngineOptions()->SetSilentMode(true);
+    r->EngineOptions()->SetEnableThreadSafe(true);
+    r->EngineOptions()->SetUseFileCache(pageFile);
+    if (!r->LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
+        !r->PrepareReport(true))
+      return static_cast<TfrxReport*>(nullptr);
+    return r;
+  };
+  if (PageFile) {
+    static TfrxReport* paged = prepare(true);
+    return paged;
+  }
+  static TfrxReport* inMemory = prepare(false);
+  return inMemory;
+}
+
+// A field of /proc/self/status ("VmRSS:", "VmHWM:") in kilobytes.
+inline long StatusKb(const char* Field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::char_traits<char>::length(Field);
+  while (std::getline(status, line))
+    if (line.compare(0, n, Field) == 0) return std::atol(line.c_str() + n + 1);
+  return 0;
+}
 
 }  // namespace vemora::bench

@@ -9,7 +9,8 @@
 //   grid is shared with the other exports; its cost is not the sheet writer's.
 // - BM_XlsxExport: the whole export after preparation: page walk, grid, sheet writer, styles,
 //   shared strings and the ZIP package at the output file. Argument 1: one sheet per page (the
-//   grid holds one page); 0: one sheet for everything (the grid holds all pages).
+//   grid holds one page); 0: one sheet for everything (the grid keeps its objects in a
+//   temporary file and lays the rows out about a page at a time).
 //   Its counter writerCells/s is the sheet writer alone from the grid: the cells over the
 //   whole export's CPU time less the best BM_XlsxGrid CPU time of this run.
 // - BM_LibXlsxWriterConstantMemory: libxlsxwriter writing as many cells, with the texts and
@@ -67,14 +68,7 @@ double ProcessCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-long StatusKb(const char* Field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(Field);
-  while (std::getline(status, line))
-    if (line.compare(0, n, Field) == 0) return std::atol(line.c_str() + n + 1);
-  return 0;
-}
+using vemora::bench::StatusKb;
 
 // User and system CPU seconds of the process so far, apart.
 struct TCpuSplit {
@@ -204,7 +198,7 @@ void BM_XlsxGrid(benchmark::State& state) {
   state.counters["peakRSSGrowthMB"] = static_cast<double>(StatusKb("VmHWM:") - rssBefore) / 1024.0;
 }
 
-// Argument: 1 one sheet per page, 0 one sheet for everything (the grid then holds all pages).
+// Argument: 1 one sheet per page, 0 one sheet for everything (laid out a window of rows at a time).
 void BM_XlsxExport(benchmark::State& state) {
   TPreparedSample& sample = Sample();
   if (!sample.ok) {

@@ -72,22 +72,7 @@ class TRssSampler {
 using vemora::bench::PeakRssKb;
 
 // The prepared sample, made on first use and kept for every run.
-vemora::TfrxReport* PreparedReport() {
-  using namespace vemora;
-  static TfrxReport* report = [] {
-    vemora::bench::RegisterSampleClasses();
-    // Kept for the life of the process, as the prepared report is.
-    new vemora::bench::TSampleConnection;
-    auto* r = new TfrxReport(nullptr);
-    r->EngineOptions()->SetSilentMode(true);
-    r->EngineOptions()->SetEnableThreadSafe(true);
-    if (!r->LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
-        !r->PrepareReport(true))
-      return static_cast<TfrxReport*>(nullptr);
-    return r;
-  }();
-  return report;
-}
+vemora::TfrxReport* PreparedReport() { return vemora::bench::PreparedSampleReport(); }
 
 void BM_ExportXls(benchmark::State& state) {
   using namespace vemora;

@@ -438,10 +438,6 @@ void TfrxIEMObject::UnloadImage() {
 
 // ---- TfrxIEMatrix: collecting ------------------------------------------------------------------
 
-TfrxIEMatrix::TfrxIEMatrix(bool UseFileCache, const UnicodeString& TempDir) : FPictureCache(UseFileCache, TempDir) {}
-
-TfrxIEMatrix::~TfrxIEMatrix() { Clear(); }
-
 void TfrxIEMatrix::Clear() {
   for (TfrxIEMObjectList& p : FIEMObjectList) {
     if (!p.Obj || FSpareObjects.size() >= kSpareObjects) continue;
@@ -459,6 +455,9 @@ void TfrxIEMatrix::Clear() {
   FDerivedStyles.clear();
   FSidesStyles.clear();
   FMatrix.clear();
+  StreamDrop();
+  FPicturePlaces.clear();
+  FRowUsed.clear();
   FPictureCache.Clear();
   FDeltaY = 0;
   FMaxWidth = 0;
@@ -869,6 +868,10 @@ void TfrxIEMatrix::AddPlacement(std::unique_ptr<TfrxIEMObject> o, TfrxView* Obj)
   AddPos(FXPos, right);
   AddPos(FYPos, o->FTop);
   AddPos(FYPos, bottom);
+  if (FStream || (FStreamAsked && FIEMObjectList.empty() && !FFillArea && FEmptyLines && !FOptFrames)) {
+    StreamAdd(std::move(o));
+    return;
+  }
   TfrxIEMObjectList placement;
   placement.Obj = std::move(o);
   placement.dx = 1;
@@ -1104,6 +1107,7 @@ int32_t TfrxIEMatrix::AddStyleInternal(std::unique_ptr<TfrxIEMStyle> New) {
 void TfrxIEMatrix::AddPage(TPrinterOrientation Orientation, double Width, double Height, double LeftMargin,
                            double TopMargin, double RightMargin, double BottomMargin, bool MirrorMargins,
                            int32_t Index) {
+  if (FStream) StreamPageEnd();
   FDeltaY = FMaxHeight;
   auto page = std::make_unique<TfrxIEMPage>();
   page->Value = FMaxHeight;
@@ -1187,57 +1191,20 @@ void TfrxIEMatrix::Prepare() {
     FIEMObjectList.insert(FIEMObjectList.begin(), std::move(placement));
   }
 
+  if (FStream) {
+    StreamPrepare();
+    return;
+  }
+
   SortPos(FXPos, FMaxCellWidth);
   SortPos(FYPos, FMaxCellHeight);
-
-  // Placement: the first boundary not less than the edge, then as many boundaries as the object
-  // reaches past.
-  auto place = [](const std::vector<TfrxIEMPos>& list, double start, double size, int32_t& first, int32_t& span) {
-    auto it = std::lower_bound(list.begin(), list.end(), start,
-                               [](const TfrxIEMPos& p, double v) { return p.Value < v; });
-    if (it == list.end()) return;
-    const int32_t n = static_cast<int32_t>(list.size());
-    int32_t i = static_cast<int32_t>(it - list.begin());
-    first = i;
-    span = 0;
-    const double end = start + size;
-    double current = start;
-    while (end > current && i < n - 1) {
-      ++i;
-      current = list[static_cast<size_t>(i)].Value;
-      ++span;
-    }
-  };
-  for (TfrxIEMObjectList& p : FIEMObjectList) {
-    place(FXPos, p.Obj->FLeft, p.Obj->FWidth, p.x, p.dx);
-    place(FYPos, p.Obj->FTop, p.Obj->FHeight, p.y, p.dy);
-  }
   ProgressTick();
 
   FWidth = static_cast<int32_t>(FXPos.size());
   FHeight = static_cast<int32_t>(FYPos.size());
 
   FMatrix.assign(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), -1);
-  for (int32_t k = 0; k < static_cast<int32_t>(FIEMObjectList.size()); ++k) {
-    TfrxIEMObjectList& p = FIEMObjectList[static_cast<size_t>(k)];
-    TfrxIEMStyle* style = p.Obj->FStyle;
-    if (style && style->Color == clNone) {
-      const int32_t below = GetCell(p.x, p.y);
-      if (below >= 0 && below != k) {
-        TfrxIEMStyle* other = FIEMObjectList[static_cast<size_t>(below)].Obj->FStyle;
-        if (other && other->Color != clNone && other->Color != style->Font->Color()) {
-          p.Obj->FStyleIndex = StyleWithColor(p.Obj->FStyleIndex, other->Color);
-          p.Obj->FStyle = FIEMStyleList[static_cast<size_t>(p.Obj->FStyleIndex)].get();
-        }
-      }
-    }
-    for (int32_t y = p.y; y < p.y + p.dy; ++y) {
-      if (y < 0 || y >= FHeight) continue;
-      int32_t* row = FMatrix.data() + static_cast<size_t>(y) * FWidth;
-      for (int32_t x = p.x; x < p.x + p.dx; ++x)
-        if (x >= 0 && x < FWidth) row[x] = k;
-    }
-  }
+  for (int32_t k = 0; k < static_cast<int32_t>(FIEMObjectList.size()); ++k) PlaceObject(FIEMObjectList[static_cast<size_t>(k)], k);
   ProgressTick();
 
   if (!FEmptyLines) {
@@ -1251,29 +1218,84 @@ void TfrxIEMatrix::Prepare() {
     }
   }
 
-  for (int32_t y = 0; y < FHeight; ++y) {
-    for (int32_t x = 0; x < FWidth; ++x) {
-      const int32_t k = FMatrix[static_cast<size_t>(y) * FWidth + x];
-      if (k < 0 || FIEMObjectList[static_cast<size_t>(k)].Exist) continue;
-      int32_t w = 0;
-      while (x + w < FWidth && FMatrix[static_cast<size_t>(y) * FWidth + x + w] == k) ++w;
-      int32_t h = 0;
-      while (y + h < FHeight && FMatrix[static_cast<size_t>(y + h) * FWidth + x] == k) {
-        int32_t run = 0;
-        while (x + run < FWidth && FMatrix[static_cast<size_t>(y + h) * FWidth + x + run] == k) ++run;
-        if (run < w) break;
-        ++h;
-      }
-      CutObject(k, x, y, w, h);
-    }
-  }
+  for (int32_t y = 0; y < FHeight; ++y) CutRow(y);
   ProgressTick();
 
   if (FOptFrames) OptimizeFrames();
 }
 
+// Placement: the first boundary not less than the edge, then as many boundaries as the object
+// reaches past.
+void TfrxIEMatrix::PlaceAlong(const std::vector<TfrxIEMPos>& list, double start, double size, int32_t& first, int32_t& span) {
+  auto it = std::lower_bound(list.begin(), list.end(), start, [](const TfrxIEMPos& p, double v) { return p.Value < v; });
+  if (it == list.end()) return;
+  const int32_t n = static_cast<int32_t>(list.size());
+  int32_t i = static_cast<int32_t>(it - list.begin());
+  first = i;
+  span = 0;
+  const double end = start + size;
+  double current = start;
+  while (end > current && i < n - 1) {
+    ++i;
+    current = list[static_cast<size_t>(i)].Value;
+    ++span;
+  }
+}
+
+TfrxIEMObjectList& TfrxIEMatrix::Slot(int32_t k) const {
+  if (FStream) return *StreamSlot(k);
+  return const_cast<TfrxIEMObjectList&>(FIEMObjectList[static_cast<size_t>(k)]);
+}
+
+int32_t* TfrxIEMatrix::CellAt(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return nullptr;
+  if (FStream) return StreamCell(x, y);
+  return const_cast<int32_t*>(FMatrix.data() + static_cast<size_t>(y) * FWidth + x);
+}
+
+void TfrxIEMatrix::PlaceObject(TfrxIEMObjectList& p, int32_t k) {
+  PlaceAlong(FXPos, p.Obj->FLeft, p.Obj->FWidth, p.x, p.dx);
+  PlaceAlong(FYPos, p.Obj->FTop, p.Obj->FHeight, p.y, p.dy);
+  if (FStream) StreamHold(p, k);
+  TfrxIEMStyle* style = p.Obj->FStyle;
+  if (style && style->Color == clNone) {
+    const int32_t below = GetCell(p.x, p.y);
+    if (below >= 0 && below != k) {
+      TfrxIEMStyle* other = Slot(below).Obj->FStyle;
+      if (other && other->Color != clNone && other->Color != style->Font->Color()) {
+        p.Obj->FStyleIndex = StyleWithColor(p.Obj->FStyleIndex, other->Color);
+        p.Obj->FStyle = FIEMStyleList[static_cast<size_t>(p.Obj->FStyleIndex)].get();
+      }
+    }
+  }
+  for (int32_t y = p.y; y < p.y + p.dy; ++y)
+    for (int32_t x = p.x; x < p.x + p.dx; ++x)
+      if (int32_t* cell = CellAt(x, y)) *cell = k;
+}
+
+void TfrxIEMatrix::CutRow(int32_t y) {
+  auto cell = [this](int32_t x, int32_t y) {
+    const int32_t* c = CellAt(x, y);
+    return c ? *c : -1;
+  };
+  for (int32_t x = 0; x < FWidth; ++x) {
+    const int32_t k = cell(x, y);
+    if (k < 0 || Slot(k).Exist) continue;
+    int32_t w = 0;
+    while (x + w < FWidth && cell(x + w, y) == k) ++w;
+    int32_t h = 0;
+    while (y + h < FHeight && cell(x, y + h) == k) {
+      int32_t run = 0;
+      while (x + run < FWidth && cell(x + run, y + h) == k) ++run;
+      if (run < w) break;
+      ++h;
+    }
+    CutObject(k, x, y, w, h);
+  }
+}
+
 void TfrxIEMatrix::CutObject(int32_t k, int32_t x, int32_t y, int32_t w, int32_t h) {
-  TfrxIEMObjectList& placement = FIEMObjectList[static_cast<size_t>(k)];
+  TfrxIEMObjectList& placement = Slot(k);
   if (w == placement.dx && h == placement.dy) {
     placement.x = x;
     placement.y = y;
@@ -1309,7 +1331,6 @@ void TfrxIEMatrix::CutObject(int32_t k, int32_t x, int32_t y, int32_t w, int32_t
     if (FPrevObject == parent) FPrevObject = nullptr;
   }
   TfrxIEMObject* pieceObj = piece.get();
-  const int32_t index = static_cast<int32_t>(FIEMObjectList.size());
   TfrxIEMObjectList newPlacement;
   newPlacement.Obj = std::move(piece);
   newPlacement.x = x;
@@ -1317,13 +1338,19 @@ void TfrxIEMatrix::CutObject(int32_t k, int32_t x, int32_t y, int32_t w, int32_t
   newPlacement.dx = w;
   newPlacement.dy = h;
   newPlacement.Exist = true;
-  FIEMObjectList.push_back(std::move(newPlacement));
+  const int32_t index = AddPiece(std::move(newPlacement));
   for (int32_t yy = y; yy < y + h; ++yy)
     for (int32_t xx = x; xx < x + w; ++xx) {
-      int32_t& cell = FMatrix[static_cast<size_t>(yy) * FWidth + xx];
-      if (cell == k) cell = index;
+      int32_t* cell = CellAt(xx, yy);
+      if (cell && *cell == k) *cell = index;
     }
-  CloneFrames(FIEMObjectList[static_cast<size_t>(k)].Obj.get(), pieceObj);
+  CloneFrames(Slot(k).Obj.get(), pieceObj);
+}
+
+int32_t TfrxIEMatrix::AddPiece(TfrxIEMObjectList Piece) {
+  if (FStream) return StreamAddPiece(std::move(Piece));
+  FIEMObjectList.push_back(std::move(Piece));
+  return static_cast<int32_t>(FIEMObjectList.size() - 1);
 }
 
 void TfrxIEMatrix::CloneFrames(TfrxIEMObject* Parent, TfrxIEMObject* Piece) {
@@ -1385,8 +1412,15 @@ void TfrxIEMatrix::DeleteMatrixLine(int32_t y) {
 }
 
 int32_t TfrxIEMatrix::GetCell(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return -1;
-  return FMatrix[static_cast<size_t>(y) * FWidth + x];
+  const int32_t* cell = CellAt(x, y);
+  return cell ? *cell : -1;
+}
+
+bool TfrxIEMatrix::RowEmpty(int32_t y) const {
+  if (FStream) return y < 0 || static_cast<size_t>(y) >= FRowUsed.size() || !FRowUsed[static_cast<size_t>(y)];
+  for (int32_t x = 0; x < FWidth; ++x)
+    if (GetCell(x, y) != -1) return false;
+  return true;
 }
 
 void TfrxIEMatrix::SetPrevObject(TfrxIEMObject* Obj) {
@@ -1403,15 +1437,16 @@ TfrxIEMObject* TfrxIEMatrix::GetObject(int32_t x, int32_t y) {
 TfrxIEMObject* TfrxIEMatrix::GetObjectById(int32_t ObjIndex) {
   if (ObjIndex < 0) throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
   if (ObjIndex >= GetObjectsCount()) return nullptr;
-  TfrxIEMObject* obj = FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
+  TfrxIEMObject* obj = FStream ? (StreamSlot(ObjIndex) ? StreamSlot(ObjIndex)->Obj.get() : nullptr)
+                               : FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
   SetPrevObject(obj);
   return obj;
 }
 
 void TfrxIEMatrix::GetObjectPos(int32_t ObjIndex, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) const {
-  if (ObjIndex < 0 || ObjIndex >= GetObjectsCount())
+  if (ObjIndex < 0 || ObjIndex >= GetObjectsCount() || (FStream && !StreamSlot(ObjIndex)))
     throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
-  const TfrxIEMObjectList& p = FIEMObjectList[static_cast<size_t>(ObjIndex)];
+  const TfrxIEMObjectList& p = Slot(ObjIndex);
   x = p.x;
   y = p.y;
   dx = p.dx;

@@ -284,7 +284,7 @@ class TfrxIEMatrix {
   TfrxIEMObject* GetObjectById(int32_t ObjIndex);
   void GetObjectPos(int32_t ObjIndex, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) const;
   TfrxRect GetObjectBounds(const TfrxIEMObject* Obj) const;
-  int32_t GetObjectsCount() const { return static_cast<int32_t>(FIEMObjectList.size()); }
+  int32_t GetObjectsCount() const;
   int32_t ObjectsCount() const { return GetObjectsCount(); }
   TfrxIEMStyle* GetStyle(int32_t x, int32_t y);
   TfrxIEMStyle* GetStyleById(int32_t StyleIndex) const;
@@ -362,7 +362,73 @@ class TfrxIEMatrix {
   void SetDotMatrix(bool v) { FDotMatrix = v; }
   TfrxPictureCache& PictureCache() { return FPictureCache.Cache(); }
 
+  // ---- one sheet of a whole report ----
+  // Asked before the first object: the objects go to a temporary file in TempDir as they are
+  // added, and after Prepare the rows are laid out a window at a time, so the grid holds about
+  // a page rather than the report. The writer walks the rows in order and calls LoadRow(y)
+  // before it reads row y; GetCell, GetObjectById and GetObjectPos then answer for the rows
+  // from y on, and the objects that ended above y are gone. The cells, pieces and styles are
+  // those the whole grid gives. A grid with an area fill, without empty lines or with frame
+  // optimization holds everything as before (Streaming() tells after the first object).
+  void SetStreaming(bool v) { FStreamAsked = v; }
+  bool Streaming() const { return FStream != nullptr; }
+  // Makes row y readable and frees what lies above it; nothing to do for a whole grid.
+  void LoadRow(int32_t y) {
+    if (FStream) StreamLoadRow(y);
+  }
+  // Objects with a picture as the layout places them, by index (known after Prepare when
+  // streaming; those objects stay readable to the end).
+  struct TfrxIEMPicturePlace {
+    int32_t Index = 0, y = 0;
+    bool IsText = true;
+    TSize MetafileSize{0, 0};
+  };
+  const std::vector<TfrxIEMPicturePlace>& PicturePlaces() const { return FPicturePlaces; }
+  // Whether placement Index is a piece cut out of an object (pieces come after every object).
+  bool IsPiece(int32_t Index) const;
+  // The lowest placement index, of the objects (Pieces false) or of the pieces, that a later
+  // row can still show: every one below it is done with. 0 for a whole grid.
+  int32_t FirstLiveObject(bool Pieces) const;
+  // Streaming: object or piece Index stays readable to the end of the writer's pass, for a
+  // writer that comes back to it after its rows (nothing to do for a whole grid).
+  void KeepObject(int32_t Index);
+  // Whether no object has a cell on row y (any row, also one not loaded yet).
+  bool RowEmpty(int32_t y) const;
+  // Test hook: objects read from the temporary file at a time (0: a page or 4096).
+  void SetStreamChunk(int32_t Objects) { FStreamChunk = Objects; }
+
  private:
+  struct TfrxIEMStream;
+  void StreamAdd(std::unique_ptr<TfrxIEMObject> o);
+  void StreamPrepare();
+  void StreamLoadRow(int32_t y);
+  // Starts a pass over the temporary file.
+  void StreamBegin();
+  void StreamLoadChunk();
+  void StreamRelease(int32_t y);
+  // Keeps the rows of a placed object open until its last row is done with.
+  void StreamHold(const TfrxIEMObjectList& p, int32_t k);
+  void StreamPageEnd();
+  void StreamDrop();
+  static void PlaceAlong(const std::vector<TfrxIEMPos>& List, double Start, double Size, int32_t& First, int32_t& Span);
+  void StreamCutRow(int32_t y);
+  TfrxIEMObjectList* StreamSlot(int32_t k) const;
+  int32_t* StreamCell(int32_t x, int32_t y) const;
+  int32_t StreamAddPiece(TfrxIEMObjectList Piece);
+  // The placement and the matrix cell, whole grid or window alike (null outside).
+  TfrxIEMObjectList& Slot(int32_t k) const;
+  int32_t* CellAt(int32_t x, int32_t y) const;
+  int32_t AddPiece(TfrxIEMObjectList Piece);
+  // Places object k on its cells (over what is there) and cuts row y into pieces.
+  void PlaceObject(TfrxIEMObjectList& p, int32_t k);
+  void CutRow(int32_t y);
+  std::unique_ptr<TfrxIEMStream> FStream;
+  bool FStreamAsked = false;
+  int32_t FStreamChunk = 0;
+  std::vector<TfrxIEMPicturePlace> FPicturePlaces;
+  // Streaming: the rows with a cell, noted by the layout before the writer's pass.
+  std::vector<bool> FRowUsed;
+
   // The admitted view, by kind.
   // Memo is Obj as a memo or null: the kind casts are done once per view.
   void AddViewObject(TfrxView* Obj, const TfrxIEMClass& Class);

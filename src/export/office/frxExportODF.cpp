@@ -245,6 +245,9 @@ void TfrxODFExport::CreateMatrix() {
   FMatrix->SetEMFPictures(true);
   FMatrix->SetInaccuracy(FWysiwyg ? 0.5 : 10);
   FMatrix->SetDeleteHTMLTags(false);
+  // The single sheet of a whole report is laid out a window of rows at a time.
+  FMatrix->SetStreaming(FSingleSheet && FGridChunk >= 0);
+  FMatrix->SetStreamChunk(FGridChunk);
 }
 
 void TfrxODFExport::StartPage(TfrxReportPage* Page, int32_t Index) {
@@ -608,11 +611,7 @@ bool TfrxODFExport::NumberValue(const UnicodeString& Text, const TfrxFormat& For
 
 // ---- the content writer ------------------------------------------------------------------------
 
-bool TfrxODFExport::IsRowEmpty(int32_t Row) const {
-  for (int32_t x = 0; x < FMatrix->Width(); ++x)
-    if (FMatrix->GetCell(x, Row) != -1) return false;
-  return true;
-}
+bool TfrxODFExport::IsRowEmpty(int32_t Row) const { return FMatrix->RowEmpty(Row); }
 
 int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
   if (PageIndex < 0 || PageIndex >= static_cast<int32_t>(FPageStyleOfPage.size())) return 0;
@@ -621,7 +620,9 @@ int32_t TfrxODFExport::PageStyleIndex(int32_t PageIndex) const {
 
 void TfrxODFExport::TakeGridStyles() {
   TfrxIEMatrix& m = *FMatrix;
-  for (int32_t i = 0; i < m.ObjectsCount(); ++i) {
+  // A sheet laid out row by row has none of its objects at hand yet; this filter marks no
+  // headers or footers in its grid anyway.
+  for (int32_t i = 0; i < (m.Streaming() ? 0 : m.ObjectsCount()); ++i) {
     TfrxIEMObject* o = m.GetObjectById(i);
     if (!o->Header() && !o->Footer()) continue;
     TfrxWideStrings& memo = *o->Memo();
@@ -811,6 +812,7 @@ int32_t TfrxODFExport::WriteTable(int32_t FirstRow, int32_t LastRow, int32_t Pag
   int32_t page = Page;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     const bool brk = FExportPageBreaks && page < m.PagesCount() && m.GetYPosById(r) >= m.GetPageBreak(page);
+    m.LoadRow(r);
     WriteRow(r, brk);
     if (brk) ++page;
     if (FProgress && IsTerminated()) break;

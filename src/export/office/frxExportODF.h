@@ -72,6 +72,9 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   static constexpr int32_t kMaxSheetRows = 1048576;
   int32_t MaxSheetRows() const { return FMaxSheetRows; }
   void SetMaxSheetRows(int32_t v) { FMaxSheetRows = v > 0 && v < kMaxSheetRows ? v : kMaxSheetRows; }
+  // Test hook: how many objects the one-sheet grid reads back at a time (0 a page); below 0
+  // it holds the whole report instead of laying the rows out a window at a time.
+  void SetGridChunk(int32_t v) { FGridChunk = v; }
 
   // ---- text helpers (pieces with fixed results) ----
   // A final CR LF removed; "&", '"', "<", ">" as entities; line feeds dropped.
@@ -150,6 +153,7 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   bool FStarted = false;
   int32_t FTablesWritten = 0;
   int32_t FMaxSheetRows = kMaxSheetRows;
+  int32_t FGridChunk = 0;
   // The rows of the table being written: a cell spanning from a table above starts again on its
   // first row and ends with its last.
   int32_t FTableFirstRow = 0, FTableLastRow = 0;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "export/common/PictureBitmap.h"
 #include "export/common/ZipArchive.h"
@@ -386,6 +387,97 @@ TModalResult TfrxXLSXExport::ShowModal() {
   return result;
 }
 
+// The merged cells of a sheet, in the order of the grid's objects and then its pieces, which
+// is not the order the rows meet them in: each waits until no lower number can still come and
+// then goes to a temporary file (objects and pieces each their own), so a sheet of millions of
+// merges holds only those of the rows still open.
+class TMergeCells {
+ public:
+  explicit TMergeCells(const UnicodeString& Folder) : FFolder(Folder) {}
+  ~TMergeCells() {
+    for (TPart& part : FParts)
+      if (part.File) {
+        std::fclose(part.File);
+        ::unlink(part.Path.c_str());
+      }
+  }
+  TMergeCells(const TMergeCells&) = delete;
+  TMergeCells& operator=(const TMergeCells&) = delete;
+
+  void Add(int32_t Index, bool Piece, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    FParts[Piece ? 1 : 0].Waiting.emplace(Index, TBox{x0, y0, x1, y1});
+  }
+  // Objects below FirstObject and pieces below FirstPiece will not be met again.
+  void Done(int32_t FirstObject, int32_t FirstPiece) {
+    Release(FParts[0], FirstObject);
+    Release(FParts[1], FirstPiece);
+  }
+  int64_t Count() const { return FCount; }
+  template <class Sheet>
+  void CopyTo(Sheet& Out) {
+    for (TPart& part : FParts) {
+      if (!part.File) {
+        Out.Bytes().append(part.Bytes);
+        Out.Spill();
+        continue;
+      }
+      Spill(part);
+      std::rewind(part.File);
+      char chunk[65536];
+      size_t n;
+      while ((n = std::fread(chunk, 1, sizeof chunk, part.File)) > 0) {
+        Out.Bytes().append(chunk, n);
+        Out.Spill();
+      }
+    }
+  }
+
+ private:
+  struct TBox {
+    int32_t x0, y0, x1, y1;
+  };
+  struct TPart {
+    std::map<int32_t, TBox> Waiting;
+    std::string Bytes;
+    std::FILE* File = nullptr;
+    std::string Path;
+  };
+  void Release(TPart& Part, int32_t Below) {
+    auto it = Part.Waiting.begin();
+    for (; it != Part.Waiting.end() && it->first < Below; ++it) {
+      const TBox& b = it->second;
+      Put(Part.Bytes, "<mergeCell ref=\"");
+      frxAppendUtf8(Part.Bytes, TfrxXLSXExport::ColumnName(b.x0));
+      AppendInt(Part.Bytes, b.y0 + 1);
+      Put(Part.Bytes, ":");
+      frxAppendUtf8(Part.Bytes, TfrxXLSXExport::ColumnName(b.x1));
+      AppendInt(Part.Bytes, b.y1 + 1);
+      Put(Part.Bytes, "\"/>\r\n");
+      ++FCount;
+    }
+    Part.Waiting.erase(Part.Waiting.begin(), it);
+    if (Part.Bytes.size() >= kFlushBytes) Spill(Part);
+  }
+  void Spill(TPart& Part) {
+    if (Part.Bytes.empty()) return;
+    if (!Part.File) {
+      Part.Path = UnicodeToUtf8(FFolder) + "mergesXXXXXX";
+      const int fd = ::mkstemp(Part.Path.data());
+      if (fd < 0 || !(Part.File = ::fdopen(fd, "w+b"))) {
+        if (fd >= 0) ::close(fd);
+        throw EInOutError(u"Cannot create a temporary file in " + FFolder);
+      }
+    }
+    if (std::fwrite(Part.Bytes.data(), 1, Part.Bytes.size(), Part.File) != Part.Bytes.size())
+      throw EInOutError(u"Cannot write a temporary file in " + FFolder);
+    Part.Bytes.clear();
+  }
+
+  UnicodeString FFolder;
+  TPart FParts[2];
+  int64_t FCount = 0;
+};
+
 // ---- start -------------------------------------------------------------------------------------
 
 bool TfrxXLSXExport::Start() {
@@ -407,6 +499,9 @@ bool TfrxXLSXExport::Start() {
   FMatrix->SetEmptyLines(FEmptyLines);
   FMatrix->SetInaccuracy(FWysiwyg ? 2 : 10);
   FMatrix->SetDotMatrix(Report() && Report()->DotMatrixReport());
+  // Sheets of the whole report are laid out a window of rows at a time.
+  FMatrix->SetStreaming((FSingleSheet || FChunkSize > 0) && FGridChunk >= 0);
+  FMatrix->SetStreamChunk(FGridChunk);
   SetSuppressPageHeadersFooters(!FEmptyLines);
 
   FFonts = std::make_unique<TfrxStrList>();
@@ -972,6 +1067,13 @@ std::vector<int32_t> TfrxXLSXExport::SheetPictures(const TfrxMap& Map) const {
   // Metafile objects whose top row is on the sheet: one that goes on below its last row is
   // anchored past it rather than lost.
   std::vector<int32_t> pictures;
+  if (m.Streaming()) {
+    for (const TfrxIEMatrix::TfrxIEMPicturePlace& place : m.PicturePlaces())
+      if (!place.IsText && place.MetafileSize.cx > 0 && place.MetafileSize.cy > 0 && place.y >= Map.FirstRow &&
+          place.y <= Map.LastRow)
+        pictures.push_back(place.Index);
+    return pictures;
+  }
   for (int32_t k = 0; k < m.ObjectsCount(); ++k) {
     TfrxIEMObject* obj = m.GetObjectById(k);
     if (obj->IsText() || !obj->HasPicture()) continue;
@@ -1056,10 +1158,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
     }
 
     // Cells.
-    struct Box {
-      int32_t x0 = 1000000, y0 = 1000000, x1 = -1, y1 = -1;
-    };
-    std::vector<Box> boxes(static_cast<size_t>(m.ObjectsCount()));
+    TMergeCells merges(FDocFolder);
     sheet.Write(u"<sheetData>", true);
     if (hasObjects) {
       // Made once per sheet: column letters, each cell format's s value, and the separators of
@@ -1094,6 +1193,8 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
       double lastHeight = 0;
       std::string lastHeightText;
       for (int32_t y = Map.FirstRow; y <= Map.LastRow; ++y) {
+        m.LoadRow(y);
+        merges.Done(m.FirstLiveObject(false), m.FirstLiveObject(true));
         const int32_t r = y - Map.FirstRow;
         const size_t rowLength = static_cast<size_t>(std::to_chars(rowText, rowText + sizeof rowText, r + 1).ptr - rowText);
         Put(out, "<row r=\"");
@@ -1116,11 +1217,14 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
           const int32_t k = m.GetCell(x, y);
           if (k < 0) continue;
           TfrxIEMObject* obj = m.GetObjectById(k);
-          Box& box = boxes[static_cast<size_t>(k)];
-          box.x0 = std::min(box.x0, x);
-          box.y0 = std::min(box.y0, r);
-          box.x1 = std::max(box.x1, x);
-          box.y1 = std::max(box.y1, r);
+          // An object's cells are its placement: it is merged, as far as the sheet goes, where
+          // it is first met.
+          int32_t px, py, pdx, pdy;
+          m.GetObjectPos(k, px, py, pdx, pdy);
+          if (x == px && y == std::max(py, Map.FirstRow)) {
+            const int32_t last = std::min(py + pdy - 1, Map.LastRow) - Map.FirstRow;
+            if (pdx > 1 || last > r) merges.Add(k, m.IsPiece(k), x, r, x + pdx - 1, last);
+          }
           const int32_t styleIndex = obj->StyleIndex();
           Put(out, "<c r=\"");
           out.append(columnName[static_cast<size_t>(x)]);
@@ -1167,14 +1271,10 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
     }
     sheet.Write(u"</sheetData>", true);
 
-    std::vector<UnicodeString> merges;
-    for (const Box& box : boxes)
-      if (box.x1 >= box.x0 && box.y1 >= box.y0 && (box.x1 > box.x0 || box.y1 > box.y0))
-        merges.push_back(u"<mergeCell ref=\"" + ColumnName(box.x0) + Int(box.y0 + 1) + u":" + ColumnName(box.x1) +
-                         Int(box.y1 + 1) + u"\"/>");
-    if (!merges.empty()) {
-      sheet.Write({u"<mergeCells count=\"", Int(static_cast<int64_t>(merges.size())), u"\">"}, true);
-      for (const UnicodeString& mc : merges) sheet.Write({mc, u"\r\n"}, true);
+    merges.Done(INT32_MAX, INT32_MAX);
+    if (merges.Count() > 0) {
+      sheet.Write({u"<mergeCells count=\"", Int(merges.Count()), u"\">"}, true);
+      merges.CopyTo(sheet);
       sheet.Write(u"</mergeCells>", true);
     }
 

@@ -74,6 +74,9 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   static constexpr int32_t kMaxSheetRows = 1048576;
   int32_t MaxSheetRows() const { return FMaxSheetRows; }
   void SetMaxSheetRows(int32_t v) { FMaxSheetRows = v > 0 && v < kMaxSheetRows ? v : kMaxSheetRows; }
+  // Test hook: how many objects the one-sheet grid reads back at a time (0 a page); below 0
+  // it holds the whole report instead of laying the rows out a window at a time.
+  void SetGridChunk(int32_t v) { FGridChunk = v; }
 
  private:
   class TEntryTable;
@@ -143,6 +146,7 @@ class TfrxXLSXExport : public TfrxCustomExportFilter {
   bool FSingleSheet = true;
   int32_t FChunkSize = 0;
   int32_t FMaxSheetRows = kMaxSheetRows;
+  int32_t FGridChunk = 0;
   TfrxMap FLastPage;
   bool FWysiwyg = true;
   TfrxPictureType FPictureType = gpPNG;

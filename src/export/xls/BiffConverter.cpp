@@ -101,14 +101,8 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
   FStylesCount = m.StylesCount();
   FStyles.resize(static_cast<size_t>(std::max(FStylesCount, 0)));
   FNeedsGrid = po.PageBreaks;
-  {
-    size_t cells = 0;
-    for (int j = 0; j < po.Size.Y; ++j)
-      for (int k = 0; k < po.Size.X; ++k) cells += m.GetCell(po.Source.X + k, po.Source.Y + j) >= 0 ? 1 : 0;
-    FCells.reserve(cells);
-  }
   for (int j = 0; j < po.Size.Y; ++j)
-    for (int k = 0; k < po.Size.X; ++k) {
+    for (int k = (m.LoadRow(po.Source.Y + j), 0); k < po.Size.X; ++k) {
       const int index = m.GetCell(po.Source.X + k, po.Source.Y + j);
       if (index < 0) continue;
       TfrxIEMObject* obj = m.GetObjectById(index);
@@ -129,6 +123,8 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
         const bool formula = po.Formulas && !text.empty() && text[0] == u'=';
         if (formula || obj->HTMLTags()) {
           d.Kind = TCellDraft::ckMake;
+          // Made once the block's rows are read: the object must outlast its rows.
+          m.KeepObject(index);
           FNeedsGrid = true;
         } else {
           std::unique_ptr<TBiffCell> cell;
@@ -243,7 +239,6 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
     for (page = 0; m.GetPageBreak(page) > 0 && m.GetPageBreak(page) <= first;) ++page;
     breaks = 0;
   }
-  size_t next = 0;
   for (int j = 0; j < po.Size.Y; ++j) {
     if (po.PageBreaks) {
       TfrxIEMatrix& m = *po.Matrix;
@@ -255,8 +250,8 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
       }
     }
     // The row's cells in column order, registered as MakeCell would register them.
-    for (; next < FCells.size() && FCells[next].Row == po.Dest.Y + j; ++next) {
-      TCellDraft& d = FCells[next];
+    for (; !FCells.empty() && FCells.front().Row == po.Dest.Y + j; FCells.pop_front()) {
+      TCellDraft& d = FCells.front();
       TBiffCell* cell;
       if (d.Kind == TCellDraft::ckMake) {
         cell = MakeCell(d.Obj, d.Row, d.Col, styles);

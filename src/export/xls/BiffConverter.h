@@ -4,6 +4,7 @@
 // ranges, column widths, row heights, page breaks and pictures.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -117,7 +118,8 @@ class TfrxBiffConverter {
   TfrxBiffPageOptions po;
   bool FShowprogress;
   bool FPrepared = false;
-  std::vector<TCellDraft> FCells;
+  // In row order; FillCells takes them from the front, so drafts and cells are not all held at once.
+  std::deque<TCellDraft> FCells;
   std::vector<int> FPictures;  // grid objects with a picture, found by PrepareCells
   std::vector<std::pair<int, int>> FColWidths, FRowHeights;  // (column or row, size)
   std::vector<std::unique_ptr<TfrxIEMStyle>> FStyles;          // by grid style index

@@ -202,6 +202,9 @@ std::unique_ptr<TfrxIEMatrix> TfrxBIFFExport::CreateMatrix() {
   m->SetMaxCellHeight(546 / FRowHeightScale);
   m->SetDotMatrix(Report() && Report()->DotMatrixReport());
   m->SetShowProgress(ShowProgress() && !UseParallelPages());
+  // The grid of a whole report is laid out a window of rows at a time.
+  m->SetStreaming((FSingleSheet || FChunkSize > 0) && FGridChunk >= 0);
+  m->SetStreamChunk(FGridChunk);
   return m;
 }
 
@@ -526,11 +529,15 @@ void TfrxBIFFExport::Finish() {
       const int rows = FSingleSheet ? kMaxRow + 1 : static_cast<int>(FChunkSize = std::min<int64_t>(FChunkSize, kMaxRow));
       FMatrix->Prepare();
       std::vector<int> images;
-      if (FPictures)
+      if (FPictures && FMatrix->Streaming()) {
+        for (const TfrxIEMatrix::TfrxIEMPicturePlace& place : FMatrix->PicturePlaces())
+          if (place.MetafileSize.cx != 0) images.push_back(place.Index);
+      } else if (FPictures) {
         for (int i = 0; i < FMatrix->ObjectsCount(); ++i) {
           TfrxIEMObject* obj = FMatrix->GetObjectById(i);
           if (obj && obj->MetafileSize().cx != 0) images.push_back(i);
         }
+      }
       TfrxBiffPageOptions po = PageOptions(FMatrix.get());
       po.PageId = 0;
       po.Size.Y = rows;

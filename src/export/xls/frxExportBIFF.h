@@ -86,6 +86,9 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   void SetSingleSheet(bool v) { FSingleSheet = v; }
   bool DeleteEmptyRows() const { return FDeleteEmptyRows; }
   void SetDeleteEmptyRows(bool v) { FDeleteEmptyRows = v; }
+  // Test hook: how many objects the one-sheet grid reads back at a time (0 a page); below 0
+  // it holds the whole report instead of laying the rows out a window at a time.
+  void SetGridChunk(int32_t v) { FGridChunk = v; }
   double RowHeightScale() const { return FRowHeightScale; }
   // Raises "RowHeightScale must be positive" for 0 or less.
   void SetRowHeightScale(double v);
@@ -168,6 +171,7 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
 
   bool FSingleSheet = false;
   bool FDeleteEmptyRows = false;
+  int32_t FGridChunk = 0;
   double FRowHeightScale = 1.0;
   int64_t FChunkSize = 0;
   bool FGridLines = true;

@@ -485,3 +485,102 @@ TEST_F(GridTest, AMetafilePictureWaitsInTheCacheAndComesBackWithTheSamePixels) {
 }
 
 }  // namespace
+
+// The grid laid out a window of rows at a time gives the whole grid's cells, placements,
+// pieces, styles and pictures, however few objects it reads back at a time.
+TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
+  std::vector<std::unique_ptr<TfrxView>> views;
+  auto keep = [&views](std::unique_ptr<TfrxView> v) {
+    views.push_back(std::move(v));
+    return views.back().get();
+  };
+  auto memo = [&](double l, double t, double w, double h, const UnicodeString& text) {
+    auto m = std::make_unique<TfrxMemoView>(nullptr);
+    m->SetBounds(l, t, w, h);
+    m->SetText(text);
+    return static_cast<TfrxMemoView*>(keep(std::move(m)));
+  };
+  // Each page: a framed object cut by a cover, transparent text over a colour, an object
+  // spanning many rows, a picture, and objects added out of their row order.
+  std::vector<std::vector<TfrxView*>> pages;
+  for (int p = 0; p < 3; ++p) {
+    std::vector<TfrxView*> page;
+    page.push_back(memo(0, 200, 300, 20, u"footer " + IntToStr(p)));
+    TfrxMemoView* framed = memo(0, 0, 300, 40, u"framed");
+    framed->Frame()->SetTyp(kAll);
+    page.push_back(framed);
+    page.push_back(memo(200, 10, 100, 20, u"cover"));
+    TfrxMemoView* tall = memo(300, 0, 50, 190, u"tall");
+    tall->SetColor(clYellow);
+    page.push_back(tall);
+    TfrxMemoView* clear = memo(300, 60, 50, 20, u"on yellow");
+    clear->SetColor(clNone);
+    page.push_back(clear);
+    for (int r = 0; r < 6; ++r) page.push_back(memo(0, 50 + 20 * r, 100 + 10 * r, 20, IntToStr(r)));
+    auto shape = std::make_unique<TfrxShapeView>(nullptr);
+    shape->SetBounds(100, 100, 60, 70);
+    shape->SetShape(skEllipse);
+    shape->SetColor(clRed);
+    page.push_back(keep(std::move(shape)));
+    pages.push_back(page);
+  }
+  auto fill = [&](TfrxIEMatrix& grid) {
+    grid.SetShowProgress(false);
+    grid.SetEMFPictures(true);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (TfrxView* v : pages[p]) grid.AddObject(v);
+      grid.AddPage(poPortrait, 210, 297, 0, 0, 0, 0, false, static_cast<int32_t>(p));
+    }
+    grid.Prepare();
+  };
+  TfrxIEMatrix whole(false, u"/tmp");
+  fill(whole);
+  ASSERT_FALSE(whole.Streaming());
+  for (int32_t chunk : {1, 3, 0}) {
+    TfrxIEMatrix grid(false, u"/tmp");
+    grid.SetStreaming(true);
+    grid.SetStreamChunk(chunk);
+    fill(grid);
+    ASSERT_TRUE(grid.Streaming());
+    ASSERT_EQ(grid.Width(), whole.Width());
+    ASSERT_EQ(grid.Height(), whole.Height());
+    ASSERT_EQ(grid.StylesCount(), whole.StylesCount()) << chunk;
+    for (int32_t i = 0; i < whole.StylesCount(); ++i)
+      EXPECT_TRUE(grid.GetStyleById(i)->Equals(*whole.GetStyleById(i))) << chunk << " style " << i;
+    int32_t pictures = 0;
+    for (int32_t y = 0; y < whole.Height(); ++y) {
+      grid.LoadRow(y);
+      EXPECT_EQ(grid.RowEmpty(y), whole.RowEmpty(y)) << y;
+      for (int32_t x = 0; x < whole.Width(); ++x) {
+        const int32_t k = whole.GetCell(x, y);
+        ASSERT_EQ(grid.GetCell(x, y), k) << chunk << " cell " << x << "," << y;
+        if (k < 0) continue;
+        int32_t a[4], b[4];
+        whole.GetObjectPos(k, a[0], a[1], a[2], a[3]);
+        grid.GetObjectPos(k, b[0], b[1], b[2], b[3]);
+        EXPECT_EQ(std::vector<int32_t>(a, a + 4), std::vector<int32_t>(b, b + 4)) << k;
+        TfrxIEMObject* w = whole.GetObjectById(k);
+        const UnicodeString text = w->Memo()->Text();
+        const int32_t style = w->StyleIndex();
+        const bool picture = w->HasPicture();
+        TfrxIEMObject* o = grid.GetObjectById(k);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->Memo()->Text(), text) << k;
+        EXPECT_EQ(o->StyleIndex(), style) << k;
+        EXPECT_EQ(o->HasPicture(), picture) << k;
+        if (picture && x == a[0] && y == a[1]) {
+          ++pictures;
+          EXPECT_EQ(o->PicturePixels().Pixels, whole.GetObjectById(k)->PicturePixels().Pixels) << k;
+        }
+      }
+    }
+    EXPECT_EQ(pictures, 3);
+    // The pictures' places, known before the rows, are those of the whole grid's objects.
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < whole.ObjectsCount(); ++k)
+      if (whole.GetObjectById(k)->HasPicture()) expected.push_back(k);
+    std::vector<int32_t> places;
+    for (const auto& place : grid.PicturePlaces()) places.push_back(place.Index);
+    EXPECT_EQ(places, expected) << chunk;
+  }
+}

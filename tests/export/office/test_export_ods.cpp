@@ -22,6 +22,7 @@
 #include "report/frxView.h"
 #include "report/frxReportOptions.h"
 #include "report/frxReport.h"
+#include "WindowedSheetPages.h"
 
 using namespace vemora;
 
@@ -331,3 +332,27 @@ TEST_F(OdsTest, AFailedPackageLeavesNoTemporaryFolder) {
 }
 
 }  // namespace
+
+// The single table laid out a few objects at a time is the one the whole grid gives, byte for
+// byte in every part but the dated one.
+TEST_F(OdsTest, ASingleTableLaidOutByWindowsEqualsTheWholeGrid) {
+  const auto pages = vemora::testing::WindowedSheetPages(
+      [this](double l, double t, double w, double h, const UnicodeString& text, bool numeric) {
+        return Memo({l, t, w, h, text, numeric});
+      },
+      [this](std::unique_ptr<TfrxView> v) { return Add(std::move(v)); });
+  const std::vector<std::string> runs =
+      vemora::testing::CompareWindowsWithWholeGrid(folder, ".ods", [&](int32_t chunk) {
+        ods.SetSingleSheet(true);
+        ods.SetMaxSheetRows(40);
+        ods.SetGridChunk(chunk);
+        Export(pages);
+      });
+  if (runs.empty()) GTEST_SKIP() << "python3 not installed";
+  for (const std::string& run : runs) EXPECT_EQ(run, "True []\n");
+  // Two tables of 40 rows at most, and the three pictures framed (one again where it goes on).
+  const std::string out =
+      Check("print(len(d.spreadsheet.getElementsByType(table.Table)), xml.count('<draw:frame') >= 3)\n");
+  if (skipped) GTEST_SKIP() << "odfpy not installed";
+  EXPECT_NE(out.find("2 True"), std::string::npos) << out;
+}

@@ -24,6 +24,7 @@
 #include "report/frxView.h"
 #include "report/frxReportOptions.h"
 #include "report/frxReport.h"
+#include "WindowedSheetPages.h"
 
 using namespace vemora;
 
@@ -514,3 +515,27 @@ TEST_F(XlsxTest, AHighlightedCellShowsItsFillInLibreOffice) {
 }
 
 }  // namespace
+
+// The single sheet laid out a few objects at a time is the one the whole grid gives, byte for
+// byte in every part but the dated one: cells, merges (also of objects over the window's and
+// the sheets' edges), widths, styles, pictures and breaks.
+TEST_F(XlsxTest, ASingleSheetLaidOutByWindowsEqualsTheWholeGrid) {
+  const auto pages = vemora::testing::WindowedSheetPages(
+      [this](double l, double t, double w, double h, const UnicodeString& text, bool numeric) {
+        return Memo({l, t, w, h, text, numeric});
+      },
+      [this](std::unique_ptr<TfrxView> v) { return Add(std::move(v)); });
+  const std::vector<std::string> runs =
+      vemora::testing::CompareWindowsWithWholeGrid(folder, ".xlsx", [&](int32_t chunk) {
+        xlsx.SetMaxSheetRows(40);
+        xlsx.SetGridChunk(chunk);
+        Export(pages);
+      });
+  if (runs.empty()) GTEST_SKIP() << "python3 not installed";
+  for (const std::string& run : runs) EXPECT_EQ(run, "True []\n");
+  const std::string out = Check(R"py(
+print(wb.sheetnames, len(wb.worksheets[0].merged_cells.ranges) > 0, sum(len(ws._images) for ws in wb.worksheets))
+)py");
+  if (skipped) GTEST_SKIP() << "openpyxl not installed";
+  EXPECT_NE(out.find("['Page 1', 'Page 2'] True 3"), std::string::npos) << out;
+}

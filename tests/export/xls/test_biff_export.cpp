@@ -12,6 +12,7 @@
 
 #include "BiffRecords.h"
 #include "ExternalTools.h"
+#include "../WindowedSheetPages.h"
 #include "engine/frxEngine.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/rtl/Streams.h"
@@ -346,3 +347,50 @@ TEST_F(BiffExportTest, APasswordEncryptsTheWorkbookStream) {
 }
 
 }  // namespace
+
+// The one sheet and the blocks laid out a few objects at a time are the files the whole grid
+// gives, byte for byte: objects over the window's and the blocks' edges, pictures, and a rich
+// text cell made after its block's rows.
+TEST_F(BiffExportTest, SheetsLaidOutByWindowsEqualTheWholeGrid) {
+  std::vector<std::unique_ptr<TfrxView>> others;
+  auto pages = vemora::testing::WindowedSheetPages(
+      [this](double l, double t, double w, double h, const UnicodeString& text, bool numeric) {
+        TfrxMemoView* m = Memo(l, t, w, h, text);
+        if (numeric) {
+          m->DisplayFormat()->SetKind(fkNumeric);
+          m->DisplayFormat()->SetFormatStr(u"%g");
+        }
+        return m;
+      },
+      [&others](std::unique_ptr<TfrxView> v) {
+        others.push_back(std::move(v));
+        return others.back().get();
+      });
+  TfrxMemoView* rich = Memo(100, 380, 200, 20, u"<b>rich</b> text");
+  rich->SetAllowHTMLTags(true);
+  pages[1].push_back(rich);
+  for (const bool single : {true, false}) {
+    std::vector<std::string> files;
+    for (const int32_t chunk : {-1, 1, 4, 0}) {
+      TfrxBIFFExport x(TfrxNoRegister{});
+      x.SetShowDialog(false);
+      x.SetShowProgress(false);
+      x.SetCreationTime(44000.5);
+      x.SetSingleSheet(single);
+      if (!single) x.SetChunkSize(40);
+      x.SetGridChunk(chunk);
+      TMemoryStream out;
+      x.SetStream(&out);
+      ASSERT_TRUE(x.Start());
+      for (size_t p = 0; p < pages.size(); ++p) {
+        x.StartPage(nullptr, static_cast<int32_t>(p));
+        for (TfrxView* v : pages[p]) x.ExportObject(v);
+        x.FinishPage(nullptr, static_cast<int32_t>(p));
+      }
+      x.Finish();
+      files.emplace_back(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+    }
+    ASSERT_GT(files[0].size(), 1000u);
+    for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[0] == files[i]) << single << " " << i;
+  }
+}

@@ -1,0 +1,465 @@
+// The export grid laid out a window of rows at a time, for one sheet of a whole report.
+//
+// The objects go to a temporary file as they are added (a compact record of what the layout and
+// the writers read), the boundaries stay in memory. Prepare then reads the file back in the
+// order the objects came, in chunks (a page, or a fixed number of objects), and places them on
+// a matrix of the rows still open. A row is cut into pieces once no object still in the file
+// can reach it and every object on it ends above the first row such an object can reach: the
+// whole grid would cut it the same way. Objects and pieces are numbered as the whole grid
+// numbers them (objects in the order added, pieces after all objects in the order cut).
+//
+// The layout adds styles (a colour taken from the object below, the frame sides of a piece),
+// and the writers turn every style into a format before the first row. So that the style list
+// is complete and in the whole grid's order first, Prepare runs the placement alone over the
+// file (the colours, in object order) when some style has no colour, then a whole layout
+// without a writer (the frame sides, in cut order; the pictures' places are noted), and then
+// starts the pass the writer drives with LoadRow.
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <queue>
+#include <unordered_set>
+#include <unistd.h>
+
+#include "export/frxExportMatrix.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/Utils.h"
+#include "report/frxProgress.h"
+
+namespace vemora {
+
+struct TfrxIEMatrix::TfrxIEMStream {
+  std::FILE* File = nullptr;
+  std::string Buffer;  // records to write, or read ahead
+  size_t ReadPos = 0;
+  struct TChunk {
+    int32_t Count = 0;
+    double MinTop = 0;
+    bool Closed = false;
+  };
+  std::vector<TChunk> Chunks;
+  // The first row an object of chunk i or a later one can reach.
+  std::vector<int32_t> ChunkMinRow;
+  int32_t Objects = 0;
+  bool AnyNoColor = false;
+
+  // ---- one pass ----
+  size_t NextChunk = 0;
+  int32_t NextObject = 0;
+  // The first row an object still in the file can reach.
+  int32_t Unloaded = INT32_MAX;
+  // Rows Base .. Base + live rows - 1, after Dead released rows at the front of Cells.
+  int32_t Base = 0;
+  size_t Dead = 0;
+  std::vector<int32_t> Cells;
+  // Per held row: the last row of the objects placed over it.
+  std::vector<int32_t> Reach;
+  int32_t CutRows = 0;
+  std::deque<TfrxIEMObjectList> Originals, Pieces;
+  int32_t OriginalsBase = 0, PiecesBase = 0, PiecesCount = 0;
+  // (last row, index) of the objects held, the first to end on top.
+  std::priority_queue<std::pair<int32_t, int32_t>, std::vector<std::pair<int32_t, int32_t>>, std::greater<>> Ends;
+  // Objects with a picture, kept to the end of the writer's pass.
+  std::unordered_map<int32_t, TfrxIEMObjectList> Kept;
+  bool Recording = false, Keeping = false;
+  // Objects a writer asked to keep besides the pictures.
+  std::unordered_set<int32_t> Wanted;
+
+  ~TfrxIEMStream() {
+    if (File) std::fclose(File);
+  }
+
+  void FlushWrite() {
+    if (!Buffer.empty() && std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size())
+      throw EWriteError(u"Cannot write the export's temporary file. " + Utf8ToUnicode(std::strerror(errno)));
+    Buffer.clear();
+  }
+  void Put(const void* p, size_t n) {
+    Buffer.append(static_cast<const char*>(p), n);
+    if (Buffer.size() >= (1u << 20)) FlushWrite();
+  }
+  template <class T>
+  void PutValue(T v) {
+    Put(&v, sizeof v);
+  }
+  void PutText(const UnicodeString& s) {
+    PutValue(static_cast<uint32_t>(s.size()));
+    Put(s.data(), s.size() * sizeof(char16_t));
+  }
+
+  void Rewind() {
+    FlushWrite();
+    if (std::fseek(File, 0, SEEK_SET) != 0) throw EReadError(u"Cannot read the export's temporary file.");
+    Buffer.clear();
+    ReadPos = 0;
+  }
+  void Get(void* p, size_t n) {
+    if (ReadPos + n > Buffer.size()) {
+      Buffer.erase(0, ReadPos);
+      ReadPos = 0;
+      const size_t have = Buffer.size();
+      Buffer.resize(std::max<size_t>(n, 1u << 20) + have);
+      const size_t got = std::fread(Buffer.data() + have, 1, Buffer.size() - have, File);
+      Buffer.resize(have + got);
+      if (Buffer.size() < n) throw EReadError(u"The export's temporary file ends early.");
+    }
+    std::memcpy(p, Buffer.data() + ReadPos, n);
+    ReadPos += n;
+  }
+  template <class T>
+  T GetValue() {
+    T v;
+    Get(&v, sizeof v);
+    return v;
+  }
+  void GetText(UnicodeString& s) {
+    const auto n = GetValue<uint32_t>();
+    s.resize(n);
+    Get(s.data(), n * sizeof(char16_t));
+  }
+
+  // The slot of object or piece k while the window holds it (empty once it is done with).
+  TfrxIEMObjectList* Held(int32_t k) {
+    if (k < Objects) {
+      if (k >= OriginalsBase && static_cast<size_t>(k - OriginalsBase) < Originals.size())
+        return &Originals[static_cast<size_t>(k - OriginalsBase)];
+      return nullptr;
+    }
+    const int32_t i = k - Objects - PiecesBase;
+    return i >= 0 && static_cast<size_t>(i) < Pieces.size() ? &Pieces[static_cast<size_t>(i)] : nullptr;
+  }
+
+  size_t Width = 0;
+  int32_t LiveRows() const { return Width ? static_cast<int32_t>(Cells.size() / Width - Dead) : 0; }
+};
+
+namespace {
+
+enum : uint16_t {
+  kIsText = 1,
+  kIsRichText = 2,
+  kIsDialog = 4,
+  kRTL = 8,
+  kCached = 16,
+  kFooter = 32,
+  kHeader = 64,
+  kHTMLTags = 128,
+  kIsMetafile = 256,
+  kHasStyle = 512,
+};
+
+}  // namespace
+
+void TfrxIEMatrix::StreamAdd(std::unique_ptr<TfrxIEMObject> o) {
+  if (!FStream) {
+    FStream = std::make_unique<TfrxIEMStream>();
+    std::string path = UnicodeToUtf8(FPictureCache.Cache().TempDir().empty() ? frxTempFolderPath()
+                                                                              : FPictureCache.Cache().TempDir());
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path += "frGridXXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+      throw EWriteError(u"Cannot create file \"" + Utf8ToUnicode(path) + u"\". " + Utf8ToUnicode(std::strerror(errno)));
+    // Gone from the folder at once: the file lives as long as the grid holds it open.
+    ::unlink(path.c_str());
+    FStream->File = ::fdopen(fd, "w+b");
+    if (!FStream->File) {
+      ::close(fd);
+      FStream.reset();
+      throw EWriteError(u"Cannot open file \"" + Utf8ToUnicode(path) + u"\".");
+    }
+  }
+  TfrxIEMStream& s = *FStream;
+  // The picture goes to the store: the record keeps its number.
+  o->UnloadImage();
+  const int32_t limit = FStreamChunk > 0 ? FStreamChunk : 4096;
+  if (s.Chunks.empty() || s.Chunks.back().Closed || s.Chunks.back().Count >= limit) s.Chunks.push_back({0, o->FTop, false});
+  TfrxIEMStream::TChunk& chunk = s.Chunks.back();
+  ++chunk.Count;
+  chunk.MinTop = std::min(chunk.MinTop, o->FTop);
+  ++s.Objects;
+  if (o->FStyle && o->FStyle->Color == clNone) s.AnyNoColor = true;
+
+  uint16_t flags = 0;
+  if (o->FIsText) flags |= kIsText;
+  if (o->FIsRichText) flags |= kIsRichText;
+  if (o->FIsDialogObject) flags |= kIsDialog;
+  if (o->FRTL) flags |= kRTL;
+  if (o->FCached) flags |= kCached;
+  if (o->FFooter) flags |= kFooter;
+  if (o->FHeader) flags |= kHeader;
+  if (o->FHTMLTags) flags |= kHTMLTags;
+  if (o->FIsMetaFile) flags |= kIsMetafile;
+  if (o->FStyle) flags |= kHasStyle;
+  s.PutValue(flags);
+  s.PutValue(o->FLeft);
+  s.PutValue(o->FTop);
+  s.PutValue(o->FWidth);
+  s.PutValue(o->FHeight);
+  s.PutValue(o->FLineSpacing);
+  s.PutValue(o->FStyleIndex);
+  s.PutValue(o->FImageIndex);
+  s.PutValue(o->FCounter);
+  s.PutValue(reinterpret_cast<uintptr_t>(o->FLink));
+  s.PutText(o->FURL);
+  s.PutText(o->FAnchor);
+  s.PutText(o->FName);
+  const int lines = o->FMemo.Count();
+  s.PutValue(static_cast<int32_t>(lines));
+  for (int i = 0; i < lines; ++i) s.PutText(o->FMemo.Line(i));
+  if (o.get() == FPrevObject) FPrevObject = nullptr;
+  o->Reset();
+  if (FSpareObjects.size() < kSpareObjects) FSpareObjects.push_back(std::move(o));
+}
+
+void TfrxIEMatrix::StreamPrepare() {
+  TfrxIEMStream& s = *FStream;
+  s.FlushWrite();
+  SortPos(FXPos, FMaxCellWidth);
+  SortPos(FYPos, FMaxCellHeight);
+  ProgressTick();
+  FWidth = static_cast<int32_t>(FXPos.size());
+  FHeight = static_cast<int32_t>(FYPos.size());
+  s.Width = static_cast<size_t>(FWidth);
+
+  s.ChunkMinRow.assign(s.Chunks.size(), 0);
+  int32_t lowest = INT32_MAX;
+  for (size_t i = s.Chunks.size(); i-- > 0;) {
+    int32_t row = 0, span = 0;
+    PlaceAlong(FYPos, s.Chunks[i].MinTop, 0, row, span);
+    lowest = std::min(lowest, row);
+    s.ChunkMinRow[i] = lowest;
+  }
+
+  if (s.AnyNoColor) {
+    // The colours taken from the objects below, in object order.
+    StreamBegin();
+    while (s.NextChunk < s.Chunks.size()) {
+      StreamLoadChunk();
+      StreamRelease(s.Unloaded);
+    }
+  }
+  ProgressTick();
+  StreamBegin();
+  s.Recording = true;
+  FRowUsed.assign(static_cast<size_t>(FHeight), false);
+  for (int32_t y = 0; y < FHeight; ++y) StreamLoadRow(y);
+  StreamRelease(INT32_MAX);
+  s.Recording = false;
+  std::sort(FPicturePlaces.begin(), FPicturePlaces.end(),
+            [](const TfrxIEMPicturePlace& a, const TfrxIEMPicturePlace& b) { return a.Index < b.Index; });
+  ProgressTick();
+  StreamBegin();
+  s.Keeping = true;
+}
+
+void TfrxIEMatrix::StreamBegin() {
+  TfrxIEMStream& s = *FStream;
+  StreamRelease(INT32_MAX);
+  s.Kept.clear();
+  s.Wanted.clear();
+  s.Rewind();
+  s.NextChunk = 0;
+  s.NextObject = 0;
+  s.Unloaded = s.ChunkMinRow.empty() ? INT32_MAX : s.ChunkMinRow[0];
+  s.Base = 0;
+  s.Dead = 0;
+  s.Cells.clear();
+  s.Reach.clear();
+  s.CutRows = 0;
+  s.Originals.clear();
+  s.Pieces.clear();
+  s.OriginalsBase = s.PiecesBase = s.PiecesCount = 0;
+  FPrevObject = nullptr;
+}
+
+void TfrxIEMatrix::StreamLoadChunk() {
+  TfrxIEMStream& s = *FStream;
+  const TfrxIEMStream::TChunk& chunk = s.Chunks[s.NextChunk++];
+  for (int32_t i = 0; i < chunk.Count; ++i) {
+    auto o = NewObject();
+    const auto flags = s.GetValue<uint16_t>();
+    o->FIsText = flags & kIsText;
+    o->FIsRichText = flags & kIsRichText;
+    o->FIsDialogObject = flags & kIsDialog;
+    o->FRTL = flags & kRTL;
+    o->FCached = flags & kCached;
+    o->FFooter = flags & kFooter;
+    o->FHeader = flags & kHeader;
+    o->FHTMLTags = flags & kHTMLTags;
+    o->FIsMetaFile = flags & kIsMetafile;
+    o->FLeft = s.GetValue<double>();
+    o->FTop = s.GetValue<double>();
+    o->FWidth = s.GetValue<double>();
+    o->FHeight = s.GetValue<double>();
+    o->FLineSpacing = s.GetValue<double>();
+    o->FStyleIndex = s.GetValue<int32_t>();
+    o->FImageIndex = s.GetValue<int32_t>();
+    o->FCounter = s.GetValue<int32_t>();
+    o->FLink = reinterpret_cast<TfrxReportComponent*>(s.GetValue<uintptr_t>());
+    s.GetText(o->FURL);
+    s.GetText(o->FAnchor);
+    s.GetText(o->FName);
+    const auto lines = s.GetValue<int32_t>();
+    UnicodeString line;
+    for (int32_t l = 0; l < lines; ++l) {
+      s.GetText(line);
+      o->FMemo.Add(line);
+    }
+    if ((flags & kHasStyle) && o->FStyleIndex >= 0 && o->FStyleIndex < GetStylesCount())
+      o->FStyle = FIEMStyleList[static_cast<size_t>(o->FStyleIndex)].get();
+    TfrxIEMObjectList placement;
+    placement.Obj = std::move(o);
+    placement.dx = 1;
+    placement.dy = 1;
+    const int32_t k = s.NextObject++;
+    s.Originals.push_back(std::move(placement));
+    PlaceObject(s.Originals.back(), k);
+  }
+  s.Unloaded = s.NextChunk < s.Chunks.size() ? s.ChunkMinRow[s.NextChunk] : INT32_MAX;
+}
+
+void TfrxIEMatrix::StreamHold(const TfrxIEMObjectList& p, int32_t k) {
+  TfrxIEMStream& s = *FStream;
+  const int32_t last = std::max(p.y, p.y + p.dy - 1);
+  s.Ends.emplace(last, k);
+  if (s.Width == 0) return;
+  const int32_t end = std::min(p.y + p.dy, FHeight);
+  while (s.Base + s.LiveRows() < end) {
+    s.Cells.resize(s.Cells.size() + s.Width, -1);
+    s.Reach.push_back(-1);
+  }
+  for (int32_t y = std::max(p.y, s.Base); y < end; ++y) {
+    int32_t& reach = s.Reach[s.Dead + static_cast<size_t>(y - s.Base)];
+    reach = std::max(reach, last);
+  }
+}
+
+int32_t* TfrxIEMatrix::StreamCell(int32_t x, int32_t y) const {
+  TfrxIEMStream& s = *FStream;
+  if (y < s.Base || y >= s.Base + s.LiveRows()) return nullptr;
+  return s.Cells.data() + (s.Dead + static_cast<size_t>(y - s.Base)) * s.Width + static_cast<size_t>(x);
+}
+
+TfrxIEMObjectList* TfrxIEMatrix::StreamSlot(int32_t k) const {
+  TfrxIEMStream& s = *FStream;
+  TfrxIEMObjectList* slot = s.Held(k);
+  if (slot && slot->Obj) return slot;
+  const auto kept = s.Kept.find(k);
+  return kept != s.Kept.end() ? &kept->second : nullptr;
+}
+
+int32_t TfrxIEMatrix::StreamAddPiece(TfrxIEMObjectList Piece) {
+  TfrxIEMStream& s = *FStream;
+  const int32_t k = s.Objects + s.PiecesCount++;
+  s.Ends.emplace(std::max(Piece.y, Piece.y + Piece.dy - 1), k);
+  s.Pieces.push_back(std::move(Piece));
+  return k;
+}
+
+void TfrxIEMatrix::StreamLoadRow(int32_t y) {
+  TfrxIEMStream& s = *FStream;
+  const int32_t target = std::min(y, FHeight - 1);
+  while (s.CutRows <= target) {
+    const int32_t row = s.CutRows;
+    auto reach = [&] {
+      return row >= s.Base && row < s.Base + s.LiveRows() ? s.Reach[s.Dead + static_cast<size_t>(row - s.Base)] : -1;
+    };
+    while (s.NextChunk < s.Chunks.size() && !(row < s.Unloaded && reach() < s.Unloaded)) StreamLoadChunk();
+    CutRow(row);
+    if (s.Recording)
+      for (int32_t x = 0; x < FWidth; ++x)
+        if (const int32_t* cell = StreamCell(x, row); cell && *cell >= 0) {
+          FRowUsed[static_cast<size_t>(row)] = true;
+          break;
+        }
+    ++s.CutRows;
+  }
+  StreamRelease(y);
+}
+
+void TfrxIEMatrix::StreamRelease(int32_t y) {
+  TfrxIEMStream& s = *FStream;
+  while (!s.Ends.empty() && s.Ends.top().first < y) {
+    const int32_t k = s.Ends.top().second;
+    s.Ends.pop();
+    TfrxIEMObjectList* slot = s.Held(k);
+    if (!slot || !slot->Obj) continue;
+    TfrxIEMObject* o = slot->Obj.get();
+    if (o == FPrevObject) FPrevObject = nullptr;
+    const bool wanted = s.Wanted.erase(k) > 0;
+    if (o->HasPicture() || wanted) {
+      if (s.Recording && o->HasPicture()) FPicturePlaces.push_back({k, slot->y, o->FIsText, o->MetafileSize()});
+      if (s.Keeping) {
+        o->FParent = nullptr;
+        s.Kept.emplace(k, std::move(*slot));
+        slot->Obj.reset();
+        continue;
+      }
+    }
+    o->Reset();
+    if (FSpareObjects.size() < kSpareObjects)
+      FSpareObjects.push_back(std::move(slot->Obj));
+    else
+      slot->Obj.reset();
+  }
+  while (!s.Originals.empty() && !s.Originals.front().Obj) {
+    s.Originals.pop_front();
+    ++s.OriginalsBase;
+  }
+  while (!s.Pieces.empty() && !s.Pieces.front().Obj) {
+    s.Pieces.pop_front();
+    ++s.PiecesBase;
+  }
+  // The rows above y are done with.
+  if (y > s.Base && s.Width > 0) {
+    const int32_t drop = std::min(y - s.Base, s.LiveRows());
+    s.Dead += static_cast<size_t>(drop);
+    s.Base = y == INT32_MAX ? s.Base + drop : y;
+    if (s.LiveRows() == 0) {
+      s.Cells.clear();
+      s.Reach.clear();
+      s.Dead = 0;
+    } else if (s.Dead * 2 > s.Cells.size() / s.Width) {
+      s.Cells.erase(s.Cells.begin(), s.Cells.begin() + static_cast<ptrdiff_t>(s.Dead * s.Width));
+      s.Reach.erase(s.Reach.begin(), s.Reach.begin() + static_cast<ptrdiff_t>(s.Dead));
+      s.Dead = 0;
+    }
+  }
+}
+
+// Here, where the window's type is whole.
+TfrxIEMatrix::TfrxIEMatrix(bool UseFileCache, const UnicodeString& TempDir) : FPictureCache(UseFileCache, TempDir) {}
+
+TfrxIEMatrix::~TfrxIEMatrix() { Clear(); }
+
+void TfrxIEMatrix::StreamDrop() { FStream.reset(); }
+
+void TfrxIEMatrix::KeepObject(int32_t Index) {
+  if (FStream && FStream->Keeping && FStream->Held(Index)) FStream->Wanted.insert(Index);
+}
+
+void TfrxIEMatrix::StreamPageEnd() {
+  if (!FStream->Chunks.empty()) FStream->Chunks.back().Closed = true;
+}
+
+int32_t TfrxIEMatrix::GetObjectsCount() const {
+  return FStream ? FStream->Objects + FStream->PiecesCount : static_cast<int32_t>(FIEMObjectList.size());
+}
+
+bool TfrxIEMatrix::IsPiece(int32_t Index) const { return FStream && Index >= FStream->Objects; }
+
+int32_t TfrxIEMatrix::FirstLiveObject(bool Pieces) const {
+  if (!FStream) return 0;
+  const TfrxIEMStream& s = *FStream;
+  if (Pieces) return s.Objects + (s.Pieces.empty() ? s.PiecesCount : s.PiecesBase);
+  return s.Originals.empty() ? s.NextObject : s.OriginalsBase;
+}
+
+}  // namespace vemora
