@@ -20,8 +20,8 @@
 #include <string>
 
 #include "BenchSample.h"
-#include "export/frxExportODF.h"
-#include "export/frxExportXLSX.h"
+#include "export/office/frxExportODF.h"
+#include "export/office/frxExportXLSX.h"
 #include "export/xls/frxExportBIFF.h"
 #include "report/frxReport.h"
 

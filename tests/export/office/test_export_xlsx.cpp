@@ -24,7 +24,7 @@
 #include "report/frxView.h"
 #include "report/frxReportOptions.h"
 #include "report/frxReport.h"
-#include "WindowedSheetPages.h"
+#include "../common/WindowedSheetPages.h"
 
 using namespace vemora;
 

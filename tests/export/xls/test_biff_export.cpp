@@ -12,7 +12,7 @@
 
 #include "BiffRecords.h"
 #include "ExternalTools.h"
-#include "../WindowedSheetPages.h"
+#include "../common/WindowedSheetPages.h"
 #include "engine/frxEngine.h"
 #include "export/xls/frxExportBIFF.h"
 #include "platform/rtl/Streams.h"

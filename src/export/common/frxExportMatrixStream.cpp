@@ -26,7 +26,7 @@
 #include <unordered_set>
 #include <unistd.h>
 
-#include "export/frxExportMatrix.h"
+#include "export/common/frxExportMatrix.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Utils.h"
