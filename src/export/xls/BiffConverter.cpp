@@ -257,21 +257,21 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
     // The row's cells in column order, registered as MakeCell would register them.
     for (; next < FCells.size() && FCells[next].Row == po.Dest.Y + j; ++next) {
       TCellDraft& d = FCells[next];
-      TBiffCell* cell;
       if (d.Kind == TCellDraft::ckMake) {
-        cell = MakeCell(d.Obj, d.Row, d.Col, styles);
+        Sheet->AddCell(MakeCell(d.Obj, d.Row, d.Col, styles));
       } else {
-        if (d.Kind == TCellDraft::ckText)
-          cell = new TBiffTextCell(po.WorkBook->AddString(std::move(d.Text), d.Hash));
-        else if (d.Kind == TCellDraft::ckNumber)
-          cell = new TBiffNumberCell(d.Number);
-        else
-          cell = new TBiffCell();
-        cell->Row = static_cast<uint16_t>(d.Row);
-        cell->Col = static_cast<uint16_t>(d.Col);
-        cell->XF = static_cast<uint16_t>(styles.AddStyle(d.StyleIndex, Style(d.StyleIndex), d.Background, d.RTL));
+        TBiffCellData cell;
+        if (d.Kind == TCellDraft::ckText) {
+          cell.Kind = TBiffCellData::ckText;
+          cell.SST = static_cast<uint32_t>(po.WorkBook->AddString(std::move(d.Text), d.Hash));
+        } else if (d.Kind == TCellDraft::ckNumber) {
+          cell.Kind = TBiffCellData::ckNumber;
+          cell.Number = d.Number;
+        }
+        cell.Col = static_cast<uint16_t>(d.Col);
+        cell.XF = static_cast<uint16_t>(styles.AddStyle(d.StyleIndex, Style(d.StyleIndex), d.Background, d.RTL));
+        Sheet->AddCell(static_cast<uint16_t>(d.Row), cell);
       }
-      Sheet->AddCell(cell);
       if (d.Merge) Sheet->MergeCells(d.Range);
       CheckCancel();
     }
