@@ -124,31 +124,35 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
       if (obj->Counter() >= 2) {
         d.Kind = TCellDraft::ckBlank;
       } else {
-        // What MakeCell does, up to the workbook: formulas and rich texts are left to it.
-        UnicodeString text = MemoText(obj);
+        // What MakeCell does, up to the workbook: formulas and rich texts are left to it. A
+        // memo of one line is read in place; only a text cell's text is copied.
+        const TfrxWideStrings& memo = *obj->Memo();
+        if (memo.Count() > 1) FJoined = MemoText(obj);
+        const UnicodeStringView text = memo.Count() == 1 ? UnicodeStringView(memo.Line(0))
+                                       : memo.Count() > 1 ? UnicodeStringView(FJoined)
+                                                          : UnicodeStringView();
         const bool formula = po.Formulas && !text.empty() && text[0] == u'=';
         if (formula || obj->HTMLTags()) {
           d.Kind = TCellDraft::ckMake;
           FNeedsGrid = true;
         } else {
-          std::unique_ptr<TBiffCell> cell;
+          bool number = false;
           if (obj->Style()) {
             switch (obj->Style()->DisplayFormat()->Kind()) {
-              case fkNumeric: cell.reset(NumberCell(obj, text)); break;
-              case fkDateTime: cell.reset(DateCell(text)); break;
+              case fkNumeric: number = NumberValue(obj, text, d.Number); break;
+              case fkDateTime: number = DateValue(UnicodeString(text), d.Number); break;
               default: break;
             }
           }
-          if (cell) {
+          if (number) {
             d.Kind = TCellDraft::ckNumber;
-            d.Number = static_cast<TBiffNumberCell*>(cell.get())->Value;
           } else if (text.empty()) {
             d.Kind = TCellDraft::ckBlank;
           } else {
-            RemoveCarriageReturns(text);
+            d.Text.assign(text);
+            RemoveCarriageReturns(d.Text);
             d.Kind = TCellDraft::ckText;
-            d.Hash = TBiffUCS::HashOf(text);
-            d.Text = std::move(text);
+            d.Hash = TBiffUCS::HashOf(d.Text);
           }
         }
       }
@@ -359,20 +363,32 @@ TBiffCell* TfrxBiffConverter::RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& S
   return new TBiffTextCell(po.WorkBook->AddString(ucs.release()));
 }
 
-TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj, const UnicodeString& text) {
+TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj, UnicodeStringView text) {
+  double number = 0;
+  return NumberValue(Obj, text, number) ? new TBiffNumberCell(number) : nullptr;
+}
+
+bool TfrxBiffConverter::NumberValue(TfrxIEMObject* Obj, UnicodeStringView text, double& Value) {
   // A text that is not one number as a whole becomes a text cell: nothing it says is lost.
   const TfrxFormat& format = *Obj->Style()->DisplayFormat();
-  std::string value;
-  if (!frxNumberText(text, frxFormatThousandSeparator(format), frxFormatDecimalSeparator(format), value)) return nullptr;
+  std::string& value = FNumberScratch;
+  value.clear();
+  if (!frxNumberText(text, frxFormatThousandSeparator(format), frxFormatDecimalSeparator(format), value)) return false;
   double number = 0;
   // from_chars takes no leading plus sign.
   const size_t from = !value.empty() && value[0] == '+' ? 1 : 0;
   std::from_chars(value.data() + from, value.data() + value.size(), number);
-  return new TBiffNumberCell(number);
+  Value = number;
+  return true;
 }
 
 TBiffCell* TfrxBiffConverter::DateCell(UnicodeString text) {
-  if (text.empty()) return nullptr;
+  double value = 0;
+  return DateValue(std::move(text), value) ? new TBiffNumberCell(value) : nullptr;
+}
+
+bool TfrxBiffConverter::DateValue(UnicodeString text, double& Value) {
+  if (text.empty()) return false;
   TFormatSettings fs = FormatSettings();
   fs.DateSeparator = u'.';
   fs.TimeSeparator = u':';
@@ -380,9 +396,10 @@ TBiffCell* TfrxBiffConverter::DateCell(UnicodeString text) {
   fs.ShortTimeFormat = u"hh:nn:ss";
   std::replace(text.begin(), text.end(), u'/', u'.');
   try {
-    return new TBiffNumberCell(StrToDateTime(Trim(text), fs));
+    Value = StrToDateTime(Trim(text), fs);
+    return true;
   } catch (const Exception&) {
-    return nullptr;
+    return false;
   }
 }
 
