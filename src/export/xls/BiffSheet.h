@@ -169,7 +169,8 @@ class TBiffSheet : public TBiffObject {
   explicit TBiffSheet(TBiffWorkbook* Owner);
   ~TBiffSheet() override;
 
-  // Takes ownership of Cell and places it in its row.
+  // Takes ownership of Cell and places it in its row; a cell its row can keep by value
+  // (Compact) is freed at once.
   void AddCell(TBiffCell* Cell);
   // A BLANK, LABELSST or NUMBER cell (Cell.Kind) placed in row Row without an object.
   void AddCell(uint16_t Row, const TBiffCellData& Cell);
