@@ -1,6 +1,7 @@
 // The 100,000-row bill of materials, prepared once, exported to a workbook: the export alone is
 // timed, without worker threads and with 4 (argument: threads). Goal: under 3 s on one core, at
-// least 1.7 times faster with 4 workers, memory flat with the file cache.
+// least 1.7 times faster with 4 workers, memory flat with the file cache, and 1,000,000 cells a
+// second or more (counter cells/s: the cell records written over the export's time).
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,7 @@ void BM_ExportXls(benchmark::State& state) {
   const double heapBefore = HeapInUseMb();
   const double rssAtStart = RssMb();
   TRssSampler sampler;
+  int64_t cells = 0;
   for (auto _ : state) {
     TfrxBIFFExport xls(TfrxNoRegister{});
     xls.SetShowDialog(false);
@@ -99,10 +101,15 @@ void BM_ExportXls(benchmark::State& state) {
       state.SkipWithError("export failed");
       break;
     }
+    cells = xls.CellsWritten();
   }
   const double rssHighest = sampler.Stop();
   unlink(tmpl);
   state.counters["rows"] = kRows;
+  // The cell records written, per export and per second of the export (preparation is outside).
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(cells) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   // How far the resident set rose above where it stood before the exports: flat when the
   // pages' memory does not pile up.
   state.counters["exportRSSRiseMB"] = rssHighest - rssAtStart;

@@ -57,6 +57,12 @@ int TfrxWideStrings::AddObject(const UnicodeString& s, void* object) {
 }
 
 void TfrxWideStrings::AddStrings(const TStrings& strings) {
+  // Another list of lines is copied item by item, without a temporary copy of each line: the
+  // export grid copies every memo's lines this way.
+  if (auto* wide = dynamic_cast<const TfrxWideStrings*>(&strings); wide && wide != this) {
+    FWideStringList.insert(FWideStringList.end(), wide->FWideStringList.begin(), wide->FWideStringList.end());
+    return;
+  }
   const int n = strings.Count();
   FWideStringList.reserve(FWideStringList.size() + n);
   for (int i = 0; i < n; ++i) AddObject(strings.Get(i), strings.GetObject(i));

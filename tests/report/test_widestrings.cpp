@@ -244,6 +244,15 @@ TEST(TfrxWideStrings, AssignToAndFromStringLists) {
   TfrxWideStrings other;
   wide.AssignTo(other);
   EXPECT_TRUE(other.Equals(wide));
+  EXPECT_EQ(other.Objects(1), Tag(2));
+
+  // Lines of another wide list are appended with their objects; a list added to itself doubles.
+  other.AddStrings(wide);
+  EXPECT_EQ(Joined(other), u"x|y|x|y");
+  EXPECT_EQ(other.Objects(3), Tag(2));
+  other.AddStrings(other);
+  EXPECT_EQ(Joined(other), u"x|y|x|y|x|y|x|y");
+  EXPECT_EQ(other.Objects(6), Tag(1));
 }
 
 TEST(TfrxWideStrings, StreamProperties) {

@@ -894,7 +894,7 @@ void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
   UnicodeString& content = FCellContent;
   content.clear();
   const char* valueType = nullptr;
-  UnicodeString value;
+  std::string& value = FCellValue;  // plain ASCII: digits, sign, point, exponent
   if (!Obj->IsText()) {
     // The size of a stored picture is known without loading it.
     if (Obj->Image() || Obj->MetafileSize().cx > 0) WritePictureFrame(content, Obj);
@@ -919,8 +919,18 @@ void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
         content += u"</text:p>";
         type = u"string";
       }
-      // The whole text is the number or the cell is text, as in every spreadsheet export.
-      if (!type.empty()) valueType = NumberValue(memo.Text(), *st->DisplayFormat(), value) ? "float" : "string";
+      // The whole text is the number or the cell is text, as in every spreadsheet export. The
+      // blanks and control characters around the number do not count: one line is read in
+      // place, without the line break that ends it in the memo's text.
+      if (!type.empty()) {
+        const TfrxFormat& format = *st->DisplayFormat();
+        if (memo.Count() > 1) FCellNumberText = memo.Text();
+        const UnicodeStringView text = memo.Count() == 1 ? UnicodeStringView(memo.Line(0)) : UnicodeStringView(FCellNumberText);
+        value.clear();
+        valueType = frxNumberText(text, frxFormatThousandSeparator(format), frxFormatDecimalSeparator(format), value)
+                        ? "float"
+                        : "string";
+      }
     } else {
       const UnicodeString& url = Obj->URL();
       const bool link = !url.empty() && url[0] != u'#' && url[0] != u'@';
@@ -948,7 +958,7 @@ void TfrxODFExport::WriteCell(TfrxIEMObject* Obj, int32_t dy, int32_t dx) {
     out.Raw(" table:number-columns-spanned=\"").Int(dx).Raw("\" table:number-rows-spanned=\"").Int(dy).Raw("\"");
   if (valueType) {
     out.Raw(" office:value-type=\"").Raw(valueType).Raw("\"");
-    if (std::string_view(valueType) == "float") out.Raw(" office:value=\"").Text(value).Raw("\"");
+    if (std::string_view(valueType) == "float") out.Raw(" office:value=\"").Raw(value).Raw("\"");
   }
   if (content.empty()) {
     out.Raw("/>");

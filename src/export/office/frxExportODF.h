@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -174,6 +175,9 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   double FTableWidth = 0;
   UnicodeString FHeaderText, FFooterText;
   UnicodeString FCellContent;  // one cell's paragraphs, reused
+  // A numeric cell's joined lines and value, kept from cell to cell.
+  UnicodeString FCellNumberText;
+  std::string FCellValue;
 };
 
 class TfrxODSExport : public TfrxODFExport {

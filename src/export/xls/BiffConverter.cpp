@@ -118,8 +118,13 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
       if (obj->Counter() >= 2) {
         d.Kind = TCellDraft::ckBlank;
       } else {
-        // What MakeCell does, up to the workbook: formulas and rich texts are left to it.
-        UnicodeString text = MemoText(obj);
+        // What MakeCell does, up to the workbook: formulas and rich texts are left to it. A
+        // memo of one line is read in place; only a text cell's text is copied.
+        const TfrxWideStrings& memo = *obj->Memo();
+        if (memo.Count() > 1) FJoined = MemoText(obj);
+        const UnicodeStringView text = memo.Count() == 1 ? UnicodeStringView(memo.Line(0))
+                                       : memo.Count() > 1 ? UnicodeStringView(FJoined)
+                                                          : UnicodeStringView();
         const bool formula = po.Formulas && !text.empty() && text[0] == u'=';
         if (formula || obj->HTMLTags()) {
           d.Kind = TCellDraft::ckMake;
@@ -127,24 +132,23 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
           m.KeepObject(index);
           FNeedsGrid = true;
         } else {
-          std::unique_ptr<TBiffCell> cell;
+          bool number = false;
           if (obj->Style()) {
             switch (obj->Style()->DisplayFormat()->Kind()) {
-              case fkNumeric: cell.reset(NumberCell(obj, text)); break;
-              case fkDateTime: cell.reset(DateCell(text)); break;
+              case fkNumeric: number = NumberValue(obj, text, d.Number); break;
+              case fkDateTime: number = DateValue(UnicodeString(text), d.Number); break;
               default: break;
             }
           }
-          if (cell) {
+          if (number) {
             d.Kind = TCellDraft::ckNumber;
-            d.Number = static_cast<TBiffNumberCell*>(cell.get())->Value;
           } else if (text.empty()) {
             d.Kind = TCellDraft::ckBlank;
           } else {
-            RemoveCarriageReturns(text);
+            d.Text.assign(text);
+            RemoveCarriageReturns(d.Text);
             d.Kind = TCellDraft::ckText;
-            d.Hash = TBiffUCS::HashOf(text);
-            d.Text = std::move(text);
+            d.Hash = TBiffUCS::HashOf(d.Text);
           }
         }
       }
@@ -252,21 +256,21 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
     // The row's cells in column order, registered as MakeCell would register them.
     for (; !FCells.empty() && FCells.front().Row == po.Dest.Y + j; FCells.pop_front()) {
       TCellDraft& d = FCells.front();
-      TBiffCell* cell;
       if (d.Kind == TCellDraft::ckMake) {
-        cell = MakeCell(d.Obj, d.Row, d.Col, styles);
+        Sheet->AddCell(MakeCell(d.Obj, d.Row, d.Col, styles));
       } else {
-        if (d.Kind == TCellDraft::ckText)
-          cell = new TBiffTextCell(po.WorkBook->AddString(std::move(d.Text), d.Hash));
-        else if (d.Kind == TCellDraft::ckNumber)
-          cell = new TBiffNumberCell(d.Number);
-        else
-          cell = new TBiffCell();
-        cell->Row = static_cast<uint16_t>(d.Row);
-        cell->Col = static_cast<uint16_t>(d.Col);
-        cell->XF = static_cast<uint16_t>(styles.AddStyle(d.StyleIndex, Style(d.StyleIndex), d.Background, d.RTL));
+        TBiffCellData cell;
+        if (d.Kind == TCellDraft::ckText) {
+          cell.Kind = TBiffCellData::ckText;
+          cell.SST = static_cast<uint32_t>(po.WorkBook->AddString(std::move(d.Text), d.Hash));
+        } else if (d.Kind == TCellDraft::ckNumber) {
+          cell.Kind = TBiffCellData::ckNumber;
+          cell.Number = d.Number;
+        }
+        cell.Col = static_cast<uint16_t>(d.Col);
+        cell.XF = static_cast<uint16_t>(styles.AddStyle(d.StyleIndex, Style(d.StyleIndex), d.Background, d.RTL));
+        Sheet->AddCell(static_cast<uint16_t>(d.Row), cell);
       }
-      Sheet->AddCell(cell);
       if (d.Merge) Sheet->MergeCells(d.Range);
       CheckCancel();
     }
@@ -354,20 +358,32 @@ TBiffCell* TfrxBiffConverter::RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& S
   return new TBiffTextCell(po.WorkBook->AddString(ucs.release()));
 }
 
-TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj, const UnicodeString& text) {
+TBiffCell* TfrxBiffConverter::NumberCell(TfrxIEMObject* Obj, UnicodeStringView text) {
+  double number = 0;
+  return NumberValue(Obj, text, number) ? new TBiffNumberCell(number) : nullptr;
+}
+
+bool TfrxBiffConverter::NumberValue(TfrxIEMObject* Obj, UnicodeStringView text, double& Value) {
   // A text that is not one number as a whole becomes a text cell: nothing it says is lost.
   const TfrxFormat& format = *Obj->Style()->DisplayFormat();
-  std::string value;
-  if (!frxNumberText(text, frxFormatThousandSeparator(format), frxFormatDecimalSeparator(format), value)) return nullptr;
+  std::string& value = FNumberScratch;
+  value.clear();
+  if (!frxNumberText(text, frxFormatThousandSeparator(format), frxFormatDecimalSeparator(format), value)) return false;
   double number = 0;
   // from_chars takes no leading plus sign.
   const size_t from = !value.empty() && value[0] == '+' ? 1 : 0;
   std::from_chars(value.data() + from, value.data() + value.size(), number);
-  return new TBiffNumberCell(number);
+  Value = number;
+  return true;
 }
 
 TBiffCell* TfrxBiffConverter::DateCell(UnicodeString text) {
-  if (text.empty()) return nullptr;
+  double value = 0;
+  return DateValue(std::move(text), value) ? new TBiffNumberCell(value) : nullptr;
+}
+
+bool TfrxBiffConverter::DateValue(UnicodeString text, double& Value) {
+  if (text.empty()) return false;
   TFormatSettings fs = FormatSettings();
   fs.DateSeparator = u'.';
   fs.TimeSeparator = u':';
@@ -375,9 +391,10 @@ TBiffCell* TfrxBiffConverter::DateCell(UnicodeString text) {
   fs.ShortTimeFormat = u"hh:nn:ss";
   std::replace(text.begin(), text.end(), u'/', u'.');
   try {
-    return new TBiffNumberCell(StrToDateTime(Trim(text), fs));
+    Value = StrToDateTime(Trim(text), fs);
+    return true;
   } catch (const Exception&) {
-    return nullptr;
+    return false;
   }
 }
 

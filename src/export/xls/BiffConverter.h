@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,8 +84,11 @@ class TfrxBiffConverter {
   // Each takes the memo's text (MemoText), worked out once per cell.
   TBiffCell* TextCell(UnicodeString Text);
   TBiffCell* RichTextCell(TfrxIEMObject* Obj, TfrxBiffStyles& Styles);
-  TBiffCell* NumberCell(TfrxIEMObject* Obj, const UnicodeString& Text);
+  TBiffCell* NumberCell(TfrxIEMObject* Obj, UnicodeStringView Text);
   TBiffCell* DateCell(UnicodeString Text);
+  // The values NumberCell and DateCell hold, without making the cell; false where they make none.
+  bool NumberValue(TfrxIEMObject* Obj, UnicodeStringView Text, double& Value);
+  bool DateValue(UnicodeString Text, double& Value);
   TBiffCell* FormulaCell(const UnicodeString& Text);
   // One grid cell of the window, worked out by PrepareCells.
   struct TCellDraft {
@@ -120,6 +124,9 @@ class TfrxBiffConverter {
   bool FPrepared = false;
   // In row order; FillCells takes them from the front, so drafts and cells are not all held at once.
   std::deque<TCellDraft> FCells;
+  // Scratch kept from cell to cell: a memo's joined lines and a number's plain text.
+  UnicodeString FJoined;
+  std::string FNumberScratch;
   std::vector<int> FPictures;  // grid objects with a picture, found by PrepareCells
   std::vector<std::pair<int, int>> FColWidths, FRowHeights;  // (column or row, size)
   std::vector<std::unique_ptr<TfrxIEMStyle>> FStyles;          // by grid style index

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "export/xls/BiffWorkbook.h"
 #include "export/xls/Escher.h"
@@ -46,15 +47,45 @@ void RecordDouble(TBiffStream& Stream, uint16_t Id, double Value) { TRecBuf().F6
 // ---------------------------------------------------------------------------------------------
 // Cells and rows
 
-void TBiffCell::Flush(TBiffStream& Stream) { TRecBuf().U16(Row).U16(Col).U16(XF).AddTo(Stream, 0x0201); }
-
-void TBiffTextCell::Flush(TBiffStream& Stream) {
-  TRecBuf().U16(Row).U16(Col).U16(XF).U32(SST).AddTo(Stream, 0x00FD);
+void TBiffCellData::Flush(TBiffStream& Stream, uint16_t Row) const {
+  switch (Kind) {
+    case ckBlank: TRecBuf().U16(Row).U16(Col).U16(XF).AddTo(Stream, 0x0201); break;
+    case ckText: TRecBuf().U16(Row).U16(Col).U16(XF).U32(SST).AddTo(Stream, 0x00FD); break;
+    case ckNumber: TRecBuf().U16(Row).U16(Col).U16(XF).F64(Number).AddTo(Stream, 0x0203); break;
+    case ckObject: Object->Flush(Stream); break;
+  }
 }
 
-void TBiffNumberCell::Flush(TBiffStream& Stream) {
-  TRecBuf().U16(Row).U16(Col).U16(XF).F64(Value).AddTo(Stream, 0x0203);
+bool TBiffCell::Compact(TBiffCellData& Data) const {
+  Data.Col = Col;
+  Data.XF = XF;
+  Data.Kind = TBiffCellData::ckBlank;
+  return true;
 }
+
+bool TBiffTextCell::Compact(TBiffCellData& Data) const {
+  TBiffCell::Compact(Data);
+  Data.Kind = TBiffCellData::ckText;
+  Data.SST = SST;
+  return true;
+}
+
+bool TBiffNumberCell::Compact(TBiffCellData& Data) const {
+  TBiffCell::Compact(Data);
+  Data.Kind = TBiffCellData::ckNumber;
+  Data.Number = Value;
+  return true;
+}
+
+void TBiffCell::Flush(TBiffStream& Stream) {
+  TBiffCellData data;
+  Compact(data);
+  data.Flush(Stream, Row);
+}
+
+void TBiffTextCell::Flush(TBiffStream& Stream) { TBiffCell::Flush(Stream); }
+
+void TBiffNumberCell::Flush(TBiffStream& Stream) { TBiffCell::Flush(Stream); }
 
 void TBiffFormulaCell::Flush(TBiffStream& Stream) {
   TBiffRecord rec = Stream.Add(0x0006);
@@ -124,26 +155,48 @@ TBiffSheet::TBiffSheet(TBiffWorkbook* Owner) : FOwner(Owner) {}
 TBiffSheet::~TBiffSheet() = default;
 
 void TBiffSheet::AddCell(TBiffCell* Cell) {
+  std::unique_ptr<TBiffCell> owned(Cell);
+  TBiffCellData data;
+  if (!Cell->Compact(data)) {
+    data.Col = Cell->Col;
+    data.XF = Cell->XF;
+    data.Kind = TBiffCellData::ckObject;
+    data.Object = Cell;
+  }
+  AddCell(Cell->Row, data);
+  if (data.Kind == TBiffCellData::ckObject) {
+    // The row that took the cell is the one of that number.
+    for (int i = FRows.Count() - 1; i >= 0; --i)
+      if (FRows[i]->Row == Cell->Row) {
+        FRows[i]->Objects.Add(owned.release());
+        break;
+      }
+  }
+}
+
+void TBiffSheet::AddCell(uint16_t Row, const TBiffCellData& Cell) {
   int i = FRows.Count() - 1;
-  while (i >= 0 && FRows[i]->Row > Cell->Row) --i;
-  if (i >= 0 && FRows[i]->Row == Cell->Row) {
+  while (i >= 0 && FRows[i]->Row > Row) --i;
+  if (i >= 0 && FRows[i]->Row == Row) {
     TBiffRow* row = FRows[i];
-    row->Cells.Add(Cell);
-    row->FirstCol = std::min(row->FirstCol, Cell->Col);
-    row->LastCol = std::max(row->LastCol, Cell->Col);
+    row->Cells.push_back(Cell);
+    row->FirstCol = std::min(row->FirstCol, Cell.Col);
+    row->LastCol = std::max(row->LastCol, Cell.Col);
   } else {
     auto* row = new TBiffRow();
-    row->Cells.Reserve(16);
-    row->Row = Cell->Row;
-    row->FirstCol = row->LastCol = Cell->Col;
-    row->Cells.Add(Cell);
+    row->Cells.reserve(16);
+    row->Row = Row;
+    row->FirstCol = row->LastCol = Cell.Col;
+    row->Cells.push_back(Cell);
     FRows.Insert(i + 1, row);
   }
-  if (Bounds.FR < 0 || Cell->Row < Bounds.FR) Bounds.FR = Cell->Row;
-  if (Bounds.LR < 0 || Cell->Row > Bounds.LR) Bounds.LR = Cell->Row;
-  if (Bounds.FC < 0 || Cell->Col < Bounds.FC) Bounds.FC = Cell->Col;
-  if (Bounds.LC < 0 || Cell->Col > Bounds.LC) Bounds.LC = Cell->Col;
-  if (Cell->IsText()) ++FStrCount;
+  if (Bounds.FR < 0 || Row < Bounds.FR) Bounds.FR = Row;
+  if (Bounds.LR < 0 || Row > Bounds.LR) Bounds.LR = Row;
+  if (Bounds.FC < 0 || Cell.Col < Bounds.FC) Bounds.FC = Cell.Col;
+  if (Bounds.LC < 0 || Cell.Col > Bounds.LC) Bounds.LC = Cell.Col;
+  if (Cell.Kind == TBiffCellData::ckText || (Cell.Kind == TBiffCellData::ckObject && Cell.Object->IsText()))
+    ++FStrCount;
+  ++FCellCount;
 }
 
 int TBiffSheet::RowHeight(int i) {
@@ -186,7 +239,7 @@ void TBiffSheet::SetColWidth(int i, int w) {
 void TBiffSheet::MergeCells(const TRectangle& Rect) {
   if (Rect.Right < Rect.Left || Rect.Bottom < Rect.Top) throw EBiffAssertion("Inverted merged range");
   if (Rect.Right == Rect.Left && Rect.Bottom == Rect.Top) return;
-  FMrgCells.Add(new TRectangle(Rect));
+  FMrgCells.push_back(Rect);
 }
 
 TEscherShape* TBiffSheet::AddDrawing() {
@@ -209,7 +262,7 @@ void TBiffSheet::FlushRowBlocks(TBiffStream& Stream) {
     for (int k = first; k <= last; ++k) {
       TBiffRow* row = FRows[k];
       row->FirstCell = Stream.Size();
-      for (TBiffCell* cell : row->Cells) cell->Flush(Stream);
+      for (const TBiffCellData& cell : row->Cells) cell.Flush(Stream, row->Row);
     }
     const int64_t dbcell = Stream.Size();
     char data[4 + 2 * 32];
@@ -244,7 +297,8 @@ void TBiffSheet::Seal(TBiffStream& Store) {
   FSealedSize = Store.Size() - at;
   FRows.Clear();
   FCols.Clear();
-  FMrgCells.Clear();
+  FMrgCells.clear();
+  FMrgCells.shrink_to_fit();
   FPB.clear();
   FPB.shrink_to_fit();
 }
@@ -317,8 +371,9 @@ void TBiffSheet::WriteRecords(TBiffStream& Stream) {
     }
   }
   View.Flush(Stream);
-  for (int start = 0; start < FMrgCells.Count(); start += 1026) {
-    const int count = std::min(1026, FMrgCells.Count() - start);
+  const int merged = MergedCount();
+  for (int start = 0; start < merged; start += 1026) {
+    const int count = std::min(1026, merged - start);
     TBiffRecord rec = Stream.Add(0x00E5);  // MERGEDCELLS
     std::string data;
     auto put16 = [&data](uint32_t v) {
@@ -327,7 +382,7 @@ void TBiffSheet::WriteRecords(TBiffStream& Stream) {
     };
     put16(static_cast<uint32_t>(count));
     for (int k = start; k < start + count; ++k) {
-      const TRectangle* r = FMrgCells[k];
+      const TRectangle* r = &FMrgCells[static_cast<size_t>(k)];
       put16(static_cast<uint32_t>(r->Top));
       put16(static_cast<uint32_t>(r->Bottom));
       put16(static_cast<uint32_t>(r->Left));

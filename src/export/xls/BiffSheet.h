@@ -19,6 +19,8 @@ class TBiffWorkbook;
 class TEscherGroup;
 class TEscherShape;
 
+struct TBiffCellData;
+
 // An empty formatted cell (BLANK).
 class TBiffCell : public TBiffObject {
  public:
@@ -26,6 +28,9 @@ class TBiffCell : public TBiffObject {
   TBiffCell(uint16_t Row, uint16_t Col, uint16_t XF = 15) : Row(Row), Col(Col), XF(XF) {}
   void Flush(TBiffStream& Stream) override;
   virtual bool IsText() const { return false; }
+  // Fills Data with what the cell's record holds, when a row can keep the cell by value (a
+  // kind of cell whose record needs more says no).
+  virtual bool Compact(TBiffCellData& Data) const;
 
   uint16_t Row = 0;
   uint16_t Col = 0;
@@ -38,6 +43,7 @@ class TBiffTextCell : public TBiffCell {
   TBiffTextCell(uint16_t Row, uint16_t Col, uint16_t XF, uint32_t SST) : TBiffCell(Row, Col, XF), SST(SST) {}
   void Flush(TBiffStream& Stream) override;
   bool IsText() const override { return true; }
+  bool Compact(TBiffCellData& Data) const override;
 
   uint32_t SST = 0;
 };
@@ -47,6 +53,7 @@ class TBiffNumberCell : public TBiffCell {
   explicit TBiffNumberCell(double Value) : Value(Value) {}
   TBiffNumberCell(uint16_t Row, uint16_t Col, uint16_t XF, double Value) : TBiffCell(Row, Col, XF), Value(Value) {}
   void Flush(TBiffStream& Stream) override;
+  bool Compact(TBiffCellData& Data) const override;
 
   double Value = 0;
 };
@@ -56,10 +63,28 @@ class TBiffFormulaCell : public TBiffCell {
  public:
   explicit TBiffFormulaCell(std::unique_ptr<TMemoryStream> Instructions) : FInst(std::move(Instructions)) {}
   void Flush(TBiffStream& Stream) override;
+  bool Compact(TBiffCellData&) const override { return false; }
   TMemoryStream* Instructions() const { return FInst.get(); }
 
  private:
   std::unique_ptr<TMemoryStream> FInst;
+};
+
+// A cell as its row keeps it: BLANK, LABELSST and NUMBER cells by value (a report has
+// hundreds of thousands, and one allocation each would cost more than writing them); any
+// other cell is an object of the row's.
+struct TBiffCellData {
+  enum TKind : uint8_t { ckBlank, ckText, ckNumber, ckObject };
+  uint16_t Col = 0;
+  uint16_t XF = 15;
+  TKind Kind = ckBlank;
+  union {
+    uint32_t SST;
+    double Number;
+    TBiffCell* Object;
+  };
+  TBiffCellData() : Number(0) {}
+  void Flush(TBiffStream& Stream, uint16_t Row) const;
 };
 
 class TBiffRow : public TBiffObject {
@@ -67,7 +92,9 @@ class TBiffRow : public TBiffObject {
   void Flush(TBiffStream& Stream) override;
 
   uint16_t Row = 0;
-  TObjList<TBiffCell> Cells;
+  // In the order added; the cells kept as objects are owned by Objects.
+  std::vector<TBiffCellData> Cells;
+  TObjList<TBiffCell> Objects;
   uint16_t FirstCol = 0;
   uint16_t LastCol = 0;
   int Height = 0;  // twips; 0 or less: the default height
@@ -142,8 +169,13 @@ class TBiffSheet : public TBiffObject {
   explicit TBiffSheet(TBiffWorkbook* Owner);
   ~TBiffSheet() override;
 
-  // Takes ownership of Cell and places it in its row.
+  // Takes ownership of Cell and places it in its row; a cell its row can keep by value
+  // (Compact) is freed at once.
   void AddCell(TBiffCell* Cell);
+  // A BLANK, LABELSST or NUMBER cell (Cell.Kind) placed in row Row without an object.
+  void AddCell(uint16_t Row, const TBiffCellData& Cell);
+  // Every cell added, the empty rows' placeholders included.
+  int64_t CellsCount() const { return FCellCount; }
   int RowHeight(int i);
   void SetRowHeight(int i, int h);
   int ColWidth(int i) const;
@@ -168,7 +200,7 @@ class TBiffSheet : public TBiffObject {
   uint8_t Kind() const { return FKind; }
   int RowsCount() const { return FRows.Count(); }
   TBiffRow* Rows(int Index) const { return FRows[Index]; }
-  int MergedCount() const { return FMrgCells.Count(); }
+  int MergedCount() const { return static_cast<int>(FMrgCells.size()); }
   TEscherGroup* DrawingGroup() const { return FDGroup; }
 
   UnicodeString Name = u"Sheet";
@@ -184,13 +216,14 @@ class TBiffSheet : public TBiffObject {
 
   TObjList<TBiffRow> FRows;
   TObjList<TBiffColInfo> FCols;
-  TObjList<TRectangle> FMrgCells;
+  std::vector<TRectangle> FMrgCells;
   TEscherGroup* FDGroup = nullptr;
   TBiffWorkbook* FOwner;
   uint8_t FKind = 0;
   TBiffSheetVisibility FVis = svVisible;
   std::vector<int> FPB;
   int FStrCount = 0;
+  int64_t FCellCount = 0;
   int FLastReadRow = 0;
   TBiffStream* FStore = nullptr;  // set once sealed
   int64_t FSealedAt = 0;

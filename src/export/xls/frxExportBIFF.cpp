@@ -154,6 +154,7 @@ bool TfrxBIFFExport::Start() {
 
   FDraftPool.reset();
   FDrafts.clear();
+  FCellsWritten = 0;
   FPending.reset();
   FCommitted = 0;
   StopObjectsApart();
@@ -251,6 +252,7 @@ TfrxBiffPageOptions TfrxBIFFExport::PageOptions(TfrxIEMatrix* Matrix) const {
 void TfrxBIFFExport::AddSheet(TBiffSheet* Sheet) {
   if (!Sheet) return;
   FWB->AddSheet(Sheet);
+  FCellsWritten += Sheet->CellsCount();
   // Its records are final once the sheet is added: they leave memory (for the cache file when
   // the file cache is on) and the cells go.
   Sheet->Seal(FWB->SheetStore(UseFileCache()));

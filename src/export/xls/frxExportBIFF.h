@@ -129,6 +129,8 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
   // Raises string 9180 for 256 characters or more.
   void SetPassword(const UnicodeString& v);
   int64_t ParallelPages() const { return FParallelPages; }
+  // The cell records of the last export's sheets.
+  int64_t CellsWritten() const { return FCellsWritten; }
   // Raises "Invalid value of ParallelPages property: %d" outside 0 to 64.
   void SetParallelPages(int64_t v);
   uint32_t Access() const { return FAccess; }
@@ -183,6 +185,7 @@ class TfrxBIFFExport : public TfrxCustomExportFilter {
       FManager;
   UnicodeString FPassword;
   int64_t FParallelPages = 0;
+  int64_t FCellsWritten = 0;
   uint32_t FAccess = 0;
 
   std::unique_ptr<TfrxIEMatrix> FMatrix;

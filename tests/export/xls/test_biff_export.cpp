@@ -156,6 +156,31 @@ TEST_F(BiffExportTest, OneSheetPerPageNamedFromZero) {
   EXPECT_EQ(out, "Страница 0 4\nСтраница 1 4\nСтраница 2 4\np2r3 2003.0 2\n");
 }
 
+// The export counts the cell records its sheets hold, with worker threads too: the figure the
+// benchmark reports per second.
+TEST_F(BiffExportTest, CellsWrittenCountsTheCellRecords) {
+  const std::string python = FindPython("olefile");
+  if (python.empty()) GTEST_SKIP() << "python3 olefile is not available";
+  std::ofstream(Dir.File("cells.py")) << "import sys, struct, olefile\n"
+                                         "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                                         "i, n = 0, 0\n"
+                                         "while i + 4 <= len(d):\n"
+                                         "    rid, size = struct.unpack_from('<HH', d, i)\n"
+                                         "    n += rid in (0x0201, 0x00FD, 0x0203, 0x0006, 0x027E, 0x00BD, 0x00BE)\n"
+                                         "    i += 4 + size\n"
+                                         "print(n)\n";
+  const auto pages = Pages(3, 4);
+  for (int threads : {0, 2}) {
+    xls.SetParallelPages(threads);
+    Export(pages);
+    int rc = -1;
+    const std::string out = RunCommand(python + " " + Dir.File("cells.py") + " " + Dir.File("out.xls") + " 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_GE(xls.CellsWritten(), 3 * 4 * 2);
+    EXPECT_EQ(std::to_string(xls.CellsWritten()) + "\n", out) << threads;
+  }
+}
+
 TEST_F(BiffExportTest, ChunksCutTheRowsIntoSheets) {
   struct Case {
     int rows;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BiffRecords.h"
@@ -144,6 +146,47 @@ TEST(BiffSheet, FormulaCellCarriesItsTokens) {
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(Hex(f[0].Data.data(), f[0].Data.size()),
             "0400" "0100" "0f00" "0000000000000000" "0000" "00000000" "0300" "1e0500");
+}
+
+// A row keeps its cells in the order they came, whether given as values or as objects, and a
+// formula among them writes its own record in its place.
+TEST(BiffSheet, CellsGivenAsValuesAndObjectsKeepTheirOrder) {
+  TBiffWorkbook wb;
+  TBiffSheet sheet(&wb);
+  TBiffCellData text;
+  text.Kind = TBiffCellData::ckText;
+  text.Col = 3;
+  text.XF = 17;
+  text.SST = 9;
+  sheet.AddCell(2, text);
+  auto* formula = new TBiffFormulaCell(std::make_unique<TMemoryStream>(std::string("\x1E\x05\x00", 3)));
+  formula->Row = 2;
+  formula->Col = 1;
+  sheet.AddCell(formula);
+  TBiffCellData number;
+  number.Kind = TBiffCellData::ckNumber;
+  number.Col = 0;
+  number.Number = 2.5;
+  sheet.AddCell(2, number);
+  sheet.AddCell(new TBiffTextCell(2, 5, 15, 4));
+  TBiffCellData blank;
+  blank.Col = 6;
+  sheet.AddCell(0, blank);
+  EXPECT_EQ(sheet.CellsCount(), 5);
+  EXPECT_EQ(sheet.TextCellsCount(), 2);
+  std::vector<std::pair<uint16_t, std::string>> cells;
+  for (const TRec& r : SheetRecords(sheet))
+    if (r.Id == 0x00FD || r.Id == 0x0006 || r.Id == 0x0203 || r.Id == 0x0201)
+      cells.emplace_back(r.Id, Hex(r.Data.data(), 6));
+  const std::vector<std::pair<uint16_t, std::string>> expected = {{0x0201, "0000" "0600" "0f00"},
+                                                                  {0x00FD, "0200" "0300" "1100"},
+                                                                  {0x0006, "0200" "0100" "0f00"},
+                                                                  {0x0203, "0200" "0000" "0f00"},
+                                                                  {0x00FD, "0200" "0500" "0f00"}};
+  EXPECT_EQ(cells, expected);
+  const auto rows = Only(SheetRecords(sheet), 0x0208);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Hex(rows[1].Data.data(), 6), "0200" "0000" "0600");  // first and last column + 1
 }
 
 }  // namespace
