@@ -166,17 +166,22 @@ void TBiffSheet::AddCell(TBiffCell* Cell) {
   AddCell(Cell->Row, data);
   if (data.Kind == TBiffCellData::ckObject) {
     // The row that took the cell is the one of that number.
-    for (int i = FRows.Count() - 1; i >= 0; --i)
-      if (FRows[i]->Row == Cell->Row) {
-        FRows[i]->Objects.Add(owned.release());
-        break;
-      }
+    const int i = LastRowAtOrBefore(Cell->Row);
+    if (i >= 0 && FRows[i]->Row == Cell->Row) FRows[i]->Objects.Add(owned.release());
   }
 }
 
+int TBiffSheet::LastRowAtOrBefore(int Row) const {
+  // Rows come in order almost always: the last one is checked before a search.
+  const int n = FRows.Count();
+  if (n == 0 || FRows.Last()->Row <= Row) return n - 1;
+  const auto at = std::upper_bound(FRows.begin(), FRows.end(), Row,
+                                   [](int r, const TBiffRow* row) { return r < row->Row; });
+  return static_cast<int>(at - FRows.begin()) - 1;
+}
+
 void TBiffSheet::AddCell(uint16_t Row, const TBiffCellData& Cell) {
-  int i = FRows.Count() - 1;
-  while (i >= 0 && FRows[i]->Row > Row) --i;
+  const int i = LastRowAtOrBefore(Row);
   if (i >= 0 && FRows[i]->Row == Row) {
     TBiffRow* row = FRows[i];
     row->Cells.push_back(Cell);
@@ -200,29 +205,19 @@ void TBiffSheet::AddCell(uint16_t Row, const TBiffCellData& Cell) {
 }
 
 int TBiffSheet::RowHeight(int i) {
-  for (TBiffRow* row : FRows)
-    if (row->Row == i) return row->Height;
-  return 0;
+  const int at = LastRowAtOrBefore(i);
+  return at >= 0 && FRows[at]->Row == i ? FRows[at]->Height : 0;
 }
 
 void TBiffSheet::SetRowHeight(int i, int h) {
   if (i < 0 || i > 65534) return;
-  const int n = FRows.Count();
-  TBiffRow* found = nullptr;
-  for (int k = 0; k < n; ++k) {
-    const int at = (FLastReadRow + k) % n;
-    if (FRows[at]->Row == i) {
-      found = FRows[at];
-      FLastReadRow = (at + 1) % n;
-      break;
-    }
-  }
-  if (!found) {
+  int at = LastRowAtOrBefore(i);
+  if (at < 0 || FRows[at]->Row != i) {
+    // A row without cells gets one empty cell, so that its height has a row to go with.
     AddCell(new TBiffCell(static_cast<uint16_t>(i), 0, 15));
-    for (TBiffRow* row : FRows)
-      if (row->Row == i) found = row;
+    at = LastRowAtOrBefore(i);
   }
-  found->Height = h;
+  FRows[at]->Height = h;
 }
 
 int TBiffSheet::ColWidth(int i) const {

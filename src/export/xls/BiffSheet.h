@@ -211,6 +211,8 @@ class TBiffSheet : public TBiffObject {
   int RecIndex = -1;
 
  private:
+  // The index of the last row numbered Row or less (the rows are kept in order), or -1.
+  int LastRowAtOrBefore(int Row) const;
   void FlushRowBlocks(TBiffStream& Stream);
   void WriteRecords(TBiffStream& Stream);
 
@@ -224,7 +226,6 @@ class TBiffSheet : public TBiffObject {
   std::vector<int> FPB;
   int FStrCount = 0;
   int64_t FCellCount = 0;
-  int FLastReadRow = 0;
   TBiffStream* FStore = nullptr;  // set once sealed
   int64_t FSealedAt = 0;
   int64_t FSealedSize = 0;

@@ -70,7 +70,7 @@ int TBlockStream::BlockSize(int64_t Index) {
 // Hash tables
 
 TListHashTable::TListHashTable() {
-  FBushes = static_cast<Node**>(std::calloc(kBuckets, sizeof(Node*)));
+  FBushes = static_cast<Node**>(std::calloc(kFirstBuckets, sizeof(Node*)));
   if (!FBushes) throw Exception("Failed to allocate memory");
 }
 
@@ -84,14 +84,32 @@ TListHashTable::Node* TListHashTable::NewNode() {
   return &FHeap.back()[FHeapUsed++];
 }
 
+void TListHashTable::Grow() {
+  // Keys are unique, so the order within a chain does not matter.
+  const size_t buckets = (FMask + 1) * 2;
+  auto** bushes = static_cast<Node**>(std::calloc(buckets, sizeof(Node*)));
+  if (!bushes) return;  // longer chains, still correct
+  for (size_t b = 0; b <= FMask; ++b)
+    for (Node* n = FBushes[b]; n;) {
+      Node* next = n->Next;
+      Node*& head = bushes[n->Key & (buckets - 1)];
+      n->Next = head;
+      head = n;
+      n = next;
+    }
+  std::free(FBushes);
+  FBushes = bushes;
+  FMask = buckets - 1;
+}
+
 void* TListHashTable::GetValue(uint32_t Key) {
-  for (Node* n = FBushes[Key & 0xFFFF]; n; n = n->Next)
+  for (Node* n = FBushes[Key & FMask]; n; n = n->Next)
     if (n->Key == Key) return n->Value;
   return nullptr;
 }
 
 void* TListHashTable::SetValue(uint32_t Key, void* Value) {
-  Node** link = &FBushes[Key & 0xFFFF];
+  Node** link = &FBushes[Key & FMask];
   for (; *link; link = &(*link)->Next)
     if ((*link)->Key == Key) return (*link)->Value;
   Node* node = NewNode();
@@ -99,6 +117,7 @@ void* TListHashTable::SetValue(uint32_t Key, void* Value) {
   node->Key = Key;
   node->Value = Value;
   *link = node;
+  if (++FCount > 2 * (FMask + 1) && FMask < 0xFFFFFFFFu) Grow();
   return nullptr;
 }
 

@@ -118,8 +118,10 @@ class THashTable {
   void SetValueInternal(uint32_t Key, void* Value) { SetValue(Key, Value); }
 };
 
-// A chained table of 65,536 buckets chosen by the key's low 16 bits; nodes come from an arena
-// released in one piece with the table. There is no removal and no replacement.
+// A chained table whose buckets are chosen by the key's low bits: 65,536 at first, doubled
+// whenever the keys outnumber them twice, so that chains stay short with millions of keys.
+// Nodes come from an arena released in one piece with the table. There is no removal and no
+// replacement.
 class TListHashTable : public THashTable {
  public:
   // Raises "Failed to allocate memory" when the bucket block cannot be had.
@@ -137,12 +139,15 @@ class TListHashTable : public THashTable {
     uint32_t Key;
     void* Value;
   };
-  static constexpr size_t kBuckets = 65536;
+  static constexpr size_t kFirstBuckets = 65536;
   static constexpr size_t kNodesPerBlock = 4096;
 
   Node* NewNode();
+  void Grow();
 
   Node** FBushes = nullptr;
+  size_t FMask = kFirstBuckets - 1;
+  size_t FCount = 0;
   std::vector<std::unique_ptr<Node[]>> FHeap;
   size_t FHeapUsed = kNodesPerBlock;  // nodes used in the last arena block
 };

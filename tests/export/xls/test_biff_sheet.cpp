@@ -108,6 +108,25 @@ TEST(BiffSheet, RowHeights) {
   EXPECT_EQ(Hex(Only(recs, 0x0201)[0].Data.data(), 6), "0500" "0000" "0f00");
 }
 
+TEST(BiffSheet, RowsStayInOrderWhateverTheOrderTheyCome) {
+  // Rows made by cells and by heights, before, between and after each other: the ROW records
+  // come out in row order, each row once, with the cells that went to it.
+  TBiffWorkbook wb;
+  TBiffSheet sheet(&wb);
+  for (int r : {10, 20, 30}) sheet.AddCell(new TBiffNumberCell(uint16_t(r), 1, 15, r));
+  for (int r : {40, 5, 25, 20, 0, 35}) sheet.SetRowHeight(r, 100 + r);
+  sheet.AddCell(new TBiffNumberCell(25, 2, 15, 1));
+  sheet.AddCell(new TBiffNumberCell(15, 2, 15, 1));
+  const int expected[] = {0, 5, 10, 15, 20, 25, 30, 35, 40};
+  ASSERT_EQ(sheet.RowsCount(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(sheet.Rows(i)->Row, expected[i]);
+  EXPECT_EQ(sheet.RowHeight(25), 125);
+  EXPECT_EQ(sheet.RowHeight(20), 120);
+  EXPECT_EQ(sheet.RowHeight(15), 0);
+  EXPECT_EQ(sheet.Rows(5)->Cells.size(), 2u);  // the placeholder and the later cell
+  EXPECT_EQ(sheet.CellsCount(), 3 + 5 + 2);
+}
+
 TEST(BiffSheet, ColumnWidthsMergesAndBreaks) {
   TBiffWorkbook wb;
   TBiffSheet sheet(&wb);

@@ -95,6 +95,21 @@ TEST(ListHashTable, KeysSharingTheirLowBitsStayApart) {
   EXPECT_EQ(table.Items(0xFFFFFFFF), &c);
 }
 
+TEST(ListHashTable, GrowingKeepsEveryKeyAndItsFirstValue) {
+  // Far more keys than the first buckets: each is found after
+  // the table has grown several times, and a repeated store still keeps the first value.
+  TListHashTable table;
+  constexpr uint32_t kKeys = 600000;
+  auto key = [](uint32_t i) { return i * 2654435761u; };  // distinct for every i
+  for (uint32_t i = 0; i < kKeys; ++i)
+    ASSERT_EQ(table.SetValue(key(i), reinterpret_cast<void*>(uintptr_t(i) + 1)), nullptr) << i;
+  for (uint32_t i = 0; i < kKeys; i += 997)
+    EXPECT_EQ(table.SetValue(key(i), nullptr), reinterpret_cast<void*>(uintptr_t(i) + 1));
+  for (uint32_t i = 0; i < kKeys; ++i)
+    ASSERT_EQ(table.GetValue(key(i)), reinterpret_cast<void*>(uintptr_t(i) + 1)) << i;
+  EXPECT_EQ(table.GetValue(key(kKeys)), nullptr);
+}
+
 TEST(ListHashTable, SelfTestPasses) {
   EXPECT_TRUE(THashTable::SelfTest(12345, 200000));
   EXPECT_TRUE(THashTable::SelfTest(0, 1000));
