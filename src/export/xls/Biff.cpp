@@ -417,19 +417,22 @@ bool TBiffUCS::Equals(TBiffObject* Obj) {
   return GetHashCode() == other->GetHashCode() && FData == other->FData;
 }
 
-void TBiffUCS::Flush(TBiffStream& Stream) {
+void TBiffUCS::Flush(TBiffStream& Stream) { FlushText(Stream, FData, Len16, FCompress, FRuns); }
+
+void TBiffUCS::FlushText(TBiffStream& Stream, UnicodeStringView Text, bool Len16, bool Compress,
+                         const std::string& Runs) {
   // A text longer than its count field can say is cut to the longest that fits, which keeps
   // the records after it readable.
-  const size_t len = std::min(FData.size(), size_t(Len16 ? 65535 : 255));
-  bool compressed = FCompress;
+  const size_t len = std::min(Text.size(), size_t(Len16 ? 65535 : 255));
+  bool compressed = Compress;
   if (compressed)
     for (size_t i = 0; i < len; ++i)
-      if (FData[i] > 0xFF) {
+      if (Text[i] > 0xFF) {
         compressed = false;
         break;
       }
   const int charSize = compressed ? 1 : 2;
-  const bool rich = !FRuns.empty();
+  const bool rich = !Runs.empty();
   const uint8_t option = uint8_t((compressed ? 0 : 0x01) | (rich ? 0x08 : 0));
   const int header = (Len16 ? 2 : 1) + 1 + (rich ? 2 : 0) + (len > 0 ? charSize : 0);
   if (Stream.Count() == 0 || Stream.LastRecordSize() + header > kBiffMaxRecordData) Stream.Add(BIFF_CONTINUE);
@@ -442,16 +445,16 @@ void TBiffUCS::Flush(TBiffStream& Stream) {
   h += Len16 ? 2 : 1;
   head[h++] = static_cast<char>(option);
   if (rich) {
-    PutLE(head + h, static_cast<uint32_t>(RunsCount()), 2);
+    PutLE(head + h, static_cast<uint32_t>(Runs.size() / 4), 2);
     h += 2;
   }
   if (len > 0) {
-    PutLE(head + h, FData[0], charSize);
+    PutLE(head + h, Text[0], charSize);
     h += charSize;
   }
   last().Write(head, h);
 
-  std::string piece;
+  char piece[1024];
   size_t pos = 1;
   bool first = true;
   while (pos < len) {
@@ -466,16 +469,18 @@ void TBiffUCS::Flush(TBiffStream& Stream) {
       last().Write(&opt, 1);
       room = static_cast<size_t>(kBiffMaxRecordData - 1) / charSize;
     }
-    const size_t k = std::min(room, len - pos);
-    piece.resize(k * charSize);
-    if (compressed)
-      for (size_t i = 0; i < k; ++i) piece[i] = static_cast<char>(FData[pos + i]);
-    else
-      for (size_t i = 0; i < k; ++i) PutLE(&piece[2 * i], FData[pos + i], 2);
-    last().Write(piece.data(), static_cast<int>(piece.size()));
-    pos += k;
+    // The characters that fit, encoded through a small buffer: no allocation per string.
+    for (size_t end = pos + std::min(room, len - pos); pos < end;) {
+      const size_t k = std::min(end - pos, sizeof piece / 2);
+      if (compressed)
+        for (size_t i = 0; i < k; ++i) piece[i] = static_cast<char>(Text[pos + i]);
+      else
+        for (size_t i = 0; i < k; ++i) PutLE(&piece[2 * i], Text[pos + i], 2);
+      last().Write(piece, static_cast<int>(k * charSize));
+      pos += k;
+    }
   }
-  if (rich) last().Write(FRuns.data(), static_cast<int>(FRuns.size()));
+  if (rich) last().Write(Runs.data(), static_cast<int>(Runs.size()));
 }
 
 void RemoveCarriageReturns(UnicodeString& S) { S.erase(std::remove(S.begin(), S.end(), u'\r'), S.end()); }

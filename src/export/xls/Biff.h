@@ -183,6 +183,9 @@ class TBiffUCS : public TBiffObject {
 
   // Writes the string at the end of the stream's last record.
   void Flush(TBiffStream& Stream) override;
+  // The same for a text held elsewhere, with its options and runs (4 bytes each).
+  static void FlushText(TBiffStream& Stream, UnicodeStringView Text, bool Len16, bool Compress,
+                        const std::string& Runs);
   uint32_t GetHashCode() override;
   bool Equals(TBiffObject* Obj) override;
   // The hash code of a string of that text (the runs do not count).

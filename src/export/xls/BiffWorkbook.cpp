@@ -1,5 +1,6 @@
 #include "export/xls/BiffWorkbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -134,26 +135,70 @@ T* TBiffWorkbook::Register(T* Item, TObjList<T>& List, TListHashTable& Table, st
 
 uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(UnicodeString(S), TBiffUCS::HashOf(S)); }
 
-uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Hash) {
-  {
-    // Most texts repeat: one already registered is found without making an item.
-    std::lock_guard lock(FCsStrings);
-    if (auto* holder = static_cast<TBiffUCS*>(SSTHash.GetValue(Hash))) {
-      if (holder->Data() == S) return holder->SstIndex;
-      for (TBiffUCS* other : FSSTCollisions)
-        if (other->GetHashCode() == Hash && other->Data() == S) return other->SstIndex;
-    }
+UnicodeStringView TBiffWorkbook::SstText(const TSstEntry& Entry) const {
+  return UnicodeStringView(FSstBlocks[Entry.Block].get() + Entry.Offset, Entry.Length);
+}
+
+int64_t TBiffWorkbook::FindString(UnicodeStringView S, uint32_t Hash) {
+  const auto first = reinterpret_cast<uintptr_t>(SSTHash.GetValue(Hash));
+  if (first == 0) return -1;
+  if (SstText(FSst[first - 1]) == S) return static_cast<int64_t>(first - 1);
+  // Equal codes of different texts: each keeps its own entry, found by a full comparison.
+  for (uint32_t other : FSSTCollisions)
+    if (FSst[other].Hash == Hash && SstText(FSst[other]) == S) return other;
+  return -1;
+}
+
+uint32_t TBiffWorkbook::PackString(UnicodeStringView S, uint32_t Hash) {
+  constexpr size_t kBlock = size_t(1) << 18;  // characters
+  if (FSstBlocks.empty() || FSstBlockSize - FSstBlockUsed < S.size()) {
+    FSstBlockSize = std::max(kBlock, S.size());
+    FSstBlocks.push_back(std::make_unique<char16_t[]>(FSstBlockSize));
+    FSstBlockUsed = 0;
   }
-  return AddString(new TBiffUCS(std::move(S), true, Hash));
+  std::copy(S.begin(), S.end(), FSstBlocks.back().get() + FSstBlockUsed);
+  TSstEntry entry;
+  entry.Block = static_cast<uint32_t>(FSstBlocks.size() - 1);
+  entry.Offset = static_cast<uint32_t>(FSstBlockUsed);
+  entry.Length = static_cast<uint32_t>(S.size());
+  entry.Hash = Hash;
+  FSstBlockUsed += S.size();
+  const auto index = static_cast<uint32_t>(FSst.size());
+  FSst.push_back(entry);
+  if (SSTHash.SetValue(Hash, reinterpret_cast<void*>(uintptr_t(index) + 1))) FSSTCollisions.push_back(index);
+  return index;
+}
+
+uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Hash) {
+  std::lock_guard lock(FCsStrings);
+  const int64_t found = FindString(S, Hash);
+  return found >= 0 ? static_cast<uint32_t>(found) : PackString(S, Hash);
 }
 
 uint32_t TBiffWorkbook::AddString(TBiffUCS* S) {
   std::unique_ptr<TBiffUCS> item(S);
+  const uint32_t hash = S->GetHashCode();
   std::lock_guard lock(FCsStrings);
-  if (TBiffUCS* found = Register(S, SST, SSTHash, FSSTCollisions)) return found->SstIndex;
-  item.release();
-  S->SstIndex = static_cast<uint32_t>(SST.Count() - 1);
-  return S->SstIndex;
+  // An equal text registered before keeps its index, whatever runs either has.
+  const int64_t found = FindString(S->Data(), hash);
+  if (found >= 0) return static_cast<uint32_t>(found);
+  const uint32_t index = PackString(S->Data(), hash);
+  S->SstIndex = index;
+  FSstObjects[index] = std::move(item);
+  return index;
+}
+
+TBiffUCS* TBiffWorkbook::SSTItem(int Index) {
+  std::lock_guard lock(FCsStrings);
+  if (Index < 0 || Index >= SSTCount()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  const auto at = static_cast<uint32_t>(Index);
+  if (auto object = FSstObjects.find(at); object != FSstObjects.end()) return object->second.get();
+  std::unique_ptr<TBiffUCS>& shown = FSstShown[at];
+  if (!shown) {
+    shown = std::make_unique<TBiffUCS>(UnicodeString(SstText(FSst[at])), true, FSst[at].Hash);
+    shown->SstIndex = at;
+  }
+  return shown.get();
 }
 
 int TBiffWorkbook::AddFont(TBiffFont* F) {
@@ -354,11 +399,19 @@ void TBiffWorkbook::Flush(TBiffStream& Stream) {
     TBiffRecord rec = Stream.Add(0x00EB);  // MSODRAWINGGROUP
     rec.Write(bytes.Memory(), static_cast<int>(bytes.Size()));
   }
-  if (SST.Count() > 0) {
+  if (!FSst.empty()) {
     TBiffRecord rec = Stream.Add(0x00FC);
     rec.WriteConst(static_cast<uint32_t>(StringsCount()), 4);
-    rec.WriteConst(static_cast<uint32_t>(SST.Count()), 4);
-    for (TBiffUCS* s : SST) s->Flush(Stream);
+    rec.WriteConst(static_cast<uint32_t>(FSst.size()), 4);
+    static const std::string kNoRuns;
+    for (uint32_t i = 0; i < FSst.size(); ++i) {
+      if (!FSstObjects.empty())
+        if (auto object = FSstObjects.find(i); object != FSstObjects.end()) {
+          object->second->Flush(Stream);
+          continue;
+        }
+      TBiffUCS::FlushText(Stream, SstText(FSst[i]), true, true, kNoRuns);
+    }
   }
   if (FLinkTbl) {
     FLinkTbl->SetSheetsCount(Sheets.Count());

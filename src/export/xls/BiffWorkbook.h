@@ -6,6 +6,8 @@
 // globals substream, every sheet and, with a password, encrypts the result.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -100,9 +102,10 @@ class TBiffWorkbook : public TBiffObject {
 
   void Flush(TBiffStream& Stream) override;
 
-  // Read access for callers that check what was registered.
-  int SSTCount() const { return SST.Count(); }
-  TBiffUCS* SSTItem(int Index) const { return SST[Index]; }
+  // Read access for callers that check what was registered: the string at Index, valid until
+  // the workbook goes.
+  int SSTCount() const { return static_cast<int>(FSst.size()); }
+  TBiffUCS* SSTItem(int Index);
   const uint32_t* Palette() const { return FPalette; }
   int PalUsed() const { return FPalUsed; }
   TEscherStorage& Escher() { return FEscher; }
@@ -115,9 +118,24 @@ class TBiffWorkbook : public TBiffObject {
   template <class T>
   T* Register(T* Item, TObjList<T>& List, TListHashTable& Table, std::vector<T*>& Collisions);
 
-  TObjList<TBiffUCS> SST;
-  TListHashTable SSTHash;
-  std::vector<TBiffUCS*> FSSTCollisions;
+  // The shared strings in index order. A report has millions: their texts are packed one
+  // after another in large blocks rather than each an object of its own; only a string given
+  // as an object (formatting runs) keeps it, for its runs and options.
+  struct TSstEntry {
+    uint32_t Block = 0, Offset = 0, Length = 0, Hash = 0;
+  };
+  UnicodeStringView SstText(const TSstEntry& Entry) const;
+  // The index of the string of that text and hash code, or -1 (under FCsStrings).
+  int64_t FindString(UnicodeStringView S, uint32_t Hash);
+  // Registers a text not found yet (under FCsStrings); its index.
+  uint32_t PackString(UnicodeStringView S, uint32_t Hash);
+  std::deque<TSstEntry> FSst;  // grows without copying
+  std::vector<std::unique_ptr<char16_t[]>> FSstBlocks;
+  size_t FSstBlockUsed = 0, FSstBlockSize = 0;
+  std::map<uint32_t, std::unique_ptr<TBiffUCS>> FSstObjects;  // by index
+  std::map<uint32_t, std::unique_ptr<TBiffUCS>> FSstShown;  // made by SSTItem
+  TListHashTable SSTHash;  // hash code to index + 1 of the first string with that code
+  std::vector<uint32_t> FSSTCollisions;  // the later strings whose code was taken
   TObjList<TBiffFont> Fonts;
   TListHashTable FontHash;
   std::vector<TBiffFont*> FFontCollisions;

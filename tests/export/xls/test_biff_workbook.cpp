@@ -101,6 +101,27 @@ std::string TinyPng() {
   return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'p');
 }
 
+TEST(BiffWorkbookGlobals, ManyStringsKeepTheirIndexesAndTexts) {
+  // Enough text to fill several of the blocks the texts are packed in, one text longer than a
+  // block, and every text registered twice: the second time gives the first index back.
+  TBiffWorkbook wb;
+  std::vector<UnicodeString> texts;
+  for (int i = 0; i < 30000; ++i) texts.push_back(u"Строка номер " + Utf8ToUnicode(std::to_string(i)) + u" x");
+  texts.push_back(UnicodeString(300000, u'ж'));
+  texts.push_back(u"");
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(wb.AddString(texts[i]), i);
+  for (size_t i = texts.size(); i-- > 0;) ASSERT_EQ(wb.AddString(texts[i]), i);
+  ASSERT_EQ(wb.SSTCount(), static_cast<int>(texts.size()));
+  for (size_t i = 0; i < texts.size(); i += 997) EXPECT_EQ(wb.SSTItem(static_cast<int>(i))->Data(), texts[i]);
+  EXPECT_EQ(wb.SSTItem(30000)->Data(), texts[30000]);
+  TBiffStream stream(false);
+  wb.Flush(stream);
+  const auto recs = SplitRecords(StreamBytes(stream));
+  const TRec* sst = Find(recs, 0x00FC);
+  ASSERT_NE(sst, nullptr);
+  EXPECT_EQ(Le32(sst->Data, 4), texts.size());
+}
+
 TEST(BiffPictures, OnePictureOnThreeSheetsIsStoredOnce) {
   TBiffWorkbook wb;
   for (int s = 0; s < 3; ++s) {
