@@ -148,7 +148,7 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
             d.Text.assign(text);
             RemoveCarriageReturns(d.Text);
             d.Kind = TCellDraft::ckText;
-            d.Hash = TBiffUCS::HashOf(d.Text);
+            d.Key = TBiffWorkbook::StringKey(d.Text);
           }
         }
       }
@@ -262,7 +262,7 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
         TBiffCellData cell;
         if (d.Kind == TCellDraft::ckText) {
           cell.Kind = TBiffCellData::ckText;
-          cell.SST = static_cast<uint32_t>(po.WorkBook->AddString(std::move(d.Text), d.Hash));
+          cell.SST = static_cast<uint32_t>(po.WorkBook->AddString(std::move(d.Text), d.Key));
         } else if (d.Kind == TCellDraft::ckNumber) {
           cell.Kind = TBiffCellData::ckNumber;
           cell.Number = d.Number;

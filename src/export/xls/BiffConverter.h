@@ -98,7 +98,7 @@ class TfrxBiffConverter {
     TKind Kind = ckBlank;  // ckMake: MakeCell makes the cell (formulas, rich texts)
     double Number = 0;
     UnicodeString Text;  // a text cell's text, registered when the sheet is filled
-    uint32_t Hash = 0;
+    uint32_t Key = 0;  // the text's look-up key in the shared strings
     int StyleIndex = 0;
     bool RTL = false;
     bool Background = true;  // the object holds no picture: its fill goes to the cell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/graphics/Colors.h"
@@ -133,23 +134,46 @@ T* TBiffWorkbook::Register(T* Item, TObjList<T>& List, TListHashTable& Table, st
   return nullptr;
 }
 
-uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(UnicodeString(S), TBiffUCS::HashOf(S)); }
+uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(UnicodeString(S), StringKey(S)); }
+
+uint32_t TBiffWorkbook::StringKey(UnicodeStringView S) {
+  // Four code units a step, each step a multiply and a shift.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ S.size();
+  size_t i = 0;
+  for (; i + 4 <= S.size(); i += 4) {
+    uint64_t w;
+    std::memcpy(&w, S.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  if (i < S.size()) std::memcpy(&w, S.data() + i, (S.size() - i) * 2);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h);
+}
 
 UnicodeStringView TBiffWorkbook::SstText(const TSstEntry& Entry) const {
   return UnicodeStringView(FSstBlocks[Entry.Block].get() + Entry.Offset, Entry.Length);
 }
 
-int64_t TBiffWorkbook::FindString(UnicodeStringView S, uint32_t Hash) {
-  const auto first = reinterpret_cast<uintptr_t>(SSTHash.GetValue(Hash));
-  if (first == 0) return -1;
-  if (SstText(FSst[first - 1]) == S) return static_cast<int64_t>(first - 1);
-  // Equal codes of different texts: each keeps its own entry, found by a full comparison.
-  for (uint32_t other : FSSTCollisions)
-    if (FSst[other].Hash == Hash && SstText(FSst[other]) == S) return other;
-  return -1;
+int64_t TBiffWorkbook::FindString(UnicodeStringView S, uint32_t Key, size_t& Slot) {
+  if (FSstSlots.empty()) FSstSlots.assign(size_t(1) << 16, 0);
+  const size_t mask = FSstSlots.size() - 1;
+  for (size_t at = Key & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = FSstSlots[at];
+    if (slot == 0) {
+      Slot = at;
+      return -1;
+    }
+    if (static_cast<uint32_t>(slot >> 32) == Key) {
+      const auto index = static_cast<uint32_t>(slot) - 1;
+      if (SstText(FSst[index]) == S) return index;
+    }
+  }
 }
 
-uint32_t TBiffWorkbook::PackString(UnicodeStringView S, uint32_t Hash) {
+uint32_t TBiffWorkbook::PackString(UnicodeStringView S, uint32_t Key, size_t Slot) {
   constexpr size_t kBlock = size_t(1) << 18;  // characters
   if (FSstBlocks.empty() || FSstBlockSize - FSstBlockUsed < S.size()) {
     FSstBlockSize = std::max(kBlock, S.size());
@@ -161,28 +185,41 @@ uint32_t TBiffWorkbook::PackString(UnicodeStringView S, uint32_t Hash) {
   entry.Block = static_cast<uint32_t>(FSstBlocks.size() - 1);
   entry.Offset = static_cast<uint32_t>(FSstBlockUsed);
   entry.Length = static_cast<uint32_t>(S.size());
-  entry.Hash = Hash;
   FSstBlockUsed += S.size();
   const auto index = static_cast<uint32_t>(FSst.size());
   FSst.push_back(entry);
-  if (SSTHash.SetValue(Hash, reinterpret_cast<void*>(uintptr_t(index) + 1))) FSSTCollisions.push_back(index);
+  FSstSlots[Slot] = uint64_t(Key) << 32 | (uint64_t(index) + 1);
+  if (FSst.size() * 2 > FSstSlots.size()) {
+    // Twice the slots, every string placed again by its key.
+    std::vector<uint64_t> slots(FSstSlots.size() * 2, 0);
+    const size_t mask = slots.size() - 1;
+    for (uint64_t slot : FSstSlots)
+      if (slot != 0) {
+        size_t at = static_cast<uint32_t>(slot >> 32) & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = slot;
+      }
+    FSstSlots.swap(slots);
+  }
   return index;
 }
 
-uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Hash) {
+uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Key) {
   std::lock_guard lock(FCsStrings);
-  const int64_t found = FindString(S, Hash);
-  return found >= 0 ? static_cast<uint32_t>(found) : PackString(S, Hash);
+  size_t slot = 0;
+  const int64_t found = FindString(S, Key, slot);
+  return found >= 0 ? static_cast<uint32_t>(found) : PackString(S, Key, slot);
 }
 
 uint32_t TBiffWorkbook::AddString(TBiffUCS* S) {
   std::unique_ptr<TBiffUCS> item(S);
-  const uint32_t hash = S->GetHashCode();
+  const uint32_t key = StringKey(S->Data());
   std::lock_guard lock(FCsStrings);
   // An equal text registered before keeps its index, whatever runs either has.
-  const int64_t found = FindString(S->Data(), hash);
+  size_t slot = 0;
+  const int64_t found = FindString(S->Data(), key, slot);
   if (found >= 0) return static_cast<uint32_t>(found);
-  const uint32_t index = PackString(S->Data(), hash);
+  const uint32_t index = PackString(S->Data(), key, slot);
   S->SstIndex = index;
   FSstObjects[index] = std::move(item);
   return index;
@@ -195,7 +232,7 @@ TBiffUCS* TBiffWorkbook::SSTItem(int Index) {
   if (auto object = FSstObjects.find(at); object != FSstObjects.end()) return object->second.get();
   std::unique_ptr<TBiffUCS>& shown = FSstShown[at];
   if (!shown) {
-    shown = std::make_unique<TBiffUCS>(UnicodeString(SstText(FSst[at])), true, FSst[at].Hash);
+    shown = std::make_unique<TBiffUCS>(UnicodeString(SstText(FSst[at])), true);
     shown->SstIndex = at;
   }
   return shown.get();

@@ -66,8 +66,11 @@ class TBiffWorkbook : public TBiffObject {
 
   // The string's index in the shared string table.
   uint32_t AddString(const UnicodeString& S);
-  // The same, with the text's hash code (TBiffUCS::HashOf) worked out beforehand.
-  uint32_t AddString(UnicodeString&& S, uint32_t Hash);
+  // The same, with the text's key (StringKey) worked out beforehand.
+  uint32_t AddString(UnicodeString&& S, uint32_t Key);
+  // The look-up key of a shared string's text: a fast hash of the code units, for the
+  // workbook's own table only (a string object's hash code stays what GetHashCode says).
+  static uint32_t StringKey(UnicodeStringView S);
   // Takes ownership of S (which may carry formatting runs).
   uint32_t AddString(TBiffUCS* S);
   // Takes ownership of F; the index that records carry (4 is skipped).
@@ -122,20 +125,22 @@ class TBiffWorkbook : public TBiffObject {
   // after another in large blocks rather than each an object of its own; only a string given
   // as an object (formatting runs) keeps it, for its runs and options.
   struct TSstEntry {
-    uint32_t Block = 0, Offset = 0, Length = 0, Hash = 0;
+    uint32_t Block = 0, Offset = 0, Length = 0;
   };
   UnicodeStringView SstText(const TSstEntry& Entry) const;
-  // The index of the string of that text and hash code, or -1 (under FCsStrings).
-  int64_t FindString(UnicodeStringView S, uint32_t Hash);
-  // Registers a text not found yet (under FCsStrings); its index.
-  uint32_t PackString(UnicodeStringView S, uint32_t Hash);
+  // The string of that text and key: its index, or -1 with Slot the free slot for it (under
+  // FCsStrings).
+  int64_t FindString(UnicodeStringView S, uint32_t Key, size_t& Slot);
+  // Registers a text not found yet in the free Slot (under FCsStrings); its index.
+  uint32_t PackString(UnicodeStringView S, uint32_t Key, size_t Slot);
   std::deque<TSstEntry> FSst;  // grows without copying
   std::vector<std::unique_ptr<char16_t[]>> FSstBlocks;
   size_t FSstBlockUsed = 0, FSstBlockSize = 0;
   std::map<uint32_t, std::unique_ptr<TBiffUCS>> FSstObjects;  // by index
   std::map<uint32_t, std::unique_ptr<TBiffUCS>> FSstShown;  // made by SSTItem
-  TListHashTable SSTHash;  // hash code to index + 1 of the first string with that code
-  std::vector<uint32_t> FSSTCollisions;  // the later strings whose code was taken
+  // Open addressing over the strings: each slot the key (high half) and index + 1 (low
+  // half), 0 when free; at most half the slots are taken, so a probe reads one or two.
+  std::vector<uint64_t> FSstSlots;
   TObjList<TBiffFont> Fonts;
   TListHashTable FontHash;
   std::vector<TBiffFont*> FFontCollisions;
