@@ -145,10 +145,13 @@ void TfrxBiffConverter::PrepareCells(int MaxRow) {
           } else if (text.empty()) {
             d.Kind = TCellDraft::ckBlank;
           } else {
-            d.Text.assign(text);
-            RemoveCarriageReturns(d.Text);
+            // Kept in the converter's text buffer, without its carriage returns.
+            d.TextAt = FTexts.size();
+            for (char16_t c : text)
+              if (c != u'\r') FTexts.push_back(c);
+            d.TextLength = FTexts.size() - d.TextAt;
             d.Kind = TCellDraft::ckText;
-            d.Key = TBiffWorkbook::StringKey(d.Text);
+            d.Key = TBiffWorkbook::StringKey(UnicodeStringView(FTexts.data() + d.TextAt, d.TextLength));
           }
         }
       }
@@ -262,7 +265,7 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
         TBiffCellData cell;
         if (d.Kind == TCellDraft::ckText) {
           cell.Kind = TBiffCellData::ckText;
-          cell.SST = static_cast<uint32_t>(po.WorkBook->AddString(std::move(d.Text), d.Key));
+          cell.SST = po.WorkBook->AddString(UnicodeStringView(FTexts.data() + d.TextAt, d.TextLength), d.Key);
         } else if (d.Kind == TCellDraft::ckNumber) {
           cell.Kind = TBiffCellData::ckNumber;
           cell.Number = d.Number;
@@ -277,6 +280,7 @@ void TfrxBiffConverter::FillCells(TBiffSheet* Sheet) {
     Step(j, 128);
   }
   FCells.clear();
+  std::u16string().swap(FTexts);
   EndPhase();
 }
 

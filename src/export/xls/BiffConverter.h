@@ -97,7 +97,8 @@ class TfrxBiffConverter {
     TfrxIEMObject* Obj = nullptr;
     TKind Kind = ckBlank;  // ckMake: MakeCell makes the cell (formulas, rich texts)
     double Number = 0;
-    UnicodeString Text;  // a text cell's text, registered when the sheet is filled
+    // A text cell's text in FTexts, registered when the sheet is filled.
+    size_t TextAt = 0, TextLength = 0;
     uint32_t Key = 0;  // the text's look-up key in the shared strings
     int StyleIndex = 0;
     bool RTL = false;
@@ -124,6 +125,8 @@ class TfrxBiffConverter {
   bool FPrepared = false;
   // In row order; FillCells takes them from the front, so drafts and cells are not all held at once.
   std::deque<TCellDraft> FCells;
+  // The text cells' texts one after another: one buffer rather than a string per cell.
+  std::u16string FTexts;
   // Scratch kept from cell to cell: a memo's joined lines and a number's plain text.
   UnicodeString FJoined;
   std::string FNumberScratch;

@@ -134,7 +134,7 @@ T* TBiffWorkbook::Register(T* Item, TObjList<T>& List, TListHashTable& Table, st
   return nullptr;
 }
 
-uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(UnicodeString(S), StringKey(S)); }
+uint32_t TBiffWorkbook::AddString(const UnicodeString& S) { return AddString(UnicodeStringView(S), StringKey(S)); }
 
 uint32_t TBiffWorkbook::StringKey(UnicodeStringView S) {
   // Four code units a step, each step a multiply and a shift.
@@ -204,7 +204,7 @@ uint32_t TBiffWorkbook::PackString(UnicodeStringView S, uint32_t Key, size_t Slo
   return index;
 }
 
-uint32_t TBiffWorkbook::AddString(UnicodeString&& S, uint32_t Key) {
+uint32_t TBiffWorkbook::AddString(UnicodeStringView S, uint32_t Key) {
   std::lock_guard lock(FCsStrings);
   size_t slot = 0;
   const int64_t found = FindString(S, Key, slot);

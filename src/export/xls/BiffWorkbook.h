@@ -67,7 +67,7 @@ class TBiffWorkbook : public TBiffObject {
   // The string's index in the shared string table.
   uint32_t AddString(const UnicodeString& S);
   // The same, with the text's key (StringKey) worked out beforehand.
-  uint32_t AddString(UnicodeString&& S, uint32_t Key);
+  uint32_t AddString(UnicodeStringView S, uint32_t Key);
   // The look-up key of a shared string's text: a fast hash of the code units, for the
   // workbook's own table only (a string object's hash code stays what GetHashCode says).
   static uint32_t StringKey(UnicodeStringView S);
