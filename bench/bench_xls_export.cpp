@@ -1,7 +1,9 @@
 // The 100,000-row bill of materials, prepared once, exported to a workbook: the export alone is
 // timed, without worker threads and with 4 (argument: threads). Goal: under 3 s on one core, at
 // least 1.7 times faster with 4 workers, memory flat with the file cache, and 1,000,000 cells a
-// second or more (counter cells/s: the cell records written over the export's time).
+// second or more (counter cells/s: the cell records written over the export's time). The
+// viewer's own XLS export runs without workers (ParallelPages 0, Inaccuracy 10, file cache on):
+// argument 0 is the viewer's mode, and the one the goal is measured in.
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +97,7 @@ void BM_ExportXls(benchmark::State& state) {
     xls.SetShowDialog(false);
     xls.SetShowProgress(false);
     xls.SetUseFileCache(true);
+    xls.SetInaccuracy(10);
     xls.SetParallelPages(state.range(0));
     xls.SetFileName(Utf8ToUnicode(tmpl));
     if (!report->Export(&xls)) {
