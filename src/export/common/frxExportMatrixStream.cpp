@@ -10,10 +10,10 @@
 //
 // The layout adds styles (a colour taken from the object below, the frame sides of a piece),
 // and the writers turn every style into a format before the first row. So that the style list
-// is complete and in the whole grid's order first, Prepare runs the placement alone over the
-// file (the colours, in object order) when some style has no colour, then a whole layout
-// without a writer (the frame sides, in cut order; the pictures' places are noted), and then
-// starts the pass the writer drives with LoadRow.
+// is complete and in the whole grid's order first, Prepare runs a whole layout without a
+// writer (the pictures' places are noted; the styles it adds are then put in the whole grid's
+// order: those of a colour, in object order, before those of the frame sides, in cut order),
+// and then starts the pass the writer drives with LoadRow.
 
 #include <algorithm>
 #include <cerrno>
@@ -255,21 +255,18 @@ void TfrxIEMatrix::StreamPrepare() {
     s.ChunkMinRow[i] = lowest;
   }
 
-  if (s.AnyNoColor) {
-    // The colours taken from the objects below, in object order.
-    StreamBegin();
-    while (s.NextChunk < s.Chunks.size()) {
-      StreamLoadChunk();
-      StreamRelease(s.Unloaded);
-    }
-  }
   ProgressTick();
   StreamBegin();
   s.Recording = true;
+  if (s.AnyNoColor) {
+    FStyleOrder = std::make_unique<TfrxIEMStyleOrder>();
+    FStyleOrder->Before = GetStylesCount();
+  }
   FRowUsed.assign(static_cast<size_t>(FHeight), false);
   for (int32_t y = 0; y < FHeight; ++y) StreamLoadRow(y);
   StreamRelease(INT32_MAX);
   s.Recording = false;
+  if (FStyleOrder) StreamStyleOrder();
   std::sort(FPicturePlaces.begin(), FPicturePlaces.end(),
             [](const TfrxIEMPicturePlace& a, const TfrxIEMPicturePlace& b) { return a.Index < b.Index; });
   ProgressTick();
