@@ -454,6 +454,7 @@ void TfrxIEMatrix::Clear() {
   FFontList.clear();
   FDerivedStyles.clear();
   FSidesStyles.clear();
+  FStyleOrder.reset();
   FMatrix.clear();
   StreamDrop();
   FPicturePlaces.clear();
