@@ -95,6 +95,8 @@ uint32_t ZipCrc32(uint32_t crc, const void* data, size_t count) {
   return static_cast<uint32_t>(libdeflate_crc32(crc, data, count));
 }
 
+void TuneFast(z_stream& z) { deflateTune(&z, 4, 6, 258, 64); }
+
 [[noreturn]] void TooLarge(const AnsiString& path) {
   throw Exception("File " + path + " is too large for a ZIP archive (4 GB or more)");
 }
@@ -220,7 +222,7 @@ void TfrxZipDeflateStream::Init(int Level) {
   // followed twice as far as level 3 does: with most searches ending at a longest match, that
   // costs little and makes the part a twentieth smaller.
   if (Level == kFastLevel) {
-    deflateTune(FZ.get(), 4, 6, 258, 64);
+    TuneFast(*FZ);
     FRestarts = true;
     FHistory.reserve(kRestartHistory);
   }
@@ -283,9 +285,33 @@ void TfrxZipDeflateStream::Restart() {
   FSpanIn = 0;
 }
 
-void TfrxZipDeflateStream::Finish() {
+void TfrxZipDeflateStream::Splice(TStream& Source, uint32_t Crc32, uint64_t Size) {
+  if (FFinished) throw Exception("A finished deflating part cannot be written");
+  Deflate(nullptr, 0, Z_SYNC_FLUSH);
+  TStream& target = FFile ? static_cast<TStream&>(*FFile) : *FTarget;
+  for (;;) {
+    const int64_t got = Source.Read(FOut.data(), static_cast<int64_t>(FOut.size()));
+    if (got <= 0) break;
+    FPacked += static_cast<uint64_t>(got);
+    if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
+    target.WriteBuffer(FOut.data(), got);
+  }
+  FUnpacked += Size;
+  if (FUnpacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
+  FCrc = static_cast<uint32_t>(crc32_combine(FCrc, Crc32, static_cast<z_off_t>(Size)));
+  // What follows may not refer back into bytes the compressor has not seen.
+  if (deflateReset(FZ.get()) != Z_OK) throw Exception("Deflate initialisation failed");
+  if (FRestarts) {
+    // A reset takes the level's own figures back.
+    TuneFast(*FZ);
+    FHistory.clear();
+    FSpanIn = 0;
+  }
+}
+
+void TfrxZipDeflateStream::Finish(bool Last) {
   if (FFinished) return;
-  Deflate(nullptr, 0, Z_FINISH);
+  Deflate(nullptr, 0, Last ? Z_FINISH : Z_SYNC_FLUSH);
   FFinished = true;
   FFile.reset();  // closed, so that the archive reads every byte
 }
@@ -451,7 +477,7 @@ void TfrxZipArchive::SetDeflated(const AnsiString& FileName, uint32_t Crc32, uin
   FDeflated[FileName] = TDeflated{Crc32, Size};
 }
 
-TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName) {
+TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName, int Level) {
   if (FEntryData) throw Exception("An entry of the ZIP archive is still being written");
   TWritten entry;
   entry.Header.SetFileName(EntryName);
@@ -476,7 +502,7 @@ TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName
   entry.Offset = static_cast<uint32_t>(headerAt);
   // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
   entry.Header.SaveToStream(Stream);
-  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
+  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName(), Level);
   FEntryTarget = &Stream;
   FWritten.push_back(std::move(entry));
   return *FEntryData;

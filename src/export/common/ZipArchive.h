@@ -224,7 +224,15 @@ class TfrxZipDeflateStream : public TStream {
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   // Ends the deflate data, writes what is left and closes the file; later writes raise an error.
-  void Finish();
+  // Last false ends it on a byte boundary without a final block instead: data to be spliced
+  // into another part's stream (Splice).
+  void Finish(bool Last = true);
+  // Puts at this point the bytes of a part deflated on its own and finished with Finish(false)
+  // (Source read from its position to its end; Crc32 and Size are that part's): what was
+  // written so far ends on a byte boundary, the bytes are copied as they are, and the
+  // compressor starts afresh after them, so the entry is one deflate stream of both parts
+  // without the spliced part being unpacked or packed again.
+  void Splice(TStream& Source, uint32_t Crc32, uint64_t Size);
   uint32_t Crc32() const { return FCrc; }
   uint64_t UnpackedSize() const { return FUnpacked; }
   uint64_t PackedSize() const { return FPacked; }
@@ -276,8 +284,9 @@ class TfrxZipArchive {
   // saved into the same stream after it: what is written to the returned stream is deflated
   // into Stream, so a part made piece by piece is neither kept whole nor put on disk first.
   // EndEntry finishes it; SaveToStream then lists it first in the central directory. The
-  // stamp is the time source's for the entry name, else the time now.
-  TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName);
+  // stamp is the time source's for the entry name, else the time now. Level as
+  // TfrxZipDeflateStream's.
+  TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName, int Level = TfrxZipDeflateStream::kArchiveLevel);
   // Ends the deflate data of the entry begun and fills its header's CRC and sizes in place.
   void EndEntry();
   // Gives up the entry begun: the stream goes back to where its header starts, so what follows

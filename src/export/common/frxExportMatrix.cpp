@@ -454,6 +454,7 @@ void TfrxIEMatrix::Clear() {
   FFontList.clear();
   FDerivedStyles.clear();
   FSidesStyles.clear();
+  FStyleOrder.reset();
   FMatrix.clear();
   StreamDrop();
   FPicturePlaces.clear();
@@ -1069,7 +1070,45 @@ int32_t TfrxIEMatrix::StyleWithColor(int32_t Index, int32_t Color) {
   copy->Color = Color;
   const int32_t result = AddStyleInternal(std::move(copy));
   FDerivedStyles.emplace(key, result);
+  if (FStyleOrder && result >= FStyleOrder->Before &&
+      static_cast<size_t>(result - FStyleOrder->Before) < FStyleOrder->MadeBy.size() &&
+      FStyleOrder->MadeBy[static_cast<size_t>(result - FStyleOrder->Before)] == kBySides) {
+    // The whole grid makes this style from the colour, before any sides: its copy is the one
+    // kept (the fields Equals passes over come from it).
+    TfrxIEMStyle& made = *FIEMStyleList[static_cast<size_t>(result)];
+    made.Assign(FIEMStyleList[static_cast<size_t>(Index)].get());
+    made.Color = Color;
+  }
+  NoteStyle(result, kByColor);
   return result;
+}
+
+void TfrxIEMatrix::NoteStyle(int32_t Index, uint8_t By) {
+  if (!FStyleOrder || Index < FStyleOrder->Before) return;
+  TfrxIEMStyleOrder& order = *FStyleOrder;
+  const size_t i = static_cast<size_t>(Index - order.Before);
+  if (i >= order.MadeBy.size()) order.MadeBy.resize(i + 1, 0);
+  if (order.MadeBy[i] == kByColor || order.MadeBy[i] == By) return;
+  order.MadeBy[i] = By;
+  (By == kByColor ? order.ByColor : order.BySides).push_back(Index);
+}
+
+void TfrxIEMatrix::StreamStyleOrder() {
+  const TfrxIEMStyleOrder& order = *FStyleOrder;
+  std::vector<std::unique_ptr<TfrxIEMStyle>> list(FIEMStyleList.size());
+  for (int32_t i = 0; i < order.Before; ++i) list[static_cast<size_t>(i)] = std::move(FIEMStyleList[static_cast<size_t>(i)]);
+  size_t next = static_cast<size_t>(order.Before);
+  for (int32_t i : order.ByColor) list[next++] = std::move(FIEMStyleList[static_cast<size_t>(i)]);
+  for (int32_t i : order.BySides)
+    if (order.MadeBy[static_cast<size_t>(i - order.Before)] == kBySides) list[next++] = std::move(FIEMStyleList[static_cast<size_t>(i)]);
+  FStyleOrder.reset();
+  if (next != list.size()) throw EListError(u"The export grid lost track of its styles.");
+  FIEMStyleList = std::move(list);
+  FStyleHashes.clear();
+  for (size_t i = 0; i < FIEMStyleList.size(); ++i) FStyleHashes.emplace(StyleHash(*FIEMStyleList[i]), static_cast<int32_t>(i));
+  // The derived styles are found again by their contents.
+  FDerivedStyles.clear();
+  FSidesStyles.clear();
 }
 
 int32_t TfrxIEMatrix::StyleWithSides(int32_t Index, TfrxFrameTypes Sides) {
@@ -1094,6 +1133,7 @@ int32_t TfrxIEMatrix::StyleWithSides(int32_t Index, TfrxFrameTypes Sides) {
   } else {
     FDerivedStyles.emplace(key, result);
   }
+  NoteStyle(result, kBySides);
   return result;
 }
 
@@ -1226,8 +1266,29 @@ void TfrxIEMatrix::Prepare() {
 
 // Placement: the first boundary not less than the edge, then as many boundaries as the object
 // reaches past.
-void TfrxIEMatrix::PlaceAlong(const std::vector<TfrxIEMPos>& list, double start, double size, int32_t& first, int32_t& span) {
-  auto it = std::lower_bound(list.begin(), list.end(), start, [](const TfrxIEMPos& p, double v) { return p.Value < v; });
+void TfrxIEMatrix::PlaceAlong(const std::vector<TfrxIEMPos>& list, double start, double size, int32_t& first, int32_t& span,
+                              size_t* Near) {
+  const auto below = [](const TfrxIEMPos& p, double v) { return p.Value < v; };
+  auto from = list.begin(), to = list.end();
+  if (Near && *Near <= list.size()) {
+    // Objects come in the order of their pages and bands: the next edge mostly lies at or just
+    // past the last one, found by steps doubling from there (a search anywhere else otherwise).
+    const size_t hint = *Near;
+    if (hint == 0 || list[hint - 1].Value < start) {
+      size_t lo = hint, step = 1;
+      from = list.begin() + static_cast<ptrdiff_t>(hint);
+      while (lo < list.size() && list[lo].Value < start) {
+        from = list.begin() + static_cast<ptrdiff_t>(lo + 1);
+        lo += step;
+        step *= 2;
+      }
+      to = list.begin() + static_cast<ptrdiff_t>(std::min(lo + 1, list.size()));
+    } else {
+      to = list.begin() + static_cast<ptrdiff_t>(hint);
+    }
+  }
+  auto it = std::lower_bound(from, to, start, below);
+  if (Near) *Near = static_cast<size_t>(it - list.begin());
   if (it == list.end()) return;
   const int32_t n = static_cast<int32_t>(list.size());
   int32_t i = static_cast<int32_t>(it - list.begin());
@@ -1255,7 +1316,7 @@ int32_t* TfrxIEMatrix::CellAt(int32_t x, int32_t y) const {
 
 void TfrxIEMatrix::PlaceObject(TfrxIEMObjectList& p, int32_t k) {
   PlaceAlong(FXPos, p.Obj->FLeft, p.Obj->FWidth, p.x, p.dx);
-  PlaceAlong(FYPos, p.Obj->FTop, p.Obj->FHeight, p.y, p.dy);
+  PlaceAlong(FYPos, p.Obj->FTop, p.Obj->FHeight, p.y, p.dy, &FYNear);
   if (FStream) StreamHold(p, k);
   TfrxIEMStyle* style = p.Obj->FStyle;
   if (style && style->Color == clNone) {
@@ -1268,9 +1329,9 @@ void TfrxIEMatrix::PlaceObject(TfrxIEMObjectList& p, int32_t k) {
       }
     }
   }
+  const int32_t across = std::min(p.dx, FWidth - p.x);
   for (int32_t y = p.y; y < p.y + p.dy; ++y)
-    for (int32_t x = p.x; x < p.x + p.dx; ++x)
-      if (int32_t* cell = CellAt(x, y)) *cell = k;
+    if (int32_t* row = CellAt(p.x, y)) std::fill_n(row, across, k);
 }
 
 void TfrxIEMatrix::CutRow(int32_t y) {

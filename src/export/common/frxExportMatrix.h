@@ -410,7 +410,23 @@ class TfrxIEMatrix {
   void StreamHold(const TfrxIEMObjectList& p, int32_t k);
   void StreamPageEnd();
   void StreamDrop();
-  static void PlaceAlong(const std::vector<TfrxIEMPos>& List, double Start, double Size, int32_t& First, int32_t& Span);
+  // Near, when given, is where the last search ended (and is set to where this one ends).
+  static void PlaceAlong(const std::vector<TfrxIEMPos>& List, double Start, double Size, int32_t& First, int32_t& Span,
+                         size_t* Near = nullptr);
+  size_t FYNear = 0;
+  // Streaming: the layout before the writer's pass places and cuts in one go, where the whole
+  // grid places every object before it cuts any; the styles that pass adds are noted by what
+  // made them first (a colour in object order, the frame sides in cut order) and then put in
+  // the whole grid's order (StreamStyleOrder).
+  struct TfrxIEMStyleOrder {
+    int32_t Before = 0;
+    std::vector<uint8_t> MadeBy;  // per style from Before: 0, kByColor or kBySides
+    std::vector<int32_t> ByColor, BySides;
+  };
+  static constexpr uint8_t kByColor = 1, kBySides = 2;
+  std::unique_ptr<TfrxIEMStyleOrder> FStyleOrder;
+  void NoteStyle(int32_t Index, uint8_t By);
+  void StreamStyleOrder();
   void StreamCutRow(int32_t y);
   TfrxIEMObjectList* StreamSlot(int32_t k) const;
   int32_t* StreamCell(int32_t x, int32_t y) const;

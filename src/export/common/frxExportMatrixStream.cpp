@@ -10,10 +10,10 @@
 //
 // The layout adds styles (a colour taken from the object below, the frame sides of a piece),
 // and the writers turn every style into a format before the first row. So that the style list
-// is complete and in the whole grid's order first, Prepare runs the placement alone over the
-// file (the colours, in object order) when some style has no colour, then a whole layout
-// without a writer (the frame sides, in cut order; the pictures' places are noted), and then
-// starts the pass the writer drives with LoadRow.
+// is complete and in the whole grid's order first, Prepare runs a whole layout without a
+// writer (the pictures' places are noted; the styles it adds are then put in the whole grid's
+// order: those of a colour, in object order, before those of the frame sides, in cut order),
+// and then starts the pass the writer drives with LoadRow.
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +48,7 @@ struct TfrxIEMatrix::TfrxIEMStream {
   std::vector<int32_t> ChunkMinRow;
   int32_t Objects = 0;
   bool AnyNoColor = false;
+  UnicodeString Line;
 
   // ---- one pass ----
   size_t NextChunk = 0;
@@ -122,6 +123,19 @@ struct TfrxIEMatrix::TfrxIEMStream {
     const auto n = GetValue<uint32_t>();
     s.resize(n);
     Get(s.data(), n * sizeof(char16_t));
+  }
+  void Skip(size_t n) {
+    while (n > 0) {
+      if (ReadPos == Buffer.size()) {
+        Buffer.resize(1u << 20);
+        Buffer.resize(std::fread(Buffer.data(), 1, Buffer.size(), File));
+        ReadPos = 0;
+        if (Buffer.empty()) throw EReadError(u"The export's temporary file ends early.");
+      }
+      const size_t take = std::min(n, Buffer.size() - ReadPos);
+      ReadPos += take;
+      n -= take;
+    }
   }
 
   // The slot of object or piece k while the window holds it (empty once it is done with).
@@ -207,10 +221,14 @@ void TfrxIEMatrix::StreamAdd(std::unique_ptr<TfrxIEMObject> o) {
   s.PutValue(o->FImageIndex);
   s.PutValue(o->FCounter);
   s.PutValue(reinterpret_cast<uintptr_t>(o->FLink));
+  // The texts come last, after their length in bytes: only the writer's pass reads them.
+  const int lines = o->FMemo.Count();
+  size_t textBytes = 4 * sizeof(uint32_t) + (o->FURL.size() + o->FAnchor.size() + o->FName.size()) * sizeof(char16_t);
+  for (int i = 0; i < lines; ++i) textBytes += sizeof(uint32_t) + o->FMemo.Line(i).size() * sizeof(char16_t);
+  s.PutValue(static_cast<uint64_t>(textBytes));
   s.PutText(o->FURL);
   s.PutText(o->FAnchor);
   s.PutText(o->FName);
-  const int lines = o->FMemo.Count();
   s.PutValue(static_cast<int32_t>(lines));
   for (int i = 0; i < lines; ++i) s.PutText(o->FMemo.Line(i));
   if (o.get() == FPrevObject) FPrevObject = nullptr;
@@ -237,21 +255,18 @@ void TfrxIEMatrix::StreamPrepare() {
     s.ChunkMinRow[i] = lowest;
   }
 
-  if (s.AnyNoColor) {
-    // The colours taken from the objects below, in object order.
-    StreamBegin();
-    while (s.NextChunk < s.Chunks.size()) {
-      StreamLoadChunk();
-      StreamRelease(s.Unloaded);
-    }
-  }
   ProgressTick();
   StreamBegin();
   s.Recording = true;
+  if (s.AnyNoColor) {
+    FStyleOrder = std::make_unique<TfrxIEMStyleOrder>();
+    FStyleOrder->Before = GetStylesCount();
+  }
   FRowUsed.assign(static_cast<size_t>(FHeight), false);
   for (int32_t y = 0; y < FHeight; ++y) StreamLoadRow(y);
   StreamRelease(INT32_MAX);
   s.Recording = false;
+  if (FStyleOrder) StreamStyleOrder();
   std::sort(FPicturePlaces.begin(), FPicturePlaces.end(),
             [](const TfrxIEMPicturePlace& a, const TfrxIEMPicturePlace& b) { return a.Index < b.Index; });
   ProgressTick();
@@ -303,14 +318,19 @@ void TfrxIEMatrix::StreamLoadChunk() {
     o->FImageIndex = s.GetValue<int32_t>();
     o->FCounter = s.GetValue<int32_t>();
     o->FLink = reinterpret_cast<TfrxReportComponent*>(s.GetValue<uintptr_t>());
-    s.GetText(o->FURL);
-    s.GetText(o->FAnchor);
-    s.GetText(o->FName);
-    const auto lines = s.GetValue<int32_t>();
-    UnicodeString line;
-    for (int32_t l = 0; l < lines; ++l) {
-      s.GetText(line);
-      o->FMemo.Add(line);
+    const auto textBytes = s.GetValue<uint64_t>();
+    if (!s.Keeping) {
+      // The layout before the writer's pass looks at places and styles only.
+      s.Skip(static_cast<size_t>(textBytes));
+    } else {
+      s.GetText(o->FURL);
+      s.GetText(o->FAnchor);
+      s.GetText(o->FName);
+      const auto lines = s.GetValue<int32_t>();
+      for (int32_t l = 0; l < lines; ++l) {
+        s.GetText(s.Line);
+        o->FMemo.Add(s.Line);
+      }
     }
     if ((flags & kHasStyle) && o->FStyleIndex >= 0 && o->FStyleIndex < GetStylesCount())
       o->FStyle = FIEMStyleList[static_cast<size_t>(o->FStyleIndex)].get();

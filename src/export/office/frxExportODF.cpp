@@ -215,8 +215,8 @@ bool TfrxODFExport::Start() {
     frxCreateFolders(Utf8ToUnicode(tmpl), {u"Pictures", u"Thumbnails"});
     // The tables are written here as their pages come; the styles they use are known only at
     // the end, when the content part is put together.
-    FBody = std::make_unique<TfrxFileWriter>(FTempFolder + u"body.part");
-    FBodyOut = std::make_unique<TfrxUtf8Writer>(*FBody->Stream());
+    FBody = std::make_unique<TfrxZipDeflateStream>(FTempFolder + u"body.part");
+    FBodyOut = std::make_unique<TfrxUtf8Writer>(*FBody);
   } catch (const Exception& E) {
     CloseBody();
     RemoveFolder();
@@ -346,7 +346,9 @@ void TfrxODFExport::Finish() {
     }
     FMatrix.reset();
     FBodyOut->Flush();
-    static_cast<TfrxBufferedFileStream*>(FBody->Stream())->Flush();
+    FBody->Finish(false);
+    FBodyCrc = FBody->Crc32();
+    FBodySize = FBody->UnpackedSize();
     CloseBody();
     if (Stream()) {
       WriteContentFile(*Stream());
@@ -399,7 +401,7 @@ void TfrxODFExport::WriteContentFile(TStream& Output) {
   const std::string tmpl = UnicodeToUtf8(FTempFolder.substr(0, FTempFolder.size() - 1));
   SaveThumbnail(FTempFolder + u"Thumbnails/thumbnail.jpg");
   WriteStylesFile();
-  WriteContent();
+  const std::pair<uint32_t, uint64_t> content = WriteContent();
   frxCreateFolders(Utf8ToUnicode(tmpl), {u"META-INF"});
   WriteManifestFile(FTempFolder + u"META-INF/manifest.xml", FPicCount, FExportType);
   WriteMimetypeFile(FTempFolder + u"mimetype", FExportType);
@@ -415,6 +417,7 @@ void TfrxODFExport::WriteContentFile(TStream& Output) {
     if (e.is_regular_file() && e.path().filename() != "mimetype") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   for (const std::string& f : files) zip.AddFile(f);
+  zip.SetDeflated(root + "content.xml", content.first, content.second);
   if (FProgress) {
     FProgress->Execute(zip.FileCount(), frxResources().Get(u"ProgressWait"), true, true);
     zip.SetOnProgress([this](TfrxZipArchive*) { ProgressTick(); });
@@ -716,10 +719,13 @@ int32_t TfrxODFExport::CellStyleId(const TfrxIEMStyle& Style) {
   return added.first->second;
 }
 
-void TfrxODFExport::WriteContent() {
-  // The body went to a file first: the styles it needs were known only once it was written.
+std::pair<uint32_t, uint64_t> TfrxODFExport::WriteContent() {
+  // The body went to a file first, deflated: the styles it needs were known only once it was
+  // written. The part is deflated as it is made, the body spliced in as it lies.
   const UnicodeString bodyName = FTempFolder + u"body.part";
-  TfrxFileWriter w(FTempFolder + u"content.xml");
+  TFileStream file(FTempFolder + u"content.xml", fmCreate);
+  TfrxZipDeflateStream content(file, "content.xml");
+  TfrxWriter w(&content, false);
   UnicodeString s = UnicodeString(kDeclaration) + u"<office:document-content" + AddNamespaces() +
                     u" office:version=\"1.0\"><office:scripts/><office:font-face-decls>";
   for (const auto& [key, name] : FFonts)
@@ -755,19 +761,15 @@ void TfrxODFExport::WriteContent() {
   w.Write(s, true);
   {
     TFileStream body(bodyName, fmOpenRead);
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-      const int64_t n = body.Read(buf.data(), static_cast<int64_t>(buf.size()));
-      if (n <= 0) break;
-      w.Stream()->Write(buf.data(), n);
-    }
+    content.Splice(body, FBodyCrc, FBodySize);
   }
   w.Write(u"</office:spreadsheet></office:body></office:document-content>", true);
-  static_cast<TfrxBufferedFileStream*>(w.Stream())->Flush();
+  content.Finish();
   std::remove(UnicodeToUtf8(bodyName).c_str());
   FStyles.clear();
   FSpanStyleIds.clear();
   FStyleNode.clear();
+  return {content.Crc32(), content.UnpackedSize()};
 }
 
 void TfrxODFExport::WriteBody() {

@@ -14,10 +14,12 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "export/common/Picture.h"
 #include "export/common/frxExportMatrix.h"
+#include "export/common/ZipArchive.h"
 #include "export/common/frxOfficeOpen.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/frxExportFilter.h"
@@ -102,8 +104,8 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   void WriteManifestFile(const UnicodeString& FileName, int32_t PicCount, const UnicodeString& Kind);
   void WriteMimetypeFile(const UnicodeString& FileName, const UnicodeString& Kind);
   void SaveThumbnail(const UnicodeString& FileName);
-  // The content writer.
-  void WriteContent();
+  // The content part, deflated; its CRC and size.
+  std::pair<uint32_t, uint64_t> WriteContent();
   void CreateMatrix();
   // Takes the header and footer texts and the cell styles of the grid just prepared.
   void TakeGridStyles();
@@ -160,8 +162,12 @@ class TfrxODFExport : public TfrxCustomExportFilter {
   int32_t FTableFirstRow = 0, FTableLastRow = 0;
   // Tables the single sheet went on over (told in the error list once the file is written).
   int32_t FContinuedTables = 0;
-  std::unique_ptr<TfrxWriter> FBody;           // "body.part": the tables as they are written
-  std::unique_ptr<TfrxUtf8Writer> FBodyOut;    // over FBody's stream
+  // "body.part": the tables as they are written, deflated on the way; its CRC and size once
+  // finished. The content part takes its bytes as they are.
+  std::unique_ptr<TfrxZipDeflateStream> FBody;
+  std::unique_ptr<TfrxUtf8Writer> FBodyOut;    // over FBody
+  uint32_t FBodyCrc = 0;
+  uint64_t FBodySize = 0;
   // Page layouts in the order met, their keys, and the layout of every exported page.
   std::vector<TfrxIEMPage> FPageStyles;
   std::unordered_map<UnicodeString, int32_t> FPageStyleIds;

@@ -584,3 +584,49 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
     EXPECT_EQ(places, expected) << chunk;
   }
 }
+
+// Laid out a window at a time, the rows at the top are cut (making the frame sides' styles)
+// before the objects further down are read (making a colour's style); the whole grid makes
+// every colour before any sides, and its order of styles is the one kept.
+TEST(GridStreamTest, StylesComeInTheWholeGridsOrderWhenCutsComeBeforeColours) {
+  std::vector<std::unique_ptr<TfrxMemoView>> views;
+  auto memo = [&views](double l, double t, double w, double h, int32_t color) {
+    views.push_back(std::make_unique<TfrxMemoView>(nullptr));
+    views.back()->SetBounds(l, t, w, h);
+    views.back()->SetText(u"x");
+    views.back()->SetColor(color);
+    return views.back().get();
+  };
+  TfrxMemoView* framed = memo(0, 0, 300, 40, clWhite);
+  framed->Frame()->SetTyp(kAll);
+  // The transparent memo differs from the blue one below it: its blue style is a new one.
+  TfrxMemoView* clear = memo(0, 100, 100, 20, clNone);
+  clear->SetHAlign(haRight);
+  const std::vector<TfrxView*> page = {framed, memo(200, 10, 100, 20, clWhite), memo(0, 100, 100, 20, clBlue), clear};
+  auto fill = [&page](TfrxIEMatrix& grid) {
+    grid.SetShowProgress(false);
+    for (TfrxView* v : page) grid.AddObject(v);
+    grid.AddPage(poPortrait, 210, 297, 0, 0, 0, 0, false, 0);
+    grid.Prepare();
+  };
+  TfrxIEMatrix whole(false, u"/tmp");
+  fill(whole);
+  for (int32_t chunk : {1, 0}) {
+    TfrxIEMatrix grid(false, u"/tmp");
+    grid.SetStreaming(true);
+    grid.SetStreamChunk(chunk);
+    fill(grid);
+    ASSERT_TRUE(grid.Streaming());
+    ASSERT_EQ(grid.StylesCount(), whole.StylesCount()) << chunk;
+    for (int32_t i = 0; i < whole.StylesCount(); ++i)
+      EXPECT_TRUE(grid.GetStyleById(i)->Equals(*whole.GetStyleById(i))) << chunk << " style " << i;
+    for (int32_t y = 0; y < whole.Height(); ++y) {
+      grid.LoadRow(y);
+      for (int32_t x = 0; x < whole.Width(); ++x) {
+        const int32_t k = whole.GetCell(x, y);
+        ASSERT_EQ(grid.GetCell(x, y), k) << x << "," << y;
+        if (k >= 0) EXPECT_EQ(grid.GetObjectById(k)->StyleIndex(), whole.GetObjectById(k)->StyleIndex()) << k;
+      }
+    }
+  }
+}

@@ -540,4 +540,49 @@ TEST_F(ZipArchiveTest, TheFastLevelsRestartedSpansMakeOneStreamOfAnyContent) {
   EXPECT_LT(packed.size(), 30 * repeated.size() / 3);
 }
 
+// A part finished without its final block and spliced into another part's stream between what
+// that part deflates before and after makes one deflate stream of the three, with the CRC and
+// size of the whole, at either level and whatever part is empty.
+TEST_F(ZipArchiveTest, ASplicedPartMakesOneStreamWithThePartAroundIt) {
+  std::string middle;
+  for (int i = 0; middle.size() < 300000; ++i) middle += "<table:table-row><c>" + std::to_string(i % 977) + "</c>";
+  struct Case {
+    int Level;
+    std::string Before, Middle, After;
+  };
+  const std::vector<Case> cases = {
+      {TfrxZipDeflateStream::kArchiveLevel, "<head>styles</head>", middle, "</body>"},
+      {TfrxZipDeflateStream::kFastLevel, std::string(200000, 'h'), middle, middle.substr(0, 70000)},
+      {TfrxZipDeflateStream::kArchiveLevel, "", middle, ""},
+      {TfrxZipDeflateStream::kArchiveLevel, "<head/>", "", "<tail/>"},
+  };
+  for (const Case& c : cases) {
+    const std::string partPath = folder.Path() + "middle.bin", wholePath = folder.Path() + "whole.bin";
+    uint32_t partCrc = 0;
+    uint64_t partSize = 0;
+    {
+      TfrxZipDeflateStream part(Utf8ToUnicode(partPath), c.Level);
+      part.WriteBuffer(c.Middle.data(), static_cast<int64_t>(c.Middle.size()));
+      part.Finish(false);
+      partCrc = part.Crc32();
+      partSize = part.UnpackedSize();
+    }
+    TfrxZipDeflateStream whole(Utf8ToUnicode(wholePath), c.Level);
+    whole.WriteBuffer(c.Before.data(), static_cast<int64_t>(c.Before.size()));
+    {
+      TFileStream source(Utf8ToUnicode(partPath), fmOpenRead);
+      whole.Splice(source, partCrc, partSize);
+    }
+    whole.WriteBuffer(c.After.data(), static_cast<int64_t>(c.After.size()));
+    whole.Finish();
+    const std::string content = c.Before + c.Middle + c.After;
+    EXPECT_EQ(whole.Crc32(), uint32_t(crc32(0, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size()))));
+    EXPECT_EQ(whole.UnpackedSize(), content.size());
+    std::ifstream file(wholePath, std::ios::binary);
+    const std::string packed(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(whole.PackedSize(), packed.size());
+    EXPECT_TRUE(RawInflate(packed, content.size()) == content) << "level " << c.Level << ", middle " << c.Middle.size();
+  }
+}
+
 }  // namespace
