@@ -15,8 +15,7 @@
 //   whole export's CPU time less the best BM_XlsxGrid CPU time of this run.
 // - BM_LibXlsxWriterConstantMemory: libxlsxwriter writing as many cells, with the texts and
 //   numbers made before the timing, and packing its file: a writer from values already at hand,
-//   like ours from the grid. Both pack with zlib: libxlsxwriter at the default level (6), ours
-//   its sheets at the fast level (3, tuned) and the rest at 6; xlsxMB shows what that costs.
+//   like ours from the grid. Both pack with zlib at the default level (6).
 // userS and sysS split the (best) export's CPU time into user and system seconds.
 //
 // VEMORA_BENCH_ROWS sets the rows (default 100,000); VEMORA_BENCH_KEEP_XLSX names a file that

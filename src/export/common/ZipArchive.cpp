@@ -477,7 +477,7 @@ void TfrxZipArchive::SetDeflated(const AnsiString& FileName, uint32_t Crc32, uin
   FDeflated[FileName] = TDeflated{Crc32, Size};
 }
 
-TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName, int Level) {
+TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName) {
   if (FEntryData) throw Exception("An entry of the ZIP archive is still being written");
   TWritten entry;
   entry.Header.SetFileName(EntryName);
@@ -502,7 +502,7 @@ TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName
   entry.Offset = static_cast<uint32_t>(headerAt);
   // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
   entry.Header.SaveToStream(Stream);
-  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName(), Level);
+  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
   FEntryTarget = &Stream;
   FWritten.push_back(std::move(entry));
   return *FEntryData;

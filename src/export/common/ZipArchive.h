@@ -284,9 +284,8 @@ class TfrxZipArchive {
   // saved into the same stream after it: what is written to the returned stream is deflated
   // into Stream, so a part made piece by piece is neither kept whole nor put on disk first.
   // EndEntry finishes it; SaveToStream then lists it first in the central directory. The
-  // stamp is the time source's for the entry name, else the time now. Level as
-  // TfrxZipDeflateStream's.
-  TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName, int Level = TfrxZipDeflateStream::kArchiveLevel);
+  // stamp is the time source's for the entry name, else the time now.
+  TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName);
   // Ends the deflate data of the entry begun and fills its header's CRC and sizes in place.
   void EndEntry();
   // Gives up the entry begun: the stream goes back to where its header starts, so what follows

@@ -1123,11 +1123,7 @@ void TfrxXLSXExport::WriteSheet(const TfrxMap& Map, bool Declared) {
     Declared = true;
     ++FSheetsWritten;
 
-    // The sheet is nearly all of the package and its markup repeats in long runs: the fast
-    // level packs it in under half the time for a part a few hundredths larger.
-    TSheetPart sheet(FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + n + u".xml"),
-                                      TfrxZipDeflateStream::kFastLevel),
-                     FSheetBuffer);
+    TSheetPart sheet(FZip->BeginEntry(*FOut, UnicodeToUtf8(u"xl/worksheets/sheet" + n + u".xml")), FSheetBuffer);
     begun = true;
     const int32_t lastColumn = std::max(m.Width() - 2, 0);
     const int32_t lastRow = std::max(Map.LastRow - Map.FirstRow, 0);
