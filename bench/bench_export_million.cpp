@@ -4,11 +4,12 @@
 // Goal: 100,000 rows under 120 MB and 1,000,000 rows under 300 MB of peak growth for XLSX, ODS
 // and XLS, each a valid file (past a sheet's rows the report goes on over further sheets).
 //
-// BM_OneSheetExport, argument 0 XLSX, 1 ODS, 2 XLS: the export step alone after preparation.
+// BM_OneSheetExport, first argument 0 XLSX, 1 ODS, 2 XLS: the export step alone after preparation;
+// second argument 1: empty rows deleted (XLSX and ODS without empty lines, XLS deleting empty rows).
 // Counters: peakRSSGrowthMB (the highest resident size during the export over the size before
 // it), fileMB and pages. VEMORA_BENCH_ROWS sets the rows (default 100,000);
-// VEMORA_BENCH_KEEP_DIR names a folder that keeps one-sheet.xlsx/.ods/.xls to check with an
-// outside reader.
+// VEMORA_BENCH_KEEP_DIR names a folder that keeps one-sheet.xlsx/.ods/.xls (and
+// one-sheet-no-empty-rows.*) to check with an outside reader.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -39,10 +40,11 @@ void BM_OneSheetExport(benchmark::State& state) {
   }
   static const char* const kExt[] = {".xlsx", ".ods", ".xls"};
   const char* ext = kExt[state.range(0)];
+  const bool deleteEmpty = state.range(1) != 0;
   const char* keep = std::getenv("VEMORA_BENCH_KEEP_DIR");
   std::string name;
   if (keep) {
-    name = std::string(keep) + "/one-sheet" + ext;
+    name = std::string(keep) + (deleteEmpty ? "/one-sheet-no-empty-rows" : "/one-sheet") + ext;
   } else {
     name = std::string("/tmp/vemora-bench-one-sheetXXXXXX") + ext;
     const int fd = mkstemps(name.data(), static_cast<int>(std::strlen(ext)));
@@ -56,14 +58,17 @@ void BM_OneSheetExport(benchmark::State& state) {
     if (state.range(0) == 0) {
       auto xlsx = std::make_unique<TfrxXLSXExport>(TfrxNoRegister{});
       xlsx->SetSingleSheet(true);
+      xlsx->SetEmptyLines(!deleteEmpty);
       filter = std::move(xlsx);
     } else if (state.range(0) == 1) {
       auto ods = std::make_unique<TfrxODSExport>(TfrxNoRegister{});
       ods->SetSingleSheet(true);
+      ods->SetEmptyLines(!deleteEmpty);
       filter = std::move(ods);
     } else {
       auto xls = std::make_unique<TfrxBIFFExport>(TfrxNoRegister{});
       xls->SetSingleSheet(true);
+      xls->SetDeleteEmptyRows(deleteEmpty);
       filter = std::move(xls);
     }
     filter->SetShowDialog(false);
@@ -85,4 +90,12 @@ void BM_OneSheetExport(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OneSheetExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_OneSheetExport)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1});

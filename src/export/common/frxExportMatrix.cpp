@@ -869,7 +869,7 @@ void TfrxIEMatrix::AddPlacement(std::unique_ptr<TfrxIEMObject> o, TfrxView* Obj)
   AddPos(FXPos, right);
   AddPos(FYPos, o->FTop);
   AddPos(FYPos, bottom);
-  if (FStream || (FStreamAsked && FIEMObjectList.empty() && !FFillArea && FEmptyLines && !FOptFrames)) {
+  if (FStream || (FStreamAsked && FIEMObjectList.empty() && !FFillArea && !FOptFrames)) {
     StreamAdd(std::move(o));
     return;
   }
@@ -1314,13 +1314,19 @@ int32_t* TfrxIEMatrix::CellAt(int32_t x, int32_t y) const {
   return const_cast<int32_t*>(FMatrix.data() + static_cast<size_t>(y) * FWidth + x);
 }
 
+int32_t* TfrxIEMatrix::PlacedCellAt(int32_t x, int32_t y) const {
+  if (!FStream) return CellAt(x, y);
+  return x >= 0 && x < FWidth ? StreamPlacedCell(x, y) : nullptr;
+}
+
 void TfrxIEMatrix::PlaceObject(TfrxIEMObjectList& p, int32_t k) {
   PlaceAlong(FXPos, p.Obj->FLeft, p.Obj->FWidth, p.x, p.dx);
-  PlaceAlong(FYPos, p.Obj->FTop, p.Obj->FHeight, p.y, p.dy, &FYNear);
+  PlaceAlong(PlacedRows(), p.Obj->FTop, p.Obj->FHeight, p.y, p.dy, &FYNear);
   if (FStream) StreamHold(p, k);
   TfrxIEMStyle* style = p.Obj->FStyle;
   if (style && style->Color == clNone) {
-    const int32_t below = GetCell(p.x, p.y);
+    const int32_t* cell = PlacedCellAt(p.x, p.y);
+    const int32_t below = cell ? *cell : -1;
     if (below >= 0 && below != k) {
       TfrxIEMStyle* other = Slot(below).Obj->FStyle;
       if (other && other->Color != clNone && other->Color != style->Font->Color()) {
@@ -1331,7 +1337,7 @@ void TfrxIEMatrix::PlaceObject(TfrxIEMObjectList& p, int32_t k) {
   }
   const int32_t across = std::min(p.dx, FWidth - p.x);
   for (int32_t y = p.y; y < p.y + p.dy; ++y)
-    if (int32_t* row = CellAt(p.x, y)) std::fill_n(row, across, k);
+    if (int32_t* row = PlacedCellAt(p.x, y)) std::fill_n(row, across, k);
 }
 
 void TfrxIEMatrix::CutRow(int32_t y) {

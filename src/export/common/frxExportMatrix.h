@@ -368,7 +368,7 @@ class TfrxIEMatrix {
   // a page rather than the report. The writer walks the rows in order and calls LoadRow(y)
   // before it reads row y; GetCell, GetObjectById and GetObjectPos then answer for the rows
   // from y on, and the objects that ended above y are gone. The cells, pieces and styles are
-  // those the whole grid gives. A grid with an area fill, without empty lines or with frame
+  // those the whole grid gives, empty rows deleted or not. A grid with an area fill or with frame
   // optimization holds everything as before (Streaming() tells after the first object).
   void SetStreaming(bool v) { FStreamAsked = v; }
   bool Streaming() const { return FStream != nullptr; }
@@ -430,6 +430,14 @@ class TfrxIEMatrix {
   void StreamCutRow(int32_t y);
   TfrxIEMObjectList* StreamSlot(int32_t k) const;
   int32_t* StreamCell(int32_t x, int32_t y) const;
+  // The window's cell at a row as placed, before empty rows go.
+  int32_t* StreamPlacedCell(int32_t x, int32_t y) const;
+  // Decides the next placed row: deleted when empty, else kept with its boundary moved up.
+  void StreamJudgeRow();
+  // The boundaries the objects are placed on.
+  const std::vector<TfrxIEMPos>& PlacedRows() const;
+  // Where an object being placed reads and writes its cells (rows as placed).
+  int32_t* PlacedCellAt(int32_t x, int32_t y) const;
   int32_t StreamAddPiece(TfrxIEMObjectList Piece);
   // The placement and the matrix cell, whole grid or window alike (null outside).
   TfrxIEMObjectList& Slot(int32_t k) const;

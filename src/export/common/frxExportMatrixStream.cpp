@@ -44,6 +44,8 @@ struct TfrxIEMatrix::TfrxIEMStream {
     bool Closed = false;
   };
   std::vector<TChunk> Chunks;
+  // The row boundaries' count as the objects are placed (before any empty row goes).
+  int32_t Rows = 0;
   // The first row an object of chunk i or a later one can reach.
   std::vector<int32_t> ChunkMinRow;
   int32_t Objects = 0;
@@ -151,6 +153,39 @@ struct TfrxIEMatrix::TfrxIEMStream {
 
   size_t Width = 0;
   int32_t LiveRows() const { return Width ? static_cast<int32_t>(Cells.size() / Width - Dead) : 0; }
+
+  // ---- empty rows deleted ----
+  // The window, the objects' placements and their ends keep the rows as placed; the cuts, the
+  // pieces and the writer see the rows left after the empty ones go. RowOrig gives the placed
+  // row of each row left (complete after the layout before the writer's pass, which decides
+  // every row); the boundaries the objects are placed on stay in YOrig.
+  bool Deleting = false;
+  std::vector<TfrxIEMPos> YOrig;
+  std::vector<int32_t> RowOrig;
+  // The next placed row to decide.
+  int32_t Judged = 0;
+  // Every boundary below a deleted row moves up by its height, one deletion after the other in
+  // the order the rows go, as the whole grid moves them: the rounding of each step is kept.
+  // YWork holds the boundaries, moved a block at a time when one of the block is asked for.
+  std::vector<double> YWork;
+  std::vector<std::pair<int32_t, double>> Shifts;  // (top boundary of the deleted row, its height)
+  std::vector<uint32_t> BlockShifts;               // per block: the shifts applied so far
+  static constexpr size_t kBlock = 256;
+  double Shifted(size_t j) {
+    const size_t block = j / kBlock, begin = block * kBlock, end = std::min(begin + kBlock, YWork.size());
+    double* y = YWork.data();
+    for (size_t m = BlockShifts[block]; m < Shifts.size(); ++m) {
+      const double h = Shifts[m].second;
+      for (size_t e = std::max(begin, static_cast<size_t>(Shifts[m].first) + 1); e < end; ++e) y[e] -= h;
+    }
+    BlockShifts[block] = static_cast<uint32_t>(Shifts.size());
+    return y[j];
+  }
+  // The placed row of row y as the writer sees it (-1 for one not decided yet).
+  int32_t Orig(int32_t y) const {
+    if (!Deleting) return y;
+    return y >= 0 && static_cast<size_t>(y) < RowOrig.size() ? RowOrig[static_cast<size_t>(y)] : -1;
+  }
 };
 
 namespace {
@@ -245,6 +280,7 @@ void TfrxIEMatrix::StreamPrepare() {
   FWidth = static_cast<int32_t>(FXPos.size());
   FHeight = static_cast<int32_t>(FYPos.size());
   s.Width = static_cast<size_t>(FWidth);
+  s.Rows = FHeight;
 
   s.ChunkMinRow.assign(s.Chunks.size(), 0);
   int32_t lowest = INT32_MAX;
@@ -263,9 +299,25 @@ void TfrxIEMatrix::StreamPrepare() {
     FStyleOrder->Before = GetStylesCount();
   }
   FRowUsed.assign(static_cast<size_t>(FHeight), false);
+  s.Deleting = !FEmptyLines;
+  if (s.Deleting) {
+    // The rows are decided as the layout goes: the boundaries left are gathered afresh.
+    s.YOrig = std::move(FYPos);
+    FYPos.clear();
+    s.YWork.resize(s.YOrig.size());
+    for (size_t i = 0; i < s.YOrig.size(); ++i) s.YWork[i] = s.YOrig[i].Value;
+    s.BlockShifts.assign(s.YWork.size() / TfrxIEMStream::kBlock + 1, 0);
+    s.RowOrig.clear();
+    s.Judged = 0;
+  }
   for (int32_t y = 0; y < FHeight; ++y) StreamLoadRow(y);
   StreamRelease(INT32_MAX);
   s.Recording = false;
+  if (s.Deleting) {
+    s.YWork = {};
+    s.Shifts = {};
+    s.BlockShifts = {};
+  }
   if (FStyleOrder) StreamStyleOrder();
   std::sort(FPicturePlaces.begin(), FPicturePlaces.end(),
             [](const TfrxIEMPicturePlace& a, const TfrxIEMPicturePlace& b) { return a.Index < b.Index; });
@@ -350,7 +402,7 @@ void TfrxIEMatrix::StreamHold(const TfrxIEMObjectList& p, int32_t k) {
   const int32_t last = std::max(p.y, p.y + p.dy - 1);
   s.Ends.emplace(last, k);
   if (s.Width == 0) return;
-  const int32_t end = std::min(p.y + p.dy, FHeight);
+  const int32_t end = std::min(p.y + p.dy, s.Rows);
   while (s.Base + s.LiveRows() < end) {
     s.Cells.resize(s.Cells.size() + s.Width, -1);
     s.Reach.push_back(-1);
@@ -361,10 +413,38 @@ void TfrxIEMatrix::StreamHold(const TfrxIEMObjectList& p, int32_t k) {
   }
 }
 
-int32_t* TfrxIEMatrix::StreamCell(int32_t x, int32_t y) const {
+int32_t* TfrxIEMatrix::StreamPlacedCell(int32_t x, int32_t y) const {
   TfrxIEMStream& s = *FStream;
   if (y < s.Base || y >= s.Base + s.LiveRows()) return nullptr;
   return s.Cells.data() + (s.Dead + static_cast<size_t>(y - s.Base)) * s.Width + static_cast<size_t>(x);
+}
+
+int32_t* TfrxIEMatrix::StreamCell(int32_t x, int32_t y) const {
+  return StreamPlacedCell(x, FStream->Deleting ? FStream->Orig(y) : y);
+}
+
+const std::vector<TfrxIEMPos>& TfrxIEMatrix::PlacedRows() const {
+  return FStream && FStream->Deleting ? FStream->YOrig : FYPos;
+}
+
+void TfrxIEMatrix::StreamJudgeRow() {
+  TfrxIEMStream& s = *FStream;
+  const int32_t row = s.Judged++;
+  while (s.NextChunk < s.Chunks.size() && !(row < s.Unloaded)) StreamLoadChunk();
+  // The last boundary is no row of its own and stays.
+  bool empty = row < s.Rows - 1;
+  if (empty && row >= s.Base && row < s.Base + s.LiveRows()) {
+    const int32_t* cells = StreamPlacedCell(0, row);
+    empty = std::all_of(cells, cells + FWidth, [](int32_t c) { return c == -1; });
+  }
+  if (empty) {
+    const double h = s.Shifted(static_cast<size_t>(row) + 1) - s.Shifted(static_cast<size_t>(row));
+    s.Shifts.emplace_back(row, h);
+    --FHeight;
+  } else {
+    s.RowOrig.push_back(row);
+    FYPos.push_back({s.Shifted(static_cast<size_t>(row))});
+  }
 }
 
 TfrxIEMObjectList* TfrxIEMatrix::StreamSlot(int32_t k) const {
@@ -378,20 +458,34 @@ TfrxIEMObjectList* TfrxIEMatrix::StreamSlot(int32_t k) const {
 int32_t TfrxIEMatrix::StreamAddPiece(TfrxIEMObjectList Piece) {
   TfrxIEMStream& s = *FStream;
   const int32_t k = s.Objects + s.PiecesCount++;
-  s.Ends.emplace(std::max(Piece.y, Piece.y + Piece.dy - 1), k);
+  s.Ends.emplace(s.Orig(std::max(Piece.y, Piece.y + Piece.dy - 1)), k);
   s.Pieces.push_back(std::move(Piece));
   return k;
 }
 
 void TfrxIEMatrix::StreamLoadRow(int32_t y) {
   TfrxIEMStream& s = *FStream;
-  const int32_t target = std::min(y, FHeight - 1);
-  while (s.CutRows <= target) {
+  // Rows are cut (and, with empty rows deleted, decided) until row y; FHeight drops as rows go.
+  while (s.CutRows <= std::min(y, FHeight - 1)) {
     const int32_t row = s.CutRows;
+    int32_t placed = row;
+    if (s.Deleting) {
+      if (s.Recording)
+        while (s.RowOrig.size() <= static_cast<size_t>(row) && s.Judged < s.Rows) StreamJudgeRow();
+      if (row >= FHeight) break;
+      placed = s.RowOrig[static_cast<size_t>(row)];
+    }
     auto reach = [&] {
-      return row >= s.Base && row < s.Base + s.LiveRows() ? s.Reach[s.Dead + static_cast<size_t>(row - s.Base)] : -1;
+      return placed >= s.Base && placed < s.Base + s.LiveRows() ? s.Reach[s.Dead + static_cast<size_t>(placed - s.Base)]
+                                                                 : -1;
     };
-    while (s.NextChunk < s.Chunks.size() && !(row < s.Unloaded && reach() < s.Unloaded)) StreamLoadChunk();
+    while (s.NextChunk < s.Chunks.size() && !(placed < s.Unloaded && reach() < s.Unloaded)) StreamLoadChunk();
+    if (s.Deleting && s.Recording) {
+      // A cut reads the boundary below the last row of each object on the row: the rows are
+      // decided until one past them stays.
+      const int32_t last = std::max(placed, reach());
+      while (s.Judged < s.Rows && s.RowOrig.back() <= last) StreamJudgeRow();
+    }
     CutRow(row);
     if (s.Recording)
       for (int32_t x = 0; x < FWidth; ++x)
@@ -400,6 +494,11 @@ void TfrxIEMatrix::StreamLoadRow(int32_t y) {
           break;
         }
     ++s.CutRows;
+  }
+  if (s.Deleting && y != INT32_MAX) {
+    // Past the rows left every placed row is done with.
+    const int32_t placed = s.Orig(y);
+    y = placed >= 0 ? placed : s.Rows;
   }
   StreamRelease(y);
 }

@@ -486,8 +486,9 @@ TEST_F(GridTest, AMetafilePictureWaitsInTheCacheAndComesBackWithTheSamePixels) {
 
 }  // namespace
 
-// The grid laid out a window of rows at a time gives the whole grid's cells, placements,
-// pieces, styles and pictures, however few objects it reads back at a time.
+// The grid laid out a window of rows at a time gives the whole grid's rows, cells, placements,
+// pieces, styles and pictures, however few objects it reads back at a time, with the empty rows
+// kept or deleted.
 TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
   std::vector<std::unique_ptr<TfrxView>> views;
   auto keep = [&views](std::unique_ptr<TfrxView> v) {
@@ -522,21 +523,38 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
     shape->SetShape(skEllipse);
     shape->SetColor(clRed);
     page.push_back(keep(std::move(shape)));
+    // Below a gap of empty rows, at boundaries that do not add up exactly, a framed object cut
+    // by one added after a further gap; then a picture.
+    TfrxMemoView* low = memo(0, 262.37, 120.5, 33.9, u"low " + IntToStr(p));
+    low->Frame()->SetTyp(kAll);
+    page.push_back(low);
+    page.push_back(memo(60, 280.11, 30, 7.3, u"over"));
+    page.push_back(memo(0, 331.7, 80, 13.13, u"last"));
+    auto ellipse = std::make_unique<TfrxShapeView>(nullptr);
+    ellipse->SetBounds(90, 351.9, 40, 30);
+    ellipse->SetShape(skEllipse);
+    ellipse->SetColor(clBlue);
+    page.push_back(keep(std::move(ellipse)));
     pages.push_back(page);
   }
+  bool emptyLines = true;
   auto fill = [&](TfrxIEMatrix& grid) {
     grid.SetShowProgress(false);
     grid.SetEMFPictures(true);
+    grid.SetEmptyLines(emptyLines);
     for (size_t p = 0; p < pages.size(); ++p) {
       for (TfrxView* v : pages[p]) grid.AddObject(v);
       grid.AddPage(poPortrait, 210, 297, 0, 0, 0, 0, false, static_cast<int32_t>(p));
     }
     grid.Prepare();
   };
+  for (const bool empty : {true, false}) {
+  emptyLines = empty;
   TfrxIEMatrix whole(false, u"/tmp");
   fill(whole);
   ASSERT_FALSE(whole.Streaming());
   for (int32_t chunk : {1, 3, 0}) {
+    SCOPED_TRACE(testing::Message() << "empty lines " << empty << ", chunk " << chunk);
     TfrxIEMatrix grid(false, u"/tmp");
     grid.SetStreaming(true);
     grid.SetStreamChunk(chunk);
@@ -544,6 +562,8 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
     ASSERT_TRUE(grid.Streaming());
     ASSERT_EQ(grid.Width(), whole.Width());
     ASSERT_EQ(grid.Height(), whole.Height());
+    // The boundaries to the last bit: each deletion moves the rows below as the whole grid does.
+    for (int32_t y = 0; y < whole.Height(); ++y) ASSERT_EQ(grid.GetCellYPos(y), whole.GetCellYPos(y)) << y;
     ASSERT_EQ(grid.StylesCount(), whole.StylesCount()) << chunk;
     for (int32_t i = 0; i < whole.StylesCount(); ++i)
       EXPECT_TRUE(grid.GetStyleById(i)->Equals(*whole.GetStyleById(i))) << chunk << " style " << i;
@@ -574,15 +594,34 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
         }
       }
     }
-    EXPECT_EQ(pictures, 3);
+    EXPECT_EQ(grid.ObjectsCount(), whole.ObjectsCount());
+    EXPECT_EQ(pictures, 6);
     // The pictures' places, known before the rows, are those of the whole grid's objects.
-    std::vector<int32_t> expected;
-    for (int32_t k = 0; k < whole.ObjectsCount(); ++k)
-      if (whole.GetObjectById(k)->HasPicture()) expected.push_back(k);
-    std::vector<int32_t> places;
-    for (const auto& place : grid.PicturePlaces()) places.push_back(place.Index);
+    std::vector<int32_t> expected, rows;
+    for (int32_t k = 0; k < whole.ObjectsCount(); ++k) {
+      if (!whole.GetObjectById(k)->HasPicture()) continue;
+      expected.push_back(k);
+      int32_t x, y, dx, dy;
+      whole.GetObjectPos(k, x, y, dx, dy);
+      rows.push_back(y);
+    }
+    std::vector<int32_t> places, placeRows;
+    for (const auto& place : grid.PicturePlaces()) {
+      places.push_back(place.Index);
+      placeRows.push_back(place.y);
+    }
     EXPECT_EQ(places, expected) << chunk;
+    EXPECT_EQ(placeRows, rows) << chunk;
   }
+  }
+  // Deleting took rows away, and the rows left are filled.
+  TfrxIEMatrix kept(false, u"/tmp"), deleted(false, u"/tmp");
+  emptyLines = true;
+  fill(kept);
+  emptyLines = false;
+  fill(deleted);
+  EXPECT_LT(deleted.Height() + 6, kept.Height());
+  for (int32_t y = 0; y + 1 < deleted.Height(); ++y) EXPECT_FALSE(deleted.RowEmpty(y)) << y;
 }
 
 // Laid out a window at a time, the rows at the top are cut (making the frame sides' styles)

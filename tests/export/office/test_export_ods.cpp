@@ -341,18 +341,22 @@ TEST_F(OdsTest, ASingleTableLaidOutByWindowsEqualsTheWholeGrid) {
         return Memo({l, t, w, h, text, numeric});
       },
       [this](std::unique_ptr<TfrxView> v) { return Add(std::move(v)); });
-  const std::vector<std::string> runs =
-      vemora::testing::CompareWindowsWithWholeGrid(folder, ".ods", [&](int32_t chunk) {
-        ods.SetSingleSheet(true);
-        ods.SetMaxSheetRows(40);
-        ods.SetGridChunk(chunk);
-        Export(pages);
-      });
-  if (runs.empty()) GTEST_SKIP() << "python3 not installed";
-  for (const std::string& run : runs) EXPECT_EQ(run, "True []\n");
-  // Two tables of 40 rows at most, and the three pictures framed (one again where it goes on).
-  const std::string out =
-      Check("print(len(d.spreadsheet.getElementsByType(table.Table)), xml.count('<draw:frame') >= 3)\n");
-  if (skipped) GTEST_SKIP() << "odfpy not installed";
-  EXPECT_NE(out.find("2 True"), std::string::npos) << out;
+  // Empty rows kept, then deleted.
+  for (const bool emptyLines : {true, false}) {
+    const std::vector<std::string> runs =
+        vemora::testing::CompareWindowsWithWholeGrid(folder, ".ods", [&](int32_t chunk) {
+          ods.SetSingleSheet(true);
+          ods.SetMaxSheetRows(40);
+          ods.SetEmptyLines(emptyLines);
+          ods.SetGridChunk(chunk);
+          Export(pages);
+        });
+    if (runs.empty()) GTEST_SKIP() << "python3 not installed";
+    for (const std::string& run : runs) EXPECT_EQ(run, "True []\n") << emptyLines;
+    // Two tables of 40 rows at most, and the three pictures framed (one again where it goes on).
+    const std::string out =
+        Check("print(len(d.spreadsheet.getElementsByType(table.Table)), xml.count('<draw:frame') >= 3)\n");
+    if (skipped) GTEST_SKIP() << "odfpy not installed";
+    EXPECT_NE(out.find("2 True"), std::string::npos) << out;
+  }
 }

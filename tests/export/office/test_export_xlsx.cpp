@@ -525,17 +525,25 @@ TEST_F(XlsxTest, ASingleSheetLaidOutByWindowsEqualsTheWholeGrid) {
         return Memo({l, t, w, h, text, numeric});
       },
       [this](std::unique_ptr<TfrxView> v) { return Add(std::move(v)); });
-  const std::vector<std::string> runs =
-      vemora::testing::CompareWindowsWithWholeGrid(folder, ".xlsx", [&](int32_t chunk) {
-        xlsx.SetMaxSheetRows(40);
-        xlsx.SetGridChunk(chunk);
-        Export(pages);
-      });
-  if (runs.empty()) GTEST_SKIP() << "python3 not installed";
-  for (const std::string& run : runs) EXPECT_EQ(run, "True []\n");
-  const std::string out = Check(R"py(
-print(wb.sheetnames, len(wb.worksheets[0].merged_cells.ranges) > 0, sum(len(ws._images) for ws in wb.worksheets))
+  // Empty rows kept, then deleted (the continuous sheet).
+  for (const bool emptyLines : {true, false}) {
+    const std::vector<std::string> runs =
+        vemora::testing::CompareWindowsWithWholeGrid(folder, ".xlsx", [&](int32_t chunk) {
+          xlsx.SetMaxSheetRows(40);
+          xlsx.SetEmptyLines(emptyLines);
+          xlsx.SetGridChunk(chunk);
+          Export(pages);
+        });
+    if (runs.empty()) GTEST_SKIP() << "python3 not installed";
+    for (const std::string& run : runs) EXPECT_EQ(run, "True []\n") << emptyLines;
+    const std::string out = Check(R"py(
+print(wb.sheetnames, len(wb.worksheets[0].merged_cells.ranges) > 0, sum(len(ws._images) for ws in wb.worksheets),
+      sum(ws.max_row for ws in wb.worksheets))
 )py");
-  if (skipped) GTEST_SKIP() << "openpyxl not installed";
-  EXPECT_NE(out.find("['Page 1', 'Page 2'] True 3"), std::string::npos) << out;
+    if (skipped) GTEST_SKIP() << "openpyxl not installed";
+    // The one empty row of each page goes.
+    EXPECT_NE(out.find(emptyLines ? "['Page 1', 'Page 2'] True 3 75" : "['Page 1', 'Page 2'] True 3 72"),
+              std::string::npos)
+        << out;
+  }
 }

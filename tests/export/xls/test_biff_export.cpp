@@ -394,7 +394,7 @@ TEST_F(BiffExportTest, SheetsLaidOutByWindowsEqualTheWholeGrid) {
   TfrxMemoView* rich = Memo(100, 380, 200, 20, u"<b>rich</b> text");
   rich->SetAllowHTMLTags(true);
   pages[1].push_back(rich);
-  for (const bool single : {true, false}) {
+  for (const auto& [single, deleteEmpty] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     std::vector<std::string> files;
     for (const int32_t chunk : {-1, 1, 4, 0}) {
       TfrxBIFFExport x(TfrxNoRegister{});
@@ -402,6 +402,7 @@ TEST_F(BiffExportTest, SheetsLaidOutByWindowsEqualTheWholeGrid) {
       x.SetShowProgress(false);
       x.SetCreationTime(44000.5);
       x.SetSingleSheet(single);
+      x.SetDeleteEmptyRows(deleteEmpty);
       if (!single) x.SetChunkSize(40);
       x.SetGridChunk(chunk);
       TMemoryStream out;
@@ -416,6 +417,6 @@ TEST_F(BiffExportTest, SheetsLaidOutByWindowsEqualTheWholeGrid) {
       files.emplace_back(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
     }
     ASSERT_GT(files[0].size(), 1000u);
-    for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[0] == files[i]) << single << " " << i;
+    for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[0] == files[i]) << single << deleteEmpty << " " << i;
   }
 }
