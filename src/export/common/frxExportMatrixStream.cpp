@@ -16,8 +16,10 @@
 // and then starts the pass the writer drives with LoadRow.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -166,12 +168,74 @@ struct TfrxIEMatrix::TfrxIEMStream {
   int32_t Judged = 0;
   // Every boundary below a deleted row moves up by its height, one deletion after the other in
   // the order the rows go, as the whole grid moves them: the rounding of each step is kept.
-  // YWork holds the boundaries, moved a block at a time when one of the block is asked for.
+  // A boundary is asked for once every row above it is decided, so all the shifts so far apply
+  // to it. Within one binade [2^e, 2^(e+1)) doubles are the multiples of u = 2^(e-52), and
+  // subtracting h rounds to v - round(h / u) * u, whatever v is, but for a tie (h / u ending
+  // in exactly one half), which rounds to the even multiple. So per binade the shifts so far
+  // add up to a count of u: a boundary that stays inside its binade through every step moves by
+  // that count; after a tie the result is even, so only the first tie depends on the boundary
+  // and the later ones are the same for all. A boundary that leaves its binade goes through
+  // the shifts one by one (YWork, moved a block at a time when one of the block is asked for).
+  struct TBinade {
+    int64_t Units = 0;                  // the shifts' rounded counts of u (a tie counted down)
+    int64_t UnitsBefore = 0, First = 0;  // before the first tie, and that tie's count
+    int64_t Later = 0;                  // what the later ties took beyond their counts
+    bool Tie = false, Odd = false, Spent = false;
+  };
+  static constexpr int kMinExp = -40, kMaxExp = 80;
+  std::array<TBinade, kMaxExp - kMinExp> Binades;
+  void AddShift(int32_t Row, double h) {
+    Shifts.emplace_back(Row, h);
+    for (int e = kMinExp; e < kMaxExp; ++e) {
+      TBinade& b = Binades[static_cast<size_t>(e - kMinExp)];
+      if (b.Spent) continue;
+      const double x = std::ldexp(h, 52 - e);
+      // A shift of 2^53 units or more leaves no boundary of the binade inside it.
+      if (!(x < 0x1p53)) {
+        b.Spent = true;
+        continue;
+      }
+      const double whole = std::floor(x), part = x - whole;
+      auto units = static_cast<int64_t>(whole);
+      if (part == 0.5) {
+        if (!b.Tie) {
+          b.Tie = true;
+          b.UnitsBefore = b.Units;
+          b.First = units;
+        } else if (b.Odd != ((units & 1) != 0)) {
+          ++b.Later;  // an odd v - units: the even result is one further down
+        }
+        b.Odd = false;
+      } else {
+        if (part > 0.5) ++units;
+        if (b.Tie) b.Odd = b.Odd != ((units & 1) != 0);
+      }
+      b.Units += units;
+      if (b.Units + b.Later >= (int64_t{1} << 53)) b.Spent = true;
+    }
+  }
+  // Boundary j moved by every shift so far, when it stays inside its binade.
+  bool ShiftedInBinade(size_t j, double& Value) const {
+    const double v = YOrig[j].Value;
+    if (!(v > 0) || !std::isfinite(v)) return false;
+    const int e = std::ilogb(v);
+    if (e < kMinExp || e >= kMaxExp) return false;
+    const TBinade& b = Binades[static_cast<size_t>(e - kMinExp)];
+    if (b.Spent) return false;
+    const auto start = static_cast<int64_t>(std::ldexp(v, 52 - e));
+    int64_t a = start - b.Units - b.Later;
+    if (b.Tie && ((start - b.UnitsBefore - b.First) & 1) != 0) --a;
+    // Above the binade's lowest double: then no step went below it.
+    if (a <= (int64_t{1} << 52)) return false;
+    Value = std::ldexp(static_cast<double>(a), e - 52);
+    return true;
+  }
   std::vector<double> YWork;
   std::vector<std::pair<int32_t, double>> Shifts;  // (top boundary of the deleted row, its height)
   std::vector<uint32_t> BlockShifts;               // per block: the shifts applied so far
   static constexpr size_t kBlock = 256;
   double Shifted(size_t j) {
+    if (double v; ShiftedInBinade(j, v)) return v;
     const size_t block = j / kBlock, begin = block * kBlock, end = std::min(begin + kBlock, YWork.size());
     double* y = YWork.data();
     for (size_t m = BlockShifts[block]; m < Shifts.size(); ++m) {
@@ -309,6 +373,7 @@ void TfrxIEMatrix::StreamPrepare() {
     s.BlockShifts.assign(s.YWork.size() / TfrxIEMStream::kBlock + 1, 0);
     s.RowOrig.clear();
     s.Judged = 0;
+    s.Binades = {};
   }
   for (int32_t y = 0; y < FHeight; ++y) StreamLoadRow(y);
   StreamRelease(INT32_MAX);
@@ -439,7 +504,7 @@ void TfrxIEMatrix::StreamJudgeRow() {
   }
   if (empty) {
     const double h = s.Shifted(static_cast<size_t>(row) + 1) - s.Shifted(static_cast<size_t>(row));
-    s.Shifts.emplace_back(row, h);
+    s.AddShift(row, h);
     --FHeight;
   } else {
     s.RowOrig.push_back(row);

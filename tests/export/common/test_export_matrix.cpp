@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -486,6 +487,19 @@ TEST_F(GridTest, AMetafilePictureWaitsInTheCacheAndComesBackWithTheSamePixels) {
 
 }  // namespace
 
+namespace {
+
+// A grid laid out a window of rows at a time, Chunk objects read back at once, filled by Fill.
+std::unique_ptr<TfrxIEMatrix> Windowed(int32_t Chunk, const std::function<void(TfrxIEMatrix&)>& Fill) {
+  auto grid = std::make_unique<TfrxIEMatrix>(false, u"/tmp");
+  grid->SetStreaming(true);
+  grid->SetStreamChunk(Chunk);
+  Fill(*grid);
+  return grid;
+}
+
+}  // namespace
+
 // The grid laid out a window of rows at a time gives the whole grid's rows, cells, placements,
 // pieces, styles and pictures, however few objects it reads back at a time, with the empty rows
 // kept or deleted.
@@ -555,11 +569,9 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
   ASSERT_FALSE(whole.Streaming());
   for (int32_t chunk : {1, 3, 0}) {
     SCOPED_TRACE(testing::Message() << "empty lines " << empty << ", chunk " << chunk);
-    TfrxIEMatrix grid(false, u"/tmp");
-    grid.SetStreaming(true);
-    grid.SetStreamChunk(chunk);
-    fill(grid);
-    ASSERT_TRUE(grid.Streaming());
+    const std::unique_ptr<TfrxIEMatrix> windowed = Windowed(chunk, fill);
+    ASSERT_TRUE(windowed->Streaming());
+    TfrxIEMatrix& grid = *windowed;
     ASSERT_EQ(grid.Width(), whole.Width());
     ASSERT_EQ(grid.Height(), whole.Height());
     // The boundaries to the last bit: each deletion moves the rows below as the whole grid does.
@@ -651,11 +663,9 @@ TEST(GridStreamTest, StylesComeInTheWholeGridsOrderWhenCutsComeBeforeColours) {
   TfrxIEMatrix whole(false, u"/tmp");
   fill(whole);
   for (int32_t chunk : {1, 0}) {
-    TfrxIEMatrix grid(false, u"/tmp");
-    grid.SetStreaming(true);
-    grid.SetStreamChunk(chunk);
-    fill(grid);
-    ASSERT_TRUE(grid.Streaming());
+    const std::unique_ptr<TfrxIEMatrix> windowed = Windowed(chunk, fill);
+    ASSERT_TRUE(windowed->Streaming());
+    TfrxIEMatrix& grid = *windowed;
     ASSERT_EQ(grid.StylesCount(), whole.StylesCount()) << chunk;
     for (int32_t i = 0; i < whole.StylesCount(); ++i)
       EXPECT_TRUE(grid.GetStyleById(i)->Equals(*whole.GetStyleById(i))) << chunk << " style " << i;
@@ -666,6 +676,48 @@ TEST(GridStreamTest, StylesComeInTheWholeGridsOrderWhenCutsComeBeforeColours) {
         ASSERT_EQ(grid.GetCell(x, y), k) << x << "," << y;
         if (k >= 0) EXPECT_EQ(grid.GetObjectById(k)->StyleIndex(), whole.GetObjectById(k)->StyleIndex()) << k;
       }
+    }
+  }
+}
+
+// Thousands of rows at heights that do not add up exactly, every third one empty: deleted one
+// by one, the rows below move up by each height in turn, and the windowed grid's boundaries
+// are the whole grid's to the last bit, across every power of two they pass.
+TEST(GridStreamTest, DeletedRowsMoveTheBoundariesBelowAsTheWholeGridDoes) {
+  std::vector<std::unique_ptr<TfrxMemoView>> views;
+  double top = 0.37;
+  for (int i = 0; i < 1500; ++i) {
+    const double height = 3.7 + (i * 7919 % 13) * 0.61;
+    if (i % 3 != 2) {
+      views.push_back(std::make_unique<TfrxMemoView>(nullptr));
+      views.back()->SetBounds(i % 2 ? 0 : 40.3, top, 80.1, height);
+      views.back()->SetText(u"x");
+    }
+    top += height;
+  }
+  auto fill = [&views](TfrxIEMatrix& grid) {
+    grid.SetShowProgress(false);
+    grid.SetEmptyLines(false);
+    for (size_t i = 0; i < views.size(); ++i) {
+      grid.AddObject(views[i].get());
+      if (i % 200 == 199) grid.AddPage(poPortrait, 210, 297, 0, 0, 0, 0, false, static_cast<int32_t>(i / 200));
+    }
+    grid.Prepare();
+  };
+  TfrxIEMatrix whole(false, u"/tmp");
+  fill(whole);
+  ASSERT_GT(whole.GetCellYPos(whole.Height() - 1), 4096);
+  for (int32_t chunk : {1, 0}) {
+    const std::unique_ptr<TfrxIEMatrix> windowed = Windowed(chunk, fill);
+    ASSERT_TRUE(windowed->Streaming());
+    TfrxIEMatrix& grid = *windowed;
+    ASSERT_EQ(grid.Height(), whole.Height());
+    int32_t differ = 0;
+    for (int32_t y = 0; y < whole.Height(); ++y) differ += grid.GetCellYPos(y) != whole.GetCellYPos(y);
+    EXPECT_EQ(differ, 0) << chunk;
+    for (int32_t y = 0; y < whole.Height(); ++y) {
+      grid.LoadRow(y);
+      for (int32_t x = 0; x < whole.Width(); ++x) ASSERT_EQ(grid.GetCell(x, y), whole.GetCell(x, y)) << x << "," << y;
     }
   }
 }
