@@ -230,14 +230,32 @@ struct TfrxIEMatrix::TfrxIEMStream {
     Value = std::ldexp(static_cast<double>(a), e - 52);
     return true;
   }
-  std::vector<double> YWork;
+  // Left uninitialised: a block is copied from YOrig when first asked for, so the blocks no
+  // boundary of which leaves its binade never take memory.
+  std::unique_ptr<double[]> YWork;
   std::vector<std::pair<int32_t, double>> Shifts;  // (top boundary of the deleted row, its height)
-  std::vector<uint32_t> BlockShifts;               // per block: the shifts applied so far
+  static constexpr uint32_t kNotCopied = UINT32_MAX;
+  std::vector<uint32_t> BlockShifts;  // per block: the shifts applied so far, or kNotCopied
   static constexpr size_t kBlock = 256;
+  void BeginShifts() {
+    YWork.reset(new double[YOrig.size()]);
+    BlockShifts.assign(YOrig.size() / kBlock + 1, kNotCopied);
+    Shifts.clear();
+    Binades = {};
+  }
+  void EndShifts() {
+    YWork.reset();
+    Shifts = {};
+    BlockShifts = {};
+  }
   double Shifted(size_t j) {
     if (double v; ShiftedInBinade(j, v)) return v;
-    const size_t block = j / kBlock, begin = block * kBlock, end = std::min(begin + kBlock, YWork.size());
-    double* y = YWork.data();
+    const size_t block = j / kBlock, begin = block * kBlock, end = std::min(begin + kBlock, YOrig.size());
+    double* y = YWork.get();
+    if (BlockShifts[block] == kNotCopied) {
+      for (size_t e = begin; e < end; ++e) y[e] = YOrig[e].Value;
+      BlockShifts[block] = 0;
+    }
     for (size_t m = BlockShifts[block]; m < Shifts.size(); ++m) {
       const double h = Shifts[m].second;
       for (size_t e = std::max(begin, static_cast<size_t>(Shifts[m].first) + 1); e < end; ++e) y[e] -= h;
@@ -368,21 +386,16 @@ void TfrxIEMatrix::StreamPrepare() {
     // The rows are decided as the layout goes: the boundaries left are gathered afresh.
     s.YOrig = std::move(FYPos);
     FYPos.clear();
-    s.YWork.resize(s.YOrig.size());
-    for (size_t i = 0; i < s.YOrig.size(); ++i) s.YWork[i] = s.YOrig[i].Value;
-    s.BlockShifts.assign(s.YWork.size() / TfrxIEMStream::kBlock + 1, 0);
+    FYPos.reserve(s.YOrig.size());
+    s.BeginShifts();
     s.RowOrig.clear();
+    s.RowOrig.reserve(s.YOrig.size());
     s.Judged = 0;
-    s.Binades = {};
   }
   for (int32_t y = 0; y < FHeight; ++y) StreamLoadRow(y);
   StreamRelease(INT32_MAX);
   s.Recording = false;
-  if (s.Deleting) {
-    s.YWork = {};
-    s.Shifts = {};
-    s.BlockShifts = {};
-  }
+  if (s.Deleting) s.EndShifts();
   if (FStyleOrder) StreamStyleOrder();
   std::sort(FPicturePlaces.begin(), FPicturePlaces.end(),
             [](const TfrxIEMPicturePlace& a, const TfrxIEMPicturePlace& b) { return a.Index < b.Index; });

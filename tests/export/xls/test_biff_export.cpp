@@ -394,6 +394,7 @@ TEST_F(BiffExportTest, SheetsLaidOutByWindowsEqualTheWholeGrid) {
   TfrxMemoView* rich = Memo(100, 380, 200, 20, u"<b>rich</b> text");
   rich->SetAllowHTMLTags(true);
   pages[1].push_back(rich);
+  std::vector<std::string> sheetRows;
   for (const auto& [single, deleteEmpty] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     std::vector<std::string> files;
     for (const int32_t chunk : {-1, 1, 4, 0}) {
@@ -418,5 +419,12 @@ TEST_F(BiffExportTest, SheetsLaidOutByWindowsEqualTheWholeGrid) {
     }
     ASSERT_GT(files[0].size(), 1000u);
     for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[0] == files[i]) << single << deleteEmpty << " " << i;
+    if (!single) continue;
+    std::ofstream(Dir.File("out.xls"), std::ios::binary) << files.back();
+    sheetRows.push_back(Xlrd(kSheetRows));
   }
+  if (sheetRows[0].empty()) GTEST_SKIP() << "python3 xlrd is not available";
+  // The empty rows between the pages go.
+  EXPECT_EQ(sheetRows[0], "Страница 0 76\n");
+  EXPECT_EQ(sheetRows[1], "Страница 0 74\n");
 }
