@@ -685,7 +685,11 @@ TEST(GridStreamTest, StylesComeInTheWholeGridsOrderWhenCutsComeBeforeColours) {
 // are the whole grid's to the last bit, across every power of two they pass.
 TEST(GridStreamTest, DeletedRowsMoveTheBoundariesBelowAsTheWholeGridDoes) {
   std::vector<std::unique_ptr<TfrxMemoView>> views;
-  double top = 0.37;
+  // A memo of no width fills no cell: the rows at the top go too.
+  views.push_back(std::make_unique<TfrxMemoView>(nullptr));
+  views.back()->SetBounds(10, 0, 0, 9.3);
+  views.back()->SetText(u"x");
+  double top = 20.37;
   for (int i = 0; i < 1500; ++i) {
     const double height = 3.7 + (i * 7919 % 13) * 0.61;
     if (i % 3 != 2) {
@@ -707,6 +711,7 @@ TEST(GridStreamTest, DeletedRowsMoveTheBoundariesBelowAsTheWholeGridDoes) {
   TfrxIEMatrix whole(false, u"/tmp");
   fill(whole);
   ASSERT_GT(whole.GetCellYPos(whole.Height() - 1), 4096);
+  EXPECT_LT(whole.GetCellYPos(0), 1);
   for (int32_t chunk : {1, 0}) {
     const std::unique_ptr<TfrxIEMatrix> windowed = Windowed(chunk, fill);
     ASSERT_TRUE(windowed->Streaming());
