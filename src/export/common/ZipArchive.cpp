@@ -7,7 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 namespace vemora {
 
@@ -193,6 +196,90 @@ TZipEntryData CopyDeflatedEntry(TStream& source, TStream& target, const AnsiStri
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The thread that packs and writes an archive's entries
+
+// Jobs run one after another in the order handed in, on one thread started with the first.
+// The bytes waiting are held to about kWaitingBytes: a maker faster than the compressor waits
+// rather than piling its bytes up in memory. After a failed job the rest are skipped and the
+// failure is raised by every later Post and Settle.
+class TfrxZipWorker {
+ public:
+  static constexpr size_t kWaitingBytes = 1 << 20;
+  TfrxZipWorker() = default;
+  TfrxZipWorker(const TfrxZipWorker&) = delete;
+  TfrxZipWorker& operator=(const TfrxZipWorker&) = delete;
+  ~TfrxZipWorker() { End(); }
+
+  void Post(std::function<void()> Job, size_t Bytes) {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+    FChanged.wait(lock, [&] { return FError || FJobs.empty() || FBytes + Bytes <= kWaitingBytes; });
+    if (FError) std::rethrow_exception(FError);
+    FJobs.push_back({std::move(Job), Bytes});
+    FBytes += Bytes;
+    lock.unlock();
+    FChanged.notify_all();
+  }
+  void Settle() {
+    std::unique_lock<std::mutex> lock(FLock);
+    FChanged.wait(lock, [&] { return FJobs.empty() && !FBusy; });
+    if (FError) std::rethrow_exception(FError);
+  }
+  // Stops the thread; the jobs not begun are dropped.
+  void End() {
+    std::deque<TJob> dropped;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FStop = true;
+      dropped.swap(FJobs);
+      FBytes = 0;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable()) FThread.join();
+  }
+
+ private:
+  struct TJob {
+    std::function<void()> Run;
+    size_t Bytes = 0;
+  };
+  void Run() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [&] { return FStop || !FJobs.empty(); });
+      if (FJobs.empty()) return;
+      TJob job = std::move(FJobs.front());
+      FJobs.pop_front();
+      FBusy = true;
+      const bool skip = FError != nullptr;
+      lock.unlock();
+      std::exception_ptr error;
+      if (!skip) {
+        try {
+          job.Run();
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      job.Run = nullptr;
+      lock.lock();
+      if (error) FError = error;
+      FBytes -= std::min(FBytes, job.Bytes);
+      FBusy = false;
+      FChanged.notify_all();
+    }
+  }
+
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<TJob> FJobs;
+  size_t FBytes = 0;
+  bool FBusy = false, FStop = false;
+  std::exception_ptr FError;
+};
+
+// ---------------------------------------------------------------------------------------------
 // A part deflated while it is written
 
 TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName, int Level)
@@ -246,13 +333,30 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
   FUnpacked += static_cast<uint64_t>(Count);
   if (FUnpacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-  FCrc = ZipCrc32(FCrc, Buffer, static_cast<size_t>(Count));
-  if (!FRestarts) {
-    Deflate(Buffer, static_cast<size_t>(Count), Z_NO_FLUSH);
+  if (FWorker) {
+    FGathered.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    if (FGathered.size() >= kPiece) PostGathered();
     return Count;
   }
+  Pack(Buffer, static_cast<size_t>(Count));
+  return Count;
+}
+
+void TfrxZipDeflateStream::PostGathered() {
+  const size_t bytes = FGathered.size();
+  FWorker->Post([this, piece = std::move(FGathered)] { Pack(piece.data(), piece.size()); }, bytes);
+  FGathered = std::string();
+}
+
+void TfrxZipDeflateStream::Pack(const void* Buffer, size_t Count) {
+  if (Count == 0) return;
+  FCrc = ZipCrc32(FCrc, Buffer, Count);
+  if (!FRestarts) {
+    Deflate(Buffer, Count, Z_NO_FLUSH);
+    return;
+  }
   const char* data = static_cast<const char*>(Buffer);
-  size_t left = static_cast<size_t>(Count);
+  size_t left = Count;
   while (left > 0) {
     const size_t take = std::min(left, kRestartSpan - FSpanIn);
     // Only the span's last kRestartHistory bytes are kept for its successor.
@@ -271,7 +375,6 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
     data += take;
     left -= take;
   }
-  return Count;
 }
 
 // After a full flush zlib has consumed all input and forgotten all history, and its window
@@ -287,6 +390,7 @@ void TfrxZipDeflateStream::Restart() {
 
 void TfrxZipDeflateStream::Splice(TStream& Source, uint32_t Crc32, uint64_t Size) {
   if (FFinished) throw Exception("A finished deflating part cannot be written");
+  if (FWorker) throw Exception("A part packed by an archive's thread cannot take another");
   Deflate(nullptr, 0, Z_SYNC_FLUSH);
   TStream& target = FFile ? static_cast<TStream&>(*FFile) : *FTarget;
   for (;;) {
@@ -311,6 +415,9 @@ void TfrxZipDeflateStream::Splice(TStream& Source, uint32_t Crc32, uint64_t Size
 
 void TfrxZipDeflateStream::Finish(bool Last) {
   if (FFinished) return;
+  // On the worker's thread, after every piece handed to it: the rest is packed here.
+  Pack(FGathered.data(), FGathered.size());
+  FGathered = std::string();
   Deflate(nullptr, 0, Last ? Z_FINISH : Z_SYNC_FLUSH);
   FFinished = true;
   FFile.reset();  // closed, so that the archive reads every byte
@@ -427,7 +534,24 @@ void TfrxZipLocalFile::SaveToStream(TStream& Stream) const {
 // ---------------------------------------------------------------------------------------------
 // Archive
 
+TfrxZipArchive::TfrxZipArchive() { Clear(); }
+
+TfrxZipArchive::~TfrxZipArchive() {
+  // The thread's jobs refer to the entries and the entry stream: it ends first.
+  FWorker.reset();
+}
+
+TfrxZipWorker& TfrxZipArchive::Worker() {
+  if (!FWorker) FWorker = std::make_unique<TfrxZipWorker>();
+  return *FWorker;
+}
+
+void TfrxZipArchive::Settle() {
+  if (FWorker) FWorker->Settle();
+}
+
 void TfrxZipArchive::Clear() {
+  FWorker.reset();
   FEntryData.reset();
   FEntryTarget = nullptr;
   FWritten.clear();
@@ -496,43 +620,72 @@ TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName
   }
   entry.Header.SetLastModFileDate(DosDate(stamp));
   entry.Header.SetLastModFileTime(DosTime(stamp));
-  const int64_t headerAt = Stream.Position();
-  if (static_cast<uint64_t>(headerAt) > kZipLimit || FWritten.size() >= 0xFFFF)
-    throw Exception("The ZIP archive is too large (4 GB or more, or over 65535 entries) to hold " + EntryName);
-  entry.Offset = static_cast<uint32_t>(headerAt);
-  // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
-  entry.Header.SaveToStream(Stream);
-  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
+  if (FWritten.size() >= 0xFFFF)
+    throw Exception("The ZIP archive is too large (over 65535 entries) to hold " + EntryName);
+  TfrxZipWorker& worker = Worker();
+  auto data = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
+  data->PackOn(worker);
+  TWritten* written = &FWritten.emplace_back(std::move(entry));
+  try {
+    worker.Post(
+        [written, &Stream] {
+          const int64_t headerAt = Stream.Position();
+          if (static_cast<uint64_t>(headerAt) > kZipLimit)
+            throw Exception("The ZIP archive is too large (4 GB or more) to hold " + written->Header.FileName());
+          written->Offset = static_cast<uint32_t>(headerAt);
+          // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
+          written->Header.SaveToStream(Stream);
+        },
+        0);
+  } catch (...) {
+    FWritten.pop_back();
+    throw;
+  }
+  FEntryData = std::move(data);
   FEntryTarget = &Stream;
-  FWritten.push_back(std::move(entry));
   return *FEntryData;
 }
 
 void TfrxZipArchive::EndEntry() {
   if (!FEntryData) return;
-  FEntryData->Finish();
-  TWritten& entry = FWritten.back();
-  entry.Header.SetCrc32(FEntryData->Crc32());
-  entry.Header.SetCompressedSize(static_cast<uint32_t>(FEntryData->PackedSize()));
-  entry.Header.SetUnCompressedSize(static_cast<uint32_t>(FEntryData->UnpackedSize()));
-  FEntryData.reset();
-  TStream& Stream = *FEntryTarget;
+  // The job owns the entry's stream from here on (a function object must be copyable).
+  std::shared_ptr<TfrxZipDeflateStream> data(FEntryData.release());
+  TWritten* written = &FWritten.back();
+  TStream* target = FEntryTarget;
   FEntryTarget = nullptr;
-  const int64_t dataEnd = Stream.Position();
-  Stream.SetPosition(entry.Offset + 14);
-  PutU32(Stream, entry.Header.Crc32());
-  PutU32(Stream, entry.Header.CompressedSize());
-  PutU32(Stream, entry.Header.UnCompressedSize());
-  Stream.SetPosition(dataEnd);
+  Worker().Post(
+      [data, written, target] {
+        data->Finish();
+        TfrxZipLocalFileHeader& header = written->Header;
+        header.SetCrc32(data->Crc32());
+        header.SetCompressedSize(static_cast<uint32_t>(data->PackedSize()));
+        header.SetUnCompressedSize(static_cast<uint32_t>(data->UnpackedSize()));
+        const int64_t dataEnd = target->Position();
+        target->SetPosition(written->Offset + 14);
+        PutU32(*target, header.Crc32());
+        PutU32(*target, header.CompressedSize());
+        PutU32(*target, header.UnCompressedSize());
+        target->SetPosition(dataEnd);
+      },
+      0);
 }
 
 void TfrxZipArchive::DropEntry() {
   if (!FEntryData) return;
-  FEntryData.reset();
   TStream& Stream = *FEntryTarget;
   FEntryTarget = nullptr;
-  Stream.SetPosition(FWritten.back().Offset);
+  // The thread may still be packing the entry's pieces.
+  std::exception_ptr failed;
+  try {
+    Settle();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  FEntryData.reset();
+  const uint32_t offset = FWritten.back().Offset;
   FWritten.pop_back();
+  if (failed) std::rethrow_exception(failed);
+  Stream.SetPosition(offset);
 }
 
 AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
@@ -546,6 +699,7 @@ AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
 
 void TfrxZipArchive::SaveToStream(TStream& Stream) {
   if (FEntryData) throw Exception("An entry of the ZIP archive is still being written");
+  Settle();
   std::vector<std::unique_ptr<TfrxZipLocalFile>> entries;
   entries.reserve(FFileList.size());
   for (const AnsiString& path : FFileList) {

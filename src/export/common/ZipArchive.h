@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,8 @@
 struct z_stream_s;
 
 namespace vemora {
+
+class TfrxZipWorker;
 
 // Local file header: 30 bytes, the name and the extra field; the entry data follow at once.
 class TfrxZipLocalFileHeader {
@@ -238,7 +241,16 @@ class TfrxZipDeflateStream : public TStream {
   uint64_t PackedSize() const { return FPacked; }
 
  private:
+  friend class TfrxZipArchive;
   void Init(int Level);
+  // From here on Write gathers the bytes and hands them to Worker in pieces of kPiece bytes,
+  // which packs them (CRC, deflate, the writes to the target) on its thread in turn; Finish is
+  // then called on that thread too, after the last piece.
+  void PackOn(TfrxZipWorker& Worker) { FWorker = &Worker; }
+  static constexpr size_t kPiece = 256 * 1024;
+  void PostGathered();
+  // The CRC and the deflating of bytes counted already.
+  void Pack(const void* Data, size_t Count);
   void Deflate(const void* Data, size_t Count, int Flush);
   void Restart();
 
@@ -256,6 +268,8 @@ class TfrxZipDeflateStream : public TStream {
   uint64_t FUnpacked = 0;
   uint64_t FPacked = 0;
   bool FFinished = false;
+  TfrxZipWorker* FWorker = nullptr;
+  std::string FGathered;
 };
 
 class TfrxZipArchive;
@@ -265,7 +279,9 @@ using TfrxZipFileTimeSource = std::function<std::tm(const AnsiString& Path)>;
 
 class TfrxZipArchive {
  public:
-  TfrxZipArchive() { Clear(); }
+  TfrxZipArchive();
+  // Gives up what the entries' thread still has to write.
+  ~TfrxZipArchive();
   TfrxZipArchive(const TfrxZipArchive&) = delete;
   TfrxZipArchive& operator=(const TfrxZipArchive&) = delete;
 
@@ -285,6 +301,11 @@ class TfrxZipArchive {
   // into Stream, so a part made piece by piece is neither kept whole nor put on disk first.
   // EndEntry finishes it; SaveToStream then lists it first in the central directory. The
   // stamp is the time source's for the entry name, else the time now.
+  // The entries' headers, deflating and writing run in order on a thread of the archive's
+  // while the caller makes the next bytes (the output is the same byte for byte), so nothing
+  // but the archive may touch Stream until SaveToStream, DropEntry or the archive's end. A
+  // failure there is raised by a later BeginEntry, write, EndEntry, DropEntry or SaveToStream,
+  // and by every one after it: the archive cannot be finished then.
   TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName);
   // Ends the deflate data of the entry begun and fills its header's CRC and sizes in place.
   void EndEntry();
@@ -334,7 +355,12 @@ class TfrxZipArchive {
     TfrxZipLocalFileHeader Header;
     uint32_t Offset = 0;
   };
-  std::vector<TWritten> FWritten;
+  // A deque: the entries' thread fills in entries while later ones are added.
+  std::deque<TWritten> FWritten;
+  std::unique_ptr<TfrxZipWorker> FWorker;
+  TfrxZipWorker& Worker();
+  // Waits until the entries' thread has written everything handed to it; raises its failure.
+  void Settle();
   std::unique_ptr<TfrxZipDeflateStream> FEntryData;
   TStream* FEntryTarget = nullptr;
   AnsiString FComment;
