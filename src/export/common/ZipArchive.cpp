@@ -204,7 +204,71 @@ TZipEntryData CopyDeflatedEntry(TStream& source, TStream& target, const AnsiStri
 // failure is raised by every later Post and Settle.
 class TfrxZipWorker {
  public:
-  static constexpr size_t kWaitingBytes = 1 << 20;
+  static constexpr size_t kWaitingBytes = 2 << 20;
+  // A piece of a large entry, deflated by whichever thread comes to it first.
+  struct TPiece {
+    std::string In, History, Out;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    enum { kWaiting, kRunning, kDone } State = kWaiting;
+    std::exception_ptr Error;
+
+    // Deflates the piece unless another thread took it already.
+    void TryRun() {
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (State != kWaiting) return;
+        State = kRunning;
+      }
+      try {
+        Deflate();
+      } catch (...) {
+        Error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        State = kDone;
+      }
+      Changed.notify_all();
+    }
+    // The piece deflated, by this thread if no other took it; raises its failure.
+    void Finished() {
+      TryRun();
+      std::unique_lock<std::mutex> lock(Lock);
+      Changed.wait(lock, [this] { return State == kDone; });
+      if (Error) std::rethrow_exception(Error);
+    }
+
+   private:
+    // Raw deflate at the archive's level, primed with the bytes before the piece, ended by a
+    // sync flush: the next piece follows on a byte boundary.
+    void Deflate() {
+      z_stream z{};
+      if (deflateInit2(&z, TfrxZipDeflateStream::kArchiveLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Exception("Deflate initialisation failed");
+      struct Ender {
+        z_stream* z;
+        ~Ender() { deflateEnd(z); }
+      } ender{&z};
+      if (!History.empty() &&
+          deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(History.data()), static_cast<uInt>(History.size())) != Z_OK)
+        throw Exception("Deflate initialisation failed");
+      Out.resize(deflateBound(&z, static_cast<uLong>(In.size())) + 64);
+      z.next_in = reinterpret_cast<Bytef*>(In.data());
+      z.avail_in = static_cast<uInt>(In.size());
+      size_t produced = 0;
+      do {
+        if (produced == Out.size()) Out.resize(Out.size() * 2);
+        z.next_out = reinterpret_cast<Bytef*>(Out.data() + produced);
+        z.avail_out = static_cast<uInt>(Out.size() - produced);
+        if (deflate(&z, Z_SYNC_FLUSH) == Z_STREAM_ERROR)
+          throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "stream error"));
+        produced = Out.size() - z.avail_out;
+      } while (z.avail_out == 0 || z.avail_in > 0);
+      Out.resize(produced);
+      History = std::string();
+    }
+  };
   TfrxZipWorker() = default;
   TfrxZipWorker(const TfrxZipWorker&) = delete;
   TfrxZipWorker& operator=(const TfrxZipWorker&) = delete;
@@ -225,17 +289,31 @@ class TfrxZipWorker {
     FChanged.wait(lock, [&] { return FJobs.empty() && !FBusy; });
     if (FError) std::rethrow_exception(FError);
   }
-  // Stops the thread; the jobs not begun are dropped.
+  // Hands a piece to the helpers (started with the first), ahead of the job that writes it.
+  void Share(std::shared_ptr<TPiece> Piece) {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FHelpers.empty())
+        for (int i = 0; i < kHelpers; ++i) FHelpers.emplace_back([this] { Help(); });
+      FPieces.push_back(std::move(Piece));
+    }
+    FChanged.notify_all();
+  }
+  // Stops the threads; the jobs not begun are dropped.
   void End() {
     std::deque<TJob> dropped;
+    std::deque<std::shared_ptr<TPiece>> pieces;
     {
       std::lock_guard<std::mutex> guard(FLock);
       FStop = true;
       dropped.swap(FJobs);
+      pieces.swap(FPieces);
       FBytes = 0;
     }
     FChanged.notify_all();
     if (FThread.joinable()) FThread.join();
+    for (std::thread& helper : FHelpers) helper.join();
+    FHelpers.clear();
   }
 
  private:
@@ -270,7 +348,26 @@ class TfrxZipWorker {
     }
   }
 
+  // The helpers deflate the pieces shared with them in turn; the job writing a piece deflates it
+  // itself when no helper has come to it yet.
+  static constexpr int kHelpers = 2;
+  void Help() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [&] { return FStop || !FPieces.empty(); });
+      if (FStop) return;
+      std::shared_ptr<TPiece> piece = std::move(FPieces.front());
+      FPieces.pop_front();
+      lock.unlock();
+      piece->TryRun();
+      piece.reset();
+      lock.lock();
+    }
+  }
+
   std::thread FThread;
+  std::vector<std::thread> FHelpers;
+  std::deque<std::shared_ptr<TPiece>> FPieces;
   std::mutex FLock;
   std::condition_variable FChanged;
   std::deque<TJob> FJobs;
@@ -343,9 +440,27 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
 }
 
 void TfrxZipDeflateStream::PostGathered() {
-  const size_t bytes = FGathered.size();
-  FWorker->Post([this, piece = std::move(FGathered)] { Pack(piece.data(), piece.size()); }, bytes);
+  constexpr size_t kHistory = 32768;
+  auto piece = std::make_shared<TfrxZipWorker::TPiece>();
+  piece->In = std::move(FGathered);
   FGathered = std::string();
+  piece->History = std::move(FHistoryOfNext);
+  FHistoryOfNext.assign(piece->In, piece->In.size() - std::min(kHistory, piece->In.size()));
+  const size_t bytes = piece->In.size();
+  FWorker->Share(piece);
+  FWorker->Post(
+      [this, piece] {
+        piece->Finished();
+        FCrc = ZipCrc32(FCrc, piece->In.data(), piece->In.size());
+        FPacked += piece->Out.size();
+        if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
+        Emit(piece->Out.data(), piece->Out.size());
+      },
+      bytes);
+}
+
+void TfrxZipDeflateStream::Emit(const void* Data, size_t Count) {
+  if (Count) (FFile ? static_cast<TStream&>(*FFile) : *FTarget).WriteBuffer(Data, static_cast<int64_t>(Count));
 }
 
 void TfrxZipDeflateStream::Pack(const void* Buffer, size_t Count) {
@@ -415,7 +530,13 @@ void TfrxZipDeflateStream::Splice(TStream& Source, uint32_t Crc32, uint64_t Size
 
 void TfrxZipDeflateStream::Finish(bool Last) {
   if (FFinished) return;
-  // On the worker's thread, after every piece handed to it: the rest is packed here.
+  // On the worker's thread, after every piece handed to it: the rest is packed here, after the
+  // history of the pieces (a fresh raw stream takes a dictionary).
+  if (!FHistoryOfNext.empty() &&
+      deflateSetDictionary(FZ.get(), reinterpret_cast<const Bytef*>(FHistoryOfNext.data()),
+                           static_cast<uInt>(FHistoryOfNext.size())) != Z_OK)
+    throw Exception("Deflate initialisation failed");
+  FHistoryOfNext = std::string();
   Pack(FGathered.data(), FGathered.size());
   FGathered = std::string();
   Deflate(nullptr, 0, Last ? Z_FINISH : Z_SYNC_FLUSH);
@@ -436,7 +557,7 @@ void TfrxZipDeflateStream::Deflate(const void* Data, size_t Count, int Flush) {
     const size_t produced = FOut.size() - z.avail_out;
     FPacked += produced;
     if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-    if (produced) (FFile ? static_cast<TStream&>(*FFile) : *FTarget).WriteBuffer(FOut.data(), static_cast<int64_t>(produced));
+    Emit(FOut.data(), produced);
   } while (z.avail_out == 0 || z.avail_in > 0);
   if (Flush == Z_FINISH && rc != Z_STREAM_END)
     throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "unfinished stream"));

@@ -243,12 +243,16 @@ class TfrxZipDeflateStream : public TStream {
  private:
   friend class TfrxZipArchive;
   void Init(int Level);
-  // From here on Write gathers the bytes and hands them to Worker in pieces of kPiece bytes,
-  // which packs them (CRC, deflate, the writes to the target) on its thread in turn; Finish is
-  // then called on that thread too, after the last piece.
+  // From here on Write gathers the bytes and hands them to Worker in pieces of kPiece bytes;
+  // Finish is then called on the worker's thread, after the last piece. An entry of a single
+  // piece is deflated there as one stream; the pieces of a larger one are deflated side by
+  // side on the worker's helpers, each with the 32 KB before it as its history and ending on
+  // a byte boundary, and written in order: one deflate stream at the same level.
   void PackOn(TfrxZipWorker& Worker) { FWorker = &Worker; }
   static constexpr size_t kPiece = 256 * 1024;
   void PostGathered();
+  // Writes packed bytes to the file or the target.
+  void Emit(const void* Data, size_t Count);
   // The CRC and the deflating of bytes counted already.
   void Pack(const void* Data, size_t Count);
   void Deflate(const void* Data, size_t Count, int Flush);
@@ -269,7 +273,8 @@ class TfrxZipDeflateStream : public TStream {
   uint64_t FPacked = 0;
   bool FFinished = false;
   TfrxZipWorker* FWorker = nullptr;
-  std::string FGathered;
+  // The bytes not handed on yet, and the last 32 KB of those that were (the next piece's history).
+  std::string FGathered, FHistoryOfNext;
 };
 
 class TfrxZipArchive;

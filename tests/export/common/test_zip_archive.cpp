@@ -391,9 +391,8 @@ TEST_F(ZipArchiveTest, APartDeflatedWhileWrittenPacksLikeTheArchivesOwnDeflating
 
 // Entries written straight into the output come first and pack to the very bytes the archive
 // makes of the same files, offsets counted from the stream's start; the queued files follow.
-// The first is large enough to go to the archive's thread in many pieces, more than may wait.
 TEST_F(ZipArchiveTest, EntriesWrittenStraightIntoTheOutputPackLikeQueuedFiles) {
-  const std::string first = XmlText(3000003), second = XmlText(300), last = XmlText(5000);
+  const std::string first = XmlText(200003), second = XmlText(300), last = XmlText(5000);
   TfrxZipArchive plain;
   plain.SetRootFolder(folder.Path() + "plain/");
   plain.AddFile(folder.Put("plain/xl/first.xml", first));
@@ -514,6 +513,36 @@ std::string RawInflate(const std::string& packed, size_t size) {
   out.resize(z.total_out);
   inflateEnd(&z);
   return rc == Z_STREAM_END && z.avail_in == 0 ? out : std::string("not one whole deflate stream");
+}
+
+// An entry of many pieces, more than may wait at a time, is deflated piece by piece side by
+// side and still makes one deflate stream with the entry's CRC and sizes, hardly larger than
+// the archive's own deflating of the same bytes; a zip reader checks it whole.
+TEST_F(ZipArchiveTest, ALargeEntryDeflatedInPiecesIsOneStreamThatReadersCheck) {
+  std::string content = XmlText(5000011);
+  content.replace(1000000, 300000, RandomBytes(300000, 3));
+  TfrxZipArchive plain;
+  plain.SetRootFolder(folder.Path() + "plain/");
+  plain.AddFile(folder.Put("plain/sheet.xml", content));
+  const size_t whole = Pack(plain).size();
+
+  TMemoryStream out;
+  TfrxZipArchive zip;
+  TStream& entry = zip.BeginEntry(out, "sheet.xml");
+  for (size_t at = 0; at < content.size(); at += 100003)
+    entry.WriteBuffer(content.data() + at, static_cast<int64_t>(std::min<size_t>(100003, content.size() - at)));
+  zip.EndEntry();
+  zip.SaveToStream(out);
+  const std::string bytes = out.DataString();
+  EXPECT_EQ(U32(bytes, 14), uint32_t(crc32(0, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size()))));
+  EXPECT_EQ(U32(bytes, 22), content.size());
+  const uint32_t packed = U32(bytes, 18);
+  EXPECT_TRUE(RawInflate(bytes.substr(30 + U16(bytes, 26), packed), content.size()) == content);
+  EXPECT_LT(bytes.size(), whole + whole / 100);
+
+  if (FindPython().empty()) GTEST_SKIP() << "python3 zipfile is not available";
+  EXPECT_EQ(ZipfileSays(folder, bytes, "z.testzip(), len(z.read(\"sheet.xml\"))"),
+            "None " + std::to_string(content.size()) + "\n");
 }
 
 // A large part deflated at the fast level is one deflate stream with the part's CRC and sizes,
