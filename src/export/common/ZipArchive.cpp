@@ -792,7 +792,11 @@ void TfrxZipArchive::EndEntry() {
 }
 
 void TfrxZipArchive::DropEntry() {
-  if (!FEntryData) return;
+  if (!FEntryData) {
+    // Nothing to give up; a failure of the entries' thread is still told.
+    Settle();
+    return;
+  }
   TStream& Stream = *FEntryTarget;
   FEntryTarget = nullptr;
   // The thread may still be packing the entry's pieces.

@@ -316,6 +316,7 @@ class TfrxZipArchive {
   void EndEntry();
   // Gives up the entry begun: the stream goes back to where its header starts, so what follows
   // takes its place (the caller truncates the stream after the archive when it was longer).
+  // Without one it only raises a failure of the entries' thread.
   void DropEntry();
   // Writes the whole archive at the stream's position (after the entries written straight
   // into it, if any); offsets count from the stream's start.

@@ -1509,16 +1509,21 @@ TfrxIEMObject* TfrxIEMatrix::GetObject(int32_t x, int32_t y) {
 TfrxIEMObject* TfrxIEMatrix::GetObjectById(int32_t ObjIndex) {
   if (ObjIndex < 0) throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
   if (ObjIndex >= GetObjectsCount()) return nullptr;
-  TfrxIEMObject* obj = FStream ? (StreamSlot(ObjIndex) ? StreamSlot(ObjIndex)->Obj.get() : nullptr)
-                               : FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
+  TfrxIEMObject* obj = nullptr;
+  if (!FStream)
+    obj = FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
+  else if (const TfrxIEMObjectList* slot = StreamSlot(ObjIndex))
+    obj = slot->Obj.get();
   SetPrevObject(obj);
   return obj;
 }
 
 void TfrxIEMatrix::GetObjectPos(int32_t ObjIndex, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) const {
-  if (ObjIndex < 0 || ObjIndex >= GetObjectsCount() || (FStream && !StreamSlot(ObjIndex)))
-    throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
-  const TfrxIEMObjectList& p = Slot(ObjIndex);
+  const TfrxIEMObjectList* slot = nullptr;
+  if (ObjIndex >= 0 && ObjIndex < GetObjectsCount())
+    slot = FStream ? StreamSlot(ObjIndex) : &FIEMObjectList[static_cast<size_t>(ObjIndex)];
+  if (!slot) throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
+  const TfrxIEMObjectList& p = *slot;
   x = p.x;
   y = p.y;
   dx = p.dx;

@@ -118,15 +118,22 @@ struct TfrxIEMatrix::TfrxIEMStream {
     LastGot = TRepeated{};
   }
   void Get(void* p, size_t n) {
-    if (ReadPos + n > Buffer.size()) {
-      Buffer.erase(0, ReadPos);
-      ReadPos = 0;
-      const size_t have = Buffer.size();
-      Buffer.resize(std::max<size_t>(n, 1u << 20) + have);
-      const size_t got = std::fread(Buffer.data() + have, 1, Buffer.size() - have, File);
-      Buffer.resize(have + got);
-      if (Buffer.size() < n) throw EReadError(u"The export's temporary file ends early.");
+    if (ReadPos + n <= Buffer.size()) {
+      std::memcpy(p, Buffer.data() + ReadPos, n);
+      ReadPos += n;
+      return;
     }
+    Refill(p, n);
+  }
+  // Get past the end of what was read ahead.
+  void Refill(void* p, size_t n) {
+    Buffer.erase(0, ReadPos);
+    ReadPos = 0;
+    const size_t have = Buffer.size();
+    Buffer.resize(std::max<size_t>(n, 1u << 20) + have);
+    const size_t got = std::fread(Buffer.data() + have, 1, Buffer.size() - have, File);
+    Buffer.resize(have + got);
+    if (Buffer.size() < n) throw EReadError(u"The export's temporary file ends early.");
     std::memcpy(p, Buffer.data() + ReadPos, n);
     ReadPos += n;
   }
@@ -181,7 +188,8 @@ struct TfrxIEMatrix::TfrxIEMStream {
   }
 
   size_t Width = 0;
-  int32_t LiveRows() const { return Width ? static_cast<int32_t>(Cells.size() / Width - Dead) : 0; }
+  // Reach has a value per row of Cells, and no division to take.
+  int32_t LiveRows() const { return Width ? static_cast<int32_t>(Reach.size() - Dead) : 0; }
 };
 
 namespace {
@@ -262,18 +270,26 @@ void TfrxIEMatrix::StreamAdd(std::unique_ptr<TfrxIEMObject> o) {
   if (o->FLink) flags |= kLink;
   const int lines = o->FMemo.Count();
   if (lines == 1) flags |= kOneLine;
-  s.PutValue(flags);
-  s.PutValue(o->FLeft);
-  s.PutValue(o->FWidth);
-  if (!(flags & kSameTop)) s.PutValue(o->FTop);
-  if (!(flags & kSameHeight)) s.PutValue(o->FHeight);
-  if (!(flags & kSameLineSpacing)) s.PutValue(o->FLineSpacing);
-  s.PutNumber(static_cast<uint32_t>(o->FStyleIndex + 1));
+  // The fixed part is made in one piece and appended at once.
+  char record[80];
+  char* at = record;
+  auto put = [&at](const auto& v) {
+    std::memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  };
+  put(flags);
+  put(o->FLeft);
+  put(o->FWidth);
+  if (!(flags & kSameTop)) put(o->FTop);
+  if (!(flags & kSameHeight)) put(o->FHeight);
+  if (!(flags & kSameLineSpacing)) put(o->FLineSpacing);
   if (flags & kNumbers) {
-    s.PutValue(o->FImageIndex);
-    s.PutValue(o->FCounter);
+    put(o->FImageIndex);
+    put(o->FCounter);
   }
-  if (flags & kLink) s.PutValue(reinterpret_cast<uintptr_t>(o->FLink));
+  if (flags & kLink) put(reinterpret_cast<uintptr_t>(o->FLink));
+  s.Put(record, static_cast<size_t>(at - record));
+  s.PutNumber(static_cast<uint32_t>(o->FStyleIndex + 1));
   // The texts come last, after their length in bytes: only the writer's pass reads them.
   size_t textBytes = TfrxIEMStream::TextSize(o->FURL) + TfrxIEMStream::TextSize(o->FAnchor) +
                      TfrxIEMStream::TextSize(o->FName) + (lines == 1 ? 0 : TfrxIEMStream::NumberSize(lines));
@@ -371,7 +387,6 @@ void TfrxIEMatrix::StreamLoadChunk() {
     o->FTop = std::bit_cast<double>(last.Top);
     o->FHeight = std::bit_cast<double>(last.Height);
     o->FLineSpacing = std::bit_cast<double>(last.LineSpacing);
-    o->FStyleIndex = static_cast<int32_t>(static_cast<uint32_t>(s.GetNumber())) - 1;
     o->FImageIndex = -1;
     o->FCounter = 0;
     if (flags & kNumbers) {
@@ -379,6 +394,7 @@ void TfrxIEMatrix::StreamLoadChunk() {
       o->FCounter = s.GetValue<int32_t>();
     }
     o->FLink = flags & kLink ? reinterpret_cast<TfrxReportComponent*>(s.GetValue<uintptr_t>()) : nullptr;
+    o->FStyleIndex = static_cast<int32_t>(static_cast<uint32_t>(s.GetNumber())) - 1;
     const auto textBytes = s.GetNumber();
     if (!s.Keeping) {
       // The layout before the writer's pass looks at places and styles only.
