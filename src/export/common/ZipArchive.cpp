@@ -277,16 +277,23 @@ class TfrxZipWorker {
   void Post(std::function<void()> Job, size_t Bytes) {
     std::unique_lock<std::mutex> lock(FLock);
     if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
-    FChanged.wait(lock, [&] { return FError || FJobs.empty() || FBytes + Bytes <= kWaitingBytes; });
+    if (!FJobs.empty() && FBytes + Bytes > kWaitingBytes) {
+      FWork.notify_one();
+      FRoom.wait(lock, [&] { return FError || FJobs.empty() || FBytes + Bytes <= kWaitingBytes; });
+    }
     if (FError) std::rethrow_exception(FError);
     FJobs.push_back({std::move(Job), Bytes});
     FBytes += Bytes;
+    // An idle thread is woken for a batch rather than for each small job (a page's sheet of a
+    // few kilobytes is two jobs).
+    const bool wake = FIdle && (FJobs.size() >= kBatchJobs || FBytes >= kBatchBytes);
     lock.unlock();
-    FChanged.notify_all();
+    if (wake) FWork.notify_one();
   }
   void Settle() {
     std::unique_lock<std::mutex> lock(FLock);
-    FChanged.wait(lock, [&] { return FJobs.empty() && !FBusy; });
+    FWork.notify_one();
+    FRoom.wait(lock, [&] { return FJobs.empty() && !FBusy; });
     if (FError) std::rethrow_exception(FError);
   }
   // Hands a piece to the helpers (started with the first), ahead of the job that writes it.
@@ -297,7 +304,7 @@ class TfrxZipWorker {
         for (int i = 0; i < kHelpers; ++i) FHelpers.emplace_back([this] { Help(); });
       FPieces.push_back(std::move(Piece));
     }
-    FChanged.notify_all();
+    FHelp.notify_one();
   }
   // Stops the threads; the jobs not begun are dropped.
   void End() {
@@ -310,7 +317,8 @@ class TfrxZipWorker {
       pieces.swap(FPieces);
       FBytes = 0;
     }
-    FChanged.notify_all();
+    FWork.notify_all();
+    FHelp.notify_all();
     if (FThread.joinable()) FThread.join();
     for (std::thread& helper : FHelpers) helper.join();
     FHelpers.clear();
@@ -324,7 +332,9 @@ class TfrxZipWorker {
   void Run() {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
-      FChanged.wait(lock, [&] { return FStop || !FJobs.empty(); });
+      FIdle = true;
+      FWork.wait(lock, [&] { return FStop || !FJobs.empty(); });
+      FIdle = false;
       if (FJobs.empty()) return;
       TJob job = std::move(FJobs.front());
       FJobs.pop_front();
@@ -344,7 +354,7 @@ class TfrxZipWorker {
       if (error) FError = error;
       FBytes -= std::min(FBytes, job.Bytes);
       FBusy = false;
-      FChanged.notify_all();
+      FRoom.notify_all();
     }
   }
 
@@ -354,7 +364,7 @@ class TfrxZipWorker {
   void Help() {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
-      FChanged.wait(lock, [&] { return FStop || !FPieces.empty(); });
+      FHelp.wait(lock, [&] { return FStop || !FPieces.empty(); });
       if (FStop) return;
       std::shared_ptr<TPiece> piece = std::move(FPieces.front());
       FPieces.pop_front();
@@ -369,10 +379,12 @@ class TfrxZipWorker {
   std::vector<std::thread> FHelpers;
   std::deque<std::shared_ptr<TPiece>> FPieces;
   std::mutex FLock;
-  std::condition_variable FChanged;
+  // The thread waits for work, the helpers for pieces, the callers for room.
+  std::condition_variable FWork, FHelp, FRoom;
   std::deque<TJob> FJobs;
   size_t FBytes = 0;
-  bool FBusy = false, FStop = false;
+  bool FBusy = false, FStop = false, FIdle = false;
+  static constexpr size_t kBatchJobs = 8, kBatchBytes = 256 * 1024;
   std::exception_ptr FError;
 };
 
