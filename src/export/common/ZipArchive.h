@@ -5,7 +5,10 @@
 // file deflated while it was written (TfrxZipDeflateStream, SetDeflated) copied as it is. One
 // disk, no encryption, no data descriptors, no ZIP64, no comments written. Files are read and
 // deflated in chunks, so memory does not grow with their size; an entry or archive too large
-// for the 32-bit fields raises an error rather than writing wrapped sizes.
+// for the 32-bit fields raises an error rather than writing wrapped sizes. The entries written
+// straight into the output are deflated and written on threads of the archive's own (one that
+// writes in order, two that deflate a large entry's pieces side by side), so the caller goes
+// on making the next bytes meanwhile.
 
 #include <cstdint>
 #include <ctime>
