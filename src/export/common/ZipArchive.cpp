@@ -7,7 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 namespace vemora {
 
@@ -193,6 +196,199 @@ TZipEntryData CopyDeflatedEntry(TStream& source, TStream& target, const AnsiStri
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The thread that packs and writes an archive's entries
+
+// Jobs run one after another in the order handed in, on one thread started with the first.
+// The bytes waiting are held to about kWaitingBytes: a maker faster than the compressor waits
+// rather than piling its bytes up in memory. After a failed job the rest are skipped and the
+// failure is raised by every later Post and Settle.
+class TfrxZipWorker {
+ public:
+  static constexpr size_t kWaitingBytes = 2 << 20;
+  // A piece of a large entry, deflated by whichever thread comes to it first.
+  struct TPiece {
+    std::string In, History, Out;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    enum { kWaiting, kRunning, kDone } State = kWaiting;
+    std::exception_ptr Error;
+
+    // Deflates the piece unless another thread took it already.
+    void TryRun() {
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (State != kWaiting) return;
+        State = kRunning;
+      }
+      try {
+        Deflate();
+      } catch (...) {
+        Error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        State = kDone;
+      }
+      Changed.notify_all();
+    }
+    // The piece deflated, by this thread if no other took it; raises its failure.
+    void Finished() {
+      TryRun();
+      std::unique_lock<std::mutex> lock(Lock);
+      Changed.wait(lock, [this] { return State == kDone; });
+      if (Error) std::rethrow_exception(Error);
+    }
+
+   private:
+    // Raw deflate at the archive's level, primed with the bytes before the piece, ended by a
+    // sync flush: the next piece follows on a byte boundary.
+    void Deflate() {
+      z_stream z{};
+      if (deflateInit2(&z, TfrxZipDeflateStream::kArchiveLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Exception("Deflate initialisation failed");
+      struct Ender {
+        z_stream* z;
+        ~Ender() { deflateEnd(z); }
+      } ender{&z};
+      if (!History.empty() &&
+          deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(History.data()), static_cast<uInt>(History.size())) != Z_OK)
+        throw Exception("Deflate initialisation failed");
+      Out.resize(deflateBound(&z, static_cast<uLong>(In.size())) + 64);
+      z.next_in = reinterpret_cast<Bytef*>(In.data());
+      z.avail_in = static_cast<uInt>(In.size());
+      size_t produced = 0;
+      do {
+        if (produced == Out.size()) Out.resize(Out.size() * 2);
+        z.next_out = reinterpret_cast<Bytef*>(Out.data() + produced);
+        z.avail_out = static_cast<uInt>(Out.size() - produced);
+        if (deflate(&z, Z_SYNC_FLUSH) == Z_STREAM_ERROR)
+          throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "stream error"));
+        produced = Out.size() - z.avail_out;
+      } while (z.avail_out == 0 || z.avail_in > 0);
+      Out.resize(produced);
+      History = std::string();
+    }
+  };
+  TfrxZipWorker() = default;
+  TfrxZipWorker(const TfrxZipWorker&) = delete;
+  TfrxZipWorker& operator=(const TfrxZipWorker&) = delete;
+  ~TfrxZipWorker() { End(); }
+
+  void Post(std::function<void()> Job, size_t Bytes) {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+    if (!FJobs.empty() && FBytes + Bytes > kWaitingBytes) {
+      FWork.notify_one();
+      FRoom.wait(lock, [&] { return FError || FJobs.empty() || FBytes + Bytes <= kWaitingBytes; });
+    }
+    if (FError) std::rethrow_exception(FError);
+    FJobs.push_back({std::move(Job), Bytes});
+    FBytes += Bytes;
+    // An idle thread is woken for a batch rather than for each small job (a page's sheet of a
+    // few kilobytes is two jobs).
+    const bool wake = FIdle && (FJobs.size() >= kBatchJobs || FBytes >= kBatchBytes);
+    lock.unlock();
+    if (wake) FWork.notify_one();
+  }
+  void Settle() {
+    std::unique_lock<std::mutex> lock(FLock);
+    FWork.notify_one();
+    FRoom.wait(lock, [&] { return FJobs.empty() && !FBusy; });
+    if (FError) std::rethrow_exception(FError);
+  }
+  // Hands a piece to the helpers (started with the first), ahead of the job that writes it.
+  void Share(std::shared_ptr<TPiece> Piece) {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FHelpers.empty())
+        for (int i = 0; i < kHelpers; ++i) FHelpers.emplace_back([this] { Help(); });
+      FPieces.push_back(std::move(Piece));
+    }
+    FHelp.notify_one();
+  }
+  // Stops the threads; the jobs not begun are dropped.
+  void End() {
+    std::deque<TJob> dropped;
+    std::deque<std::shared_ptr<TPiece>> pieces;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FStop = true;
+      dropped.swap(FJobs);
+      pieces.swap(FPieces);
+      FBytes = 0;
+    }
+    FWork.notify_all();
+    FHelp.notify_all();
+    if (FThread.joinable()) FThread.join();
+    for (std::thread& helper : FHelpers) helper.join();
+    FHelpers.clear();
+  }
+
+ private:
+  struct TJob {
+    std::function<void()> Run;
+    size_t Bytes = 0;
+  };
+  void Run() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FIdle = true;
+      FWork.wait(lock, [&] { return FStop || !FJobs.empty(); });
+      FIdle = false;
+      if (FJobs.empty()) return;
+      TJob job = std::move(FJobs.front());
+      FJobs.pop_front();
+      FBusy = true;
+      const bool skip = FError != nullptr;
+      lock.unlock();
+      std::exception_ptr error;
+      if (!skip) {
+        try {
+          job.Run();
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      job.Run = nullptr;
+      lock.lock();
+      if (error) FError = error;
+      FBytes -= std::min(FBytes, job.Bytes);
+      FBusy = false;
+      FRoom.notify_all();
+    }
+  }
+
+  // The helpers deflate the pieces shared with them in turn; the job writing a piece deflates it
+  // itself when no helper has come to it yet.
+  static constexpr int kHelpers = 2;
+  void Help() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FHelp.wait(lock, [&] { return FStop || !FPieces.empty(); });
+      if (FStop) return;
+      std::shared_ptr<TPiece> piece = std::move(FPieces.front());
+      FPieces.pop_front();
+      lock.unlock();
+      piece->TryRun();
+      piece.reset();
+      lock.lock();
+    }
+  }
+
+  std::thread FThread;
+  std::vector<std::thread> FHelpers;
+  std::deque<std::shared_ptr<TPiece>> FPieces;
+  std::mutex FLock;
+  // The thread waits for work, the helpers for pieces, the callers for room.
+  std::condition_variable FWork, FHelp, FRoom;
+  std::deque<TJob> FJobs;
+  size_t FBytes = 0;
+  bool FBusy = false, FStop = false, FIdle = false;
+  static constexpr size_t kBatchJobs = 8, kBatchBytes = 256 * 1024;
+  std::exception_ptr FError;
+};
+
+// ---------------------------------------------------------------------------------------------
 // A part deflated while it is written
 
 TfrxZipDeflateStream::TfrxZipDeflateStream(const UnicodeString& FileName, int Level)
@@ -246,13 +442,48 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
   FUnpacked += static_cast<uint64_t>(Count);
   if (FUnpacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-  FCrc = ZipCrc32(FCrc, Buffer, static_cast<size_t>(Count));
-  if (!FRestarts) {
-    Deflate(Buffer, static_cast<size_t>(Count), Z_NO_FLUSH);
+  if (FWorker) {
+    FGathered.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    if (FGathered.size() >= kPiece) PostGathered();
     return Count;
   }
+  Pack(Buffer, static_cast<size_t>(Count));
+  return Count;
+}
+
+void TfrxZipDeflateStream::PostGathered() {
+  constexpr size_t kHistory = 32768;
+  auto piece = std::make_shared<TfrxZipWorker::TPiece>();
+  piece->In = std::move(FGathered);
+  FGathered = std::string();
+  piece->History = std::move(FHistoryOfNext);
+  FHistoryOfNext.assign(piece->In, piece->In.size() - std::min(kHistory, piece->In.size()));
+  const size_t bytes = piece->In.size();
+  FWorker->Share(piece);
+  FWorker->Post(
+      [this, piece] {
+        piece->Finished();
+        FCrc = ZipCrc32(FCrc, piece->In.data(), piece->In.size());
+        FPacked += piece->Out.size();
+        if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
+        Emit(piece->Out.data(), piece->Out.size());
+      },
+      bytes);
+}
+
+void TfrxZipDeflateStream::Emit(const void* Data, size_t Count) {
+  if (Count) (FFile ? static_cast<TStream&>(*FFile) : *FTarget).WriteBuffer(Data, static_cast<int64_t>(Count));
+}
+
+void TfrxZipDeflateStream::Pack(const void* Buffer, size_t Count) {
+  if (Count == 0) return;
+  FCrc = ZipCrc32(FCrc, Buffer, Count);
+  if (!FRestarts) {
+    Deflate(Buffer, Count, Z_NO_FLUSH);
+    return;
+  }
   const char* data = static_cast<const char*>(Buffer);
-  size_t left = static_cast<size_t>(Count);
+  size_t left = Count;
   while (left > 0) {
     const size_t take = std::min(left, kRestartSpan - FSpanIn);
     // Only the span's last kRestartHistory bytes are kept for its successor.
@@ -271,7 +502,6 @@ int64_t TfrxZipDeflateStream::Write(const void* Buffer, int64_t Count) {
     data += take;
     left -= take;
   }
-  return Count;
 }
 
 // After a full flush zlib has consumed all input and forgotten all history, and its window
@@ -287,6 +517,7 @@ void TfrxZipDeflateStream::Restart() {
 
 void TfrxZipDeflateStream::Splice(TStream& Source, uint32_t Crc32, uint64_t Size) {
   if (FFinished) throw Exception("A finished deflating part cannot be written");
+  if (FWorker) throw Exception("A part packed by an archive's thread cannot take another");
   Deflate(nullptr, 0, Z_SYNC_FLUSH);
   TStream& target = FFile ? static_cast<TStream&>(*FFile) : *FTarget;
   for (;;) {
@@ -311,6 +542,15 @@ void TfrxZipDeflateStream::Splice(TStream& Source, uint32_t Crc32, uint64_t Size
 
 void TfrxZipDeflateStream::Finish(bool Last) {
   if (FFinished) return;
+  // On the worker's thread, after every piece handed to it: the rest is packed here, after the
+  // history of the pieces (a fresh raw stream takes a dictionary).
+  if (!FHistoryOfNext.empty() &&
+      deflateSetDictionary(FZ.get(), reinterpret_cast<const Bytef*>(FHistoryOfNext.data()),
+                           static_cast<uInt>(FHistoryOfNext.size())) != Z_OK)
+    throw Exception("Deflate initialisation failed");
+  FHistoryOfNext = std::string();
+  Pack(FGathered.data(), FGathered.size());
+  FGathered = std::string();
   Deflate(nullptr, 0, Last ? Z_FINISH : Z_SYNC_FLUSH);
   FFinished = true;
   FFile.reset();  // closed, so that the archive reads every byte
@@ -329,7 +569,7 @@ void TfrxZipDeflateStream::Deflate(const void* Data, size_t Count, int Flush) {
     const size_t produced = FOut.size() - z.avail_out;
     FPacked += produced;
     if (FPacked > kZipLimit) TooLarge(UnicodeToUtf8(FFileName));
-    if (produced) (FFile ? static_cast<TStream&>(*FFile) : *FTarget).WriteBuffer(FOut.data(), static_cast<int64_t>(produced));
+    Emit(FOut.data(), produced);
   } while (z.avail_out == 0 || z.avail_in > 0);
   if (Flush == Z_FINISH && rc != Z_STREAM_END)
     throw Exception(std::string("Deflate failed: ") + (z.msg ? z.msg : "unfinished stream"));
@@ -427,7 +667,24 @@ void TfrxZipLocalFile::SaveToStream(TStream& Stream) const {
 // ---------------------------------------------------------------------------------------------
 // Archive
 
+TfrxZipArchive::TfrxZipArchive() { Clear(); }
+
+TfrxZipArchive::~TfrxZipArchive() {
+  // The thread's jobs refer to the entries and the entry stream: it ends first.
+  FWorker.reset();
+}
+
+TfrxZipWorker& TfrxZipArchive::Worker() {
+  if (!FWorker) FWorker = std::make_unique<TfrxZipWorker>();
+  return *FWorker;
+}
+
+void TfrxZipArchive::Settle() {
+  if (FWorker) FWorker->Settle();
+}
+
 void TfrxZipArchive::Clear() {
+  FWorker.reset();
   FEntryData.reset();
   FEntryTarget = nullptr;
   FWritten.clear();
@@ -496,43 +753,76 @@ TStream& TfrxZipArchive::BeginEntry(TStream& Stream, const AnsiString& EntryName
   }
   entry.Header.SetLastModFileDate(DosDate(stamp));
   entry.Header.SetLastModFileTime(DosTime(stamp));
-  const int64_t headerAt = Stream.Position();
-  if (static_cast<uint64_t>(headerAt) > kZipLimit || FWritten.size() >= 0xFFFF)
-    throw Exception("The ZIP archive is too large (4 GB or more, or over 65535 entries) to hold " + EntryName);
-  entry.Offset = static_cast<uint32_t>(headerAt);
-  // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
-  entry.Header.SaveToStream(Stream);
-  FEntryData = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
+  if (FWritten.size() >= 0xFFFF)
+    throw Exception("The ZIP archive is too large (over 65535 entries) to hold " + EntryName);
+  TfrxZipWorker& worker = Worker();
+  auto data = std::make_unique<TfrxZipDeflateStream>(Stream, entry.Header.FileName());
+  data->PackOn(worker);
+  TWritten* written = &FWritten.emplace_back(std::move(entry));
+  try {
+    worker.Post(
+        [written, &Stream] {
+          const int64_t headerAt = Stream.Position();
+          if (static_cast<uint64_t>(headerAt) > kZipLimit)
+            throw Exception("The ZIP archive is too large (4 GB or more) to hold " + written->Header.FileName());
+          written->Offset = static_cast<uint32_t>(headerAt);
+          // Written with zeros first; EndEntry fills the CRC and the sizes in, as SaveToStream does.
+          written->Header.SaveToStream(Stream);
+        },
+        0);
+  } catch (...) {
+    FWritten.pop_back();
+    throw;
+  }
+  FEntryData = std::move(data);
   FEntryTarget = &Stream;
-  FWritten.push_back(std::move(entry));
   return *FEntryData;
 }
 
 void TfrxZipArchive::EndEntry() {
   if (!FEntryData) return;
-  FEntryData->Finish();
-  TWritten& entry = FWritten.back();
-  entry.Header.SetCrc32(FEntryData->Crc32());
-  entry.Header.SetCompressedSize(static_cast<uint32_t>(FEntryData->PackedSize()));
-  entry.Header.SetUnCompressedSize(static_cast<uint32_t>(FEntryData->UnpackedSize()));
-  FEntryData.reset();
-  TStream& Stream = *FEntryTarget;
+  // The job owns the entry's stream from here on (a function object must be copyable).
+  std::shared_ptr<TfrxZipDeflateStream> data(FEntryData.release());
+  TWritten* written = &FWritten.back();
+  TStream* target = FEntryTarget;
   FEntryTarget = nullptr;
-  const int64_t dataEnd = Stream.Position();
-  Stream.SetPosition(entry.Offset + 14);
-  PutU32(Stream, entry.Header.Crc32());
-  PutU32(Stream, entry.Header.CompressedSize());
-  PutU32(Stream, entry.Header.UnCompressedSize());
-  Stream.SetPosition(dataEnd);
+  Worker().Post(
+      [data, written, target] {
+        data->Finish();
+        TfrxZipLocalFileHeader& header = written->Header;
+        header.SetCrc32(data->Crc32());
+        header.SetCompressedSize(static_cast<uint32_t>(data->PackedSize()));
+        header.SetUnCompressedSize(static_cast<uint32_t>(data->UnpackedSize()));
+        const int64_t dataEnd = target->Position();
+        target->SetPosition(written->Offset + 14);
+        PutU32(*target, header.Crc32());
+        PutU32(*target, header.CompressedSize());
+        PutU32(*target, header.UnCompressedSize());
+        target->SetPosition(dataEnd);
+      },
+      0);
 }
 
 void TfrxZipArchive::DropEntry() {
-  if (!FEntryData) return;
-  FEntryData.reset();
+  if (!FEntryData) {
+    // Nothing to give up; a failure of the entries' thread is still told.
+    Settle();
+    return;
+  }
   TStream& Stream = *FEntryTarget;
   FEntryTarget = nullptr;
-  Stream.SetPosition(FWritten.back().Offset);
+  // The thread may still be packing the entry's pieces.
+  std::exception_ptr failed;
+  try {
+    Settle();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  FEntryData.reset();
+  const uint32_t offset = FWritten.back().Offset;
   FWritten.pop_back();
+  if (failed) std::rethrow_exception(failed);
+  Stream.SetPosition(offset);
 }
 
 AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
@@ -546,6 +836,7 @@ AnsiString TfrxZipArchive::EntryName(const AnsiString& Path) const {
 
 void TfrxZipArchive::SaveToStream(TStream& Stream) {
   if (FEntryData) throw Exception("An entry of the ZIP archive is still being written");
+  Settle();
   std::vector<std::unique_ptr<TfrxZipLocalFile>> entries;
   entries.reserve(FFileList.size());
   for (const AnsiString& path : FFileList) {

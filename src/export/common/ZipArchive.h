@@ -5,10 +5,14 @@
 // file deflated while it was written (TfrxZipDeflateStream, SetDeflated) copied as it is. One
 // disk, no encryption, no data descriptors, no ZIP64, no comments written. Files are read and
 // deflated in chunks, so memory does not grow with their size; an entry or archive too large
-// for the 32-bit fields raises an error rather than writing wrapped sizes.
+// for the 32-bit fields raises an error rather than writing wrapped sizes. The entries written
+// straight into the output are deflated and written on threads of the archive's own (one that
+// writes in order, two that deflate a large entry's pieces side by side), so the caller goes
+// on making the next bytes meanwhile.
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +25,8 @@
 struct z_stream_s;
 
 namespace vemora {
+
+class TfrxZipWorker;
 
 // Local file header: 30 bytes, the name and the extra field; the entry data follow at once.
 class TfrxZipLocalFileHeader {
@@ -238,7 +244,20 @@ class TfrxZipDeflateStream : public TStream {
   uint64_t PackedSize() const { return FPacked; }
 
  private:
+  friend class TfrxZipArchive;
   void Init(int Level);
+  // From here on Write gathers the bytes and hands them to Worker in pieces of kPiece bytes;
+  // Finish is then called on the worker's thread, after the last piece. An entry of a single
+  // piece is deflated there as one stream; the pieces of a larger one are deflated side by
+  // side on the worker's helpers, each with the 32 KB before it as its history and ending on
+  // a byte boundary, and written in order: one deflate stream at the same level.
+  void PackOn(TfrxZipWorker& Worker) { FWorker = &Worker; }
+  static constexpr size_t kPiece = 256 * 1024;
+  void PostGathered();
+  // Writes packed bytes to the file or the target.
+  void Emit(const void* Data, size_t Count);
+  // The CRC and the deflating of bytes counted already.
+  void Pack(const void* Data, size_t Count);
   void Deflate(const void* Data, size_t Count, int Flush);
   void Restart();
 
@@ -256,6 +275,9 @@ class TfrxZipDeflateStream : public TStream {
   uint64_t FUnpacked = 0;
   uint64_t FPacked = 0;
   bool FFinished = false;
+  TfrxZipWorker* FWorker = nullptr;
+  // The bytes not handed on yet, and the last 32 KB of those that were (the next piece's history).
+  std::string FGathered, FHistoryOfNext;
 };
 
 class TfrxZipArchive;
@@ -265,7 +287,9 @@ using TfrxZipFileTimeSource = std::function<std::tm(const AnsiString& Path)>;
 
 class TfrxZipArchive {
  public:
-  TfrxZipArchive() { Clear(); }
+  TfrxZipArchive();
+  // Gives up what the entries' thread still has to write.
+  ~TfrxZipArchive();
   TfrxZipArchive(const TfrxZipArchive&) = delete;
   TfrxZipArchive& operator=(const TfrxZipArchive&) = delete;
 
@@ -285,11 +309,17 @@ class TfrxZipArchive {
   // into Stream, so a part made piece by piece is neither kept whole nor put on disk first.
   // EndEntry finishes it; SaveToStream then lists it first in the central directory. The
   // stamp is the time source's for the entry name, else the time now.
+  // The entries' headers, deflating and writing run in order on a thread of the archive's
+  // while the caller makes the next bytes (the output is the same byte for byte), so nothing
+  // but the archive may touch Stream until SaveToStream, DropEntry or the archive's end. A
+  // failure there is raised by a later BeginEntry, write, EndEntry, DropEntry or SaveToStream,
+  // and by every one after it: the archive cannot be finished then.
   TStream& BeginEntry(TStream& Stream, const AnsiString& EntryName);
   // Ends the deflate data of the entry begun and fills its header's CRC and sizes in place.
   void EndEntry();
   // Gives up the entry begun: the stream goes back to where its header starts, so what follows
   // takes its place (the caller truncates the stream after the archive when it was longer).
+  // Without one it only raises a failure of the entries' thread.
   void DropEntry();
   // Writes the whole archive at the stream's position (after the entries written straight
   // into it, if any); offsets count from the stream's start.
@@ -334,7 +364,12 @@ class TfrxZipArchive {
     TfrxZipLocalFileHeader Header;
     uint32_t Offset = 0;
   };
-  std::vector<TWritten> FWritten;
+  // A deque: the entries' thread fills in entries while later ones are added.
+  std::deque<TWritten> FWritten;
+  std::unique_ptr<TfrxZipWorker> FWorker;
+  TfrxZipWorker& Worker();
+  // Waits until the entries' thread has written everything handed to it; raises its failure.
+  void Settle();
   std::unique_ptr<TfrxZipDeflateStream> FEntryData;
   TStream* FEntryTarget = nullptr;
   AnsiString FComment;

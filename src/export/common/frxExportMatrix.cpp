@@ -130,11 +130,22 @@ size_t StyleHash(const TfrxIEMStyle& s) {
 
 size_t TfrxIEMKeyHash::operator()(const std::string& Key) const noexcept {
   // Eight bytes at a time, each folded in by a multiply; the keys are a few hundred bytes that
-  // mostly differ in their last ones.
+  // mostly differ in their last ones. Four words go into four lanes at a time, whose multiplies
+  // do not wait for each other.
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
   uint64_t h = Key.size() * kMul;
   const char* p = Key.data();
   size_t n = Key.size();
+  if (n >= 32) {
+    uint64_t lane[4] = {h, h ^ 0x6A09E667F3BCC908ULL, h ^ 0xBB67AE8584CAA73BULL, h ^ 0x3C6EF372FE94F82BULL};
+    for (; n >= 32; p += 32, n -= 32)
+      for (int i = 0; i < 4; ++i) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * i, 8);
+        lane[i] = (std::rotl(lane[i], 23) ^ w) * kMul;
+      }
+    h = lane[0] ^ std::rotl(lane[1], 16) ^ std::rotl(lane[2], 32) ^ std::rotl(lane[3], 48);
+  }
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
@@ -1504,16 +1515,21 @@ TfrxIEMObject* TfrxIEMatrix::GetObject(int32_t x, int32_t y) {
 TfrxIEMObject* TfrxIEMatrix::GetObjectById(int32_t ObjIndex) {
   if (ObjIndex < 0) throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
   if (ObjIndex >= GetObjectsCount()) return nullptr;
-  TfrxIEMObject* obj = FStream ? (StreamSlot(ObjIndex) ? StreamSlot(ObjIndex)->Obj.get() : nullptr)
-                               : FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
+  TfrxIEMObject* obj = nullptr;
+  if (!FStream)
+    obj = FIEMObjectList[static_cast<size_t>(ObjIndex)].Obj.get();
+  else if (const TfrxIEMObjectList* slot = StreamSlot(ObjIndex))
+    obj = slot->Obj.get();
   SetPrevObject(obj);
   return obj;
 }
 
 void TfrxIEMatrix::GetObjectPos(int32_t ObjIndex, int32_t& x, int32_t& y, int32_t& dx, int32_t& dy) const {
-  if (ObjIndex < 0 || ObjIndex >= GetObjectsCount() || (FStream && !StreamSlot(ObjIndex)))
-    throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
-  const TfrxIEMObjectList& p = Slot(ObjIndex);
+  const TfrxIEMObjectList* slot = nullptr;
+  if (ObjIndex >= 0 && ObjIndex < GetObjectsCount())
+    slot = FStream ? StreamSlot(ObjIndex) : &FIEMObjectList[static_cast<size_t>(ObjIndex)];
+  if (!slot) throw EListError(Format(u"List index out of bounds (%d)", {ObjIndex}));
+  const TfrxIEMObjectList& p = *slot;
   x = p.x;
   y = p.y;
   dx = p.dx;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -93,27 +94,50 @@ struct TfrxIEMatrix::TfrxIEMStream {
   void PutValue(T v) {
     Put(&v, sizeof v);
   }
-  void PutText(const UnicodeString& s) {
-    PutValue(static_cast<uint32_t>(s.size()));
+  // Seven bits a byte, the lowest first; a byte below 128 ends the number.
+  void PutNumber(uint64_t v) {
+    char bytes[10];
+    size_t n = 0;
+    for (; v >= 0x80; v >>= 7) bytes[n++] = static_cast<char>(v | 0x80);
+    bytes[n++] = static_cast<char>(v);
+    Put(bytes, n);
+  }
+  void PutText(UnicodeStringView s) {
+    PutNumber(s.size());
     Put(s.data(), s.size() * sizeof(char16_t));
   }
+  // The size PutNumber and PutText give.
+  static size_t NumberSize(uint64_t v) {
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7) ++n;
+    return n;
+  }
+  static size_t TextSize(UnicodeStringView s) { return NumberSize(s.size()) + s.size() * sizeof(char16_t); }
 
   void Rewind() {
     FlushWrite();
     if (std::fseek(File, 0, SEEK_SET) != 0) throw EReadError(u"Cannot read the export's temporary file.");
     Buffer.clear();
     ReadPos = 0;
+    LastGot = TRepeated{};
   }
   void Get(void* p, size_t n) {
-    if (ReadPos + n > Buffer.size()) {
-      Buffer.erase(0, ReadPos);
-      ReadPos = 0;
-      const size_t have = Buffer.size();
-      Buffer.resize(std::max<size_t>(n, 1u << 20) + have);
-      const size_t got = std::fread(Buffer.data() + have, 1, Buffer.size() - have, File);
-      Buffer.resize(have + got);
-      if (Buffer.size() < n) throw EReadError(u"The export's temporary file ends early.");
+    if (ReadPos + n <= Buffer.size()) {
+      std::memcpy(p, Buffer.data() + ReadPos, n);
+      ReadPos += n;
+      return;
     }
+    Refill(p, n);
+  }
+  // Get past the end of what was read ahead.
+  void Refill(void* p, size_t n) {
+    Buffer.erase(0, ReadPos);
+    ReadPos = 0;
+    const size_t have = Buffer.size();
+    Buffer.resize(std::max<size_t>(n, 1u << 20) + have);
+    const size_t got = std::fread(Buffer.data() + have, 1, Buffer.size() - have, File);
+    Buffer.resize(have + got);
+    if (Buffer.size() < n) throw EReadError(u"The export's temporary file ends early.");
     std::memcpy(p, Buffer.data() + ReadPos, n);
     ReadPos += n;
   }
@@ -123,11 +147,25 @@ struct TfrxIEMatrix::TfrxIEMStream {
     Get(&v, sizeof v);
     return v;
   }
+  uint64_t GetNumber() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const auto b = GetValue<uint8_t>();
+      v |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if (b < 0x80) return v;
+    }
+    throw EReadError(u"The export's temporary file is damaged.");
+  }
   void GetText(UnicodeString& s) {
-    const auto n = GetValue<uint32_t>();
+    const auto n = static_cast<size_t>(GetNumber());
     s.resize(n);
     Get(s.data(), n * sizeof(char16_t));
   }
+  // The last record's top, height and line spacing, which the next one mostly repeats (the
+  // cells of a row): a repeated one is only flagged. Bits are compared, so -0 stays -0.
+  struct TRepeated {
+    uint64_t Top = 0, Height = 0, LineSpacing = 0;
+  } LastPut, LastGot;
   void Skip(size_t n) {
     while (n > 0) {
       if (ReadPos == Buffer.size()) {
@@ -154,7 +192,8 @@ struct TfrxIEMatrix::TfrxIEMStream {
   }
 
   size_t Width = 0;
-  int32_t LiveRows() const { return Width ? static_cast<int32_t>(Cells.size() / Width - Dead) : 0; }
+  // Reach has a value per row of Cells, and no division to take.
+  int32_t LiveRows() const { return Width ? static_cast<int32_t>(Reach.size() - Dead) : 0; }
 
   // ---- empty rows deleted ----
   // The window, the objects' placements and their ends keep the rows as placed; the cuts, the
@@ -283,7 +322,17 @@ enum : uint16_t {
   kHTMLTags = 128,
   kIsMetafile = 256,
   kHasStyle = 512,
+  // What the record leaves out: a top, height or line spacing the last record had, a counter
+  // of 0 with a picture number of -1, no link, and a memo of other than one line.
+  kSameTop = 1024,
+  kSameHeight = 2048,
+  kSameLineSpacing = 4096,
+  kNumbers = 8192,
+  kLink = 16384,
+  kOneLine = 32768,
 };
+
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 
 }  // namespace
 
@@ -328,25 +377,45 @@ void TfrxIEMatrix::StreamAdd(std::unique_ptr<TfrxIEMObject> o) {
   if (o->FHTMLTags) flags |= kHTMLTags;
   if (o->FIsMetaFile) flags |= kIsMetafile;
   if (o->FStyle) flags |= kHasStyle;
-  s.PutValue(flags);
-  s.PutValue(o->FLeft);
-  s.PutValue(o->FTop);
-  s.PutValue(o->FWidth);
-  s.PutValue(o->FHeight);
-  s.PutValue(o->FLineSpacing);
-  s.PutValue(o->FStyleIndex);
-  s.PutValue(o->FImageIndex);
-  s.PutValue(o->FCounter);
-  s.PutValue(reinterpret_cast<uintptr_t>(o->FLink));
-  // The texts come last, after their length in bytes: only the writer's pass reads them.
+  TfrxIEMStream::TRepeated& last = s.LastPut;
+  const TfrxIEMStream::TRepeated now{Bits(o->FTop), Bits(o->FHeight), Bits(o->FLineSpacing)};
+  if (now.Top == last.Top) flags |= kSameTop;
+  if (now.Height == last.Height) flags |= kSameHeight;
+  if (now.LineSpacing == last.LineSpacing) flags |= kSameLineSpacing;
+  last = now;
+  if (o->FCounter != 0 || o->FImageIndex != -1) flags |= kNumbers;
+  if (o->FLink) flags |= kLink;
   const int lines = o->FMemo.Count();
-  size_t textBytes = 4 * sizeof(uint32_t) + (o->FURL.size() + o->FAnchor.size() + o->FName.size()) * sizeof(char16_t);
-  for (int i = 0; i < lines; ++i) textBytes += sizeof(uint32_t) + o->FMemo.Line(i).size() * sizeof(char16_t);
-  s.PutValue(static_cast<uint64_t>(textBytes));
+  if (lines == 1) flags |= kOneLine;
+  // The fixed part is made in one piece and appended at once.
+  char record[80];
+  char* at = record;
+  auto put = [&at](const auto& v) {
+    std::memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  };
+  put(flags);
+  put(o->FLeft);
+  put(o->FWidth);
+  if (!(flags & kSameTop)) put(o->FTop);
+  if (!(flags & kSameHeight)) put(o->FHeight);
+  if (!(flags & kSameLineSpacing)) put(o->FLineSpacing);
+  if (flags & kNumbers) {
+    put(o->FImageIndex);
+    put(o->FCounter);
+  }
+  if (flags & kLink) put(reinterpret_cast<uintptr_t>(o->FLink));
+  s.Put(record, static_cast<size_t>(at - record));
+  s.PutNumber(static_cast<uint32_t>(o->FStyleIndex + 1));
+  // The texts come last, after their length in bytes: only the writer's pass reads them.
+  size_t textBytes = TfrxIEMStream::TextSize(o->FURL) + TfrxIEMStream::TextSize(o->FAnchor) +
+                     TfrxIEMStream::TextSize(o->FName) + (lines == 1 ? 0 : TfrxIEMStream::NumberSize(lines));
+  for (int i = 0; i < lines; ++i) textBytes += TfrxIEMStream::TextSize(o->FMemo.Line(i));
+  s.PutNumber(textBytes);
   s.PutText(o->FURL);
   s.PutText(o->FAnchor);
   s.PutText(o->FName);
-  s.PutValue(static_cast<int32_t>(lines));
+  if (lines != 1) s.PutNumber(static_cast<uint32_t>(lines));
   for (int i = 0; i < lines; ++i) s.PutText(o->FMemo.Line(i));
   if (o.get() == FPrevObject) FPrevObject = nullptr;
   o->Reset();
@@ -440,15 +509,23 @@ void TfrxIEMatrix::StreamLoadChunk() {
     o->FHTMLTags = flags & kHTMLTags;
     o->FIsMetaFile = flags & kIsMetafile;
     o->FLeft = s.GetValue<double>();
-    o->FTop = s.GetValue<double>();
     o->FWidth = s.GetValue<double>();
-    o->FHeight = s.GetValue<double>();
-    o->FLineSpacing = s.GetValue<double>();
-    o->FStyleIndex = s.GetValue<int32_t>();
-    o->FImageIndex = s.GetValue<int32_t>();
-    o->FCounter = s.GetValue<int32_t>();
-    o->FLink = reinterpret_cast<TfrxReportComponent*>(s.GetValue<uintptr_t>());
-    const auto textBytes = s.GetValue<uint64_t>();
+    TfrxIEMStream::TRepeated& last = s.LastGot;
+    if (!(flags & kSameTop)) last.Top = Bits(s.GetValue<double>());
+    if (!(flags & kSameHeight)) last.Height = Bits(s.GetValue<double>());
+    if (!(flags & kSameLineSpacing)) last.LineSpacing = Bits(s.GetValue<double>());
+    o->FTop = std::bit_cast<double>(last.Top);
+    o->FHeight = std::bit_cast<double>(last.Height);
+    o->FLineSpacing = std::bit_cast<double>(last.LineSpacing);
+    o->FImageIndex = -1;
+    o->FCounter = 0;
+    if (flags & kNumbers) {
+      o->FImageIndex = s.GetValue<int32_t>();
+      o->FCounter = s.GetValue<int32_t>();
+    }
+    o->FLink = flags & kLink ? reinterpret_cast<TfrxReportComponent*>(s.GetValue<uintptr_t>()) : nullptr;
+    o->FStyleIndex = static_cast<int32_t>(static_cast<uint32_t>(s.GetNumber())) - 1;
+    const auto textBytes = s.GetNumber();
     if (!s.Keeping) {
       // The layout before the writer's pass looks at places and styles only.
       s.Skip(static_cast<size_t>(textBytes));
@@ -456,7 +533,7 @@ void TfrxIEMatrix::StreamLoadChunk() {
       s.GetText(o->FURL);
       s.GetText(o->FAnchor);
       s.GetText(o->FName);
-      const auto lines = s.GetValue<int32_t>();
+      const auto lines = flags & kOneLine ? 1 : static_cast<int32_t>(s.GetNumber());
       for (int32_t l = 0; l < lines; ++l) {
         s.GetText(s.Line);
         o->FMemo.Add(s.Line);

@@ -485,6 +485,17 @@ TEST_F(GridTest, AMetafilePictureWaitsInTheCacheAndComesBackWithTheSamePixels) {
   EXPECT_GT(painted, 500);
 }
 
+// Adds the pages' views, a page at a time, with pictures kept as metafiles, and lays the grid out.
+void FillPages(TfrxIEMatrix& grid, const std::vector<std::vector<TfrxView*>>& pages) {
+  grid.SetShowProgress(false);
+  grid.SetEMFPictures(true);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (TfrxView* v : pages[p]) grid.AddObject(v);
+    grid.AddPage(poPortrait, 210, 297, 0, 0, 0, 0, false, static_cast<int32_t>(p));
+  }
+  grid.Prepare();
+}
+
 }  // namespace
 
 namespace {
@@ -553,14 +564,8 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
   }
   bool emptyLines = true;
   auto fill = [&](TfrxIEMatrix& grid) {
-    grid.SetShowProgress(false);
-    grid.SetEMFPictures(true);
     grid.SetEmptyLines(emptyLines);
-    for (size_t p = 0; p < pages.size(); ++p) {
-      for (TfrxView* v : pages[p]) grid.AddObject(v);
-      grid.AddPage(poPortrait, 210, 297, 0, 0, 0, 0, false, static_cast<int32_t>(p));
-    }
-    grid.Prepare();
+    FillPages(grid, pages);
   };
   for (const bool empty : {true, false}) {
   emptyLines = empty;
@@ -634,6 +639,94 @@ TEST(GridStreamTest, RowsLaidOutByWindowsEqualTheWholeGrid) {
   fill(deleted);
   EXPECT_LT(deleted.Height() + 6, kept.Height());
   for (int32_t y = 0; y + 1 < deleted.Height(); ++y) EXPECT_FALSE(deleted.RowEmpty(y)) << y;
+}
+
+// Every field an object keeps comes back from the one-sheet grid's temporary file as the
+// whole grid holds it: geometry (runs of equal tops and heights among them), line spacing,
+// link, name, texts of no, one and several lines, the flags and the picture.
+TEST(GridStreamTest, EveryFieldOfAnObjectComesBackFromTheTemporaryFile) {
+  std::vector<std::unique_ptr<TfrxView>> views;
+  auto memo = [&views](double l, double t, double w, double h, const UnicodeString& text) {
+    auto m = std::make_unique<TfrxMemoView>(nullptr);
+    m->SetBounds(l, t, w, h);
+    m->SetText(text);
+    views.push_back(std::move(m));
+    return static_cast<TfrxMemoView*>(views.back().get());
+  };
+  std::vector<std::vector<TfrxView*>> pages;
+  for (int p = 0; p < 2; ++p) {
+    std::vector<TfrxView*> page;
+    TfrxMemoView* link = memo(0, 0, 100, 20, u"link " + IntToStr(p));
+    link->Hyperlink()->SetKind(hkURL);
+    link->Hyperlink()->SetValue(u"https://example.org/?a=1&b=" + IntToStr(p));
+    link->SetName(u"Link" + IntToStr(p));
+    page.push_back(link);
+    for (int c = 0; c < 4; ++c) page.push_back(memo(100 + 50 * c, 0, 50, 20, UnicodeString(c, u'x')));
+    page.push_back(memo(0, 20, 120, 60, u"first\r\nsecond\r\n\r\nfourth"));
+    page.push_back(memo(120, 20, 80, 60, u""));
+    TfrxMemoView* rtl = memo(200, 20, 100, 33.3333333333, u"\u0421\u0442\u0440\u043e\u043a\u0430 " + UnicodeString(300, u'\u044f'));
+    rtl->SetRTLReading(true);
+    rtl->SetLineSpacing(7.5);
+    rtl->SetAllowHTMLTags(true);
+    page.push_back(rtl);
+    auto line = std::make_unique<TfrxLineView>(nullptr);
+    line->SetBounds(0, 90, 300, 0);
+    views.push_back(std::move(line));
+    page.push_back(views.back().get());
+    auto shape = std::make_unique<TfrxShapeView>(nullptr);
+    shape->SetBounds(10, 100, 60, 40);
+    shape->SetShape(skEllipse);
+    views.push_back(std::move(shape));
+    page.push_back(views.back().get());
+    pages.push_back(page);
+  }
+  auto fill = [&](TfrxIEMatrix& grid) {
+    grid.SetDeleteHTMLTags(false);
+    FillPages(grid, pages);
+  };
+  struct TFields {
+    double Left, Top, Width, Height, LineSpacing;
+    UnicodeString URL, Anchor, Name, Text;
+    int32_t Lines, Style, Counter;
+    bool IsText, IsRich, RTL, HTMLTags, IsMetafile, Picture;
+    const void* Link;
+    bool operator==(const TFields&) const = default;
+  };
+  auto fields = [](TfrxIEMObject& o) {
+    return TFields{o.Left(), o.Top(), o.Width(), o.Height(), o.LineSpacing(), o.URL(), o.Anchor(), o.Name(),
+                   o.Memo()->Text(), o.Memo()->Count(), o.StyleIndex(), o.Counter(), o.IsText(), o.IsRichText(),
+                   o.RTL(), o.HTMLTags(), o.IsMetafile(), o.HasPicture(), o.Link()};
+  };
+  TfrxIEMatrix whole(false, u"/tmp");
+  fill(whole);
+  // Read back one object, three, or a page at a time.
+  for (int32_t chunk : {1, 3, 0}) {
+    const std::unique_ptr<TfrxIEMatrix> windows = Windowed(chunk, fill);
+    TfrxIEMatrix& grid = *windows;
+    ASSERT_TRUE(grid.Streaming());
+    ASSERT_EQ(grid.ObjectsCount(), whole.ObjectsCount());
+    int32_t compared = 0, lines = 0, links = 0;
+    for (int32_t y = 0; y < whole.Height(); ++y) {
+      grid.LoadRow(y);
+      for (int32_t x = 0; x < whole.Width(); ++x) {
+        const int32_t k = whole.GetCell(x, y);
+        int32_t px, py, pdx, pdy;
+        if (k < 0 || whole.IsPiece(k)) continue;
+        whole.GetObjectPos(k, px, py, pdx, pdy);
+        if (x != px || y != py) continue;
+        const TFields want = fields(*whole.GetObjectById(k));
+        TfrxIEMObject* o = grid.GetObjectById(k);
+        ASSERT_NE(o, nullptr) << k;
+        EXPECT_TRUE(fields(*o) == want) << chunk << " object " << k;
+        ++compared;
+        lines += want.Lines > 1;
+        links += !want.URL.empty();
+      }
+    }
+    EXPECT_GE(compared, 20) << chunk;
+    EXPECT_EQ(lines, 2) << chunk;
+    EXPECT_EQ(links, 2) << chunk;
+  }
 }
 
 // Laid out a window at a time, the rows at the top are cut (making the frame sides' styles)

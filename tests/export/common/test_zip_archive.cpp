@@ -424,6 +424,83 @@ TEST_F(ZipArchiveTest, EntriesWrittenStraightIntoTheOutputPackLikeQueuedFiles) {
 
 namespace {
 
+// An output that refuses every write past its first Limit bytes.
+class TShortStream : public TMemoryStream {
+ public:
+  explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (Position() + Count > FLimit) throw Exception("The disk is full");
+    return TMemoryStream::Write(Buffer, Count);
+  }
+
+ private:
+  int64_t FLimit;
+};
+
+// What python3's zipfile prints of Expression, z being the archive of Bytes.
+std::string ZipfileSays(const Folder& folder, const std::string& Bytes, const std::string& Expression) {
+  std::ofstream(folder.Path() + "out.zip", std::ios::binary) << Bytes;
+  int rc = -1;
+  const std::string out = RunCommand(FindPython() + " -c 'import zipfile, sys; z = zipfile.ZipFile(sys.argv[1]); print(" +
+                                         Expression + ")' " + folder.Path() + "out.zip",
+                                     &rc);
+  return rc == 0 ? out : "python3 failed: " + out;
+}
+
+}  // namespace
+
+// A write that fails on the archive's thread is raised by the caller's next call into the
+// archive, and by every one after it; nothing hangs and the archive still ends cleanly.
+TEST_F(ZipArchiveTest, AFailedWriteOfAnEntryIsRaisedByTheNextCallsAndTheArchiveEndsCleanly) {
+  const std::string content = RandomBytes(2 * 1000 * 1000, 7);
+  for (const int64_t limit : {int64_t(10), int64_t(100 * 1000)}) {
+    SCOPED_TRACE(limit);
+    TShortStream out(limit);
+    auto zip = std::make_unique<TfrxZipArchive>();
+    bool raised = false;
+    try {
+      TStream& entry = zip->BeginEntry(out, "xl/worksheets/sheet1.xml");
+      for (size_t at = 0; at < content.size(); at += 50000) entry.WriteBuffer(content.data() + at, 50000);
+      zip->EndEntry();
+      zip->BeginEntry(out, "second.xml").WriteBuffer("<a/>", 4);
+      zip->EndEntry();
+      zip->SaveToStream(out);
+    } catch (const Exception& e) {
+      raised = true;
+      EXPECT_EQ(e.Message(), u"The disk is full");
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_THROW(zip->DropEntry(), Exception);
+    EXPECT_THROW(zip->SaveToStream(out), Exception);
+    zip.reset();
+  }
+}
+
+// An entry given up half-way, after much of it went out, leaves no trace: the next entry takes
+// its place and a zip reader finds only the entries kept.
+TEST_F(ZipArchiveTest, AnEntryGivenUpAfterManyPiecesIsReplacedByTheNext) {
+  const std::string dropped = XmlText(2000001), kept = XmlText(70000);
+  TMemoryStream out;
+  TfrxZipArchive zip;
+  zip.BeginEntry(out, "first.xml").WriteBuffer(kept.data(), static_cast<int64_t>(kept.size()));
+  zip.EndEntry();
+  TStream& entry = zip.BeginEntry(out, "dropped.xml");
+  entry.WriteBuffer(dropped.data(), static_cast<int64_t>(dropped.size()));
+  zip.DropEntry();
+  zip.BeginEntry(out, "second.xml").WriteBuffer(kept.data(), static_cast<int64_t>(kept.size()));
+  zip.EndEntry();
+  zip.SaveToStream(out);
+  out.SetSize(out.Position());
+  const std::string bytes = out.DataString();
+  EXPECT_LT(bytes.size(), dropped.size() / 20);
+
+  if (FindPython().empty()) GTEST_SKIP() << "python3 zipfile is not available";
+  EXPECT_EQ(ZipfileSays(folder, bytes, "z.testzip(), [(i.filename, i.file_size) for i in z.infolist()]"),
+            "None [('first.xml', 70000), ('second.xml', 70000)]\n");
+}
+
+namespace {
+
 std::string RawInflate(const std::string& packed, size_t size) {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
@@ -436,6 +513,36 @@ std::string RawInflate(const std::string& packed, size_t size) {
   out.resize(z.total_out);
   inflateEnd(&z);
   return rc == Z_STREAM_END && z.avail_in == 0 ? out : std::string("not one whole deflate stream");
+}
+
+// An entry of many pieces, more than may wait at a time, is deflated piece by piece side by
+// side and still makes one deflate stream with the entry's CRC and sizes, hardly larger than
+// the archive's own deflating of the same bytes; a zip reader checks it whole.
+TEST_F(ZipArchiveTest, ALargeEntryDeflatedInPiecesIsOneStreamThatReadersCheck) {
+  std::string content = XmlText(5000011);
+  content.replace(1000000, 300000, RandomBytes(300000, 3));
+  TfrxZipArchive plain;
+  plain.SetRootFolder(folder.Path() + "plain/");
+  plain.AddFile(folder.Put("plain/sheet.xml", content));
+  const size_t whole = Pack(plain).size();
+
+  TMemoryStream out;
+  TfrxZipArchive zip;
+  TStream& entry = zip.BeginEntry(out, "sheet.xml");
+  for (size_t at = 0; at < content.size(); at += 100003)
+    entry.WriteBuffer(content.data() + at, static_cast<int64_t>(std::min<size_t>(100003, content.size() - at)));
+  zip.EndEntry();
+  zip.SaveToStream(out);
+  const std::string bytes = out.DataString();
+  EXPECT_EQ(U32(bytes, 14), uint32_t(crc32(0, reinterpret_cast<const Bytef*>(content.data()), uInt(content.size()))));
+  EXPECT_EQ(U32(bytes, 22), content.size());
+  const uint32_t packed = U32(bytes, 18);
+  EXPECT_TRUE(RawInflate(bytes.substr(30 + U16(bytes, 26), packed), content.size()) == content);
+  EXPECT_LT(bytes.size(), whole + whole / 100);
+
+  if (FindPython().empty()) GTEST_SKIP() << "python3 zipfile is not available";
+  EXPECT_EQ(ZipfileSays(folder, bytes, "z.testzip(), len(z.read(\"sheet.xml\"))"),
+            "None " + std::to_string(content.size()) + "\n");
 }
 
 // A large part deflated at the fast level is one deflate stream with the part's CRC and sizes,
@@ -470,16 +577,9 @@ TEST_F(ZipArchiveTest, APartDeflatedAtTheFastLevelIsOneStreamThatReadersCheck) {
   std::ifstream file(path, std::ios::binary);
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(file), {}) == data);
 
-  const std::string python = FindPython();
-  if (python.empty()) GTEST_SKIP() << "python3 zipfile is not available";
-  std::ofstream(folder.Path() + "out.zip", std::ios::binary) << bytes;
-  int rc = -1;
-  const std::string out = RunCommand(python + " -c 'import zipfile, sys; z = zipfile.ZipFile(sys.argv[1]); "
-                                              "print(z.testzip(), len(z.read(\"word/document.xml\")))' " +
-                                         folder.Path() + "out.zip",
-                                     &rc);
-  EXPECT_EQ(rc, 0);
-  EXPECT_EQ(out, "None " + std::to_string(content.size()) + "\n");
+  if (FindPython().empty()) GTEST_SKIP() << "python3 zipfile is not available";
+  EXPECT_EQ(ZipfileSays(folder, bytes, "z.testzip(), len(z.read(\"word/document.xml\"))"),
+            "None " + std::to_string(content.size()) + "\n");
 }
 
 // Deflates Content at the fast level in pieces of the given sizes (repeated) and returns the
