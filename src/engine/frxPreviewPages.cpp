@@ -7,6 +7,7 @@
 #include "engine/frxOutline.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/TextScan.h"
 #include "report/XMLText.h"
 #include "report/frxBands.h"
 #include "report/frxDotMatrix.h"
@@ -85,7 +86,7 @@ bool ForEachLetterAttribute(UnicodeStringView Text, TVisit&& Visit) {
       continue;
     }
     if (i + 3 > n || Text[i + 1] != u'=' || Text[i + 2] != u'"') return false;
-    const size_t close = Text.find(u'"', i + 3);
+    const size_t close = frxFindUnit(Text, u'"', i + 3);
     if (close == UnicodeStringView::npos) return false;
     if (!Visit(Text[i], Text.substr(i + 3, close - i - 3))) return false;
     i = close + 1;
