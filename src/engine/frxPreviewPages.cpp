@@ -174,6 +174,15 @@ bool ApplyGeometryAndText(TfrxMemoView* Memo, const TGeometryAndText& Read) {
   return true;
 }
 
+// Elements kept in memory since the preparation lie where the allocator put them, and building
+// an object reads its element's text first: while child I is built, the next child's text and the
+// one after's element start coming in.
+void PrefetchFollowing(const TfrxXMLItem& Parent, int I) {
+  if (I + 1 >= Parent.Count()) return;
+  __builtin_prefetch(Parent.GetItems(I + 1)->Text().data());
+  if (I + 2 < Parent.Count()) __builtin_prefetch(Parent.GetItems(I + 2));
+}
+
 // Ends an object's loading when it is built, however its building ends.
 class TLoadingScope {
  public:
@@ -599,8 +608,10 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
   page->SetName(source->Name());
   if (FObjectsApart) return page;
   page->ObjectList().reserve(static_cast<size_t>(Item->Count()));
-  for (int i = 0; i < Item->Count(); ++i)
+  for (int i = 0; i < Item->Count(); ++i) {
+    PrefetchFollowing(*Item, i);
     BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer, source, true);
+  }
   return page;
 }
 
@@ -693,7 +704,10 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   bool setsText = false;
   const bool plain = source && ParentPlain && ParentSource == source->Parent() &&
                      OnlyGeometryAndText(Item->Text(), setsText) && !setsText;
-  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer, source, plain);
+  for (int i = 0; i < Item->Count(); ++i) {
+    PrefetchFollowing(*Item, i);
+    BuildObjects(Item->GetItems(i), obj, Page, Serializer, source, plain);
+  }
 }
 
 TfrxPreviewPages::TBuildSource& TfrxPreviewPages::BuildSourceOf(const UnicodeString& Alias) {
