@@ -7,6 +7,7 @@
 #include "engine/frxOutline.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/TextScan.h"
 #include "report/XMLText.h"
 #include "report/frxBands.h"
 #include "report/frxDotMatrix.h"
@@ -85,7 +86,7 @@ bool ForEachLetterAttribute(UnicodeStringView Text, TVisit&& Visit) {
       continue;
     }
     if (i + 3 > n || Text[i + 1] != u'=' || Text[i + 2] != u'"') return false;
-    const size_t close = Text.find(u'"', i + 3);
+    const size_t close = frxFindUnit(Text, u'"', i + 3);
     if (close == UnicodeStringView::npos) return false;
     if (!Visit(Text[i], Text.substr(i + 3, close - i - 3))) return false;
     i = close + 1;
@@ -97,58 +98,89 @@ bool IsGeometryOrText(char16_t Name) {
   return Name == u'l' || Name == u't' || Name == u'w' || Name == u'h' || Name == u'u';
 }
 
-// Whether a difference text sets nothing but the geometry attributes (l, t, w, h) and the text
-// (u), and whether it sets the text.
-bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
-  SetsText = false;
-  return ForEachLetterAttribute(Text, [&](char16_t Name, UnicodeStringView) {
-    SetsText = SetsText || Name == u'u';
-    return IsGeometryOrText(Name);
+// The attributes of a difference text that sets nothing but the geometry (l, t, w, h) and the
+// text (u), read once: whether it qualifies decides how its object is built, and the same
+// reading is then applied.
+struct TGeometryAndText {
+  struct TValue {
+    char16_t Name;
+    UnicodeStringView Raw;
+  };
+  TValue Values[8];
+  size_t Count = 0;
+  bool Fits = true;  // every attribute is in Values
+  bool SetsText = false;
+};
+
+// False when an attribute is anything else (Out is then incomplete).
+bool ReadGeometryAndText(UnicodeStringView Text, TGeometryAndText& Out) {
+  return ForEachLetterAttribute(Text, [&](char16_t Name, UnicodeStringView Raw) {
+    if (!IsGeometryOrText(Name)) return false;
+    Out.SetsText = Out.SetsText || Name == u'u';
+    if (Out.Count == std::size(Out.Values))
+      Out.Fits = false;
+    else
+      Out.Values[Out.Count++] = {Name, Raw};
+    return true;
   });
 }
 
-// Applies a difference text that sets nothing but l, t, w, h and u (see OnlyGeometryAndText) to
-// a memo straight, in the order written, as the serializer would. False, with nothing applied,
-// when a value is left to the serializer: a number that is not a plain decimal, a text whose
-// references do not read, more attributes than are looked for.
-bool ApplyGeometryAndText(TfrxMemoView* Memo, UnicodeStringView Text) {
-  struct TValue {
-    char16_t Name;
-    double Number;
-    UnicodeStringView Raw;
-    UnicodeString Unescaped;  // the text when it holds references
-  };
-  TValue values[8];
-  size_t count = 0;
-  const bool plain = ForEachLetterAttribute(Text, [&](char16_t Name, UnicodeStringView Raw) {
-    if (count == std::size(values) || !IsGeometryOrText(Name)) return false;
-    TValue& v = values[count++];
-    v.Name = Name;
-    v.Raw = Raw;
-    if (Name != u'u') return frxTryParsePlainDecimal(Raw, v.Number);
-    if (Raw.find(u'&') == UnicodeStringView::npos) return true;
+// Whether a difference text sets nothing but l, t, w, h and u, and whether it sets the text.
+bool OnlyGeometryAndText(UnicodeStringView Text, bool& SetsText) {
+  TGeometryAndText read;
+  const bool only = ReadGeometryAndText(Text, read);
+  SetsText = read.SetsText;
+  return only;
+}
+
+// Applies what ReadGeometryAndText read to a memo straight, in the order written, as the
+// serializer would. False, with nothing applied, when a value is left to the serializer: a
+// number that is not a plain decimal, a text whose references do not read, more attributes than
+// are kept or more than one text with references.
+bool ApplyGeometryAndText(TfrxMemoView* Memo, const TGeometryAndText& Read) {
+  if (!Read.Fits) return false;
+  double numbers[std::size(Read.Values)];
+  UnicodeStringView texts[std::size(Read.Values)];
+  UnicodeString unescaped;  // the text when it holds references
+  bool haveUnescaped = false;
+  for (size_t k = 0; k < Read.Count; ++k) {
+    const TGeometryAndText::TValue& v = Read.Values[k];
+    if (v.Name != u'u') {
+      if (!frxTryParsePlainDecimal(v.Raw, numbers[k])) return false;
+      continue;
+    }
+    texts[k] = v.Raw;
+    if (v.Raw.find(u'&') == UnicodeStringView::npos) continue;
+    if (haveUnescaped) return false;
+    haveUnescaped = true;
     try {
-      v.Unescaped = frxUnescapeXMLChars(Raw);
+      unescaped = frxUnescapeXMLChars(v.Raw);
     } catch (const Exception&) {
       return false;
     }
-    v.Raw = v.Unescaped;
-    return true;
-  });
-  if (!plain) return false;
-  for (size_t k = 0; k < count; ++k) {
-    const TValue& v = values[k];
-    switch (v.Name) {
-      case u'l': Memo->SetLeft(v.Number); break;
-      case u't': Memo->SetTop(v.Number); break;
-      case u'w': Memo->SetWidth(v.Number); break;
-      case u'h': Memo->SetHeight(v.Number); break;
+    texts[k] = unescaped;
+  }
+  for (size_t k = 0; k < Read.Count; ++k) {
+    switch (Read.Values[k].Name) {
+      case u'l': Memo->SetLeft(numbers[k]); break;
+      case u't': Memo->SetTop(numbers[k]); break;
+      case u'w': Memo->SetWidth(numbers[k]); break;
+      case u'h': Memo->SetHeight(numbers[k]); break;
       // What the memo's serialized text sets, without a copy of the text.
-      case u'u': Memo->Memo()->SetText(v.Raw); break;
+      case u'u': Memo->Memo()->SetText(texts[k]); break;
       default: break;
     }
   }
   return true;
+}
+
+// Elements kept in memory since the preparation lie where the allocator put them, and building
+// an object reads its element's text first: while child I is built, the next child's text and the
+// one after's element start coming in.
+void PrefetchFollowing(const TfrxXMLItem& Parent, int I) {
+  if (I + 1 >= Parent.Count()) return;
+  __builtin_prefetch(Parent.GetItems(I + 1)->Text().data());
+  if (I + 2 < Parent.Count()) __builtin_prefetch(Parent.GetItems(I + 2));
 }
 
 // Ends an object's loading when it is built, however its building ends.
@@ -328,6 +360,7 @@ void TfrxPreviewPages::ForgetSourceTexts() {
   FReuse.clear();
   FRecyclable.clear();
   FBuildRecord.clear();
+  ForgetBuildSources();
 }
 
 void TfrxPreviewPages::AddSourcePage(TfrxReportPage* Page) {
@@ -575,8 +608,10 @@ std::unique_ptr<TfrxReportPage> TfrxPreviewPages::BuildPage(TfrxXMLItem* Item) {
   page->SetName(source->Name());
   if (FObjectsApart) return page;
   page->ObjectList().reserve(static_cast<size_t>(Item->Count()));
-  for (int i = 0; i < Item->Count(); ++i)
+  for (int i = 0; i < Item->Count(); ++i) {
+    PrefetchFollowing(*Item, i);
     BuildObjects(Item->GetItems(i), page.get(), page.get(), serializer, source, true);
+  }
   return page;
 }
 
@@ -602,14 +637,16 @@ const TfrxPreviewPages::TSourcePageText& TfrxPreviewPages::SourcePageText(TfrxRe
 void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxReportPage* Page,
                                     TfrxXMLSerializer& Serializer, const TfrxComponent* ParentSource,
                                     bool ParentPlain) {
-  TfrxComponent* source = SourceObjectForBuild(Item->Name());
+  // While recycling, what belongs to an alias is looked up once per walk, not once per object.
+  TBuildSource* known = FRecycling && !FObjectsApart ? &BuildSourceOf(Item->Name()) : nullptr;
+  TfrxComponent* source = known ? known->Source : SourceObjectForBuild(Item->Name());
   TfrxComponent* obj;
   TReuse* reuse = nullptr;
-  bool setsText = false;
-  if (source && FRecycling && !FObjectsApart && ParentPlain && ParentSource == source->Parent() &&
-      Item->Count() == 0 && OnlyGeometryAndText(Item->Text(), setsText) && setsText) {
-    reuse = &ReuseFor(source);
-    if (!reuse->Eligible) reuse = nullptr;
+  TGeometryAndText difference;
+  if (known && source && ParentPlain && ParentSource == source->Parent() && Item->Count() == 0 &&
+      ReadGeometryAndText(Item->Text(), difference) && difference.SetsText) {
+    if (!known->Reuse) known->Reuse = &ReuseFor(source);
+    reuse = known->Reuse->Eligible ? known->Reuse : nullptr;
   }
   const bool reused = reuse && reuse->HaveGeometry && !reuse->Spares.empty();
   if (reused) {
@@ -622,12 +659,13 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
     obj->SetTop(reuse->Top);
     obj->SetWidth(reuse->Width);
     obj->SetHeight(reuse->Height);
-    if (Serializer.OldFormat() || !ApplyGeometryAndText(static_cast<TfrxMemoView*>(obj), Item->Text()))
+    if (Serializer.OldFormat() || !ApplyGeometryAndText(static_cast<TfrxMemoView*>(obj), difference))
       Serializer.ReadPersistentStr(Page, obj, Item->Text());
   } else if (source) {
     // The source's full text is its class name and its attributes; the class is the source's own,
     // so the object is made directly and the attributes applied in order, the differences last.
-    const TfrxAttributeValues& attributes = SourceAttributes(source, Serializer);
+    if (known && !known->Attributes) known->Attributes = &SourceAttributes(source, Serializer);
+    const TfrxAttributeValues& attributes = known ? *known->Attributes : SourceAttributes(source, Serializer);
     // Made under its parent at once: the object ends up as the parent's last child either way,
     // and moving it from the page would copy the parent font twice more.
     obj = static_cast<TfrxComponent*>(source->ClassInfo().Create(Parent));
@@ -663,10 +701,28 @@ void TfrxPreviewPages::BuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, Tf
   obj->ObjectList().reserve(obj->Objects().size() + static_cast<size_t>(Item->Count()));
   // The children of an object take its font when made: it is the same every time when the
   // object and everything above it came from their sources and were only moved or sized.
+  bool setsText = false;
   const bool plain = source && ParentPlain && ParentSource == source->Parent() &&
                      OnlyGeometryAndText(Item->Text(), setsText) && !setsText;
-  for (int i = 0; i < Item->Count(); ++i) BuildObjects(Item->GetItems(i), obj, Page, Serializer, source, plain);
+  for (int i = 0; i < Item->Count(); ++i) {
+    PrefetchFollowing(*Item, i);
+    BuildObjects(Item->GetItems(i), obj, Page, Serializer, source, plain);
+  }
 }
+
+TfrxPreviewPages::TBuildSource& TfrxPreviewPages::BuildSourceOf(const UnicodeString& Alias) {
+  // Items of one tree share their names: the address of the name stands for it.
+  const auto key = reinterpret_cast<uintptr_t>(&Alias);
+  TBuildSource& slot = FBuildSources[((key >> 3) * 0x9E3779B97F4A7C15ull) >> (64 - kBuildSourceBits)];
+  if (slot.Key != &Alias) {
+    slot = TBuildSource{};
+    slot.Key = &Alias;
+    slot.Source = SourceObjectOf(Alias);
+  }
+  return slot;
+}
+
+void TfrxPreviewPages::ForgetBuildSources() { FBuildSources.fill(TBuildSource{}); }
 
 TfrxPreviewPages::TReuse& TfrxPreviewPages::ReuseFor(const TfrxComponent* Source) {
   TReuse& reuse = FReuse[Source];
@@ -713,6 +769,7 @@ void TfrxPreviewPages::RecycleObjects(const TfrxReportPage* Page) {
 
 void TfrxPreviewPages::StopRecycling() {
   FRecycling = false;
+  ForgetBuildSources();
   FRecyclable.clear();
   FBuildRecord.clear();
   for (auto& [source, reuse] : FReuse) reuse.Spares.clear();

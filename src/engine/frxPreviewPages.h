@@ -10,6 +10,7 @@
 // when needed. The same document, completed by the source pages, the dictionary and the
 // pictures, is the prepared report file.
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -219,6 +220,20 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
                            size_t& Next, std::vector<std::pair<TfrxComponent*, TReuse*>>& Found);
   // Ends recycling: the records and every spare go.
   void StopRecycling();
+  // What building needs of the source object of an alias, found once per walk: the source, its
+  // reuse facts and its attributes (the last two when first wanted). Items of the document name
+  // their elements with interned names, so a name's address stands for the alias; slots are
+  // forgotten when a walk starts or ends and when the source objects change, so an address
+  // never outlives the names it stood for.
+  struct TBuildSource {
+    const UnicodeString* Key = nullptr;
+    TfrxComponent* Source = nullptr;
+    TReuse* Reuse = nullptr;
+    const TfrxAttributeValues* Attributes = nullptr;
+  };
+  static constexpr int kBuildSourceBits = 7;
+  TBuildSource& BuildSourceOf(const UnicodeString& Alias);
+  void ForgetBuildSources();
   // The attribute part of a source object's full property text, read once and kept until the
   // source objects go.
   const TfrxAttributeValues& SourceAttributes(TfrxComponent* Source, TfrxXMLSerializer& Serializer);
@@ -274,6 +289,7 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // On while an export walks the pages: rebuilt memos may be kept and built into again.
   bool FRecycling = false;
   std::unordered_map<const TfrxComponent*, TReuse> FReuse;
+  std::array<TBuildSource, size_t{1} << kBuildSourceBits> FBuildSources;
   // The memos of each page built while recycling that may go to the spares, with their sources.
   std::vector<std::pair<TfrxComponent*, TReuse*>> FBuildRecord;
   std::unordered_map<const TfrxReportPage*, std::vector<std::pair<TfrxComponent*, TReuse*>>> FRecyclable;

@@ -527,6 +527,7 @@ bool TfrxPreviewPages::Print() {
 bool TfrxPreviewPages::Export(TfrxCustomExportFilter* Filter) {
   FCopyNo = 0;
   // The memos of each page let go are built into again on the next pages.
+  ForgetBuildSources();
   FRecycling = true;
   struct Stop {
     TfrxPreviewPages* pages;

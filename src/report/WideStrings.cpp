@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 
+#include "report/TextScan.h"
+
 namespace vemora {
 
 namespace {
@@ -127,13 +129,6 @@ bool TfrxWideStrings::TextEquals(UnicodeStringView text) const {
   return p == text.size();
 }
 
-namespace {
-
-// The units that can end a line or the text; anything at or below CR is only a hint to look closer.
-bool MayBreak(char16_t c) { return c <= u'\r' || c == u'\u2028'; }
-
-}  // namespace
-
 void TfrxWideStrings::SetText(UnicodeStringView text) {
   // Text viewing one of the lines is copied first: the lines are overwritten in place.
   for (const auto& item : FWideStringList)
@@ -143,9 +138,9 @@ void TfrxWideStrings::SetText(UnicodeStringView text) {
       SetText(UnicodeStringView(copy));
       return;
     }
-  // Mostly one line, bare or ending in CR LF: kept in the first line's buffer.
-  size_t firstBreak = 0;
-  while (firstBreak < text.size() && !MayBreak(text[firstBreak])) ++firstBreak;
+  // Mostly one line, bare or ending in CR LF: kept in the first line's buffer. The units that can
+  // end a line or the text are CR, LF, NUL and U+2028; the rest at or below CR only make us look closer.
+  const size_t firstBreak = frxFindUnitAtMostOr(text, u'\r', u'\u2028');
   if (firstBreak == text.size() ||
       (firstBreak + 2 == text.size() && text[firstBreak] == u'\r' && text[firstBreak + 1] == u'\n')) {
     if (firstBreak == 0 && text.empty()) {

@@ -186,6 +186,8 @@ struct TItemPool {
   static constexpr size_t kMaxPooled = 512;
   static constexpr size_t kSlot = (sizeof(TfrxXMLItem) + kGrain - 1) / kGrain * kGrain;
   static_assert(alignof(TfrxXMLItem) <= kGrain && kSlot <= kMaxPooled);
+  // A prepared report holds about a million items: every word counts.
+  static_assert(sizeof(void*) != 8 || sizeof(TfrxXMLItem) <= 64);
 
   std::vector<std::unique_ptr<TItemName>> Names;
   std::vector<TSlot> Table;  // a power of two in size, at most half full
@@ -267,6 +269,15 @@ void TfrxXMLItem::SetText(UnicodeStringView Value) {
   FreeText();
   FText = text;
   FTextSize = static_cast<uint32_t>(Value.size());
+}
+
+char16_t* TfrxXMLItem::SetTextRoom(size_t Units) {
+  if (Units > UINT32_MAX) throw std::length_error("XML item text too long");
+  FreeText();
+  if (Units == 0) return nullptr;
+  FText = Pool()->AllocateText(Units);
+  FTextSize = static_cast<uint32_t>(Units);
+  return FText;
 }
 
 void TfrxXMLItem::FreeText() {

@@ -113,6 +113,8 @@ class TfrxXMLItem {
   // Room for Capacity children.
   void Reserve(uint32_t Capacity);
   void FreeText();
+  // Replaces the text by Units code units of room for the caller to fill (none when 0).
+  char16_t* SetTextRoom(size_t Units);
   void PushItem(TfrxXMLItem* Item);
   // The pool of this item's tree, made on first need.
   xml_detail::TItemPool* Pool();
@@ -149,6 +151,8 @@ class TfrxXMLItem {
   // load, or in the document's temporary file.
   enum class TStore : uint8_t { None, Source, TempFile };
   TStore FStore = TStore::None;
+  // Bytes of the copy in the document's temporary file; it fills what would be padding.
+  uint32_t FStoredSize = 0;
 };
 
 }  // namespace vemora

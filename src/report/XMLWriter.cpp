@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "report/XMLDocument.h"
 #include "report/XMLEncoding_p.h"
-#include "report/XMLReader.h"
 
 namespace vemora {
 
@@ -79,23 +79,16 @@ void TfrxXMLWriter::WriteRootItem(TfrxXMLItem* RootItem) {
   Flush();
 }
 
-TStream* TfrxXMLWriter::StoreOf(const TfrxXMLItem* Item) const {
-  switch (Item->FStore) {
-    case TfrxXMLItem::TStore::TempFile: return FTempStream;
-    case TfrxXMLItem::TStore::Source: return FSourceStream ? FSourceStream : FTempStream;
-    default: return nullptr;
-  }
-}
-
 void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
   TfrxXMLItem* readBack = nullptr;
-  if (Item->FUnloadable && !Item->FLoaded) {
-    if (TStream* store = StoreOf(Item)) {
-      readBack = Item;
-      TfrxXMLReader reader(*store);
-      reader.FOldFormat = store == FSourceStream && FSourceOldFormat;
-      reader.SetPosition(Item->Offset());
-      reader.ReadRootItem(Item, true);
+  if (Item->FUnloadable && !Item->FLoaded && FDocument) {
+    readBack = Item;
+    try {
+      FDocument->ReadStored(Item);
+      FDocument->ReadFromSource(Item);
+    } catch (...) {
+      Item->Clear();
+      throw;
     }
   }
   TReadBackGuard guard(readBack);

@@ -9,6 +9,8 @@
 
 namespace vemora {
 
+class TfrxXMLDocument;
+
 class TfrxXMLWriter {
  public:
   // The stream is not owned.
@@ -19,29 +21,24 @@ class TfrxXMLWriter {
 
   // <?xml version="1.0" encoding="utf-8" standalone="no"?> (CR LF after it with AutoIndent).
   void WriteHeader();
-  // Writes the item and its subtree; unloaded children are read back from TempStream for the
-  // time of the write.
+  // Writes the item and its subtree; unloaded children are read back from their document's
+  // backing store for the time of the write.
   void WriteRootItem(TfrxXMLItem* RootItem);
 
   bool AutoIndent() const { return FAutoIndent; }
   void SetAutoIndent(bool Value) { FAutoIndent = Value; }
-  // Backing store of unloaded items (not owned); may be null.
-  TStream* TempStream() const { return FTempStream; }
-  void SetTempStream(TStream* Value) { FTempStream = Value; }
-
  private:
   friend class TfrxXMLDocument;
   void WriteItem(TfrxXMLItem* Item, int Level);
   void Flush();
-  TStream* StoreOf(const TfrxXMLItem* Item) const;
   // Room for Size more bytes at the end of the buffer (flushing it first when it is full).
   char* Room(size_t Size);
   void PutBytes(const char* Bytes, size_t Size);
 
   TStream& FStream;
-  TStream* FTempStream = nullptr;
-  TStream* FSourceStream = nullptr;  // source of a partial load, when the document has both
-  bool FSourceOldFormat = false;     // that source is an old-format document
+  // The document whose backing store holds the unloaded items written (not owned); none
+  // writes them without children.
+  TfrxXMLDocument* FDocument = nullptr;
   std::string FBuffer;  // its whole size is room; FLength bytes of it are written
   size_t FLength = 0;
   bool FAutoIndent = false;

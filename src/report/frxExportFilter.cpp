@@ -101,14 +101,15 @@ class TExportRun {
       }
 
       const bool suppress = FFilter.SuppressPageHeadersFooters();
-      // A copy: an export may not change the page, but the list must not move under us.
-      const std::vector<TfrxComponent*> bands = page->Objects();
-      for (TfrxComponent* c : bands) {
+      // Copies: an export may not change the page, but the lists must not move under us. The
+      // copies keep their room from page to page.
+      FBands.assign(page->Objects().begin(), page->Objects().end());
+      for (TfrxComponent* c : FBands) {
         if (suppress && dynamic_cast<TfrxPageHeader*>(c) && i != 0) continue;
         if (suppress && dynamic_cast<TfrxPageFooter*>(c) && i != PageCount - 1) continue;
         Object(c, PageCount);
-        const std::vector<TfrxComponent*> children = c->Objects();
-        for (TfrxComponent* child : children) Object(child, PageCount);
+        FChildren.assign(c->Objects().begin(), c->Objects().end());
+        for (TfrxComponent* child : FChildren) Object(child, PageCount);
       }
     } catch (...) {
       FFilter.FinishPage(page, i);
@@ -149,6 +150,8 @@ class TExportRun {
   TfrxCustomPreviewPages& FPages;
   TfrxCustomExportFilter& FFilter;
   TfrxReport* FReport;
+  std::vector<TfrxComponent*> FBands;
+  std::vector<TfrxComponent*> FChildren;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "report/TextScan.h"
 #include "report/Utils.h"
 #include "report/WideStrings.h"
 #include "report/frxDataSet.h"
@@ -319,7 +320,7 @@ void TfrxCustomMemoView::ExtractMacros() {
   // Both macros end with '#': a text without one (nearly every text) has nothing to replace,
   // and every export asks for every memo of every page.
   bool hash = false;
-  for (int i = 0; i < FMemo.Count() && !hash; ++i) hash = FMemo.Line(i).find(u'#') != UnicodeString::npos;
+  for (int i = 0; i < FMemo.Count() && !hash; ++i) hash = frxFindUnit(FMemo.Line(i), u'#') != UnicodeString::npos;
   if (!hash) return;
   UnicodeString s = Text();
   bool changed = ReplaceMacro(s, u"[TOTALPAGES#]", IntToStr(TotalPages));

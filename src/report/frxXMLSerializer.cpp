@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "report/Resources.h"
+#include "report/TextScan.h"
 #include "report/Utils.h"
 #include "report/XMLDocument.h"
 #include "report/XMLReader.h"
@@ -32,6 +33,15 @@ bool frxTryParsePlainDecimal(UnicodeStringView raw, double& value) {
     else if ((c == u'.' || c == u',') && !point) ascii[n++] = '.', point = true;
     else if (c == u'-' && i == 0) ascii[n++] = '-';
     else return false;
+  }
+  // Whole numbers (places and sizes mostly are) are exact in a double: no rounding to settle.
+  const size_t digits = n - (ascii[0] == '-' ? 1 : 0);
+  if (!point && digits > 0 && digits <= 15) {
+    int64_t whole = 0;
+    for (size_t i = n - digits; i < n; ++i) whole = whole * 10 + (ascii[i] - '0');
+    value = static_cast<double>(whole);
+    if (ascii[0] == '-') value = -value;
+    return true;
   }
   const auto [ptr, ec] = std::from_chars(ascii, ascii + n, value);
   return ec == std::errc() && ptr == ascii + n;
@@ -251,7 +261,7 @@ template <class F> void ForEachAttribute(UnicodeStringView s, F&& Fn) {
     if (nameEnd == i) break;
     size_t q1 = s.find(u'"', eq + 1);
     if (q1 == UnicodeString::npos) break;
-    size_t q2 = s.find(u'"', q1 + 1);
+    size_t q2 = frxFindUnit(s, u'"', q1 + 1);
     if (q2 == UnicodeString::npos) q2 = n;
     Fn(UnicodeStringView(s.data() + i, nameEnd - i), UnicodeStringView(s.data() + q1 + 1, q2 - q1 - 1));
     i = q2 + 1;

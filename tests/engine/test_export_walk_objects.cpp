@@ -187,5 +187,24 @@ TEST_F(ExportWalkObjectsTest, PagesKeptForThePreviewAreLeftWhole) {
   EXPECT_EQ(objects, alone.back().size());
 }
 
+TEST_F(ExportWalkObjectsTest, PagesReadBackFromTheTemporaryFileMatchPagesInMemory) {
+  PrepareVaried(6, 9);
+  DescribingFilter inMemory;
+  ASSERT_TRUE(pages->Export(&inMemory));
+  // With the file cache each page let go on the walk goes to the temporary file; the next walk
+  // reads every page from the third on back from there.
+  report->EngineOptions()->SetUseFileCache(true);
+  DescribingFilter storing;
+  ASSERT_TRUE(pages->Export(&storing));
+  TfrxXMLItem* list = pages->XMLDoc()->Root()->FindItem(u"previewpages");
+  int unloaded = 0;
+  for (int i = 0; i < list->Count(); ++i) unloaded += list->GetItems(i)->Loaded() ? 0 : 1;
+  EXPECT_EQ(unloaded, pages->Count() - 2);
+  DescribingFilter readBack;
+  ASSERT_TRUE(pages->Export(&readBack));
+  EXPECT_EQ(storing.pages, inMemory.pages);
+  EXPECT_EQ(readBack.pages, inMemory.pages);
+}
+
 }  // namespace
 }  // namespace vemora

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "TestReportClasses.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/Resources.h"
@@ -379,3 +382,29 @@ TEST_F(Serializer, ValuesCanLeaveTheTextOut) {
   ser.ReadPersistentValues(nullptr, &m, values);
   EXPECT_EQ(m.Text(), u"template\r\n");
 }
+
+namespace vemora {
+namespace {
+
+// Plain decimals read as the general reader would read them, whole numbers included, to the bit.
+TEST(PlainDecimal, ReadsAsStrtodToTheBitAndRefusesTheRest) {
+  const char* readable[] = {"0",    "-0",    "34",     "007",   "-12",   "123456789012345", "999999999999999",
+                            "1234567890123456", "9007199254740993", "72,50", "-3.25", "0.1", "1.", ",5"};
+  for (const char* text : readable) {
+    double value = 1234.5;
+    ASSERT_TRUE(frxTryParsePlainDecimal(Utf8ToUnicode(text), value)) << text;
+    std::string dotted = text;
+    for (char& c : dotted)
+      if (c == ',') c = '.';
+    const double expected = std::strtod(dotted.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+  }
+  const char* refused[] = {"", "-", "1e5", "1,2,3", "--1", "+1", " 1", "1 ", "0x10", "1.2.3"};
+  for (const char* text : refused) {
+    double value = 0;
+    EXPECT_FALSE(frxTryParsePlainDecimal(Utf8ToUnicode(text), value)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vemora

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/rtl/Streams.h"
+#include "report/TextScan.h"
 #include "report/Utils.h"
 
 using namespace vemora;
@@ -356,3 +357,45 @@ TEST(Zlib, RealGzipToolMemberInflates) {
   EXPECT_EQ(dst.DataString(), data);
   std::filesystem::remove(plain + ".gz");
 }
+
+namespace vemora {
+namespace {
+
+// Every place of the wanted unit in texts around the eight-unit steps, from every start.
+TEST(TextScan, FindUnitAtEveryPlaceAndStart) {
+  for (size_t length = 0; length <= 35; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      UnicodeString text(length, u'a');
+      if (at < length) text[at] = u'"';
+      // A unit that only differs in its high byte is no match.
+      if (length > 0 && at != length - 1) text[length - 1] = static_cast<char16_t>(u'"' + 0x100);
+      for (size_t from = 0; from <= length; ++from) {
+        const size_t expected = at < length && at >= from ? at : UnicodeStringView::npos;
+        ASSERT_EQ(frxFindUnit(text, u'"', from), expected) << length << " " << at << " " << from;
+      }
+    }
+  }
+}
+
+TEST(TextScan, FindUnitAtMostOrTellsLowAndOtherUnits) {
+  struct Case {
+    char16_t unit;
+    bool hit;
+  };
+  const Case cases[] = {{0, true},       {u'\n', true},     {u'\r', true},    {0x0E, false}, {u' ', false},
+                        {0x2028, true},  {0x2029, false},   {0xFFFF, false},  {0x8000, false}, {0x800D, false}};
+  for (const Case& c : cases) {
+    for (size_t length = 1; length <= 20; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        UnicodeString text(length, u'x');
+        text[at] = c.unit;
+        ASSERT_EQ(frxFindUnitAtMostOr(text, u'\r', 0x2028), c.hit ? at : length)
+            << static_cast<int>(c.unit) << " " << length << " " << at;
+      }
+    }
+  }
+  EXPECT_EQ(frxFindUnitAtMostOr(u"", u'\r', 0x2028), 0u);
+}
+
+}  // namespace
+}  // namespace vemora

@@ -633,6 +633,85 @@ TEST(XMLDocument, ChildlessUnloadedItemReadsBackWithoutChildren) {
   EXPECT_EQ(Dump(doc.Root()), "r[](page0[a=\"1\"],page1[](obj[]))");
 }
 
+// Name, text and children in UTF-16 as they are, unlike Dump's UTF-8.
+UnicodeString ExactDump(const TfrxXMLItem* item) {
+  UnicodeString s = item->Name() + u"[" + UnicodeString(item->Text()) + u"]";
+  if (item->Unloadable()) s += u"!";
+  if (!item->Loaded()) s += u"~";
+  if (item->Count() > 0) {
+    s += u"(";
+    for (int i = 0; i < item->Count(); ++i) s += (i ? u"," : u"") + ExactDump(item->GetItems(i));
+    s += u")";
+  }
+  return s;
+}
+
+TEST(XMLDocument, UnloadedChildrenComeBackExactlyAsTheyWere) {
+  TempFolder tmp;
+  TfrxXMLDocument doc;
+  doc.SetTempDir(Utf8ToUnicode(tmp.Path()));
+  doc.Root()->SetName(u"r");
+  TfrxXMLItem* page = doc.Root()->Add(u"page2");
+  page->SetUnloadable(true);
+  page->SetText(u"keeps=\"its own\"");
+  // Texts the XML form would have changed: blanks at either end, a lone surrogate, a marker
+  // look-alike, names outside code page 1251; and plain, Cyrillic, empty and long ones.
+  const std::vector<std::pair<UnicodeString, UnicodeString>> children = {
+      {u"m1", u" l=\"1\" "},
+      {u"m2", u"u=\"\xD800 x\""},
+      {u"m3", u"a=\"1\" ld=\"0\""},
+      {u"\u4E2D", u"u=\"\u4E2D\""},
+      {u"m1", u"u=\"Лоток &amp; т\" l=\"2,5\""},
+      {u"m4", u""},
+      {u"", u"u=\"\u00E9\u00FF\""},
+      {u"big", u"u=\"" + UnicodeString(5000, u'z') + u"\""},
+  };
+  for (const auto& [name, text] : children) page->Add(name)->SetText(text);
+  page->GetItems(1)->Add(u"sub")->SetText(u"v=\"&\"");
+  page->GetItems(1)->GetItems(0)->Add(u"m1")->SetText(u"deep=\"1\"");
+  // An item of another tree: its name lives in that tree's pool.
+  auto other = std::make_unique<TfrxXMLItem>();
+  TfrxXMLItem* moved = other->Add(u"m2");
+  moved->SetText(u"from=\"elsewhere\"");
+  page->AddItem(moved);
+  other.reset();
+  const UnicodeString before = ExactDump(doc.Root());
+  const std::string saved = Save(doc);
+
+  for (int round = 0; round < 2; ++round) {
+    doc.UnloadItem(page);
+    EXPECT_FALSE(page->Loaded());
+    EXPECT_EQ(page->Count(), 0);
+    EXPECT_EQ(page->Text(), u"keeps=\"its own\"");
+    EXPECT_EQ(Save(doc), saved);  // read back while written, as before
+    doc.LoadItem(page);
+    EXPECT_EQ(ExactDump(doc.Root()), before);
+  }
+  // A page read back and let go without a change keeps its stored copy.
+  page->Clear();
+  doc.LoadItem(page);
+  EXPECT_EQ(ExactDump(doc.Root()), before);
+}
+
+TEST(XMLDocument, DamagedTemporaryFileRaisesAndLeavesTheItemUnloaded) {
+  TempFolder tmp;
+  TfrxXMLDocument doc;
+  doc.SetTempDir(Utf8ToUnicode(tmp.Path()));
+  FillPages(doc.Root(), 2, 20);
+  TfrxXMLItem* page = doc.Root()->GetItems(0)->GetItems(1);
+  doc.UnloadItem(page);
+  ASSERT_EQ(tmp.Files().size(), 1u);
+  const std::string file = tmp.Path() + "/" + tmp.Files()[0];
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  ASSERT_EQ(::truncate(file.c_str(), st.st_size / 2), 0);
+  EXPECT_THROW(doc.LoadItem(page), EReadError);
+  EXPECT_FALSE(page->Loaded());
+  EXPECT_EQ(page->Count(), 0);
+  EXPECT_THROW(Save(doc), EReadError);
+  EXPECT_EQ(page->Count(), 0);
+}
+
 TEST(XMLDocument, ItemEmptiedBeforeItWasStoredHasNothingToReadBack) {
   TempFolder tmp;
   TfrxXMLDocument doc;
