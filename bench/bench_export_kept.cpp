@@ -4,6 +4,8 @@
 // sample's prepared pages as the prepared-report file saves them. Nothing runs unless
 // VEMORA_BENCH_EXPORTS_DIR names the folder, e.g.
 //   VEMORA_BENCH_ROWS=10000 VEMORA_BENCH_EXPORTS_DIR=/tmp/new bench --benchmark_filter=BM_ExportsKept
+// With VEMORA_BENCH_FILE_CACHE set, the finished pages go to the page file and every export reads
+// them back from it, so the same comparison covers that path as well.
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +82,10 @@ void BM_ExportsKept(benchmark::State& state) {
   bench::TSampleConnection sample;
   TfrxReport report(nullptr);
   report.EngineOptions()->SetSilentMode(true);
+  if (std::getenv("VEMORA_BENCH_FILE_CACHE")) {
+    report.EngineOptions()->SetUseFileCache(true);
+    report.EngineOptions()->SetMaxMemSize(1);
+  }
   if (!report.LoadFromFile(Utf8ToUnicode(VEMORA_SOURCE_DIR "/samples/bill_of_materials.xml"), true) ||
       !report.PrepareReport(true)) {
     state.SkipWithError("sample not prepared");
